@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/sysroot.h"
+
+namespace hvx::platform {
+
+// Windows drive types the system speaks in.
+enum DriveType : int32_t { kDriveUnknown = 0, kDriveRemovable = 2, kDriveFixed = 3, kDriveCdRom = 5 };
+
+struct Drive {
+  char letter = 0;            // 'A'..'Z'
+  int32_t index = 0;          // A: = 0
+  DriveType type = kDriveUnknown;
+  std::string device;         // "/dev/sda1"; "" when unknown
+  std::string blockName;      // "sda1", "sr0", "fd0"
+  std::string diskName;       // whole disk: "sda", "sr0", "fd0"
+  std::string mountPoint;     // "" when not mounted (a CD without medium, an unmounted floppy)
+  std::string fileSystem;     // "ext4", "vfat", "iso9660"; "" when not mounted
+  bool readOnly = false;      // mounted read-only
+};
+
+// Linux storage under Windows drive letters: floppies A: and B:, then fixed drives from C:
+// (the root file system first, then the other mounted block-device file systems in mount
+// order), then removable media, then CD/DVD drives. Built from /proc/self/mountinfo and
+// /sys/block through a SysRoot.
+class DriveMap {
+ public:
+  static DriveMap build(const SysRoot& root = SysRoot::system());
+
+  const std::vector<Drive>& drives() const { return drives_; }
+  std::optional<Drive> byLetter(char letter) const;      // 'c' or 'C'
+  std::optional<Drive> byIndex(int32_t index) const;     // A: = 0
+  std::vector<Drive> ofType(DriveType type) const;
+  // Bit mask of the letters of one type (bit 0 = A:).
+  uint32_t maskOf(DriveType type) const;
+
+ private:
+  std::vector<Drive> drives_;
+};
+
+}  // namespace hvx::platform

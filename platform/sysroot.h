@@ -1,0 +1,48 @@
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hvx::platform {
+
+// Every read of /sys, /proc, /etc, /run and /dev goes through a SysRoot, so tests can point
+// it at a fixture tree. The root is "/" unless HVX_SYSROOT names another folder.
+class SysRoot {
+ public:
+  explicit SysRoot(std::string root = "/");
+
+  // The process-wide instance: HVX_SYSROOT or "/". setSystem replaces it (tests);
+  // setSystem(nullptr) returns to the default.
+  static const SysRoot& system();
+  static void setSystem(const SysRoot* replacement);
+
+  const std::string& root() const { return root_; }
+  bool isLive() const { return root_ == "/"; }
+
+  // The real path of an absolute system path ("/proc/meminfo" -> "<root>/proc/meminfo").
+  std::string path(std::string_view absolute) const;
+
+  bool exists(std::string_view absolute) const;
+  bool isDirectory(std::string_view absolute) const;
+
+  // Whole file, at most maxBytes; nullopt when it cannot be read.
+  std::optional<std::string> readFile(std::string_view absolute, size_t maxBytes = 1 << 20) const;
+  // First line without its line end, trimmed of trailing blanks; nullopt when unreadable.
+  std::optional<std::string> readLine(std::string_view absolute) const;
+  // A file holding one integer (decimal, or hex with 0x); nullopt when unreadable or not a number.
+  std::optional<long long> readInteger(std::string_view absolute) const;
+
+  // Names in a folder (no "." or ".."), sorted; empty when it cannot be read.
+  std::vector<std::string> list(std::string_view absolute) const;
+  // Target of a symbolic link as stored; nullopt when it is no link.
+  std::optional<std::string> readLink(std::string_view absolute) const;
+  // Last path component of a link's target ("../../bus/pci/drivers/e1000e" -> "e1000e").
+  std::optional<std::string> linkBaseName(std::string_view absolute) const;
+
+ private:
+  std::string root_;
+};
+
+}  // namespace hvx::platform
