@@ -1,0 +1,331 @@
+#include "platform/drive_map.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <sstream>
+
+namespace hvx::platform {
+namespace {
+
+// One line of /proc/self/mountinfo, the fields a drive needs.
+struct MountEntry {
+  std::string majorMinor;   // "8:1"
+  std::string fsRoot;       // the folder of the file system that is mounted ("/" for all of it)
+  std::string mountPoint;
+  std::string fileSystem;
+  std::string source;       // "/dev/sda1", "tmpfs", ...
+  bool readOnly = false;
+};
+
+// A block device known to /sys/block: a whole disk or one of its partitions.
+struct BlockDevice {
+  std::string name;  // "sda1"
+  std::string disk;  // "sda"
+};
+
+// mountinfo writes blanks, tabs, new lines and backslashes in paths as \ooo.
+std::string unescapeOctal(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size() &&
+        std::isdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isdigit(static_cast<unsigned char>(text[i + 2])) &&
+        std::isdigit(static_cast<unsigned char>(text[i + 3]))) {
+      out.push_back(static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0')));
+      i += 3;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+bool hasOption(const std::string& options, std::string_view option) {
+  std::stringstream in(options);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    if (item == option) return true;
+  }
+  return false;
+}
+
+std::vector<MountEntry> readMounts(const SysRoot& root) {
+  std::vector<MountEntry> mounts;
+  auto content = root.readFile("/proc/self/mountinfo", 16 << 20);
+  if (!content) return mounts;
+  std::istringstream lines(*content);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> before;
+    std::string field;
+    // id parent major:minor root mount-point options [optional fields...] - type source super-options
+    while (fields >> field && field != "-") before.push_back(field);
+    std::string type, source, superOptions;
+    fields >> type >> source >> superOptions;
+    if (before.size() < 6 || type.empty()) continue;
+    MountEntry entry;
+    entry.majorMinor = before[2];
+    entry.fsRoot = unescapeOctal(before[3]);
+    entry.mountPoint = unescapeOctal(before[4]);
+    entry.fileSystem = unescapeOctal(type);
+    entry.source = unescapeOctal(source);
+    entry.readOnly = hasOption(before[5], "ro") || hasOption(superOptions, "ro");
+    mounts.push_back(std::move(entry));
+  }
+  return mounts;
+}
+
+// Every block device under /sys/block with its partitions, by kernel name and by major:minor.
+struct BlockIndex {
+  std::map<std::string, BlockDevice> byName;
+  std::map<std::string, std::string> nameByNumber;
+
+  explicit BlockIndex(const SysRoot& root) {
+    for (const std::string& disk : root.list("/sys/block")) {
+      add(root, disk, disk, "/sys/block/" + disk);
+      for (const std::string& child : root.list("/sys/block/" + disk)) {
+        const std::string folder = "/sys/block/" + disk + "/" + child;
+        if (root.exists(folder + "/partition")) add(root, child, disk, folder);
+      }
+    }
+  }
+
+  void add(const SysRoot& root, const std::string& name, const std::string& disk, const std::string& folder) {
+    byName[name] = BlockDevice{name, disk};
+    if (auto number = root.readLine(folder + "/dev"); number && !number->empty()) nameByNumber[*number] = name;
+  }
+
+  const BlockDevice* find(const std::string& name) const {
+    auto it = byName.find(name);
+    return it == byName.end() ? nullptr : &it->second;
+  }
+};
+
+std::string lexicalParent(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string baseName(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// "/dev/mapper/vg-root" -> "dm-0", "/dev/disk/by-uuid/..." -> "sda1": follows the links of a
+// device path (a few hops at most) and gives the kernel name it ends at.
+std::string resolveDeviceName(const SysRoot& root, std::string path) {
+  for (int hop = 0; hop < 8; ++hop) {
+    auto target = root.readLink(path);
+    if (!target) break;
+    path = (!target->empty() && target->front() == '/') ? *target : lexicalParent(path) + "/" + *target;
+  }
+  return baseName(path);
+}
+
+// The block device a mount comes from, or nullptr for pseudo and network file systems.
+const BlockDevice* blockOfMount(const SysRoot& root, const BlockIndex& index, const MountEntry& mount) {
+  if (auto it = index.nameByNumber.find(mount.majorMinor); it != index.nameByNumber.end()) {
+    return index.find(it->second);
+  }
+  // Some file systems (btrfs) report an anonymous device number; their source names the device.
+  if (mount.source.rfind("/dev/", 0) == 0) return index.find(resolveDeviceName(root, mount.source));
+  return nullptr;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// Devices that hold no user storage of their own: snap and image loops, RAM disks, compressed swap.
+bool isVirtualStore(const std::string& disk) {
+  return startsWith(disk, "loop") || startsWith(disk, "ram") || startsWith(disk, "zram");
+}
+
+bool isFloppy(const std::string& disk) { return startsWith(disk, "fd"); }
+bool isOptical(const std::string& disk) { return startsWith(disk, "sr"); }
+
+// Removable media: the kernel's removable flag, anything attached over USB, SD cards in a
+// card reader; a device-mapper or RAID volume is removable when a disk beneath it is.
+bool isRemovableDisk(const SysRoot& root, const std::string& disk, int depth = 0) {
+  const std::string folder = "/sys/block/" + disk;
+  if (root.readInteger(folder + "/removable").value_or(0) == 1) return true;
+  if (auto target = root.readLink(folder); target && target->find("/usb") != std::string::npos) return true;
+  if (startsWith(disk, "mmcblk") && root.readLine(folder + "/device/type").value_or("") == "SD") return true;
+  if (depth < 4) {
+    for (const std::string& slave : root.list(folder + "/slaves")) {
+      // A slave may be a partition ("sdb1"); its disk is the folder holding it.
+      std::string slaveDisk = slave;
+      if (!root.isDirectory("/sys/block/" + slave)) {
+        if (auto parent = root.readLink("/sys/block/" + disk + "/slaves/" + slave)) {
+          slaveDisk = baseName(lexicalParent(*parent));
+        }
+      }
+      if (slaveDisk != disk && isRemovableDisk(root, slaveDisk, depth + 1)) return true;
+    }
+  }
+  return false;
+}
+
+// "sr10" sorts after "sr2".
+bool naturalLess(const std::string& a, const std::string& b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
+      size_t ei = i, ej = j;
+      while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei]))) ++ei;
+      while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
+      const std::string na = a.substr(i, ei - i), nb = b.substr(j, ej - j);
+      const size_t za = na.find_first_not_of('0'), zb = nb.find_first_not_of('0');
+      const std::string ta = za == std::string::npos ? "" : na.substr(za);
+      const std::string tb = zb == std::string::npos ? "" : nb.substr(zb);
+      if (ta.size() != tb.size()) return ta.size() < tb.size();
+      if (ta != tb) return ta < tb;
+      i = ei;
+      j = ej;
+    } else {
+      if (a[i] != b[j]) return a[i] < b[j];
+      ++i;
+      ++j;
+    }
+  }
+  return a.size() - i < b.size() - j;
+}
+
+Drive makeDrive(const BlockDevice& device, DriveType type, const MountEntry* mount) {
+  Drive drive;
+  drive.type = type;
+  drive.blockName = device.name;
+  drive.diskName = device.disk;
+  drive.device = "/dev/" + device.name;
+  if (mount != nullptr) {
+    drive.mountPoint = mount->mountPoint;
+    drive.fileSystem = mount->fileSystem;
+    drive.readOnly = mount->readOnly;
+  }
+  return drive;
+}
+
+}  // namespace
+
+DriveMap DriveMap::build(const SysRoot& root) {
+  const BlockIndex index(root);
+  const std::vector<MountEntry> mounts = readMounts(root);
+
+  // The mount that stands for each block device: the root file system's own mount, else the
+  // first mount of the whole file system. A mount of a sub-folder (a bind mount of a folder or
+  // a single file) is no drive of its own, except a btrfs subvolume, which is a file system to
+  // its user. Devices keep the order of their first mount.
+  std::vector<std::string> order;
+  std::map<std::string, const MountEntry*> chosen;
+  std::string rootDevice;
+  for (const MountEntry& mount : mounts) {
+    const BlockDevice* device = blockOfMount(root, index, mount);
+    if (device == nullptr) {
+      if (mount.mountPoint == "/") rootDevice.clear();  // a later pseudo root hides the earlier one
+      continue;
+    }
+    const bool isRoot = mount.mountPoint == "/";
+    const bool wholeFileSystem = mount.fsRoot == "/" || mount.fileSystem == "btrfs" || isRoot;
+    if (!wholeFileSystem) continue;
+    if (!isRoot && isVirtualStore(device->disk)) continue;
+    if (isRoot) rootDevice = device->name;
+    auto [it, inserted] = chosen.try_emplace(device->name, &mount);
+    if (inserted) {
+      order.push_back(device->name);
+    } else if (isRoot) {
+      it->second = &mount;
+    }
+  }
+
+  std::vector<Drive> floppies, fixed, removable, optical;
+  for (const auto& [name, device] : index.byName) {
+    if (name == device.disk && isFloppy(name)) floppies.push_back(makeDrive(device, kDriveRemovable, nullptr));
+    if (name == device.disk && isOptical(name)) optical.push_back(makeDrive(device, kDriveCdRom, nullptr));
+  }
+  const auto byName = [](const Drive& a, const Drive& b) { return naturalLess(a.blockName, b.blockName); };
+  std::sort(floppies.begin(), floppies.end(), byName);
+  std::sort(optical.begin(), optical.end(), byName);
+  // A system booted from a disc keeps it as C: only.
+  std::erase_if(optical, [&](const Drive& drive) { return drive.blockName == rootDevice; });
+  const auto attachMount = [&](std::vector<Drive>& list, const std::string& name, const MountEntry* mount) {
+    for (Drive& drive : list) {
+      if (drive.blockName == name) {
+        drive.mountPoint = mount->mountPoint;
+        drive.fileSystem = mount->fileSystem;
+        drive.readOnly = mount->readOnly;
+        return true;
+      }
+    }
+    return false;
+  };
+
+  // The system drive is C: whatever carries it.
+  if (!rootDevice.empty()) fixed.push_back(makeDrive(*index.find(rootDevice), kDriveFixed, chosen[rootDevice]));
+  for (const std::string& name : order) {
+    if (name == rootDevice) continue;
+    const BlockDevice& device = *index.find(name);
+    const MountEntry* mount = chosen[name];
+    if (isFloppy(device.disk)) {
+      attachMount(floppies, device.disk, mount);
+    } else if (isOptical(device.disk)) {
+      attachMount(optical, device.disk, mount);
+    } else if (isRemovableDisk(root, device.disk)) {
+      removable.push_back(makeDrive(device, kDriveRemovable, mount));
+    } else {
+      fixed.push_back(makeDrive(device, kDriveFixed, mount));
+    }
+  }
+
+  DriveMap map;
+  // A: and B: belong to floppies, present or not.
+  for (size_t i = 0; i < floppies.size() && i < 2; ++i) {
+    floppies[i].index = static_cast<int32_t>(i);
+    map.drives_.push_back(floppies[i]);
+  }
+  int32_t next = 2;
+  for (auto* group : {&fixed, &removable, &optical}) {
+    for (Drive& drive : *group) {
+      if (next >= 26) break;
+      drive.index = next++;
+      map.drives_.push_back(drive);
+    }
+  }
+  for (Drive& drive : map.drives_) drive.letter = static_cast<char>('A' + drive.index);
+  return map;
+}
+
+std::optional<Drive> DriveMap::byLetter(char letter) const {
+  const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  for (const Drive& drive : drives_) {
+    if (drive.letter == upper) return drive;
+  }
+  return std::nullopt;
+}
+
+std::optional<Drive> DriveMap::byIndex(int32_t index) const {
+  for (const Drive& drive : drives_) {
+    if (drive.index == index) return drive;
+  }
+  return std::nullopt;
+}
+
+std::vector<Drive> DriveMap::ofType(DriveType type) const {
+  std::vector<Drive> result;
+  for (const Drive& drive : drives_) {
+    if (drive.type == type) result.push_back(drive);
+  }
+  return result;
+}
+
+uint32_t DriveMap::maskOf(DriveType type) const {
+  uint32_t mask = 0;
+  for (const Drive& drive : drives_) {
+    if (drive.type == type) mask |= 1u << drive.index;
+  }
+  return mask;
+}
+
+}  // namespace hvx::platform
