@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,11 @@ uint8_t CByte(double value);
 std::string Str(double value);               // " 12", "-3", " 1.5": leading blank for >= 0
 std::string CStr(double value);              // "12", "-3", "1.5": no leading blank
 bool isNumeric(std::string_view text);
+
+// A whole text read as a number the way CLng and CDbl read it (surrounding blanks allowed,
+// sign, digits, point, exponent E/D, &H / &O); nullopt when it is not numeric.
+// Error 6 when the number is too large for a double.
+std::optional<double> parseNumericText(std::string_view text);
+double CDbl(std::string_view text);          // error 13 if not numeric
 
 }  // namespace hvx
