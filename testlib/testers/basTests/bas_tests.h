@@ -1,0 +1,57 @@
+#pragma once
+// Routines every tester shares: random numbers in a range, media playback by alias and the
+// progress routine of the network-adapter tester's file copies. None of them catches errors:
+// an error raised here is handled by the calling test method.
+#include <cstdint>
+#include <string>
+
+#include "runtime/export.h"
+
+namespace hvxtest::basTests {
+
+// floor(r * (high - low + 1) + low) for r from the process-wide random sequence (never seeded
+// here). high - low + 1 is 32-bit checked: run-time error 6 when it overflows.
+HVX_EXPORT int32_t RandomInRange(int32_t low, int32_t high);
+HVX_EXPORT int32_t RandomSignedByte();   // -127..127
+HVX_EXPORT int32_t RandomSignedWord();   // -32767..32767
+
+// Media playback through the media-player seam. Result codes: 0 for success, non-zero when
+// the command fails; nothing is raised.
+// Stops and closes every open medium; the result of the close.
+HVX_EXPORT int32_t CloseAllMedia();
+// The form of a path the player opens; "" when the path does not exist.
+HVX_EXPORT std::string GetShortFileName(const std::string& path);
+// Closes all media, opens the file under alias, places its window when any of x, y, width,
+// height is non-zero, starts playback and returns the play command's result (0: playing).
+HVX_EXPORT int32_t PlayMediaFile(const std::string& filePath, const std::string& alias, int32_t x, int32_t y,
+                                 int32_t width, int32_t height);
+// Playback position as a percentage of the length, rounded half to even; 100 when the length
+// is unknown or 0 (an alias that is not open) and at the last position.
+HVX_EXPORT int16_t GetMediaProgressPercent(const std::string& alias);
+
+// What CopyProgress needs of the network-adapter tester whose test is copying a file.
+class HVX_EXPORT INetAdapterCopyTarget {
+ public:
+  virtual ~INetAdapterCopyTarget() = default;
+  // Pumps messages, waits while paused; True when the test is aborted.
+  virtual bool CheckPauseAbort() = 0;
+  // The copy's cancel flag.
+  virtual void mvarblnCancel(bool value) = 0;
+  virtual void RaiseTestStatusInformation(std::string& Name, std::string& Parameters, std::string& Log,
+                                          int32_t Percent) = 0;
+};
+
+// The tester whose test is copying a file; set by it before a copy that reports through
+// CopyProgress and set back to null when its test ends.
+HVX_EXPORT INetAdapterCopyTarget* objCurrentNetAdapter();
+HVX_EXPORT void setCurrentNetAdapter(INetAdapterCopyTarget* adapter);
+
+// Progress routine of the copy-with-progress routine: for a non-empty file asks the current
+// adapter whether the test is aborted (then sets its cancel flag), raises its status with
+// "Total bytes transferred : <n>" and the percentage, pumps messages once. Returns 0
+// (continue). Counts are 64-bit: files of 2 GiB and more report correct percentages.
+HVX_EXPORT int32_t CopyProgress(int64_t TotalFileSize, int64_t TotalBytesTransferred, int64_t StreamSize,
+                                int64_t StreamBytesTransferred, uint32_t StreamNumber, uint32_t CallbackReason,
+                                void* SourceFile, void* DestinationFile, void* Data);
+
+}  // namespace hvxtest::basTests
