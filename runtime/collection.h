@@ -1,9 +1,13 @@
 #pragma once
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "runtime/error.h"
@@ -50,11 +54,20 @@ class Collection {
     T value;
     std::string key;
   };
+  // A forward iterator over the values, so standard algorithms and containers accept it.
   template <typename It>
   struct ValueIterator {
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using reference = decltype((std::declval<It>()->value));
+    using pointer = std::remove_reference_t<reference>*;
     It it;
-    auto& operator*() const { return it->value; }
+    reference operator*() const { return it->value; }
+    pointer operator->() const { return &it->value; }
     ValueIterator& operator++() { ++it; return *this; }
+    ValueIterator operator++(int) { ValueIterator before = *this; ++it; return before; }
+    bool operator==(const ValueIterator& o) const { return it == o.it; }
     bool operator!=(const ValueIterator& o) const { return it != o.it; }
   };
 
