@@ -1,0 +1,37 @@
+#pragma once
+// HalvexDRV: disk test kernels behind flat C exports (libHalvexDRV.so).
+//
+// Every argument and result is a signed 32-bit integer. A drive is an index from A: = 0, the
+// letters the platform's DriveMap gives. Sizes are in bytes. The read-write and seek calls
+// return 0 for failure and 1 for success; after a failure HXDT_DRVGetLastErrorDescription
+// gives the reason until the next call of the library.
+//
+// - Read-write tests work on a new hidden file in the drive's mount point (or, when that folder
+//   is not writable, in a writable folder of the same file system: the home folder, /var/tmp,
+//   /tmp). The file is written with direct I/O where the file system allows it, synced, read
+//   back and compared, and removed in every outcome. The free space is checked first. On
+//   read-only media (CD/DVD, read-only mounts) the tests read the medium's existing files twice
+//   and compare the two readings; nothing is written.
+// - Tracks: floppy images of the standard sizes keep their real geometry (for example 1.44 MB:
+//   80 cylinders x 2 heads = 160 tracks of 18 sectors); every other device is counted in
+//   synthetic tracks of 1 MiB. A seek to track t reads one block at the track's first byte
+//   straight from the device (read-only, direct I/O). Valid tracks are 0 to count - 1.
+// - Nothing in this library writes to a block device.
+#include <cstdint>
+
+#include "runtime/export.h"
+
+HVX_EXTERN_C int32_t HXDT_DRVGetTracksNo(int32_t drive);
+HVX_EXTERN_C int32_t HXDT_DRVSeekTrack(int32_t drive, int32_t track);
+HVX_EXTERN_C int32_t HXDT_DRVSequentialReadWrite(int32_t drive, int32_t sizeBytes);
+HVX_EXTERN_C int32_t HXDT_DRVRandomReadWrite(int32_t drive, int32_t sizeBytes, int32_t readsNo);
+// The last failure text, malloc'ed UTF-8 the caller frees with free(); "" when the last call
+// succeeded. Never null.
+HVX_EXTERN_C char* HXDT_DRVGetLastErrorDescription(void);
+
+// The same functions as the caller binds them by name.
+using HXDT_DRVGetTracksNo_t = int32_t (*)(int32_t);
+using HXDT_DRVSeekTrack_t = int32_t (*)(int32_t, int32_t);
+using HXDT_DRVSequentialReadWrite_t = int32_t (*)(int32_t, int32_t);
+using HXDT_DRVRandomReadWrite_t = int32_t (*)(int32_t, int32_t, int32_t);
+using HXDT_DRVGetLastErrorDescription_t = char* (*)();

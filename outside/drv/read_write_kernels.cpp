@@ -1,0 +1,227 @@
+#include "outside/drv/read_write_kernels.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "outside/drv/aligned_buffer.h"
+#include "outside/drv/existing_data.h"
+#include "outside/drv/temp_test_file.h"
+#include "outside/drv/test_pattern.h"
+#include "outside/drv/transfer.h"
+
+namespace hvx::drv {
+namespace {
+
+// Large transfers keep direct I/O near the drive's own speed.
+constexpr size_t kChunkBytes = 4u << 20;
+constexpr size_t kRandomReadBytes = TestPattern::kBlockBytes;
+
+std::string hexByte(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", value & 0xFFu);
+  return text;
+}
+
+void requireSize(int64_t sizeBytes) {
+  if (sizeBytes <= 0) throw DrvFailure("Wrong test file size: " + std::to_string(sizeBytes) + " bytes");
+}
+
+void requireMounted(const platform::Drive& drive) {
+  if (!drive.mountPoint.empty()) return;
+  const std::string label = driveLabel(drive);
+  if (drive.type == platform::kDriveCdRom) throw DrvFailure("No disc in " + label);
+  if (drive.type == platform::kDriveRemovable) throw DrvFailure("No disk in " + label + " (not mounted)");
+  throw DrvFailure("The file system of " + label + " is not mounted");
+}
+
+FileSystemSpace spaceOf(const std::string& folder, const platform::Drive& drive, const DrvContext& context) {
+  auto space = context.space.spaceOf(folder);
+  if (!space) {
+    throw DrvFailure("Cannot read the free space of " + driveLabel(drive) + " (" + folder + "): " +
+                     systemText(errno));
+  }
+  return *space;
+}
+
+bool sameFileSystem(const std::string& folder, dev_t device) {
+  struct stat info {};
+  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_dev == device;
+}
+
+// The mount point itself when it can take a file; otherwise a folder of the user's on the same
+// file system (a plain user cannot write to "/" but can to the home folder on it).
+std::string testFolder(const platform::Drive& drive) {
+  struct stat top {};
+  if (::stat(drive.mountPoint.c_str(), &top) != 0) {
+    throw DrvFailure("Cannot reach " + driveLabel(drive) + " at " + drive.mountPoint + ": " + systemText(errno));
+  }
+  std::vector<std::string> candidates{drive.mountPoint};
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') candidates.emplace_back(home);
+  candidates.emplace_back("/var/tmp");
+  candidates.emplace_back("/tmp");
+  for (const std::string& folder : candidates) {
+    if (sameFileSystem(folder, top.st_dev) && ::access(folder.c_str(), W_OK | X_OK) == 0) return folder;
+  }
+  throw DrvFailure("Cannot write a test file on " + driveLabel(drive) + " (" + drive.mountPoint +
+                   "): no folder there may be written by this user");
+}
+
+void requireFreeSpace(const FileSystemSpace& space, int64_t sizeBytes, const platform::Drive& drive) {
+  const uint64_t size = static_cast<uint64_t>(sizeBytes);
+  const uint64_t needed = size + spaceReserve(space.totalBytes);
+  if (space.availableBytes < needed) {
+    throw DrvFailure("Not enough free space on " + driveLabel(drive) + " for a test file of " +
+                     std::to_string(size) + " bytes (" + std::to_string(space.availableBytes) +
+                     " bytes available)");
+  }
+}
+
+void writeTestFile(TempTestFile& file, uint64_t size, const TestPattern& pattern, AlignedBuffer& buffer,
+                   const std::string& label, BlockIo& io) {
+  for (uint64_t offset = 0; offset < size;) {
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - offset));
+    pattern.fill(offset, buffer.data(), count);
+    // Direct transfers need aligned lengths; the file's last, short piece goes buffered.
+    file.useDirect(count % kDirectAlignment == 0);
+    ssize_t n = writeFully(io, file.fd(), buffer.data(), count, offset);
+    if (n < 0 && errno == EINVAL && file.direct()) {
+      file.useDirect(false);
+      n = writeFully(io, file.fd(), buffer.data(), count, offset);
+    }
+    if (n < 0) {
+      const int error = errno;
+      if (error == ENOSPC || error == EDQUOT) {
+        throw DrvFailure("The test file does not fit on " + label + ": " + systemText(error));
+      }
+      throw DrvFailure("Write error on " + label + " at byte " + std::to_string(offset) +
+                       " of the test file: " + systemText(error));
+    }
+    offset += count;
+  }
+  file.syncToMedium(label);
+}
+
+// Reads [offset, offset + count) of the test file into buffer and checks it against the pattern.
+void readBackAndCompare(TempTestFile& file, uint64_t offset, size_t count, const TestPattern& pattern,
+                        AlignedBuffer& buffer, AlignedBuffer& expected, const std::string& label, BlockIo& io) {
+  file.useDirect(offset % kDirectAlignment == 0 && count % kDirectAlignment == 0);
+  ssize_t n = readFully(io, file.fd(), buffer.data(), count, offset);
+  if (n < 0 && errno == EINVAL && file.direct()) {
+    file.useDirect(false);
+    n = readFully(io, file.fd(), buffer.data(), count, offset);
+  }
+  if (n < 0) {
+    throw DrvFailure("Read error on " + label + " at byte " + std::to_string(offset) + " of the test file: " +
+                     systemText(errno));
+  }
+  if (static_cast<size_t>(n) != count) {
+    throw DrvFailure("Read error on " + label + ": the test file ends at byte " +
+                     std::to_string(offset + static_cast<uint64_t>(n)) + " but was written to byte " +
+                     std::to_string(offset + count));
+  }
+  pattern.fill(offset, expected.data(), count);
+  const size_t at = firstDifference(buffer.data(), expected.data(), count);
+  if (at != count) {
+    throw DrvFailure("Data compare error on " + label + ": byte " + std::to_string(offset + at) +
+                     " of the test file reads " + hexByte(buffer.data()[at]) + ", " +
+                     hexByte(expected.data()[at]) + " was written");
+  }
+}
+
+// How the test proceeds on a drive that can be written.
+struct WritableDrive {
+  std::string folder;
+};
+
+// Checks every precondition. Returns nullopt for read-only media, which are read instead.
+std::optional<WritableDrive> prepare(const platform::Drive& drive, int64_t sizeBytes, const DrvContext& context) {
+  requireSize(sizeBytes);
+  requireMounted(drive);
+  const FileSystemSpace mounted = spaceOf(drive.mountPoint, drive, context);
+  if (drive.readOnly || drive.type == platform::kDriveCdRom || mounted.readOnly) return std::nullopt;
+  WritableDrive writable{testFolder(drive)};
+  requireFreeSpace(spaceOf(writable.folder, drive, context), sizeBytes, drive);
+  return writable;
+}
+
+ExistingData existingDataOf(const platform::Drive& drive, uint64_t wanted) {
+  ExistingData data = ExistingData::collect(drive.mountPoint, wanted);
+  if (data.size() == 0) {
+    throw DrvFailure("The medium in " + driveLabel(drive) + " is read-only and holds no readable data to test");
+  }
+  return data;
+}
+
+}  // namespace
+
+uint64_t spaceReserve(uint64_t totalBytes) { return std::min<uint64_t>(16u << 20, totalBytes / 20); }
+
+void sequentialReadWrite(const platform::Drive& drive, int64_t sizeBytes, const DrvContext& context) {
+  const auto writable = prepare(drive, sizeBytes, context);
+  const std::string label = driveLabel(drive);
+  const uint64_t size = static_cast<uint64_t>(sizeBytes);
+  const size_t chunk = static_cast<size_t>(std::min<uint64_t>(kChunkBytes, size));
+
+  if (!writable) {
+    const ExistingData data = existingDataOf(drive, size);
+    for (uint64_t offset = 0; offset < data.size(); offset += chunk) {
+      data.readTwiceAndCompare(offset, chunk, context.io, label);
+    }
+    return;
+  }
+
+  TempTestFile file(writable->folder, label);
+  const TestPattern pattern(TestPattern::freshSeed());
+  AlignedBuffer buffer(chunk), expected(chunk);
+  writeTestFile(file, size, pattern, buffer, label, context.io);
+  for (uint64_t offset = 0; offset < size;) {
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(chunk, size - offset));
+    readBackAndCompare(file, offset, count, pattern, buffer, expected, label, context.io);
+    offset += count;
+  }
+}
+
+void randomReadWrite(const platform::Drive& drive, int64_t sizeBytes, int32_t readsNo, const DrvContext& context) {
+  if (readsNo < 0) throw DrvFailure("Wrong number of reads: " + std::to_string(readsNo));
+  const auto writable = prepare(drive, sizeBytes, context);
+  const std::string label = driveLabel(drive);
+  const uint64_t size = static_cast<uint64_t>(sizeBytes);
+  std::mt19937_64 random(TestPattern::freshSeed());
+
+  // A random block of a stream of `total` bytes: its aligned start and its length.
+  const auto pick = [&random](uint64_t total) {
+    const uint64_t blocks = (total + kRandomReadBytes - 1) / kRandomReadBytes;
+    const uint64_t start = std::uniform_int_distribution<uint64_t>(0, blocks - 1)(random) * kRandomReadBytes;
+    return std::pair<uint64_t, size_t>(start, static_cast<size_t>(std::min<uint64_t>(kRandomReadBytes, total - start)));
+  };
+
+  if (!writable) {
+    const ExistingData data = existingDataOf(drive, size);
+    for (int32_t i = 0; i < readsNo; ++i) {
+      const auto [offset, count] = pick(data.size());
+      data.readTwiceAndCompare(offset, count, context.io, label);
+    }
+    return;
+  }
+
+  TempTestFile file(writable->folder, label);
+  const TestPattern pattern(TestPattern::freshSeed());
+  {
+    AlignedBuffer buffer(static_cast<size_t>(std::min<uint64_t>(kChunkBytes, size)));
+    writeTestFile(file, size, pattern, buffer, label, context.io);
+  }
+  AlignedBuffer buffer(kRandomReadBytes), expected(kRandomReadBytes);
+  for (int32_t i = 0; i < readsNo; ++i) {
+    const auto [offset, count] = pick(size);
+    readBackAndCompare(file, offset, count, pattern, buffer, expected, label, context.io);
+  }
+}
+
+}  // namespace hvx::drv

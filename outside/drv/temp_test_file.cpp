@@ -1,0 +1,72 @@
+#include "outside/drv/temp_test_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+#include "outside/drv/drv_context.h"
+
+namespace hvx::drv {
+namespace {
+
+std::string randomName() {
+  std::random_device device;
+  char name[48];
+  std::snprintf(name, sizeof name, ".hvxdrv-%08x%08x.tmp", device(), device());
+  return name;
+}
+
+bool setDirectFlag(int fd, bool on) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return false;
+  const int wanted = on ? (flags | O_DIRECT) : (flags & ~O_DIRECT);
+  return wanted == flags || ::fcntl(fd, F_SETFL, wanted) == 0;
+}
+
+}  // namespace
+
+TempTestFile::TempTestFile(const std::string& folder, const std::string& driveLabel) {
+  const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  int lastError = 0;
+  for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+    const std::string candidate = base + randomName();
+    // O_EXCL: a name clash never opens a file that already exists.
+    fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ >= 0) {
+      path_ = candidate;
+    } else {
+      lastError = errno;
+      if (lastError != EEXIST) break;
+    }
+  }
+  if (fd_ < 0) {
+    throw DrvFailure("Cannot create a test file on " + driveLabel + " in " + folder + ": " +
+                     systemText(lastError));
+  }
+  // Switching direct I/O on after creation: an open with O_DIRECT that the file system refuses
+  // may already have created the file.
+  directCapable_ = setDirectFlag(fd_, true);
+  direct_ = directCapable_;
+}
+
+TempTestFile::~TempTestFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+void TempTestFile::useDirect(bool on) {
+  if (!directCapable_ || on == direct_) return;
+  if (setDirectFlag(fd_, on)) direct_ = on;
+}
+
+void TempTestFile::syncToMedium(const std::string& driveLabel) {
+  if (::fsync(fd_) != 0) {
+    throw DrvFailure("Cannot write the test file to " + driveLabel + ": " + systemText(errno));
+  }
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+}
+
+}  // namespace hvx::drv
