@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+
+namespace hvx::platform {
+
+// The one thread's message loop, as long operations see it: they pump between steps so the
+// window stays alive and pause, resume and abort requests reach them.
+class IMessagePump {
+ public:
+  virtual ~IMessagePump() = default;
+  // Handle the events that are pending now, once, and return.
+  virtual void processEvents() = 0;
+  // Let about `milliseconds` pass while events keep being handled; returns at once for 0 or
+  // less. Never spins the processor.
+  virtual void wait(int32_t milliseconds) = 0;
+};
+
+// The process-wide pump. Until one is installed it is a pump without a window system: no
+// events to handle, and wait() sleeps. setMessagePump(nullptr) returns to that default.
+IMessagePump& messagePump();
+void setMessagePump(IMessagePump* replacement);
+
+}  // namespace hvx::platform

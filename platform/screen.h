@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+
+namespace hvx::platform {
+
+// The primary screen, as the screen tests use it.
+class IScreen {
+ public:
+  virtual ~IScreen() = default;
+  virtual int32_t widthPixels() const = 0;
+  virtual int32_t heightPixels() const = 0;
+  virtual int32_t colourDepth() const = 0;  // bits per pixel
+  // Hides or shows the mouse cursor over the program's windows; calls nest like a counter
+  // (two hides need two shows).
+  virtual void setCursorVisible(bool visible) = 0;
+  // Covers the whole screen with one colour (a GDI colour: red in bits 0-7, green 8-15,
+  // blue 16-23) until removeSolidColour(); a second call changes the colour.
+  virtual void showSolidColour(uint32_t gdiColour) = 0;
+  virtual void removeSolidColour() = 0;
+};
+
+// The process-wide screen. Until one is installed it is a headless 1024 x 768 x 32 screen on
+// which nothing shows. setScreen(nullptr) returns to that default.
+IScreen& screen();
+void setScreen(IScreen* replacement);
+
+}  // namespace hvx::platform
