@@ -1,7 +1,8 @@
 #include "runtime/clock.h"
 
-#include <atomic>
 #include <ctime>
+
+#include "runtime/shared_state.h"
 
 namespace hvx {
 namespace {
@@ -25,15 +26,15 @@ SystemClock& systemClock() {
   return instance;
 }
 
-std::atomic<IClock*> g_replacement{nullptr};
-
 }  // namespace
 
 IClock& clock() {
-  IClock* replacement = g_replacement.load(std::memory_order_acquire);
+  IClock* replacement = detail::sharedState().clockReplacement.load(std::memory_order_acquire);
   return replacement ? *replacement : systemClock();
 }
 
-void setClock(IClock* replacement) { g_replacement.store(replacement, std::memory_order_release); }
+void setClock(IClock* replacement) {
+  detail::sharedState().clockReplacement.store(replacement, std::memory_order_release);
+}
 
 }  // namespace hvx

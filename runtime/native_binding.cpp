@@ -10,19 +10,21 @@
 #include <utility>
 
 #include "runtime/error.h"
+#include "runtime/shared_state.h"
 
 namespace hvx {
 namespace {
 
-struct BindingState {
+// What this module's copy has bound; forgotten whenever the process's overrides change.
+struct BindingCache {
   std::mutex mutex;
+  uint64_t generation = 0;
   std::map<std::string, void*> handles;                               // library -> dlopen handle
   std::map<std::pair<std::string, std::string>, void*> symbols;       // (library, function) -> address
-  std::map<std::string, std::string> overrides;                       // library -> path of a fake
 };
 
-BindingState& state() {
-  static BindingState* instance = new BindingState;  // outlives every static caller
+BindingCache& cache() {
+  static auto* instance = new BindingCache;  // outlives every static caller
   return *instance;
 }
 
@@ -49,9 +51,8 @@ std::string callerFolder() {
   return path.substr(0, slash + 1);
 }
 
-void* openLibrary(const std::string& library, const std::map<std::string, std::string>& overrides) {
-  auto fake = overrides.find(library);
-  if (fake != overrides.end()) return dlopen(fake->second.c_str(), RTLD_NOW | RTLD_LOCAL);
+void* openLibrary(const std::string& library, const std::string& fakePath) {
+  if (!fakePath.empty()) return dlopen(fakePath.c_str(), RTLD_NOW | RTLD_LOCAL);
 
   const std::string fileName = "lib" + library + ".so";
   std::string folder = callerFolder();
@@ -68,28 +69,44 @@ void* openLibrary(const std::string& library, const std::map<std::string, std::s
 }  // namespace
 
 void* NativeLibrary::symbol(const std::string& library, const std::string& function) {
-  BindingState& s = state();
-  std::lock_guard lock(s.mutex);
+  std::string fakePath;
+  uint64_t generation = 0;
+  {
+    detail::SharedState& shared = detail::sharedState();
+    std::lock_guard lock(shared.bindingMutex);
+    generation = shared.bindingGeneration;
+    auto fake = shared.bindingOverrides.find(library);
+    if (fake != shared.bindingOverrides.end()) fakePath = fake->second;
+  }
 
-  auto known = s.symbols.find({library, function});
-  if (known != s.symbols.end()) return known->second;
+  BindingCache& c = cache();
+  std::lock_guard lock(c.mutex);
+  if (c.generation != generation) {
+    // Handles stay open: a caller may still hold a function pointer from them.
+    c.handles.clear();
+    c.symbols.clear();
+    c.generation = generation;
+  }
+
+  auto known = c.symbols.find({library, function});
+  if (known != c.symbols.end()) return known->second;
 
   void* handle = nullptr;
-  auto open = s.handles.find(library);
-  if (open != s.handles.end()) {
+  auto open = c.handles.find(library);
+  if (open != c.handles.end()) {
     handle = open->second;
   } else {
     // A missing library is looked for again at the next call, as it may appear later.
-    handle = openLibrary(library, s.overrides);
+    handle = openLibrary(library, fakePath);
     if (!handle) throw RuntimeError(kErrFileNotFound, "File not found: " + library);
-    s.handles.emplace(library, handle);
+    c.handles.emplace(library, handle);
   }
 
   dlerror();
   void* address = dlsym(handle, function.c_str());
   if (!address)
     throw RuntimeError(kErrEntryPoint, "Can't find DLL entry point " + function + " in " + library);
-  s.symbols.emplace(std::make_pair(library, function), address);
+  c.symbols.emplace(std::make_pair(library, function), address);
   return address;
 }
 
@@ -98,23 +115,18 @@ void NativeLibrary::overridePath(const std::string& library, const std::string& 
     clearOverrides();
     return;
   }
-  BindingState& s = state();
-  std::lock_guard lock(s.mutex);
-  s.overrides[library] = path;
-  // Forget what was bound before, so the next call binds to the fake. Handles stay open:
-  // a caller may still hold a function pointer from them.
-  s.handles.erase(library);
-  std::erase_if(s.symbols, [&](const auto& entry) { return entry.first.first == library; });
+  detail::SharedState& shared = detail::sharedState();
+  std::lock_guard lock(shared.bindingMutex);
+  shared.bindingOverrides[library] = path;
+  ++shared.bindingGeneration;
 }
 
 void NativeLibrary::clearOverrides() {
-  BindingState& s = state();
-  std::lock_guard lock(s.mutex);
-  for (const auto& [library, path] : s.overrides) {
-    s.handles.erase(library);
-    std::erase_if(s.symbols, [&](const auto& entry) { return entry.first.first == library; });
-  }
-  s.overrides.clear();
+  detail::SharedState& shared = detail::sharedState();
+  std::lock_guard lock(shared.bindingMutex);
+  if (shared.bindingOverrides.empty()) return;
+  shared.bindingOverrides.clear();
+  ++shared.bindingGeneration;
 }
 
 }  // namespace hvx

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "runtime/error.h"
+
 namespace hvx {
 
 // Lazy binding of a native library by name, at the first call of one of its functions.

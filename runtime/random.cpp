@@ -3,36 +3,22 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
-#include <random>
 
 #include "runtime/numeric.h"
+#include "runtime/shared_state.h"
 
 namespace hvx {
-namespace {
-
-struct Generator {
-  std::mutex mutex;
-  std::mt19937 engine{0x48565852u};  // a fixed start until the program seeds it
-};
-
-Generator& generator() {
-  static Generator instance;
-  return instance;
-}
-
-}  // namespace
-
 float rnd() {
-  Generator& g = generator();
-  std::lock_guard lock(g.mutex);
+  detail::SharedState& s = detail::sharedState();
+  std::lock_guard lock(s.randomMutex);
   // 24 random bits fill a float's mantissa exactly, so the value is always below 1.
-  return static_cast<float>(g.engine() >> 8) * (1.0f / 16777216.0f);
+  return static_cast<float>(s.randomEngine() >> 8) * (1.0f / 16777216.0f);
 }
 
 void randomize(uint32_t seed) {
-  Generator& g = generator();
-  std::lock_guard lock(g.mutex);
-  g.engine.seed(seed);
+  detail::SharedState& s = detail::sharedState();
+  std::lock_guard lock(s.randomMutex);
+  s.randomEngine.seed(seed);
 }
 
 void randomizeFromTimer() {

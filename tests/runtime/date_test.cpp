@@ -4,21 +4,13 @@
 #include "runtime/date.h"
 #include "runtime/date_format.h"
 #include "tests/runtime/error_of.h"
+#include "tests/runtime/fixed_clock.h"
 
 namespace hvx {
 namespace {
 
 using testing::errorOf;
-
-class FixedClock : public IClock {
- public:
-  explicit FixedClock(DateTime at) : at_(at) {}
-  DateTime now() const override { return at_; }
-  std::chrono::steady_clock::time_point steadyNow() const override { return {}; }
-
- private:
-  DateTime at_;
-};
+using testing::FixedClock;
 
 // Restores the system clock whatever a test does.
 class InjectedClockTest : public ::testing::Test {

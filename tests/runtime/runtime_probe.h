@@ -1,0 +1,8 @@
+#pragma once
+#include <cstdint>
+
+extern "C" {
+int32_t HvxProbe_ClockYear();
+float HvxProbe_Rnd();
+int32_t HvxProbe_Which();
+}
