@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+
+#include "hwdesc/description.h"
+#include "hwdesc/machine.h"
+
+namespace hvx::hwdesc {
+
+// One writer per hardware class; each appends its class description to the document.
+using ClassWriter = void (*)(const Description& description, int32_t index, const Machine& machine);
+
+void writeProcessors(const Description& description, int32_t index, const Machine& machine);
+void writeMemory(const Description& description, int32_t index, const Machine& machine);
+void writeFloppyDrives(const Description& description, int32_t index, const Machine& machine);
+void writeHardDisks(const Description& description, int32_t index, const Machine& machine);
+void writeCdDvdDrives(const Description& description, int32_t index, const Machine& machine);
+void writeIde(const Description& description, int32_t index, const Machine& machine);
+
+// The writer of a component code, or nullptr for codes that write nothing.
+ClassWriter writerFor(int32_t component);
+
+}  // namespace hvx::hwdesc

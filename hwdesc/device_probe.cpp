@@ -1,0 +1,99 @@
+#include "hwdesc/device_probe.h"
+
+#include <fcntl.h>
+#include <linux/cdrom.h>
+#include <linux/fd.h>
+#include <sys/ioctl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+
+namespace hvx::hwdesc {
+namespace {
+
+// Read-only, never the controlling terminal; O_NONBLOCK so a drive without medium opens.
+class ReadOnlyDevice {
+ public:
+  ReadOnlyDevice(const std::string& path, bool nonBlocking)
+      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (nonBlocking ? O_NONBLOCK : 0))) {}
+  ~ReadOnlyDevice() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ReadOnlyDevice(const ReadOnlyDevice&) = delete;
+  ReadOnlyDevice& operator=(const ReadOnlyDevice&) = delete;
+  int fd() const { return fd_; }
+  bool isOpen() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+bool isTransient(int error) { return error == EBUSY || error == EAGAIN || error == EIO || error == EINTR; }
+
+}  // namespace
+
+std::optional<Sector> LiveDeviceProbe::readFirstSector(const std::string& device) {
+  ReadOnlyDevice disk(root_.path(device), false);
+  if (!disk.isOpen()) return std::nullopt;
+  Sector sector{};
+  size_t filled = 0;
+  while (filled < sector.size()) {
+    const ssize_t got = ::pread(disk.fd(), sector.data() + filled, sector.size() - filled, static_cast<off_t>(filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::nullopt;
+    filled += static_cast<size_t>(got);
+  }
+  return sector;
+}
+
+FloppyAnswer LiveDeviceProbe::floppyGeometry(const std::string& device) {
+  FloppyAnswer answer;
+  ReadOnlyDevice drive(root_.path(device), true);
+  if (!drive.isOpen()) {
+    answer.transient = isTransient(errno);
+    return answer;
+  }
+  floppy_struct format{};
+  if (::ioctl(drive.fd(), FDGETPRM, &format) != 0) {
+    answer.transient = isTransient(errno);
+    return answer;
+  }
+  if (format.sect == 0 || format.head == 0 || format.track == 0) return answer;   // no medium type known
+  FloppyGeometry geometry;
+  geometry.cylinders = format.track;
+  geometry.heads = format.head;
+  geometry.sectorsPerTrack = format.sect;
+  geometry.bytesPerSector = 128u << FD_SIZECODE(&format);
+  answer.geometry = geometry;
+  return answer;
+}
+
+std::optional<int> LiveDeviceProbe::cdromDriveStatus(const std::string& device) {
+  ReadOnlyDevice drive(root_.path(device), true);
+  if (!drive.isOpen()) return std::nullopt;
+  const int status = ::ioctl(drive.fd(), CDROM_DRIVE_STATUS, CDSL_CURRENT);
+  if (status < 0) return std::nullopt;
+  return status;
+}
+
+std::optional<VolumeSpace> LiveDeviceProbe::volumeSpace(const std::string& mountPoint) {
+  struct statvfs info {};
+  if (mountPoint.empty() || ::statvfs(mountPoint.c_str(), &info) != 0) return std::nullopt;
+  const uint64_t unit = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
+  VolumeSpace space;
+  space.totalBytes = static_cast<uint64_t>(info.f_blocks) * unit;
+  space.freeBytes = static_cast<uint64_t>(info.f_bfree) * unit;
+  space.maxNameLength = static_cast<uint32_t>(info.f_namemax);
+  return space;
+}
+
+void LiveDeviceProbe::sleepMillis(int milliseconds) {
+  timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1'000'000};
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace hvx::hwdesc

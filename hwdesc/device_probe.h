@@ -1,0 +1,62 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/sysroot.h"
+
+namespace hvx::hwdesc {
+
+struct FloppyGeometry {
+  uint64_t cylinders = 0;
+  uint32_t heads = 0;
+  uint32_t sectorsPerTrack = 0;
+  uint32_t bytesPerSector = 0;
+};
+
+struct FloppyAnswer {
+  std::optional<FloppyGeometry> geometry;
+  bool transient = false;   // the drive was busy or not ready: worth one more try
+};
+
+struct VolumeSpace {
+  uint64_t totalBytes = 0;
+  uint64_t freeBytes = 0;          // all free blocks, also those reserved for root
+  uint32_t maxNameLength = 0;
+};
+
+using Sector = std::array<uint8_t, 512>;
+
+// Device queries behind an interface so fixture machines answer them. Devices are named by
+// their system path ("/dev/sda") and are only ever opened read-only.
+class DeviceProbe {
+ public:
+  virtual ~DeviceProbe() = default;
+  // The first 512 bytes of a disk; nullopt without access.
+  virtual std::optional<Sector> readFirstSector(const std::string& device) = 0;
+  // The format of the medium in a floppy drive (FDGETPRM).
+  virtual FloppyAnswer floppyGeometry(const std::string& device) = 0;
+  // CDROM_DRIVE_STATUS (CDS_NO_DISC, CDS_TRAY_OPEN, CDS_DRIVE_NOT_READY, CDS_DISC_OK).
+  virtual std::optional<int> cdromDriveStatus(const std::string& device) = 0;
+  // statvfs of a mounted file system.
+  virtual std::optional<VolumeSpace> volumeSpace(const std::string& mountPoint) = 0;
+  virtual void sleepMillis(int milliseconds) = 0;
+};
+
+// The running machine. Device paths are resolved through the SysRoot, so a fixture tree
+// may hold plain files in place of disks.
+class LiveDeviceProbe final : public DeviceProbe {
+ public:
+  explicit LiveDeviceProbe(const platform::SysRoot& root) : root_(root) {}
+  std::optional<Sector> readFirstSector(const std::string& device) override;
+  FloppyAnswer floppyGeometry(const std::string& device) override;
+  std::optional<int> cdromDriveStatus(const std::string& device) override;
+  std::optional<VolumeSpace> volumeSpace(const std::string& mountPoint) override;
+  void sleepMillis(int milliseconds) override;
+
+ private:
+  const platform::SysRoot& root_;
+};
+
+}  // namespace hvx::hwdesc
