@@ -1,0 +1,154 @@
+// Building and releasing the block table, and the checks that keep every call inside it.
+#include <gtest/gtest.h>
+
+#include "memtest/mem_library.h"
+#include "tests/memtest/fakes.h"
+
+namespace hvx::mem {
+namespace {
+
+using testing::RefusingHeap;
+
+void expectLastError(const MemLibrary& library, int32_t code, const char* description, const char* function) {
+  EXPECT_EQ(library.lastError().code(), code);
+  EXPECT_EQ(library.lastError().description(), description);
+  EXPECT_EQ(library.lastError().function(), function);
+}
+
+TEST(MemAlloc, WrongCountsAreRefusedAndLeaveTheCountAlone) {
+  RefusingHeap heap;
+  MemLibrary library(heap);
+  const std::pair<int32_t, int32_t> cases[] = {{0, 64000}, {-1, 64000}, {4, 0}, {4, -5}};
+  for (auto [count, size] : cases) {
+    int32_t allocated = 77;
+    EXPECT_EQ(library.alloc(count, size, &allocated), 0) << count << " x " << size;
+    EXPECT_EQ(allocated, 77);
+    expectLastError(library, kHvxWrongParameter, "Wrong parameter", "Alloc Function");
+  }
+  EXPECT_FALSE(library.table().exists());
+  EXPECT_TRUE(heap.live.empty());
+}
+
+TEST(MemAlloc, FullSuccessLeavesNoError) {
+  RefusingHeap heap;
+  MemLibrary library(heap);
+  int32_t allocated = -1;
+  ASSERT_EQ(library.alloc(5, 64000, &allocated), 1);
+  EXPECT_EQ(allocated, 5);
+  expectLastError(library, kHvxOk, "", "");
+  EXPECT_EQ(heap.live.size(), 6u);   // the table and five blocks
+}
+
+TEST(MemAlloc, RefusedBlockGivesSuccessWithFewerBlocksAndTheAllocError) {
+  RefusingHeap heap;
+  heap.refuse = {2};   // the second block
+  MemLibrary library(heap);
+  int32_t allocated = 0;
+  ASSERT_EQ(library.alloc(4, 1000, &allocated), 1);
+  EXPECT_EQ(allocated, 3);
+  expectLastError(library, kHvxAllocFailed, "Failed to alloc memory", "Alloc Function");
+}
+
+TEST(MemAlloc, RefusedTableGivesFailure) {
+  RefusingHeap heap;
+  heap.refuse = {0};
+  MemLibrary library(heap);
+  int32_t allocated = 9;
+  EXPECT_EQ(library.alloc(4, 1000, &allocated), 0);
+  EXPECT_EQ(allocated, 0);
+  expectLastError(library, kHvxAllocFailed, "Failed to alloc memory", "Alloc Function");
+  EXPECT_FALSE(library.table().exists());
+}
+
+TEST(MemAlloc, SecondAllocGivesTheEarlierTableBack) {
+  RefusingHeap heap;
+  MemLibrary library(heap);
+  int32_t allocated = 0;
+  ASSERT_EQ(library.alloc(3, 100, &allocated), 1);
+  ASSERT_EQ(library.alloc(2, 50, &allocated), 1);
+  EXPECT_EQ(heap.live.size(), 3u);
+  EXPECT_EQ(library.table().count(), 2u);
+  EXPECT_EQ(library.table().blockSize(), 50u);
+}
+
+TEST(MemFree, ReleasesEveryBlockWhateverCountIsPassed) {
+  // The caller passes the number of blocks it obtained; with a refused block in the middle the
+  // blocks after it must still go back.
+  RefusingHeap heap;
+  heap.refuse = {2};
+  MemLibrary library(heap);
+  int32_t allocated = 0;
+  ASSERT_EQ(library.alloc(4, 1000, &allocated), 1);
+  ASSERT_EQ(allocated, 3);
+  EXPECT_EQ(library.free(allocated), 1);
+  EXPECT_TRUE(heap.live.empty());
+  expectLastError(library, kHvxOk, "", "");
+  EXPECT_EQ(library.free(allocated), 1) << "a second free finds no table and succeeds";
+  EXPECT_EQ(library.free(0), 1);
+}
+
+TEST(MemFree, NegativeCountIsRefusedAndKeepsTheTable) {
+  RefusingHeap heap;
+  MemLibrary library(heap);
+  int32_t allocated = 0;
+  ASSERT_EQ(library.alloc(2, 100, &allocated), 1);
+  EXPECT_EQ(library.free(-1), 0);
+  expectLastError(library, kHvxWrongParameter, "Wrong parameter", "Free Function");
+  EXPECT_TRUE(library.table().exists());
+}
+
+// Every way of naming memory outside the table is refused before anything is touched.
+struct OutsideCase {
+  const char* what;
+  int32_t index, size, maxErrors;
+  bool nullCount, nullAddresses, noTable;
+};
+
+void PrintTo(const OutsideCase& c, std::ostream* os) { *os << c.what; }
+
+class MemTestRefuses : public ::testing::TestWithParam<OutsideCase> {};
+
+TEST_P(MemTestRefuses, WithWrongParameterAndNoOutput) {
+  const OutsideCase& c = GetParam();
+  RefusingHeap heap;
+  heap.refuse = {2};   // entry 1 is empty
+  MemLibrary library(heap);
+  int32_t allocated = 0;
+  if (!c.noTable) {
+    ASSERT_EQ(library.alloc(3, 256, &allocated), 1);
+  }
+  uint8_t addresses[64] = {};
+  int32_t errors = 55;
+  int32_t* count = c.nullCount ? nullptr : &errors;
+  uint8_t* list = c.nullAddresses ? nullptr : addresses;
+
+  EXPECT_EQ(library.test(c.index, c.size, 0x55, count, list, c.maxErrors), 0);
+  expectLastError(library, kHvxWrongParameter, "Wrong parameter", "Read Function");
+  EXPECT_EQ(errors, 55);
+
+  EXPECT_EQ(library.testRandom(c.index, c.size, 0x55, count, list, c.maxErrors, 1), 0);
+  expectLastError(library, kHvxWrongParameter, "Wrong parameter", "Read Function");
+  if (count != nullptr) {
+    EXPECT_EQ(errors, 0) << "the random test clears the count first";
+  }
+  for (uint8_t byte : addresses) ASSERT_EQ(byte, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MemTestRefuses,
+    ::testing::Values(OutsideCase{"negative index", -1, 256, 8, false, false, false},
+                      OutsideCase{"index past the end", 3, 256, 8, false, false, false},
+                      OutsideCase{"empty entry", 1, 256, 8, false, false, false},
+                      OutsideCase{"size larger than the blocks", 0, 257, 8, false, false, false},
+                      OutsideCase{"negative maximum", 0, 256, -1, false, false, false},
+                      OutsideCase{"no table", 0, 256, 8, false, false, true},
+                      OutsideCase{"no error count", 0, 256, 8, true, false, false},
+                      OutsideCase{"no address buffer", 0, 256, 8, false, true, false}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      for (char& ch : name) if (ch == ' ') ch = '_';
+      return name;
+    });
+
+}  // namespace
+}  // namespace hvx::mem
