@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "runtime/export.h"
+#include "runtime/process_wide.h"
 
 namespace {
 
@@ -28,3 +29,16 @@ SharedState& sharedState() {
 }
 
 }  // namespace hvx::detail
+
+namespace hvx {
+
+std::atomic<void*>& processSlot(std::string_view name) {
+  detail::SharedState& state = detail::sharedState();
+  std::lock_guard lock(state.slotsMutex);
+  auto slot = state.slots.find(name);
+  if (slot == state.slots.end())
+    slot = state.slots.emplace(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple(nullptr)).first;
+  return slot->second;
+}
+
+}  // namespace hvx

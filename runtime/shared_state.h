@@ -32,6 +32,10 @@ struct SharedState {
   std::mutex bindingMutex;
   std::map<std::string, std::string> bindingOverrides;
   uint64_t bindingGeneration = 0;
+
+  // Named pointer slots of processSlot(); map nodes never move, so references stay valid.
+  std::mutex slotsMutex;
+  std::map<std::string, std::atomic<void*>, std::less<>> slots;
 };
 
 SharedState& sharedState();

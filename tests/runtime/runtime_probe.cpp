@@ -6,6 +6,7 @@
 #include "runtime/error.h"
 #include "runtime/export.h"
 #include "runtime/native_binding.h"
+#include "runtime/process_wide.h"
 #include "runtime/random.h"
 
 HVX_EXTERN_C int32_t HvxProbe_ClockYear() { return hvx::clock().now().year; }
@@ -21,3 +22,5 @@ HVX_EXTERN_C int32_t HvxProbe_Which() {
     return -e.number();
   }
 }
+
+HVX_EXTERN_C void* HvxProbe_Slot(const char* name) { return hvx::processSlot(name).load(); }

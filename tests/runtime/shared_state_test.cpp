@@ -2,6 +2,7 @@
 
 #include "runtime/clock.h"
 #include "runtime/native_binding.h"
+#include "runtime/process_wide.h"
 #include "runtime/random.h"
 #include "tests/runtime/fixed_clock.h"
 #include "tests/runtime/runtime_probe.h"
@@ -36,6 +37,16 @@ TEST(SharedStateTest, OverridesReachEveryModulesBinding) {
   EXPECT_EQ(HvxProbe_Which(), -53);
   NativeLibrary::clearOverrides();
   EXPECT_EQ(HvxProbe_Which(), 1);
+}
+
+TEST(SharedStateTest, NamedSlotsAreOnePerProcess) {
+  int seam = 0;
+  processSlot("test.seam").store(&seam);
+  EXPECT_EQ(HvxProbe_Slot("test.seam"), &seam);
+  EXPECT_EQ(HvxProbe_Slot("test.other"), nullptr);
+  EXPECT_EQ(&processSlot("test.seam"), &processSlot("test.seam"));
+  processSlot("test.seam").store(nullptr);
+  EXPECT_EQ(HvxProbe_Slot("test.seam"), nullptr);
 }
 
 }  // namespace
