@@ -72,16 +72,16 @@ void ExistingData::readTwiceAndCompare(uint64_t offset, size_t length, BlockIo& 
 
     ReadOnlyFile file(piece.path);
     if (file.fd() < 0) {
-      throw DrvFailure("Cannot open " + piece.path + " on " + driveLabel + ": " + systemText(errno));
+      throw DrvFailure("Cannot open " + piece.path + " on " + driveLabel + " (" + systemText(errno) + ")");
     }
     AlignedBuffer first(count), second(count);
     const auto readOnce = [&](AlignedBuffer& into) {
       const ssize_t n = readFully(io, file.fd(), into.data(), count, fileOffset);
       if (n < 0) {
-        throw DrvFailure("Read error on " + driveLabel + " in " + piece.path + ": " + systemText(errno));
+        throw DrvFailure("Read error on " + driveLabel + " in " + piece.path + " (" + systemText(errno) + ")");
       }
       if (static_cast<size_t>(n) != count) {
-        throw DrvFailure("Read error on " + driveLabel + ": " + piece.path + " became shorter while it was read");
+        throw DrvFailure("Read error on " + driveLabel + " (" + piece.path + " became shorter while it was read)");
       }
     };
     readOnce(first);
@@ -90,8 +90,8 @@ void ExistingData::readTwiceAndCompare(uint64_t offset, size_t length, BlockIo& 
     readOnce(second);
     const size_t at = firstDifference(first.data(), second.data(), count);
     if (at != count) {
-      throw DrvFailure("Data compare error on " + driveLabel + ": two readings of " + piece.path +
-                       " differ at byte " + std::to_string(fileOffset + at));
+      throw DrvFailure("Data compare error on " + driveLabel + " (two readings of " + piece.path + " differ at byte " +
+                       std::to_string(fileOffset + at) + ")");
     }
   }
 }

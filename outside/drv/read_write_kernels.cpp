@@ -98,7 +98,7 @@ void writeTestFile(TempTestFile& file, uint64_t size, const TestPattern& pattern
     if (n < 0) {
       const int error = errno;
       if (error == ENOSPC || error == EDQUOT) {
-        throw DrvFailure("The test file does not fit on " + label + ": " + systemText(error));
+        throw DrvFailure("The test file does not fit on " + label + " (" + systemText(error) + ")");
       }
       throw DrvFailure("Write error on " + label + " at byte " + std::to_string(offset) +
                        " of the test file: " + systemText(error));
@@ -122,16 +122,16 @@ void readBackAndCompare(TempTestFile& file, uint64_t offset, size_t count, const
                      systemText(errno));
   }
   if (static_cast<size_t>(n) != count) {
-    throw DrvFailure("Read error on " + label + ": the test file ends at byte " +
+    throw DrvFailure("Read error on " + label + " (the test file ends at byte " +
                      std::to_string(offset + static_cast<uint64_t>(n)) + " but was written to byte " +
-                     std::to_string(offset + count));
+                     std::to_string(offset + count) + ")");
   }
   pattern.fill(offset, expected.data(), count);
   const size_t at = firstDifference(buffer.data(), expected.data(), count);
   if (at != count) {
-    throw DrvFailure("Data compare error on " + label + ": byte " + std::to_string(offset + at) +
+    throw DrvFailure("Data compare error on " + label + " (byte " + std::to_string(offset + at) +
                      " of the test file reads " + hexByte(buffer.data()[at]) + ", " +
-                     hexByte(expected.data()[at]) + " was written");
+                     hexByte(expected.data()[at]) + " was written)");
   }
 }
 

@@ -64,7 +64,7 @@ void TempTestFile::useDirect(bool on) {
 
 void TempTestFile::syncToMedium(const std::string& driveLabel) {
   if (::fsync(fd_) != 0) {
-    throw DrvFailure("Cannot write the test file to " + driveLabel + ": " + systemText(errno));
+    throw DrvFailure("Cannot write the test file to " + driveLabel + " (" + systemText(errno) + ")");
   }
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
 }

@@ -1,0 +1,27 @@
+#pragma once
+// One rate of the external loopback test: random bytes out of the port, the same bytes back in
+// through the loopback plug before the time-out.
+#include <cstdint>
+#include <string>
+
+namespace hvx::serial {
+
+inline constexpr int32_t kMaxBufferLen = 65536;
+inline constexpr int32_t kDefaultFraming = -1;
+
+struct LoopbackRequest {
+  std::string portName;  // "COM1", for texts
+  std::string device;    // the path opened
+  int32_t flag = kDefaultFraming;
+  int32_t baud = 0;
+  int32_t bufferLen = 0;
+  int32_t timeOutMs = 0;
+};
+
+// Checks the request's numbers. Throws SerialFailure (kSerialWrongParameter).
+void checkRequest(const LoopbackRequest& request);
+
+// Runs the exchange; returns when every byte came back equal. Throws SerialFailure.
+void runLoopback(const LoopbackRequest& request);
+
+}  // namespace hvx::serial

@@ -1,0 +1,41 @@
+#pragma once
+// One serial port opened for the loopback test: raw 8N1 at a chosen rate, exclusive to this
+// process while it is open, its previous settings put back when it closes.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "outside/serial/kernel_line_settings.h"
+
+namespace hvx::serial {
+
+// The system console, the current terminal and the virtual consoles (tty0 ... tty63): devices
+// a serial test must never open.
+bool isConsoleDevice(dev_t device);
+
+class SerialLine {
+ public:
+  // Opens `device` (a path) for the port called `portName` in texts. Throws SerialFailure.
+  SerialLine(const std::string& device, const std::string& portName);
+  ~SerialLine();
+  SerialLine(const SerialLine&) = delete;
+  SerialLine& operator=(const SerialLine&) = delete;
+
+  // Raw mode, 8 data bits, no parity, 1 stop bit, no flow control, receiver on, modem lines
+  // ignored, at `baud`. Throws SerialFailure.
+  void configure(int32_t baud);
+  // Drops whatever is waiting in either direction.
+  void discardPending();
+
+  int fd() const { return fd_; }
+  const std::string& portName() const { return portName_; }
+
+ private:
+  int fd_ = -1;
+  std::string portName_;
+  std::optional<KernelLineSettings> saved_;
+};
+
+}  // namespace hvx::serial

@@ -1,0 +1,357 @@
+// The disk test kernels against drive C: of a fixture system tree, whose mount point is a
+// temporary folder and whose device is a disk image.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "outside/drv/device_kernels.h"
+#include "outside/drv/drive_locator.h"
+#include "outside/drv/read_write_kernels.h"
+#include "outside/drv/track_geometry.h"
+#include "tests/outside/drive_fixture.h"
+
+namespace hvx::drv {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using hvx::testing::DriveFixture;
+
+// Passes every transfer through and remembers it.
+class RecordingIo : public BlockIo {
+ public:
+  struct Transfer {
+    off_t offset;
+    size_t length;
+  };
+  std::vector<Transfer> reads, writes;
+  uint64_t bytesWritten = 0, bytesRead = 0;
+
+  ssize_t readAt(int fd, void* buffer, size_t length, off_t offset) override {
+    reads.push_back({offset, length});
+    const ssize_t n = BlockIo::readAt(fd, buffer, length, offset);
+    if (n > 0) bytesRead += static_cast<uint64_t>(n);
+    return n;
+  }
+  ssize_t writeAt(int fd, const void* buffer, size_t length, off_t offset) override {
+    writes.push_back({offset, length});
+    const ssize_t n = BlockIo::writeAt(fd, buffer, length, offset);
+    if (n > 0) bytesWritten += static_cast<uint64_t>(n);
+    return n;
+  }
+};
+
+// A drive whose reads return one wrong byte: at file offset `target`, or (when target is
+// negative) in every read from the `fromRead`-th on.
+class CorruptingIo : public RecordingIo {
+ public:
+  off_t target = -1;
+  size_t fromRead = 0;
+  ssize_t readAt(int fd, void* buffer, size_t length, off_t offset) override {
+    const ssize_t n = RecordingIo::readAt(fd, buffer, length, offset);
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    if (target >= 0 && n > 0 && offset <= target && target < offset + n) bytes[target - offset] ^= 0x5A;
+    if (target < 0 && n > 0 && reads.size() > fromRead) bytes[n / 2] ^= 0x5A;
+    return n;
+  }
+};
+
+struct Cancelled {};
+
+// Fails (or is cancelled) once `limit` bytes have been written, or at the first read.
+class FailingIo : public RecordingIo {
+ public:
+  uint64_t writeLimit = std::numeric_limits<uint64_t>::max();
+  bool failReads = false;
+  int error = EIO;
+  bool cancel = false;
+  ssize_t writeAt(int fd, const void* buffer, size_t length, off_t offset) override {
+    if (bytesWritten + length > writeLimit) return fail();
+    return RecordingIo::writeAt(fd, buffer, length, offset);
+  }
+  ssize_t readAt(int fd, void* buffer, size_t length, off_t offset) override {
+    if (failReads) return fail();
+    return RecordingIo::readAt(fd, buffer, length, offset);
+  }
+
+ private:
+  ssize_t fail() {
+    if (cancel) throw Cancelled{};
+    errno = error;
+    return -1;
+  }
+};
+
+class FakeSpace : public SpaceProbe {
+ public:
+  FileSystemSpace space;
+  std::optional<FileSystemSpace> spaceOf(const std::string&) const override { return space; }
+};
+
+class DriveKernelTest : public ::testing::Test {
+ protected:
+  DriveFixture fixture;
+  platform::SysRoot root{fixture.rootPath()};
+  platform::Drive drive = locateDrive(2, root);
+  RecordingIo io;
+  SpaceProbe space;
+  DrvContext context{root, io, space};
+
+  std::string failureOf(const std::function<void()>& kernel) {
+    try {
+      kernel();
+    } catch (const DrvFailure& failure) {
+      return failure.what();
+    }
+    return "";
+  }
+};
+
+TEST_F(DriveKernelTest, TheFixtureDriveIsCMountedOnTheTemporaryFolder) {
+  EXPECT_EQ(drive.letter, 'C');
+  EXPECT_EQ(drive.mountPoint, fixture.mountPoint());
+  EXPECT_EQ(drive.device, "/dev/sda1");
+  EXPECT_EQ(failureOf([&] { locateDrive(3, root); }), "There is no drive D:");
+  EXPECT_EQ(failureOf([&] { locateDrive(26, root); }), "Wrong drive number: 26");
+  EXPECT_EQ(failureOf([&] { locateDrive(-1, root); }), "Wrong drive number: -1");
+}
+
+// Sizes below, at and across the 4 KiB direct-I/O unit and the 4 MiB transfer size.
+TEST_F(DriveKernelTest, SequentialReadWriteWritesReadsBackAndRemovesItsFile) {
+  for (int64_t size : {int64_t{1}, int64_t{1000}, int64_t{4096}, int64_t{5 * 4096 + 123}, int64_t{(4 << 20) + 4096}}) {
+    SCOPED_TRACE(size);
+    io = RecordingIo{};
+    sequentialReadWrite(drive, size, context);
+    EXPECT_EQ(io.bytesWritten, static_cast<uint64_t>(size));
+    EXPECT_EQ(io.bytesRead, static_cast<uint64_t>(size));
+    EXPECT_THAT(fixture.mountEntries(), IsEmpty());
+  }
+}
+
+TEST_F(DriveKernelTest, RandomReadWriteReadsTheAskedNumberOfAlignedBlocks) {
+  const int64_t size = 64 * 1024 + 100;
+  randomReadWrite(drive, size, 50, context);
+  EXPECT_EQ(io.bytesWritten, static_cast<uint64_t>(size));
+  ASSERT_EQ(io.reads.size(), 50u);
+  for (const auto& read : io.reads) {
+    EXPECT_EQ(read.offset % 4096, 0);
+    EXPECT_LE(static_cast<int64_t>(read.offset + read.length), size);
+  }
+  EXPECT_THAT(fixture.mountEntries(), IsEmpty());
+
+  io = RecordingIo{};
+  randomReadWrite(drive, 4096, 0, context);  // no reads asked: written and synced only
+  EXPECT_TRUE(io.reads.empty());
+}
+
+TEST_F(DriveKernelTest, ACorruptedReadBackIsADataCompareErrorAtItsByte) {
+  CorruptingIo corrupting;
+  corrupting.target = 10000;
+  const DrvContext faulty{root, corrupting, space};
+  EXPECT_THAT(failureOf([&] { sequentialReadWrite(drive, 3 * 4096, faulty); }),
+              ::testing::MatchesRegex("Data compare error on drive C: \\(byte 10000 of the test file reads "
+                                      "0x[0-9A-F]{2}, 0x[0-9A-F]{2} was written\\)"));
+  EXPECT_THAT(fixture.mountEntries(), IsEmpty());
+
+  CorruptingIo everyRead;  // reads are only made after the file is written
+  const DrvContext faultyRandom{root, everyRead, space};
+  EXPECT_THAT(failureOf([&] { randomReadWrite(drive, 8 * 4096, 5, faultyRandom); }),
+              HasSubstr("Data compare error on drive C:"));
+  EXPECT_THAT(fixture.mountEntries(), IsEmpty());
+}
+
+TEST_F(DriveKernelTest, TooLittleFreeSpaceFailsBeforeAnythingIsWritten) {
+  FakeSpace small;
+  small.space = {100 * 1024, uint64_t{1} << 30, false};
+  const DrvContext full{root, io, small};
+  EXPECT_EQ(failureOf([&] { sequentialReadWrite(drive, 1 << 20, full); }),
+            "Not enough free space on drive C: for a test file of 1048576 bytes (102400 bytes available)");
+  EXPECT_THAT(failureOf([&] { randomReadWrite(drive, 1 << 20, 4, full); }), HasSubstr("Not enough free space"));
+  EXPECT_TRUE(io.writes.empty());
+  EXPECT_THAT(fixture.mountEntries(), IsEmpty());
+
+  // The file alone fits, the file and the reserve that keeps the file system usable do not.
+  small.space = {(1 << 20) + 4096, uint64_t{1} << 30, false};
+  EXPECT_THAT(failureOf([&] { sequentialReadWrite(drive, 1 << 20, full); }), HasSubstr("Not enough free space"));
+  EXPECT_EQ(spaceReserve(uint64_t{1} << 30), 16u << 20);
+  EXPECT_EQ(spaceReserve(1474560), 1474560u / 20);  // a floppy keeps a reserve its size allows
+}
+
+TEST_F(DriveKernelTest, TerabytesOfFreeSpaceAreNoOverflow) {
+  FakeSpace huge;
+  for (uint64_t free : {uint64_t{2} << 40, uint64_t{3} << 40, uint64_t{1} << 50}) {
+    huge.space = {free, free * 2, false};
+    const DrvContext big{root, io, huge};
+    EXPECT_NO_THROW(sequentialReadWrite(drive, 8192, big)) << free;
+  }
+}
+
+TEST_F(DriveKernelTest, AFullDriveOrAWriteErrorFailsAndLeavesNoFile) {
+  struct Case {
+    int error;
+    const char* text;
+  };
+  for (const Case& c : {Case{ENOSPC, "The test file does not fit on drive C: (No space left on device)"},
+                        Case{EIO, "Write error on drive C: at byte 4194304 of the test file: Input/output error"}}) {
+    FailingIo failing;
+    failing.writeLimit = 4 << 20;
+    failing.error = c.error;
+    const DrvContext faulty{root, failing, space};
+    EXPECT_EQ(failureOf([&] { sequentialReadWrite(drive, 6 << 20, faulty); }), c.text);
+    EXPECT_THAT(fixture.mountEntries(), IsEmpty());
+  }
+  FailingIo unreadable;
+  unreadable.failReads = true;
+  const DrvContext faulty{root, unreadable, space};
+  EXPECT_EQ(failureOf([&] { sequentialReadWrite(drive, 8192, faulty); }),
+            "Read error on drive C: at byte 0 of the test file: Input/output error");
+  EXPECT_THAT(fixture.mountEntries(), IsEmpty());
+}
+
+TEST_F(DriveKernelTest, ATestCancelledMidwayLeavesNoFile) {
+  FailingIo writing;
+  writing.cancel = true;
+  writing.writeLimit = 8192;
+  const DrvContext duringWrite{root, writing, space};
+  EXPECT_THROW(sequentialReadWrite(drive, 64 * 1024, duringWrite), Cancelled);
+  EXPECT_THAT(fixture.mountEntries(), IsEmpty());
+
+  FailingIo reading;
+  reading.cancel = true;
+  reading.failReads = true;
+  const DrvContext duringRead{root, reading, space};
+  EXPECT_THROW(randomReadWrite(drive, 64 * 1024, 3, duringRead), Cancelled);
+  EXPECT_GT(reading.bytesWritten, 0u);
+  EXPECT_THAT(fixture.mountEntries(), IsEmpty());
+}
+
+TEST_F(DriveKernelTest, WrongSizesAndCountsAreRefused) {
+  EXPECT_EQ(failureOf([&] { sequentialReadWrite(drive, 0, context); }), "Wrong test file size: 0 bytes");
+  EXPECT_EQ(failureOf([&] { randomReadWrite(drive, -5, 1, context); }), "Wrong test file size: -5 bytes");
+  EXPECT_EQ(failureOf([&] { randomReadWrite(drive, 4096, -1, context); }), "Wrong number of reads: -1");
+  EXPECT_TRUE(io.writes.empty());
+}
+
+TEST_F(DriveKernelTest, AnUnmountedDriveSaysWhy) {
+  struct Case {
+    platform::DriveType type;
+    const char* text;
+  };
+  for (const Case& c : {Case{platform::kDriveCdRom, "No disc in drive C:"},
+                        Case{platform::kDriveRemovable, "No disk in drive C: (not mounted)"},
+                        Case{platform::kDriveFixed, "The file system of drive C: is not mounted"}}) {
+    platform::Drive unmounted = drive;
+    unmounted.mountPoint.clear();
+    unmounted.type = c.type;
+    EXPECT_EQ(failureOf([&] { sequentialReadWrite(unmounted, 4096, context); }), c.text);
+  }
+}
+
+TEST_F(DriveKernelTest, ReadOnlyMediaAreReadTwiceAndNeverWritten) {
+  hvx::testing::writeWholeFile(fixture.mountPoint() + "/track01.dat", std::string(10000, 'a'));
+  hvx::testing::writeWholeFile(fixture.mountPoint() + "/folder/track02.dat", std::string(30000, 'b'));
+  const auto before = fixture.mountEntries();
+  for (bool cd : {true, false}) {
+    platform::Drive medium = drive;
+    medium.type = cd ? platform::kDriveCdRom : platform::kDriveFixed;
+    medium.readOnly = !cd;
+    io = RecordingIo{};
+    sequentialReadWrite(medium, 25000, context);
+    EXPECT_EQ(io.bytesRead, 2u * 25000u);  // the first 25000 bytes of the medium, twice
+    randomReadWrite(medium, 1 << 20, 8, context);
+    EXPECT_TRUE(io.writes.empty());
+    EXPECT_EQ(fixture.mountEntries(), before);
+  }
+
+  platform::Drive medium = drive;
+  medium.readOnly = true;
+  CorruptingIo secondReadingDiffers;
+  secondReadingDiffers.fromRead = 1;
+  const DrvContext faulty{root, secondReadingDiffers, space};
+  EXPECT_THAT(failureOf([&] { sequentialReadWrite(medium, 5000, faulty); }),
+              ::testing::MatchesRegex("Data compare error on drive C: \\(two readings of .*/track0[12]\\.dat "
+                                      "differ at byte 2500\\)"));
+
+  std::filesystem::remove_all(fixture.mountPoint() + "/folder");
+  std::filesystem::remove(fixture.mountPoint() + "/track01.dat");
+  EXPECT_EQ(failureOf([&] { sequentialReadWrite(medium, 5000, context); }),
+            "The medium in drive C: is read-only and holds no readable data to test");
+}
+
+TEST(TrackGeometry, FloppiesKeepTheirGeometryOtherDevicesCountMebibyteTracks) {
+  struct Case {
+    uint64_t bytes;
+    int32_t tracks;
+    uint64_t trackBytes;
+  };
+  for (const Case& c : {Case{1474560, 160, 9216}, Case{737280, 160, 4608}, Case{368640, 80, 4608},
+                        Case{(uint64_t{3} << 20) + 5, 3, 1 << 20}, Case{100, 1, 1 << 20},
+                        Case{uint64_t{1} << 40, 1 << 20, 1 << 20},
+                        Case{uint64_t{1} << 62, std::numeric_limits<int32_t>::max(), 1 << 20}}) {
+    SCOPED_TRACE(c.bytes);
+    const auto geometry = trackGeometry(c.bytes);
+    ASSERT_TRUE(geometry);
+    EXPECT_EQ(geometry->tracks, c.tracks);
+    EXPECT_EQ(geometry->trackBytes, c.trackBytes);
+  }
+  EXPECT_FALSE(trackGeometry(0));
+}
+
+TEST_F(DriveKernelTest, SeeksReadOneBlockAtTheTrackStartOfTheDeviceImage) {
+  const std::string image = fixture.makeDeviceImage(8 << 20);
+  const std::string before = hvx::testing::readWholeFile(image);
+  EXPECT_EQ(trackCount(drive, context), 8);
+  for (int32_t track : {0, 3, 7}) {
+    io = RecordingIo{};
+    seekTrack(drive, track, context);
+    ASSERT_EQ(io.reads.size(), 1u);
+    EXPECT_EQ(io.reads[0].offset, off_t{track} << 20);
+    EXPECT_EQ(io.reads[0].length, 4096u);
+  }
+  EXPECT_EQ(failureOf([&] { seekTrack(drive, 8, context); }), "Track 8 is outside drive C: (tracks 0 to 7)");
+  EXPECT_EQ(failureOf([&] { seekTrack(drive, -1, context); }), "Track -1 is outside drive C: (tracks 0 to 7)");
+  EXPECT_TRUE(io.writes.empty());
+  EXPECT_EQ(hvx::testing::readWholeFile(image), before);  // nothing ever writes to the device
+}
+
+TEST_F(DriveKernelTest, AFloppyImageSeeksWithinItsRealTracks) {
+  fixture.makeDeviceImage(1474560);
+  EXPECT_EQ(trackCount(drive, context), 160);
+  seekTrack(drive, 159, context);
+  ASSERT_EQ(io.reads.size(), 1u);
+  EXPECT_LE(io.reads[0].offset, 159 * 9216);
+  EXPECT_GT(io.reads[0].offset + static_cast<off_t>(io.reads[0].length), 159 * 9216);
+}
+
+TEST_F(DriveKernelTest, ADeviceThatCannotBeReadGivesAClearText) {
+  // No image: the track count falls back to the size sysfs gives, the seek cannot read.
+  EXPECT_EQ(trackCount(drive, context), 8);  // 16384 sectors
+  EXPECT_THAT(failureOf([&] { seekTrack(drive, 0, context); }),
+              HasSubstr("Cannot find the device /dev/sda1 of drive C:"));
+
+  // A device node that is no disk is never opened.
+  std::filesystem::create_directories(fixture.rootPath() + "/dev");
+  std::filesystem::create_symlink("/dev/null", fixture.rootPath() + "/dev/sda1");
+  EXPECT_EQ(failureOf([&] { seekTrack(drive, 0, context); }),
+            "The device /dev/sda1 of drive C: is not a block device");
+
+  std::filesystem::remove(fixture.rootPath() + "/dev/sda1");
+  fixture.makeDeviceImage(4 << 20);
+  FailingIo failing;
+  failing.failReads = true;
+  const DrvContext faulty{root, failing, space};
+  EXPECT_EQ(failureOf([&] { seekTrack(drive, 3, faulty); }), "Read error on drive C: at track 3: Input/output error");
+
+  platform::Drive noDevice = drive;
+  noDevice.device.clear();
+  EXPECT_EQ(failureOf([&] { seekTrack(noDevice, 0, context); }), "No device is known for drive C:");
+  fixture.makeDeviceImage(0);
+  EXPECT_EQ(failureOf([&] { seekTrack(drive, 0, context); }), "No disk in drive C:");
+}
+
+}  // namespace
+}  // namespace hvx::drv
