@@ -1,4 +1,5 @@
 #pragma once
+#include "runtime/export.h"
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,9 +26,9 @@ std::string_view configFileName(int32_t id);
 
 // The folder that holds the files Linux has no counterpart of (AUTOEXEC.BAT, CONFIG.SYS, the
 // INI files), under their own names. HVX_CONFIG_FILES_DIR names it until setConfigFilesFolder
-// is called; "" means none.
-std::string configFilesFolder();
-void setConfigFilesFolder(std::string folder);
+// is called; "" means none. Exported, so that a program and its libraries share it.
+HVX_EXPORT std::string configFilesFolder();
+HVX_EXPORT void setConfigFilesFolder(std::string folder);
 
 // Where a file number is read: HOSTS is /etc/hosts, LMHOSTS.SAM /etc/samba/lmhosts, the others
 // <folder>/<name>, or the name alone when no folder is set. "" for a number outside 1 to 8.

@@ -1,4 +1,5 @@
 #pragma once
+#include "runtime/export.h"
 #include <cstdint>
 #include <string>
 
@@ -48,8 +49,9 @@ class IMediaPlayer {
 
 // The process-wide player. Until one is installed it is one without devices: nothing opens
 // (kMediaCannotPlay), no wave outputs, a tone is a silent wait through the message pump.
-// setMediaPlayer(nullptr) returns to that default.
-IMediaPlayer& mediaPlayer();
-void setMediaPlayer(IMediaPlayer* replacement);
+// setMediaPlayer(nullptr) returns to that default. Exported, so that a program and the
+// libraries it loads share the one installed.
+HVX_EXPORT IMediaPlayer& mediaPlayer();
+HVX_EXPORT void setMediaPlayer(IMediaPlayer* replacement);
 
 }  // namespace hvx::platform

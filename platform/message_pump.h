@@ -1,4 +1,5 @@
 #pragma once
+#include "runtime/export.h"
 #include <cstdint>
 
 namespace hvx::platform {
@@ -16,8 +17,9 @@ class IMessagePump {
 };
 
 // The process-wide pump. Until one is installed it is a pump without a window system: no
-// events to handle, and wait() sleeps. setMessagePump(nullptr) returns to that default.
-IMessagePump& messagePump();
-void setMessagePump(IMessagePump* replacement);
+// events to handle, and wait() sleeps. setMessagePump(nullptr) returns to that default. Exported, so that a program and the
+// libraries it loads share the one installed.
+HVX_EXPORT IMessagePump& messagePump();
+HVX_EXPORT void setMessagePump(IMessagePump* replacement);
 
 }  // namespace hvx::platform

@@ -1,4 +1,5 @@
 #pragma once
+#include "runtime/export.h"
 #include <cstdint>
 
 namespace hvx::platform {
@@ -20,8 +21,9 @@ class IScreen {
 };
 
 // The process-wide screen. Until one is installed it is a headless 1024 x 768 x 32 screen on
-// which nothing shows. setScreen(nullptr) returns to that default.
-IScreen& screen();
-void setScreen(IScreen* replacement);
+// which nothing shows. setScreen(nullptr) returns to that default. Exported, so that a program and the
+// libraries it loads share the one installed.
+HVX_EXPORT IScreen& screen();
+HVX_EXPORT void setScreen(IScreen* replacement);
 
 }  // namespace hvx::platform

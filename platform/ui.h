@@ -1,4 +1,5 @@
 #pragma once
+#include "runtime/export.h"
 #include <cstdint>
 #include <string>
 
@@ -57,9 +58,10 @@ class IUi {
 
 // The process-wide user interface. Until one is installed it is a headless one: a message box
 // is written to standard error and answered with its first button; a modal window is opened
-// and waited for through the message pump. setUi(nullptr) returns to that default.
-IUi& ui();
-void setUi(IUi* replacement);
+// and waited for through the message pump. setUi(nullptr) returns to that default. Exported, so that a program and the
+// libraries it loads share the one installed.
+HVX_EXPORT IUi& ui();
+HVX_EXPORT void setUi(IUi* replacement);
 
 // The product name, the title of a box that was given none.
 inline constexpr const char* kProductName = "Halvex";
