@@ -54,6 +54,9 @@ std::string callerFolder() {
 void* openLibrary(const std::string& library, const std::string& fakePath) {
   if (!fakePath.empty()) return dlopen(fakePath.c_str(), RTLD_NOW | RTLD_LOCAL);
 
+  // A name is a bare library name; one with a slash would make dlopen read a path,
+  // possibly relative to the current directory.
+  if (library.empty() || library.find('/') != std::string::npos) return nullptr;
   const std::string fileName = "lib" + library + ".so";
   std::string folder = callerFolder();
   if (!folder.empty() && folder.front() == '/') {

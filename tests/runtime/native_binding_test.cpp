@@ -61,12 +61,17 @@ TEST_F(NativeBindingTest, NeverLooksInTheCurrentDirectory) {
   fs::path folder = fs::temp_directory_path() / ("hvx-binding-" + std::to_string(getpid()));
   fs::create_directories(folder);
   fs::copy_file(HVX_FAKE_NATIVE_PATH, folder / "libHvxCwdOnly.so", fs::copy_options::overwrite_existing);
+  fs::copy_file(HVX_FAKE_NATIVE_PATH, folder / "HvxCwdOnly.so", fs::copy_options::overwrite_existing);
+  fs::create_directories(folder / "libsub");
   fs::path previous = fs::current_path();
   fs::current_path(folder);
   int error = testing::errorOf([] { NativeLibrary::symbol("HvxCwdOnly", "HvxFake_Add"); });
+  // Nor through a name that makes a path out of the file name.
+  int pathError = testing::errorOf([] { NativeLibrary::symbol("sub/../HvxCwdOnly", "HvxFake_Add"); });
   fs::current_path(previous);
   fs::remove_all(folder);
   EXPECT_EQ(error, 53);
+  EXPECT_EQ(pathError, 53);
 }
 
 TEST_F(NativeBindingTest, OverridePutsAFakeInTheLibrarysPlace) {
