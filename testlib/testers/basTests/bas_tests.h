@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_copy.h"
 #include "runtime/export.h"
 
 namespace hvxtest::basTests {
@@ -46,12 +47,12 @@ class HVX_EXPORT INetAdapterCopyTarget {
 HVX_EXPORT INetAdapterCopyTarget* objCurrentNetAdapter();
 HVX_EXPORT void setCurrentNetAdapter(INetAdapterCopyTarget* adapter);
 
-// Progress routine of the copy-with-progress routine: for a non-empty file asks the current
-// adapter whether the test is aborted (then sets its cancel flag), raises its status with
-// "Total bytes transferred : <n>" and the percentage, pumps messages once. Returns 0
-// (continue). Counts are 64-bit: files of 2 GiB and more report correct percentages.
-HVX_EXPORT int32_t CopyProgress(int64_t TotalFileSize, int64_t TotalBytesTransferred, int64_t StreamSize,
-                                int64_t StreamBytesTransferred, uint32_t StreamNumber, uint32_t CallbackReason,
-                                void* SourceFile, void* DestinationFile, void* Data);
+// Progress routine for hvx::platform::copyFileWithProgress (pass it as the progress argument
+// and the tester's cancel flag as cancelFlag). For a non-empty file it asks the current
+// adapter whether the test is aborted (then sets the adapter's cancel flag, which the copy
+// reads next), raises the adapter's status ("", "Total bytes transferred : <n>", "", percent
+// rounded half to even) and pumps messages once. Always answers kContinue: cancelling goes
+// through the flag. Counts are 64-bit, so files of 2 GiB and more report true percentages.
+HVX_EXPORT hvx::platform::CopyDecision CopyProgress(uint64_t TotalFileSize, uint64_t TotalBytesTransferred);
 
 }  // namespace hvxtest::basTests

@@ -12,9 +12,8 @@ INetAdapterCopyTarget* currentNetAdapter = nullptr;
 INetAdapterCopyTarget* objCurrentNetAdapter() { return currentNetAdapter; }
 void setCurrentNetAdapter(INetAdapterCopyTarget* adapter) { currentNetAdapter = adapter; }
 
-int32_t CopyProgress(int64_t TotalFileSize, int64_t TotalBytesTransferred, int64_t, int64_t, uint32_t, uint32_t, void*,
-                     void*, void*) {
-  if (TotalFileSize == 0) return 0;
+hvx::platform::CopyDecision CopyProgress(uint64_t TotalFileSize, uint64_t TotalBytesTransferred) {
+  if (TotalFileSize == 0) return hvx::platform::CopyDecision::kContinue;
   INetAdapterCopyTarget* adapter = objCurrentNetAdapter();
   if (adapter) {
     if (adapter->CheckPauseAbort()) adapter->mvarblnCancel(true);
@@ -25,7 +24,7 @@ int32_t CopyProgress(int64_t TotalFileSize, int64_t TotalBytesTransferred, int64
     adapter->RaiseTestStatusInformation(name, parameters, log, hvx::toInt32(percent));
   }
   hvx::platform::messagePump().processEvents();
-  return 0;
+  return hvx::platform::CopyDecision::kContinue;
 }
 
 }  // namespace hvxtest::basTests
