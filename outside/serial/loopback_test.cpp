@@ -63,7 +63,8 @@ void runLoopback(const LoopbackRequest& request) {
 
   // Sending and receiving go together, so that a long buffer cannot fill the loop and stall.
   while (got < length) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    // Rounded up, so that the exchange never ends before its time-out.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
       if (written < length) {
         throw SerialFailure(kSerialTimeout, "Timed out on " + where + ": only " + std::to_string(written) + " of " +

@@ -1,0 +1,135 @@
+// The loopback test on a pseudo-terminal pair standing in for a port with a loopback plug.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+
+#include <chrono>
+#include <limits>
+
+#include "outside/serial/loopback_test.h"
+#include "outside/serial/serial_failure.h"
+#include "outside/serial/serial_line.h"
+#include "tests/outside/drive_fixture.h"
+#include "tests/outside/pty_loopback.h"
+
+namespace hvx::serial {
+namespace {
+
+using hvx::testing::PtyLoopback;
+using ::testing::MatchesRegex;
+
+// The rates the serial tester runs by default.
+constexpr int32_t kEngineRates[] = {110,   300,   600,   1200,  2400,  4800,  9600,
+                                    14400, 19200, 28800, 38400, 56000, 57600, 115200};
+
+LoopbackRequest request(const std::string& device, int32_t baud, int32_t bufferLen = 16, int32_t timeOutMs = 2000) {
+  return LoopbackRequest{"COM1", device, kDefaultFraming, baud, bufferLen, timeOutMs};
+}
+
+// The status and text of a failed exchange; kSerialPassed and "" when it passed.
+std::pair<HvxSerialStatus, std::string> outcome(const LoopbackRequest& r) {
+  try {
+    runLoopback(r);
+  } catch (const SerialFailure& failure) {
+    return {failure.status(), failure.what()};
+  }
+  return {kSerialPassed, ""};
+}
+
+TEST(SerialLoopback, EveryRatePassesThroughTheLoopbackPlug) {
+  PtyLoopback plug;
+  for (int32_t rate : kEngineRates) EXPECT_EQ(outcome(request(plug.portDevice(), rate)).second, "") << rate;
+  // A buffer far larger than the terminal's queues: sending and receiving go together.
+  EXPECT_EQ(outcome(request(plug.portDevice(), 115200, kMaxBufferLen)).second, "");
+  // The longest time-out does not wrap round into the past.
+  EXPECT_EQ(outcome(request(plug.portDevice(), 9600, 16, std::numeric_limits<int32_t>::max())).second, "");
+}
+
+TEST(SerialLoopback, RatesWithoutAPosixConstantUseTheKernelCustomRate) {
+  PtyLoopback plug;
+  {
+    SerialLine line(plug.portDevice(), "COM1");
+    line.configure(14400);
+    auto settings = KernelLineSettings::read(line.fd());
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->usesCustomRate());
+    EXPECT_EQ(settings->outputRate(), 14400u);
+    EXPECT_EQ(settings->inputRate(), 14400u);
+
+    line.configure(9600);
+    termios standard{};
+    ASSERT_EQ(::tcgetattr(line.fd(), &standard), 0);
+    EXPECT_EQ(::cfgetospeed(&standard), speed_t{B9600});
+    EXPECT_EQ(standard.c_lflag & (ICANON | ECHO), 0u);  // raw
+    EXPECT_EQ(standard.c_cflag & CSIZE, tcflag_t{CS8});
+  }
+  // Closing the port puts its previous settings back.
+  termios after{};
+  ASSERT_EQ(::tcgetattr(plug.portFd(), &after), 0);
+  EXPECT_NE(after.c_lflag & ICANON, 0u);
+}
+
+TEST(SerialLoopback, ACorruptingPlugIsADataMismatch) {
+  PtyLoopback plug(PtyLoopback::Mode::kCorrupt);
+  const auto [status, text] = outcome(request(plug.portDevice(), 9600));
+  EXPECT_EQ(status, kSerialDataMismatch);
+  EXPECT_THAT(text, MatchesRegex("Data received on COM1 at 9600 baud differs from the data sent at byte [0-9]+ "
+                                 "\\(sent 0x[0-9A-F]{2}, received 0x[0-9A-F]{2}\\)"));
+}
+
+TEST(SerialLoopback, ASilentPlugTimesOutAfterTheTimeOut) {
+  PtyLoopback plug(PtyLoopback::Mode::kSilent);
+  const auto start = std::chrono::steady_clock::now();
+  const auto [status, text] = outcome(request(plug.portDevice(), 9600, 16, 200));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(status, kSerialTimeout);
+  EXPECT_EQ(text, "Timed out on COM1 at 9600 baud: 0 of 16 bytes came back within 200 ms");
+  EXPECT_GE(elapsed, std::chrono::milliseconds(200));
+  EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+}
+
+TEST(SerialLoopback, WrongNumbersAreRefusedBeforeThePortIsOpened) {
+  struct Case {
+    LoopbackRequest request;
+    const char* text;
+  };
+  const std::string nowhere = "/nonexistent/port";
+  const Case cases[] = {
+      {{"COM1", nowhere, 0, 9600, 16, 1000}, "Unsupported line settings flag: 0"},
+      {{"COM1", nowhere, -1, 0, 16, 1000}, "Wrong baud rate: 0"},
+      {{"COM1", nowhere, -1, -9600, 16, 1000}, "Wrong baud rate: -9600"},
+      {{"COM1", nowhere, -1, 9600, 0, 1000}, "Wrong buffer length: 0 bytes (1 to 65536)"},
+      {{"COM1", nowhere, -1, 9600, 65537, 1000}, "Wrong buffer length: 65537 bytes (1 to 65536)"},
+      {{"COM1", nowhere, -1, 9600, 16, 0}, "Wrong time-out: 0 ms"},
+      {{"COM1", nowhere, -1, 9600, 16, -1000}, "Wrong time-out: -1000 ms"},
+  };
+  for (const Case& c : cases) {
+    const auto [status, text] = outcome(c.request);
+    EXPECT_EQ(status, kSerialWrongParameter) << c.text;
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+TEST(SerialLoopback, OnlyTerminalsThatAreNoConsoleAreOpened) {
+  hvx::testing::TempDir folder;
+  const std::string file = folder.path() + "/ttyS0";
+  hvx::testing::writeWholeFile(file, "keep");
+  EXPECT_EQ(outcome(request(file, 9600)),
+            std::make_pair(kSerialSetupFailed, "The device " + file + " of COM1 is not a serial port"));
+  EXPECT_EQ(hvx::testing::readWholeFile(file), "keep");
+  EXPECT_EQ(outcome(request(folder.path() + "/ttyS9", 9600)).first, kSerialNoSuchPort);
+
+  struct Case {
+    unsigned major, minor;
+    bool console;
+  };
+  for (const Case& c : {Case{5, 1, true}, Case{5, 0, true}, Case{4, 0, true}, Case{4, 63, true},
+                        Case{4, 64, false}, Case{188, 0, false}, Case{136, 3, false}}) {
+    EXPECT_EQ(isConsoleDevice(::makedev(c.major, c.minor)), c.console) << c.major << ":" << c.minor;
+  }
+}
+
+}  // namespace
+}  // namespace hvx::serial
