@@ -1,0 +1,49 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/media_player.h"
+
+class QMediaPlayer;
+class QAudioOutput;
+class QVideoWidget;
+
+namespace hvx::platform::qt {
+
+// Media by alias on Qt Multimedia. open() waits in the event loop until the medium is loaded
+// or has failed (at most loadTimeoutMs), so its length counts from the first query. A video
+// plays in its own window, placed by placeWindow() or centred at 320 x 240. A sound cannot
+// play without an audio output device (play() fails rather than never ending). Tones are a
+// generated sine wave through the default audio output. Qt's FFmpeg back end is used unless
+// QT_MEDIA_BACKEND says otherwise; construct the player before anything else of Qt
+// Multimedia is used.
+class QtMediaPlayer final : public IMediaPlayer {
+ public:
+  explicit QtMediaPlayer(int loadTimeoutMs = 10000);
+  ~QtMediaPlayer() override;
+
+  int32_t open(const std::string& file, const std::string& alias) override;
+  int32_t placeWindow(const std::string& alias, int32_t x, int32_t y, int32_t width, int32_t height) override;
+  int32_t play(const std::string& alias) override;
+  int32_t stop(const std::string& alias) override;
+  int32_t close(const std::string& alias) override;
+  int32_t stopAll() override;
+  int32_t closeAll() override;
+  double lengthMs(const std::string& alias) override;
+  double positionMs(const std::string& alias) override;
+  int32_t audioOutputCount() override;
+  void tone(int32_t frequencyHz, int32_t durationMs) override;
+
+  // True when a medium is open under the alias (tests).
+  bool isOpen(const std::string& alias) const;
+
+ private:
+  struct Medium;
+  Medium* find(const std::string& alias) const;
+
+  int loadTimeoutMs_;
+  std::map<std::string, std::unique_ptr<Medium>> media_;
+};
+
+}  // namespace hvx::platform::qt

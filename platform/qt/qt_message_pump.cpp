@@ -1,0 +1,39 @@
+#include "platform/qt/qt_message_pump.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <thread>
+
+namespace hvx::platform::qt {
+
+void QtMessagePump::processEvents() {
+  if (QCoreApplication::instance() == nullptr) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtMessagePump::wait(int32_t milliseconds) {
+  if (milliseconds <= 0) return;
+  using std::chrono::steady_clock;
+  const steady_clock::time_point deadline = steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  if (QCoreApplication::instance() == nullptr) {
+    std::this_thread::sleep_until(deadline);
+    return;
+  }
+  // A nested loop may be left early (a quit() meant for it, a coarse timer); go on until the
+  // deadline has truly passed.
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+    if (left.count() <= 0) break;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(static_cast<int>(left.count()));
+    loop.exec(QEventLoop::AllEvents);
+  }
+}
+
+}  // namespace hvx::platform::qt

@@ -1,0 +1,78 @@
+#include "platform/qt/qt_screen.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+
+namespace hvx::platform::qt {
+namespace {
+
+QScreen* primary() { return QGuiApplication::instance() != nullptr ? QGuiApplication::primaryScreen() : nullptr; }
+
+// GDI colours keep red in the low byte.
+QColor fromGdi(uint32_t colour) {
+  return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                static_cast<int>((colour >> 16) & 0xFF));
+}
+
+}  // namespace
+
+QtScreen::~QtScreen() {
+  removeSolidColour();
+  // Give back every hide this screen made, so no cursor stays hidden.
+  while (hidden_ > 0) setCursorVisible(true);
+}
+
+int32_t QtScreen::widthPixels() const {
+  QScreen* screen = primary();
+  return screen != nullptr ? screen->geometry().width() : 0;
+}
+
+int32_t QtScreen::heightPixels() const {
+  QScreen* screen = primary();
+  return screen != nullptr ? screen->geometry().height() : 0;
+}
+
+int32_t QtScreen::colourDepth() const {
+  QScreen* screen = primary();
+  return screen != nullptr ? screen->depth() : 0;
+}
+
+void QtScreen::setCursorVisible(bool visible) {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
+  if (!visible) {
+    QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    ++hidden_;
+  } else if (hidden_ > 0) {
+    QGuiApplication::restoreOverrideCursor();
+    --hidden_;
+  }
+}
+
+void QtScreen::showSolidColour(uint32_t gdiColour) {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+  if (colourWindow_.isNull()) {
+    colourWindow_ = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    colourWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    colourWindow_->setAutoFillBackground(true);
+    colourWindow_->setWindowTitle(QStringLiteral("Halvex"));
+  }
+  QPalette palette = colourWindow_->palette();
+  palette.setColor(QPalette::Window, fromGdi(gdiColour));
+  colourWindow_->setPalette(palette);
+  if (QScreen* screen = primary()) colourWindow_->setGeometry(screen->geometry());
+  colourWindow_->showFullScreen();
+  colourWindow_->raise();
+  colourWindow_->repaint();
+}
+
+void QtScreen::removeSolidColour() {
+  if (colourWindow_.isNull()) return;
+  colourWindow_->hide();
+  // Never deleted inside one of its own handlers: the event loop deletes it.
+  colourWindow_->deleteLater();
+  colourWindow_.clear();
+}
+
+}  // namespace hvx::platform::qt
