@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -129,6 +130,10 @@ std::unique_ptr<EchoSocket> openSocket(int type) {
   return std::make_unique<SystemEchoSocket>(fd, type == SOCK_RAW);
 }
 
+// Mode 0 numbers its requests across the process, so a late reply to an earlier request is
+// never taken for the answer to this one.
+std::atomic<uint16_t> g_nextSequence{1};
+
 int64_t steadyMilliseconds() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -191,9 +196,8 @@ int32_t Pinger::echo(EchoSocket& socket, in_addr_t target, bool modeZero, int ti
                      in_addr_t& replier, std::optional<int32_t>& roundTrip) {
   const int64_t start = clock_();
   const auto ownIdentifier = static_cast<uint16_t>(getpid() & 0xFFFF);
-  // Mode 0 numbers its requests so a late reply to an earlier one is not taken for this one;
-  // the raw mode sends sequence 0 and a tick count in front of the payload.
-  const uint16_t sequence = modeZero ? nextSequence_++ : 0;
+  // The raw mode sends sequence 0 and a tick count in front of the payload.
+  const uint16_t sequence = modeZero ? g_nextSequence.fetch_add(1) : 0;
   const auto packet = buildEchoRequest(ownIdentifier, sequence,
                                        modeZero ? std::nullopt : std::optional(static_cast<uint32_t>(start)),
                                        dataSize);

@@ -104,7 +104,6 @@ class Pinger {
   EchoSockets& sockets_;
   Resolver resolver_;
   Clock clock_;
-  uint16_t nextSequence_ = 1;
 };
 
 }  // namespace hvx::nic

@@ -1,5 +1,8 @@
 // The exported interface of libHalvexNICTest.so on the live machine.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -48,6 +51,16 @@ TEST(HalvexNicExports, PingRefusesMissingRecords) {
   EXPECT_EQ(HVXNetPing(nullptr, &reply), NET_RESULT_FAIL);
   PingRequest request{};
   EXPECT_EQ(HVXNetPing(&request, nullptr), NET_RESULT_FAIL);
+}
+
+TEST(HalvexNicExports, PingsLoopback) {
+  const int fd = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+  if (fd < 0) GTEST_SKIP() << "raw ICMP sockets are not permitted here";
+  close(fd);
+  PingRequest request{1, "127.0.0.1", 128, 1000, 32};
+  PingReply reply{};
+  EXPECT_EQ(HVXNetPing(&request, &reply), NET_RESULT_OK);
+  EXPECT_STREQ(reply.Address, "127.0.0.1");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -26,7 +27,7 @@ const uint16_t kOwnId = static_cast<uint16_t>(getpid() & 0xFFFF);
 PingRequest request(int32_t mode, const char* host, int32_t timeout = 300, int32_t dataSize = 32) {
   PingRequest r{};
   r.Mode = mode;
-  std::strncpy(r.Host, host, sizeof r.Host - 1);
+  std::snprintf(r.Host, sizeof r.Host, "%s", host);
   r.TTL = 128;
   r.Timeout = timeout;
   r.DataSize = dataSize;
