@@ -35,8 +35,8 @@ std::string firstOf(const std::map<std::string, std::string>& properties, std::i
 }  // namespace
 
 bool naturalLess(const std::string& a, const std::string& b) {
-  // Chunk by chunk: runs of letters by length, then text ("sdz" before "sdaa", as the
-  // kernel names them); runs of digits by value ("nvme2n1" before "nvme10n1").
+  // Chunk by chunk: runs of digits by value ("nvme2n1" before "nvme10n1"), runs of letters
+  // as below.
   size_t i = 0;
   size_t j = 0;
   while (i < a.size() && j < b.size()) {
@@ -53,7 +53,10 @@ bool naturalLess(const std::string& a, const std::string& b) {
       while (ca.size() > 1 && ca.front() == '0') ca.remove_prefix(1);
       while (cb.size() > 1 && cb.front() == '0') cb.remove_prefix(1);
     }
-    if (ca.size() != cb.size()) return ca.size() < cb.size();
+    // Letter runs of one family ("sdz", "sdaa") count up by length; different families
+    // ("nvme", "sd") sort by name.
+    const bool sameFamily = digitA || (ca.size() >= 2 && cb.size() >= 2 && ca.substr(0, 2) == cb.substr(0, 2));
+    if (sameFamily && ca.size() != cb.size()) return ca.size() < cb.size();
     if (ca != cb) return ca < cb;
     i = ei;
     j = ej;

@@ -43,7 +43,7 @@ struct SysfsPartition {
 // The partitions the kernel knows of a disk, by number.
 std::vector<SysfsPartition> listPartitions(const platform::SysRoot& root, const std::string& disk);
 
-// Natural order of device names: a shorter run of letters sorts first.
+// Natural order of device names: nvme0n1, nvme1n1, sda, sdb, …, sdz, sdaa, vda.
 bool naturalLess(const std::string& a, const std::string& b);
 
 }  // namespace hvx::hwdesc
