@@ -7,7 +7,7 @@ namespace hvx::mem {
 void* HeapAllocator::allocate(size_t bytes) { return std::malloc(bytes); }
 void HeapAllocator::release(void* memory) { std::free(memory); }
 
-BlockTable::Outcome BlockTable::build(size_t count, size_t blockSize, int32_t& allocated) {
+BlockTable::Outcome BlockTable::build(size_t count, size_t blockSize, int32_t& allocated, uint64_t budget) {
   release();
   allocated = 0;
   void* table = allocator_.allocate(count * sizeof(std::byte*));
@@ -15,9 +15,14 @@ BlockTable::Outcome BlockTable::build(size_t count, size_t blockSize, int32_t& a
   entries_ = static_cast<std::byte**>(table);
   count_ = count;
   blockSize_ = blockSize;
+  uint64_t taken = 0;
   for (size_t i = 0; i < count; ++i) {
+    entries_[i] = nullptr;
+    if (budget - taken < blockSize) continue;   // beyond what the system can really give
     entries_[i] = static_cast<std::byte*>(allocator_.allocate(blockSize));
-    if (entries_[i] != nullptr) ++allocated;
+    if (entries_[i] == nullptr) continue;
+    ++allocated;
+    taken += blockSize;
   }
   return Outcome::Built;
 }

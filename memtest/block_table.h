@@ -30,8 +30,9 @@ class BlockTable {
 
   enum class Outcome { Built, TableRefused };
   // Replaces any earlier table with `count` entries, each a block of `blockSize` bytes or
-  // empty when the heap refused it. `allocated` receives the number of blocks obtained.
-  Outcome build(size_t count, size_t blockSize, int32_t& allocated);
+  // empty when the heap refused it or the blocks would take more than `budget` bytes.
+  // `allocated` receives the number of blocks obtained.
+  Outcome build(size_t count, size_t blockSize, int32_t& allocated, uint64_t budget = UINT64_MAX);
   // Gives back every block and the table itself.
   void release();
 

@@ -4,12 +4,18 @@
 
 #include "memtest/halvex_mem.h"
 #include "memtest/mem_library.h"
+#include "memtest/memory_budget.h"
 
 namespace {
 
 hvx::mem::MemLibrary& library() {
   static hvx::mem::HeapAllocator heap;
-  static hvx::mem::MemLibrary instance(heap);
+  // Blocks stay inside what the system can really give, read afresh at every allocation.
+  static hvx::mem::MemLibrary instance(heap, []() -> std::optional<uint64_t> {
+    const auto available = hvx::mem::availableMemory(hvx::platform::SysRoot::system());
+    if (!available) return std::nullopt;
+    return hvx::mem::blockBudget(*available);
+  });
   return instance;
 }
 

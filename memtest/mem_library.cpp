@@ -11,8 +11,10 @@ int16_t MemLibrary::alloc(int32_t blockCount, int32_t blockSize, int32_t* alloca
     return 0;
   }
   // A table that is still there is given back first rather than lost for the process.
+  table_.release();
+  const std::optional<uint64_t> budget = budget_ ? budget_() : std::nullopt;
   const auto outcome = table_.build(static_cast<size_t>(blockCount), static_cast<size_t>(blockSize),
-                                    *allocatedCount);
+                                    *allocatedCount, budget.value_or(UINT64_MAX));
   if (outcome == BlockTable::Outcome::TableRefused) {
     lastError_.set(kHvxAllocFailed, kAllocFunction);
     return 0;

@@ -4,6 +4,8 @@
 // and a fault-injecting memory access.
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <optional>
 
 #include "memtest/block_table.h"
 #include "memtest/pattern_kernel.h"
@@ -18,7 +20,11 @@ inline constexpr size_t kAddressBytes = 8;   // one address in the caller's addr
 
 class MemLibrary {
  public:
-  explicit MemLibrary(BlockAllocator& allocator) : table_(allocator) {}
+  // The bytes the blocks may take at most; nullopt when there is no limit to apply.
+  using Budget = std::function<std::optional<uint64_t>()>;
+
+  explicit MemLibrary(BlockAllocator& allocator, Budget budget = {})
+      : table_(allocator), budget_(std::move(budget)) {}
 
   int16_t alloc(int32_t blockCount, int32_t blockSize, int32_t* allocatedCount);
   int16_t free(int32_t blockCount);
@@ -75,6 +81,7 @@ class MemLibrary {
   };
 
   BlockTable table_;
+  Budget budget_;
   LastErrorRecord lastError_;
 };
 

@@ -1,7 +1,13 @@
 // Building and releasing the block table, and the checks that keep every call inside it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "memtest/mem_library.h"
+#include "memtest/memory_budget.h"
 #include "tests/memtest/fakes.h"
 
 namespace hvx::mem {
@@ -69,6 +75,38 @@ TEST(MemAlloc, SecondAllocGivesTheEarlierTableBack) {
   EXPECT_EQ(heap.live.size(), 3u);
   EXPECT_EQ(library.table().count(), 2u);
   EXPECT_EQ(library.table().blockSize(), 50u);
+}
+
+TEST(MemAlloc, BlocksStayInsideWhatTheSystemCanGive) {
+  RefusingHeap heap;
+  MemLibrary library(heap, [] { return std::optional<uint64_t>(200000); });
+  int32_t allocated = 0;
+  ASSERT_EQ(library.alloc(5, 64000, &allocated), 1);
+  EXPECT_EQ(allocated, 3) << "three blocks of 64000 fit into 200000 bytes";
+  expectLastError(library, kHvxAllocFailed, "Failed to alloc memory", "Alloc Function");
+  EXPECT_EQ(heap.live.size(), 4u);
+  EXPECT_EQ(library.table().block(3, 64000), nullptr);
+}
+
+TEST(MemoryBudget, KeepsAnEighthAndNeverTheLast64MiB) {
+  constexpr uint64_t MiB = 1ull << 20;
+  const std::pair<uint64_t, uint64_t> cases[] = {
+      {0, 0}, {64 * MiB, 0}, {100 * MiB, 36 * MiB}, {512 * MiB, 448 * MiB}, {1024 * MiB, 896 * MiB},
+      {64 * 1024 * MiB, 56 * 1024 * MiB}};
+  for (auto [available, budget] : cases) EXPECT_EQ(blockBudget(available), budget) << available;
+}
+
+TEST(MemoryBudget, ReadsMemAvailableInBytes) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("memtest-meminfo-" + std::to_string(getpid()));
+  fs::create_directories(root / "proc");
+  std::ofstream(root / "proc/meminfo") << "MemTotal:       16318412 kB\nMemFree:         1207160 kB\n"
+                                          "MemAvailable:    9876543 kB\nBuffers:          123 kB\n";
+  EXPECT_EQ(availableMemory(platform::SysRoot(root.string())), 9876543ull * 1024);
+  std::ofstream(root / "proc/meminfo") << "MemTotal:       16318412 kB\n";
+  EXPECT_EQ(availableMemory(platform::SysRoot(root.string())), std::nullopt) << "an old kernel without it";
+  fs::remove_all(root);
+  EXPECT_GT(availableMemory(platform::SysRoot("/")).value_or(0), 0u) << "the live machine reports it";
 }
 
 TEST(MemFree, ReleasesEveryBlockWhateverCountIsPassed) {
