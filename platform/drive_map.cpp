@@ -5,6 +5,20 @@
 #include <map>
 #include <sstream>
 
+// How Linux storage becomes drive letters:
+// - A drive is a block device with a file system mounted from it (mountinfo's major:minor
+//   names the device, or, for btrfs and its anonymous numbers, the mount source followed
+//   through /dev/mapper and /dev/disk/by-* links). Pseudo, network and FUSE file systems and
+//   an overlay root have no block device and get no letter.
+// - A device mounted several times gets one letter, with its first mount of the whole file
+//   system. Bind mounts of a folder or a single file (what a container does with /etc/hosts)
+//   are no drives; btrfs subvolumes are.
+// - Loop, RAM and zram devices (snaps, images, compressed swap) get no letter unless they
+//   carry the root file system.
+// - C: is the root file system whatever carries it: on this kind of virtual machine the whole
+//   virtio disk /dev/vda mounted at "/". A container with an overlay root has no C:.
+// - Removable media: the disk's sysfs removable flag, a disk attached over USB, an SD card,
+//   and a device-mapper volume on top of any of these.
 namespace hvx::platform {
 namespace {
 

@@ -76,7 +76,7 @@ TEST(DriveMapFixtures, DesktopWithTwoDisksStickAndDvd) {
 }
 
 // NVMe disk with an encrypted btrfs root whose subvolumes are mounted at / and /home, an SD
-// card and a USB disk that calls itself fixed.
+// card, a USB disk that calls itself fixed, and an encrypted volume on a USB stick.
 TEST(DriveMapFixtures, LaptopWithNvmeEncryptedRootAndCards) {
   const DriveMap map = DriveMap::build(SysRoot(fixture("laptop")));
   expectDrives(map, {
@@ -85,6 +85,7 @@ TEST(DriveMapFixtures, LaptopWithNvmeEncryptedRootAndCards) {
                         {'E', kDriveFixed, "/dev/nvme0n1p1", "nvme0n1", "/boot/efi", "vfat", false},
                         {'F', kDriveRemovable, "/dev/sda1", "sda", "/media/me/Backup", "ext4", false},
                         {'G', kDriveRemovable, "/dev/mmcblk0p1", "mmcblk0", "/media/me/SDCARD", "exfat", false},
+                        {'H', kDriveRemovable, "/dev/dm-1", "dm-1", "/media/me/Secret", "ext4", false},
                     });
   EXPECT_EQ(map.maskOf(kDriveCdRom), 0u);
 }
