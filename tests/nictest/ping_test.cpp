@@ -365,14 +365,15 @@ TEST(PingLive, LoopbackAnswersInBothModes) {
 }
 
 // In a network namespace of its own (a child process), with the loopback interface up:
-// datagram sockets permitted for everyone, then echo requests ignored.
+// datagram sockets permitted for our group, then echo requests ignored.
 // Exit codes: 0 as expected, 10+ a step failed, 77 the namespace could not be made.
 int inPrivateNetwork() {
   if (unshare(CLONE_NEWNET) != 0) {
     if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return 77;
-    const std::string map = "0 " + std::to_string(getuid()) + " 1";
+    const std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
     std::ofstream("/proc/self/setgroups") << "deny";
-    std::ofstream("/proc/self/uid_map") << map;
+    std::ofstream("/proc/self/uid_map") << "0 " + uid + " 1";
+    std::ofstream("/proc/self/gid_map") << "0 " + gid + " 1";
   }
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   ifreq up{};
@@ -386,7 +387,8 @@ int inPrivateNetwork() {
     out.flush();
     return static_cast<bool>(out);
   };
-  if (!write("/proc/sys/net/ipv4/ping_group_range", "0 2147483647")) return 77;
+  const std::string group = std::to_string(getgid());
+  if (!write("/proc/sys/net/ipv4/ping_group_range", (group + " " + group).c_str())) return 77;
 
   SystemEchoSockets sockets;
   Pinger pinger(sockets, resolveHost);
