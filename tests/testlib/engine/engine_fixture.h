@@ -23,7 +23,7 @@ class EngineClock : public hvx::IClock {
 };
 
 class EngineTest : public ::testing::Test {
- protected:
+ public:
   EngineTest() : pumpScope_(pump), uiScope_(ui) {
     hvx::setClock(&clock_);
     factory.setProcessorMaker([this] { return Keep(processors, std::make_shared<FakeProcessor>(journal, "CProcessor", Adapt<IProcessor>(cpuScript))); });
@@ -53,6 +53,7 @@ class EngineTest : public ::testing::Test {
         return window;
       });
     }
+    pump.onEveryPump([this] { journal.add("pump"); });
     engine = CTestMain::Create(EngineServices{&factory, nullptr, nullptr, &screen, &logicalDrives});
     engine->EventSink(&client);
   }

@@ -33,7 +33,7 @@ TEST_F(EngineTest, TestsRunInQueueOrderWithBothDatesStamped) {
   engine->AddHDDTest(0, TEST_DRV_QUICK, 2, 1, 1, 1, 1);
   engine->AddCPUTest(0, TEST_CPU_MMXOPS, 5, 1, {1});
   engine->ExecuteTests();
-  EXPECT_EQ(journal.lines().front().rfind("CDrive.", 0), 0u);
+  EXPECT_EQ(journal.lines().at(1).rfind("CDrive.", 0), 0u);  // after the pump that opens each test
   EXPECT_EQ(TesterCalls("CProcessor"), Lines{"CProcessor.Test(512, 5, 1, [1])"});
   for (int i : {1, 2}) {
     EXPECT_EQ(Queued(i)->result(), TESTRES_OK);
@@ -184,7 +184,7 @@ TEST_F(EngineTest, MissingTesterTakesTheRunnersErrorPathAndTheRunGoesOn) {
   engine->ExecuteTests();
   EXPECT_EQ(Boxes(), Lines{"Halvex: [frmTest.TestDrive] Error: 429 - Can't create object CDrive"});
   EXPECT_EQ(Queued(1)->result(), TESTRES_ERROR);
-  EXPECT_EQ(journal.lines().front(), R"(completion("Hard Drive Test - Quick Test on Drive C:", 2))");
+  EXPECT_EQ(Events().front(), R"(completion("Hard Drive Test - Quick Test on Drive C:", 2))");
   EXPECT_EQ(TesterCalls("CProcessor").size(), 1u);
 }
 
