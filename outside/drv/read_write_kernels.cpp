@@ -110,7 +110,7 @@ void writeTestFile(TempTestFile& file, uint64_t size, const TestPattern& pattern
 
 // Reads [offset, offset + count) of the test file into buffer and checks it against the pattern.
 void readBackAndCompare(TempTestFile& file, uint64_t offset, size_t count, const TestPattern& pattern,
-                        AlignedBuffer& buffer, AlignedBuffer& expected, const std::string& label, BlockIo& io) {
+                        AlignedBuffer& buffer, const std::string& label, BlockIo& io) {
   file.useDirect(offset % kDirectAlignment == 0 && count % kDirectAlignment == 0);
   ssize_t n = readFully(io, file.fd(), buffer.data(), count, offset);
   if (n < 0 && errno == EINVAL && file.direct()) {
@@ -126,12 +126,13 @@ void readBackAndCompare(TempTestFile& file, uint64_t offset, size_t count, const
                      std::to_string(offset + static_cast<uint64_t>(n)) + " but was written to byte " +
                      std::to_string(offset + count) + ")");
   }
-  pattern.fill(offset, expected.data(), count);
-  const size_t at = firstDifference(buffer.data(), expected.data(), count);
+  const size_t at = pattern.firstMismatch(offset, buffer.data(), count);
   if (at != count) {
+    unsigned char written = 0;
+    pattern.fill(offset + at, &written, 1);
     throw DrvFailure("Data compare error on " + label + " (byte " + std::to_string(offset + at) +
-                     " of the test file reads " + hexByte(buffer.data()[at]) + ", " +
-                     hexByte(expected.data()[at]) + " was written)");
+                     " of the test file reads " + hexByte(buffer.data()[at]) + ", " + hexByte(written) +
+                     " was written)");
   }
 }
 
@@ -179,11 +180,11 @@ void sequentialReadWrite(const platform::Drive& drive, int64_t sizeBytes, const 
 
   TempTestFile file(writable->folder, label);
   const TestPattern pattern(TestPattern::freshSeed());
-  AlignedBuffer buffer(chunk), expected(chunk);
+  AlignedBuffer buffer(chunk);
   writeTestFile(file, size, pattern, buffer, label, context.io);
   for (uint64_t offset = 0; offset < size;) {
     const size_t count = static_cast<size_t>(std::min<uint64_t>(chunk, size - offset));
-    readBackAndCompare(file, offset, count, pattern, buffer, expected, label, context.io);
+    readBackAndCompare(file, offset, count, pattern, buffer, label, context.io);
     offset += count;
   }
 }
@@ -217,10 +218,10 @@ void randomReadWrite(const platform::Drive& drive, int64_t sizeBytes, int32_t re
     AlignedBuffer buffer(static_cast<size_t>(std::min<uint64_t>(kChunkBytes, size)));
     writeTestFile(file, size, pattern, buffer, label, context.io);
   }
-  AlignedBuffer buffer(kRandomReadBytes), expected(kRandomReadBytes);
+  AlignedBuffer buffer(kRandomReadBytes);
   for (int32_t i = 0; i < readsNo; ++i) {
     const auto [offset, count] = pick(size);
-    readBackAndCompare(file, offset, count, pattern, buffer, expected, label, context.io);
+    readBackAndCompare(file, offset, count, pattern, buffer, label, context.io);
   }
 }
 

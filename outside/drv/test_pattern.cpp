@@ -1,6 +1,7 @@
 #include "outside/drv/test_pattern.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -15,17 +16,27 @@ uint64_t splitMix(uint64_t x) {
   return x ^ (x >> 31);
 }
 
+// One 4 KiB row of fixed pseudo-random words; a block is this row XOR its own 64-bit key, so
+// every block of every test differs while the fill runs at memory speed.
+const uint64_t* wordRow() {
+  static const auto row = [] {
+    std::array<uint64_t, TestPattern::kBlockBytes / sizeof(uint64_t)> words{};
+    for (size_t i = 0; i < words.size(); ++i) words[i] = splitMix(0xD1B54A32D192ED03ull * (i + 1));
+    return words;
+  }();
+  return row.data();
+}
+
 }  // namespace
 
+uint64_t TestPattern::blockKey(uint64_t block) const { return splitMix(seed_ ^ splitMix(block)); }
+
 void TestPattern::fillBlock(uint64_t block, unsigned char* out) const {
-  // xorshift64* stream started from the block's own state.
-  uint64_t state = splitMix(seed_ ^ splitMix(block)) | 1;
-  for (size_t i = 0; i < kBlockBytes; i += sizeof(uint64_t)) {
-    state ^= state >> 12;
-    state ^= state << 25;
-    state ^= state >> 27;
-    const uint64_t word = state * 0x2545F4914F6CDD1Dull;
-    std::memcpy(out + i, &word, sizeof word);
+  const uint64_t key = blockKey(block);
+  const uint64_t* row = wordRow();
+  for (size_t i = 0; i < kBlockBytes / sizeof(uint64_t); ++i) {
+    const uint64_t word = row[i] ^ key;
+    std::memcpy(out + i * sizeof word, &word, sizeof word);
   }
 }
 
@@ -45,6 +56,38 @@ void TestPattern::fill(uint64_t offset, unsigned char* out, size_t length) const
     offset += count;
     length -= count;
   }
+}
+
+size_t TestPattern::firstMismatch(uint64_t offset, const unsigned char* data, size_t length) const {
+  unsigned char scratch[kBlockBytes];
+  const uint64_t* row = wordRow();
+  size_t done = 0;
+  while (done < length) {
+    const uint64_t at = offset + done;
+    const uint64_t block = at / kBlockBytes;
+    const size_t within = static_cast<size_t>(at % kBlockBytes);
+    const size_t count = std::min(length - done, kBlockBytes - within);
+    if (within == 0 && count == kBlockBytes) {
+      // Whole block: word by word against the row, without writing the expected bytes.
+      const uint64_t key = blockKey(block);
+      uint64_t differ = 0;
+      for (size_t i = 0; i < kBlockBytes / sizeof(uint64_t); ++i) {
+        uint64_t word;
+        std::memcpy(&word, data + done + i * sizeof word, sizeof word);
+        differ |= word ^ row[i] ^ key;
+      }
+      if (differ != 0) {
+        fillBlock(block, scratch);
+        return done + firstDifference(data + done, scratch, kBlockBytes);
+      }
+    } else {
+      fillBlock(block, scratch);
+      const size_t miss = firstDifference(data + done, scratch + within, count);
+      if (miss != count) return done + miss;
+    }
+    done += count;
+  }
+  return length;
 }
 
 uint64_t TestPattern::freshSeed() {

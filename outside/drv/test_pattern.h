@@ -16,11 +16,16 @@ class TestPattern {
   // The pattern bytes of the file range [offset, offset + length).
   void fill(uint64_t offset, unsigned char* out, size_t length) const;
 
+  // Offset within `data` of the first byte that is not the pattern of the file range
+  // [offset, offset + length), or length when all match. Checks without building a copy.
+  size_t firstMismatch(uint64_t offset, const unsigned char* data, size_t length) const;
+
   // A seed that differs from call to call.
   static uint64_t freshSeed();
 
  private:
   void fillBlock(uint64_t block, unsigned char* out) const;  // kBlockBytes bytes
+  uint64_t blockKey(uint64_t block) const;
   uint64_t seed_;
 };
 

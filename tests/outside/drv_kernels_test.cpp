@@ -11,6 +11,7 @@
 #include "outside/drv/device_kernels.h"
 #include "outside/drv/drive_locator.h"
 #include "outside/drv/read_write_kernels.h"
+#include "outside/drv/test_pattern.h"
 #include "outside/drv/track_geometry.h"
 #include "tests/outside/drive_fixture.h"
 
@@ -280,6 +281,28 @@ TEST_F(DriveKernelTest, ReadOnlyMediaAreReadTwiceAndNeverWritten) {
   std::filesystem::remove(fixture.mountPoint() + "/track01.dat");
   EXPECT_EQ(failureOf([&] { sequentialReadWrite(medium, 5000, context); }),
             "The medium in drive C: is read-only and holds no readable data to test");
+}
+
+TEST(TestPattern, AnyRangeReadsTheSameBytesAndEveryFlippedByteIsFound) {
+  const TestPattern pattern(42);
+  std::vector<unsigned char> whole(5 * 4096 + 300);
+  pattern.fill(0, whole.data(), whole.size());
+  for (uint64_t offset : {uint64_t{0}, uint64_t{1}, uint64_t{4095}, uint64_t{4096}, uint64_t{10001}}) {
+    std::vector<unsigned char> part(9000);
+    pattern.fill(offset, part.data(), part.size());
+    EXPECT_EQ(0, std::memcmp(part.data(), whole.data() + offset, part.size())) << offset;
+    EXPECT_EQ(pattern.firstMismatch(offset, part.data(), part.size()), part.size());
+    for (size_t flip : {size_t{0}, size_t{17}, size_t{4095 - offset % 4096}, size_t{8999}}) {
+      part[flip] ^= 0x80;
+      EXPECT_EQ(pattern.firstMismatch(offset, part.data(), part.size()), flip) << offset << "+" << flip;
+      part[flip] ^= 0x80;
+    }
+  }
+  // Blocks of one test, and the same block of two tests, never hold the same bytes.
+  EXPECT_NE(0, std::memcmp(whole.data(), whole.data() + 4096, 4096));
+  std::vector<unsigned char> other(4096);
+  TestPattern(43).fill(0, other.data(), other.size());
+  EXPECT_NE(0, std::memcmp(whole.data(), other.data(), 4096));
 }
 
 TEST(TrackGeometry, FloppiesKeepTheirGeometryOtherDevicesCountMebibyteTracks) {
