@@ -11,14 +11,23 @@
 
 namespace {
 
+// The library reads the system tree's location once, at its first use, and stays loaded: one
+// fixture tree serves every test of the process.
 class DrvLibraryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fixture.makeDeviceImage(8 << 20);
-    // The library reads the system tree's location at its first use.
-    ::setenv("HVX_SYSROOT", fixture.rootPath().c_str(), 1);
+  static void SetUpTestSuite() {
+    fixture = new hvx::testing::DriveFixture;
+    fixture->makeDeviceImage(8 << 20);
+    ::setenv("HVX_SYSROOT", fixture->rootPath().c_str(), 1);
     const std::string path = hvx::testing::binDir() + "/libHalvexDRV.so";
     handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
+  static void TearDownTestSuite() {
+    delete fixture;
+    fixture = nullptr;
+  }
+
+  void SetUp() override {
     ASSERT_NE(handle, nullptr) << ::dlerror();
     tracksNo = bind<HXDT_DRVGetTracksNo_t>("HXDT_DRVGetTracksNo");
     seekTrack = bind<HXDT_DRVSeekTrack_t>("HXDT_DRVSeekTrack");
@@ -39,8 +48,8 @@ class DrvLibraryTest : public ::testing::Test {
     return text ? std::string(text.get()) : std::string("<null>");
   }
 
-  hvx::testing::DriveFixture fixture;
-  void* handle = nullptr;
+  static inline hvx::testing::DriveFixture* fixture = nullptr;
+  static inline void* handle = nullptr;
   HXDT_DRVGetTracksNo_t tracksNo = nullptr;
   HXDT_DRVSeekTrack_t seekTrack = nullptr;
   HXDT_DRVSequentialReadWrite_t sequential = nullptr;
@@ -55,7 +64,7 @@ TEST_F(DrvLibraryTest, TheFiveExportsWorkOnDriveC) {
   EXPECT_EQ(sequential(2, 256 * 1024), 1);
   EXPECT_EQ(random(2, 256 * 1024, 20), 1);
   EXPECT_EQ(lastErrorText(), "");
-  EXPECT_TRUE(fixture.mountEntries().empty());
+  EXPECT_TRUE(fixture->mountEntries().empty());
 }
 
 TEST_F(DrvLibraryTest, FailuresReturnZeroAndTheirTextUntilTheNextCall) {

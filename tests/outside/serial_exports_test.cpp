@@ -14,16 +14,28 @@
 
 namespace {
 
+// The library reads the system tree's location once, at its first use, and stays loaded: one
+// plug and one fixture tree serve every test of the process.
 class SerialLibraryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  static void SetUpTestSuite() {
     namespace fs = std::filesystem;
-    fs::copy(fs::path(hvx::testing::fixturesDir()) / "outside" / "serial", root.path(), fs::copy_options::recursive);
-    fs::create_directories(root.path() + "/dev");
-    fs::create_symlink(plug.portDevice(), root.path() + "/dev/ttyUSB0");
-    // The library reads the system tree's location at its first use.
-    ::setenv("HVX_SYSROOT", root.path().c_str(), 1);
+    plug = new hvx::testing::PtyLoopback;
+    root = new hvx::testing::TempDir;
+    fs::copy(fs::path(hvx::testing::fixturesDir()) / "outside" / "serial", root->path(), fs::copy_options::recursive);
+    fs::create_directories(root->path() + "/dev");
+    fs::create_symlink(plug->portDevice(), root->path() + "/dev/ttyUSB0");
+    ::setenv("HVX_SYSROOT", root->path().c_str(), 1);
     handle = ::dlopen((hvx::testing::binDir() + "/libHalvexSerial.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
+  static void TearDownTestSuite() {
+    delete root;
+    delete plug;
+    root = nullptr;
+    plug = nullptr;
+  }
+
+  void SetUp() override {
     ASSERT_NE(handle, nullptr) << ::dlerror();
     sendReceive = reinterpret_cast<HVXSerialSendRcvTest_t>(::dlsym(handle, "HVXSerialSendRcvTest"));
     lastError = reinterpret_cast<GetPortLastError_t>(::dlsym(handle, "GetPortLastError"));
@@ -36,9 +48,9 @@ class SerialLibraryTest : public ::testing::Test {
     return text ? std::string(text.get()) : std::string("<null>");
   }
 
-  hvx::testing::PtyLoopback plug;
-  hvx::testing::TempDir root;
-  void* handle = nullptr;
+  static inline hvx::testing::PtyLoopback* plug = nullptr;
+  static inline hvx::testing::TempDir* root = nullptr;
+  static inline void* handle = nullptr;
   HVXSerialSendRcvTest_t sendReceive = nullptr;
   GetPortLastError_t lastError = nullptr;
 };
