@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+
+#include "runtime/export.h"
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,8 +17,8 @@ class SysRoot {
 
   // The process-wide instance: HVX_SYSROOT or "/". setSystem replaces it (tests);
   // setSystem(nullptr) returns to the default.
-  static const SysRoot& system();
-  static void setSystem(const SysRoot* replacement);
+  HVX_EXPORT static const SysRoot& system();
+  HVX_EXPORT static void setSystem(const SysRoot* replacement);
 
   const std::string& root() const { return root_; }
   bool isLive() const { return root_ == "/"; }
