@@ -30,15 +30,17 @@ std::vector<std::string> TempDir::entries() const {
   return names;
 }
 
-// The test environment names the folders; the build's own paths stand in where it does not.
+// The test main sets both for every test program.
 std::string fixturesDir() {
   const char* fixtures = std::getenv("HVX_TEST_FIXTURES");
-  return fixtures != nullptr && *fixtures != '\0' ? fixtures : HVX_OUTSIDE_FIXTURES_DIR;
+  if (fixtures == nullptr) throw std::runtime_error("HVX_TEST_FIXTURES is not set");
+  return fixtures;
 }
 
 std::string binDir() {
   const char* bin = std::getenv("HVX_BIN_DIR");
-  return bin != nullptr && *bin != '\0' ? bin : HVX_OUTSIDE_BIN_DIR;
+  if (bin == nullptr) throw std::runtime_error("HVX_BIN_DIR is not set");
+  return bin;
 }
 
 std::string readWholeFile(const std::string& path) {
