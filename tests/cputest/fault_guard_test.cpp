@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "cputest/fault_guard.h"
+#include "error_expectations.h"
+
+namespace hvx::cpu {
+namespace {
+
+// The C library adds its own restorer flag when an action is set again; the handler and the
+// way it is called are what must come back.
+bool sameAction(const struct sigaction& a, const struct sigaction& b) {
+  return a.sa_handler == b.sa_handler && (a.sa_flags & SA_SIGINFO) == (b.sa_flags & SA_SIGINFO);
+}
+
+struct SignalActions {
+  struct sigaction fpe {}, ill {};
+  SignalActions() {
+    sigaction(SIGFPE, nullptr, &fpe);
+    sigaction(SIGILL, nullptr, &ill);
+  }
+};
+
+// A kernel that faults although nothing checked it first: the backstop ends it, puts the
+// caller's handlers back and leaves the floating-point units usable.
+TEST(CpuFaultBackstop, CatchesAnInvalidInstructionAndADivideError) {
+  const SignalActions before;
+  auto invalid = [] { asm volatile("ud2"); };
+  EXPECT_EQ(runGuarded(invalid), GuardOutcome::Faulted);
+
+  volatile uint32_t zero = 0;
+  auto divide = [&] {
+    uint32_t dividend = 1, divisor = zero;
+    asm volatile("xorl %%edx, %%edx\n\tdivl %[d]" : "+a"(dividend) : [d] "r"(divisor) : "rdx", "cc");
+  };
+  EXPECT_EQ(runGuarded(divide), GuardOutcome::Faulted);
+
+  const SignalActions after;
+  EXPECT_TRUE(sameAction(before.fpe, after.fpe));
+  EXPECT_TRUE(sameAction(before.ill, after.ill));
+  EXPECT_EQ(HVX_CPUTestFPUOps(2.5, 4, 0x3FF), 1);
+}
+
+TEST(CpuFaultBackstop, ResetsTheX87StackAfterAFaultInsideAnMmxSequence) {
+  uint16_t controlBefore, controlAfter;
+  asm volatile("fnstcw %0" : "=m"(controlBefore));
+  // Leaves MMX state in use, as a kernel interrupted before its EMMS would.
+  auto interrupted = [] { asm volatile("movd %%eax, %%mm0\n\tud2" : : : "mm0"); };
+  EXPECT_EQ(runGuarded(interrupted), GuardOutcome::Faulted);
+  asm volatile("fnstcw %0" : "=m"(controlAfter));
+  EXPECT_EQ(controlAfter, controlBefore);
+  // With a full x87 tag word, loads would give NaNs and these would fail.
+  EXPECT_EQ(HVX_CPUTestFPUOps(3, 7, 0x3FF), 1);
+}
+
+TEST(CpuFaultBackstop, CompletedKernelsRunOnce) {
+  int runs = 0;
+  auto kernel = [&] { ++runs; };
+  EXPECT_EQ(runGuarded(kernel), GuardOutcome::Completed);
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(CpuLastErrorGetters, GiveSeparateCopiesOfTheDescription) {
+  EXPECT_EQ(HVX_CPUTest32BitsMathOps(1, 0, 3, 0x10), 0);
+  EXPECT_EQ(HVX_CPUGetLastErrorCode(), 0x20000001);
+  char* first = HVX_CPUGetLastErrorDescription();
+  char* second = HVX_CPUGetLastErrorDescription();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_STREQ(first, "Fatal HVX error");
+  EXPECT_STREQ(second, "Fatal HVX error");
+  std::free(first);
+  std::free(second);
+  EXPECT_EQ(cpuLastError().function(), "HVX_CPUTest32BitsMathOps");
+  // A later clean call empties code and description; the text is "", never null.
+  EXPECT_EQ(HVX_CPUTest32BitsMathOps(1, 1, 3, 0x10), 1);
+  EXPECT_EQ(testing::lastErrorDescription(), "");
+}
+
+TEST(CpuOtherExports, SixtyFourBitQueriesAndTimingLoops) {
+  EXPECT_EQ(HVX_CPUIsWin64(), 1);
+  EXPECT_EQ(HVX_CPUSuports64BitsRegisters(), 1);  // every x86_64 processor has long mode
+  HVX_CPUTest16BitsRegisters(1, 0);
+  EXPECT_EQ(HVX_CPUTest64BitsRegisters(0, 0), 1);
+  EXPECT_EQ(HVX_CPUGetLastErrorCode(), 0);  // cleared at entry like the other tests
+  EXPECT_EQ(HVXBM_CPU(0, 1, 2), 1);
+  EXPECT_EQ(HVXBM_CPU(1000, 0x1234, 0x0500), 1);  // divisions skipped (low byte 0)
+  EXPECT_EQ(HVXBM_CPU(1000, -1, -1), 1);          // dividend 127, divisor 0xFF
+  EXPECT_EQ(HVXBM_CPU(1000, 0xFF, 0x80), 1);
+  EXPECT_EQ(HVXBM_FPU(0, 1, 0), 1);
+  EXPECT_EQ(HVXBM_FPU(1000, 1.5f, 0.0f), 1);
+  EXPECT_EQ(HVXBM_FPU(1000, 1.5f, 3.0f), 1);
+  EXPECT_EQ(HVX_CPUTestFPUOps(1, 3, 0x3FF), 1);  // the x87 stack is balanced after the loops
+}
+
+}  // namespace
+}  // namespace hvx::cpu
