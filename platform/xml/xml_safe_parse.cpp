@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,19 +37,22 @@ ParseResult parseText(std::string_view text, size_t maxBytes) {
     return result;
   }
   xmlInitParser();
-  xmlParserCtxtPtr context = xmlNewParserCtxt();
+  xmlParserCtxtPtr context = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
   if (context == nullptr) {
     result.error = "out of memory";
     return result;
   }
   xmlCtxtUseOptions(context, kSafeOptions);
-  // Process-wide defaults set by another component (entity substitution, external subset
-  // loading) must not weaken this parse.
+  // The context starts from process-wide defaults that another component may have changed
+  // (entity substitution, external subset loading); they must not weaken this parse. The
+  // fields are set after the options and nothing resets them before parsing.
   context->replaceEntities = 0;
   context->loadsubset = 0;
   context->validate = 0;
-  xmlDoc* doc = xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), nullptr, nullptr,
-                                  kSafeOptions);
+  context->options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_DTDVALID | XML_PARSE_XINCLUDE);
+  xmlParseDocument(context);
+  xmlDoc* doc = context->myDoc;
+  context->myDoc = nullptr;
   if (doc == nullptr || !context->wellFormed) {
     result.error = trimmedMessage(xmlCtxtGetLastError(context));
     if (doc != nullptr) xmlFreeDoc(doc);

@@ -37,7 +37,9 @@ TEST_P(GoldenDescription, MatchesGoldenFileAndParsesAgain) {
   const auto doc = describe(fixture.machine(), c.component);
   const std::string actual = xml::serialize(doc.get());
   // A class the machine lacks leaves the document without a root; anything written parses.
-  if (xml::documentElement(doc.get()) != nullptr) ASSERT_TRUE(xml::parseText(actual)) << actual;
+  if (xml::documentElement(doc.get()) != nullptr) {
+    ASSERT_TRUE(xml::parseText(actual)) << actual;
+  }
 
   const std::string golden = fixture.folder() + "/expected/" + c.file + ".xml";
   const char* update = std::getenv("HVX_UPDATE_GOLDEN");

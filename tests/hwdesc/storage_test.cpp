@@ -57,7 +57,9 @@ TEST(PartitionTable, ReadsPrimaryEntriesUpToTheFirstEmptyOne) {
   for (const Case& c : cases) {
     const auto table = parseMasterBootRecord(c.sector);
     ASSERT_EQ(table.has_value(), c.count.has_value()) << c.what;
-    if (table) EXPECT_EQ(table->size(), *c.count) << c.what;
+    if (table) {
+      EXPECT_EQ(table->size(), *c.count) << c.what;
+    }
   }
   const auto first = parseMasterBootRecord(masterBootRecord({{true, 0xEE, 1, 0xFFFFFFFF}}));
   ASSERT_TRUE(first && first->size() == 1);

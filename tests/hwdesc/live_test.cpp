@@ -1,0 +1,182 @@
+// The built library on this machine: only what must hold on any computer.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "describe.h"
+#include "platform/xml/xml_safe_parse.h"
+
+namespace hvx::hwdesc::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+using GetXmlDescription = int32_t (*)(xmlDocPtr*, int32_t, int32_t);
+using GetInt = int32_t (*)();
+using GetText = char* (*)();
+
+class LiveLibrary : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* bin = std::getenv("HVX_BIN_DIR");
+    const std::string path = std::string(bin != nullptr ? bin : ".") + "/libHalvexDisc.so";
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle_, nullptr) << dlerror();
+  }
+  static void TearDownTestSuite() {
+    if (handle_ != nullptr) dlclose(handle_);
+    handle_ = nullptr;
+  }
+  template <typename Fn>
+  static Fn symbol(const char* name) {
+    return reinterpret_cast<Fn>(dlsym(handle_, name));
+  }
+  void SetUp() override {
+    ASSERT_NE(handle_, nullptr);
+    describe_ = symbol<GetXmlDescription>("HXHW_GetXMLDescription");
+    ASSERT_NE(describe_, nullptr);
+  }
+  xml::DocumentPtr call(int32_t component, int32_t index = 0) {
+    xmlDoc* doc = nullptr;
+    EXPECT_EQ(describe_(&doc, component, index), 1) << component;
+    return xml::DocumentPtr(doc);
+  }
+
+  static void* handle_;
+  GetXmlDescription describe_ = nullptr;
+};
+void* LiveLibrary::handle_ = nullptr;
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// /proc/cpuinfo's first processor and the number of processors.
+std::pair<std::map<std::string, std::string>, int> cpuinfo() {
+  std::istringstream in(readAll("/proc/cpuinfo"));
+  std::map<std::string, std::string> first;
+  int count = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string key = line.substr(0, colon);
+    key.erase(key.find_last_not_of(" \t") + 1);
+    std::string value = colon + 2 <= line.size() ? line.substr(colon + 2) : "";
+    if (key == "processor") ++count;
+    if (count == 1) first[key] = value;
+  }
+  return {first, count};
+}
+
+TEST_F(LiveLibrary, EveryBuiltClassAnswersWithAWellFormedConsistentDescription) {
+  const std::pair<const char*, const char*> counted[] = {
+      {"FDD", "FDDSNO"}, {"PHYSICALDRIVE", "PHYSICALDRIVESNO"}, {"CDROM_DVD", "CDROMS_DVDSNO"}};
+  for (int32_t code : {0, 1, 2, 3, 4, 18}) {
+    const auto doc = call(code);
+    ASSERT_NE(doc, nullptr);
+    xmlNode* root = xml::documentElement(doc.get());
+    if (root == nullptr) continue;   // the machine has no such device
+    const auto reparsed = xml::parseText(xml::serialize(doc.get()));
+    EXPECT_TRUE(reparsed) << code << ": " << reparsed.error;
+    for (const auto& [item, count] : counted) {
+      const auto items = children(root, item);
+      if (items.empty()) continue;
+      EXPECT_EQ(textAt(root, count), std::to_string(items.size())) << code;
+      for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(xml::textOf(xml::firstChildElement(items[i])), std::to_string(i + 1)) << code << " " << item;
+      }
+    }
+  }
+}
+
+TEST_F(LiveLibrary, ProcessorAgreesWithProcCpuinfo) {
+  const auto [first, count] = cpuinfo();
+  const auto doc = call(0);
+  xmlNode* root = xml::documentElement(doc.get());
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(textAt(root, "PROCESSORSNO"), std::to_string(count));
+  xmlNode* processor = at(root, "PROCESSOR");
+  if (first.count("model name")) {
+    EXPECT_EQ(textAt(processor, "TYPE"), first.at("model name"));
+  }
+  EXPECT_EQ(textAt(processor, "FAMILY"), first.at("cpu family"));
+  EXPECT_EQ(textAt(processor, "MODEL"), first.at("model"));
+  const long speed = std::stol(textAt(processor, "SPEED"));
+  EXPECT_GT(speed, 100);
+  EXPECT_LT(speed, 10000);
+  if (first.count("cpu cores")) {
+    EXPECT_EQ(textAt(processor, "FEATURES/MTC"), first.at("cpu cores"));
+    EXPECT_EQ(symbol<GetInt>("HXHW_GetNumberOfCores")(), std::stoi(first.at("cpu cores")));
+  }
+}
+
+TEST_F(LiveLibrary, MemoryAgreesWithProcMeminfo) {
+  std::istringstream meminfo(readAll("/proc/meminfo"));
+  std::string key;
+  unsigned long long kb = 0;
+  meminfo >> key >> kb;
+  ASSERT_EQ(key, "MemTotal:");
+  const auto doc = call(1);
+  EXPECT_EQ(textAt(xml::documentElement(doc.get()), "TOTALPHYSICAL"), std::to_string(kb * 1024));
+}
+
+TEST_F(LiveLibrary, DisksAndTheRootFileSystemAgreeWithSysBlock) {
+  std::vector<std::string> expectedSizes;
+  for (const auto& entry : fs::directory_iterator("/sys/block")) {
+    const std::string name = entry.path().filename();
+    if (name.rfind("sr", 0) == 0 || name.rfind("fd", 0) == 0 || !fs::exists(entry.path() / "device")) continue;
+    expectedSizes.push_back(std::to_string(std::stoull(readAll(entry.path() / "size")) * 512));
+  }
+  const auto doc = call(3);
+  xmlNode* root = xml::documentElement(doc.get());
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(textAt(root, "PHYSICALDRIVESNO"), std::to_string(expectedSizes.size()));
+  std::vector<std::string> sizes;
+  for (xmlNode* drive : children(root, "PHYSICALDRIVE")) sizes.push_back(textAt(drive, "DISKSIZE"));
+  std::sort(sizes.begin(), sizes.end());
+  std::sort(expectedSizes.begin(), expectedSizes.end());
+  EXPECT_EQ(sizes, expectedSizes);
+
+  struct statvfs rootFs {};
+  ASSERT_EQ(statvfs("/", &rootFs), 0);
+  xmlNode* c = at(root, "LOGICALDRIVES/LOGDRV");
+  if (c == nullptr) GTEST_SKIP() << "the root file system is not on a block device here";
+  EXPECT_EQ(textAt(c, "NAME"), "C:\\");
+  EXPECT_EQ(textAt(c, "TOTALSPACE"), std::to_string(static_cast<unsigned long long>(rootFs.f_blocks) * rootFs.f_frsize));
+}
+
+TEST_F(LiveLibrary, LastErrorAfterSuccessAndNullDocument) {
+  EXPECT_EQ(describe_(nullptr, 1, 0), 0);
+  const auto doc = call(1);
+  EXPECT_EQ(symbol<GetInt>("HXHW_GetIntegerErrorCode")(), 0);
+  for (const char* getter : {"HXHW_GetCharErrorDescription", "HXHW_GetBSTRErrorDescription"}) {
+    char* text = symbol<GetText>(getter)();
+    ASSERT_NE(text, nullptr) << getter;
+    EXPECT_STREQ(text, "") << getter;
+    std::free(text);   // the caller's to release; LeakSanitizer checks nothing else is left
+  }
+}
+
+TEST_F(LiveLibrary, AppendsToTheCallersDocumentWithoutReplacingIt) {
+  xmlDoc* doc = nullptr;
+  ASSERT_EQ(describe_(&doc, 1, 0), 1);
+  xml::DocumentPtr owned(doc);
+  xmlDoc* first = doc;
+  ASSERT_EQ(describe_(&doc, 3, 0), 1);
+  EXPECT_EQ(doc, first);
+  EXPECT_EQ(childNames(xml::documentElement(doc)).back(), "HARDDISKS");
+}
+
+}  // namespace
+}  // namespace hvx::hwdesc::testing
