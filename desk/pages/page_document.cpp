@@ -166,6 +166,17 @@ std::string Element::innerHTML() const {
   return out;
 }
 
+std::string Element::outerHTML() const {
+  xmlNodePtr n = liveNode();
+  return n ? serialiseNode(n->doc, n) : "";
+}
+
+Element Element::parent() const {
+  xmlNodePtr n = liveNode();
+  if (!n || !isElement(n->parent)) return Element();
+  return Element(page_, n->parent);
+}
+
 void Element::setInnerHTML(const std::string& html) {
   xmlNodePtr n = liveNode();
   if (!n) return;

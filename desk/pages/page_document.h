@@ -32,6 +32,7 @@ class Element {
   std::string id() const;
 
   std::string innerHTML() const;
+  std::string outerHTML() const;      // the element itself with its subtree
   void setInnerHTML(const std::string& html);   // parsed as HTML, never executed
   std::string innerText() const;
   void setInnerText(const std::string& text);   // set as text: markup stays text
@@ -58,6 +59,7 @@ class Element {
   void remove();
 
   std::vector<Element> children() const;   // element children only
+  Element parent() const;                  // the parent element; an empty handle at the top
 
  private:
   friend class PageDocument;

@@ -1,0 +1,83 @@
+#pragma once
+// The view side of the page pane: it shows a PageDocument and reports the user's clicks and
+// changes back. The document stays the truth; a view only mirrors it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desk/pages/page_document.h"
+
+namespace hvx::desk {
+
+// What a view reports to its host.
+class IPageViewListener {
+ public:
+  virtual ~IPageViewListener() = default;
+  // The document shown under loadId has been loaded ("document complete"). Always a queued
+  // call, never from inside showDocument.
+  virtual void pageLoaded(uint64_t loadId) = 0;
+  // A click on the element with this id (the nearest element with an id around the click).
+  // checked is the element's checked state after the click (false for elements that have none).
+  virtual void elementClicked(const std::string& id, bool checked) = 0;
+  // The value of a control changed (a select's selected value, a text field's text).
+  virtual void elementChanged(const std::string& id, const std::string& value) = 0;
+};
+
+class IPageView {
+ public:
+  virtual ~IPageView() = default;
+  virtual void setListener(IPageViewListener* listener) = 0;
+  // Shows the document. baseUrl is the page file's path; the page's relative links and images
+  // resolve against it. pageLoaded(loadId) follows once it is shown.
+  virtual void showDocument(const std::shared_ptr<PageDocument>& document, const std::string& baseUrl,
+                            uint64_t loadId) = 0;
+  // The shown document changed at element (its subtree may be new); the view catches up.
+  virtual void documentChanged(const Element& element) = 0;
+  // An outside page (a web address): shown as it is, without the program's bridge; it reports
+  // no load, clicks or changes.
+  virtual void showOutsidePage(const std::string& url) = 0;
+  // Print and Save As of the shown page; views that cannot do them do nothing.
+  virtual void print() {}
+  virtual void saveAs() {}
+};
+
+// A view that shows nothing, for tests and for running without a window system. Loads complete
+// either through a queued call (when a Qt event loop runs, see autoComplete) or when the test
+// calls completeLoad().
+class NullPageView : public IPageView {
+ public:
+  // autoComplete: post pageLoaded to the running QCoreApplication's event loop.
+  explicit NullPageView(bool autoComplete = false) : autoComplete_(autoComplete) {}
+
+  void setListener(IPageViewListener* listener) override { listener_ = listener; }
+  void showDocument(const std::shared_ptr<PageDocument>& document, const std::string& baseUrl,
+                    uint64_t loadId) override;
+  void documentChanged(const Element& element) override;
+  void showOutsidePage(const std::string& url) override;
+
+  // Delivers the pending "document complete" of the last shown document; false when none.
+  bool completeLoad();
+  // What a user would do: report a click or a change to the host.
+  void click(const std::string& id, bool checked = false);
+  void change(const std::string& id, const std::string& value);
+
+  std::shared_ptr<PageDocument> shownDocument() const { return shown_.lock(); }
+  const std::string& baseUrl() const { return baseUrl_; }
+  const std::string& outsideUrl() const { return outsideUrl_; }
+  int shows() const { return shows_; }
+  int changes() const { return changes_; }
+
+ private:
+  IPageViewListener* listener_ = nullptr;
+  bool autoComplete_;
+  std::weak_ptr<PageDocument> shown_;
+  std::string baseUrl_;
+  std::string outsideUrl_;
+  uint64_t pendingLoad_ = 0;
+  bool loadPending_ = false;
+  int shows_ = 0;
+  int changes_ = 0;
+};
+
+}  // namespace hvx::desk

@@ -1,0 +1,189 @@
+#include "desk/pages/web_page_view.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QFileDialog>
+#include <QWebEngineDownloadRequest>
+
+namespace hvx::desk {
+
+// The object the page's script talks to through the web channel.
+class PageBridge : public QObject {
+  Q_OBJECT
+ public:
+  explicit PageBridge(WebPageView* view) : QObject(view), view_(view) {}
+
+ public slots:
+  void clicked(const QString& id, bool checked) {
+    if (view_->listener_ && !view_->outside_) view_->listener_->elementClicked(id.toStdString(), checked);
+  }
+  void changed(const QString& id, const QString& value) {
+    if (view_->listener_ && !view_->outside_) view_->listener_->elementChanged(id.toStdString(), value.toStdString());
+  }
+  void ready() { emit view_->bridgeReady(); }
+
+ private:
+  WebPageView* view_;
+};
+
+namespace {
+
+constexpr const char* kBridgeScriptName = "hvx-page-bridge";
+
+// Reports clicks (with the nearest element that has an id) and control changes; the program
+// follows no link itself, so every link click is stopped here.
+constexpr const char* kBridgeScript = R"JS(
+(function () {
+  if (window.__hvxBridge) return;
+  window.__hvxBridge = true;
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    var bridge = channel.objects.hvxBridge;
+    document.addEventListener('click', function (e) {
+      var t = e.target;
+      if (!t || !t.closest) return;
+      if (t.closest('a')) e.preventDefault();
+      var el = t.closest('[id]');
+      if (el) bridge.clicked(el.id, !!el.checked);
+    }, true);
+    document.addEventListener('change', function (e) {
+      var el = e.target;
+      if (!el || !el.id) return;
+      if (el.type === 'checkbox' || el.type === 'radio') return;
+      bridge.changed(el.id, String(el.value));
+    }, true);
+    bridge.ready();
+  });
+})();
+)JS";
+
+// Our page: follows no link the user clicks; an outside page browses freely.
+class PaneWebPage : public QWebEnginePage {
+ public:
+  PaneWebPage(QWebEngineProfile* profile, WebPageView* view) : QWebEnginePage(profile, view), view_(view) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl&, NavigationType type, bool isMainFrame) override {
+    if (view_->showsOutsidePage()) return true;
+    return !(isMainFrame && type == NavigationTypeLinkClicked) && type != NavigationTypeFormSubmitted;
+  }
+  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+ private:
+  WebPageView* view_;
+};
+
+QString jsString(const std::string& s) {
+  // A JSON string literal is a valid JavaScript string literal.
+  QJsonValue v(QString::fromStdString(s));
+  QByteArray json = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+  json = json.mid(1, json.size() - 2);   // strip the array brackets
+  return QString::fromUtf8(json);
+}
+
+}  // namespace
+
+WebPageView::WebPageView(QWidget* parent) : QWebEngineView(parent) {
+  setPage(new PaneWebPage(QWebEngineProfile::defaultProfile(), this));
+  channel_ = new QWebChannel(this);
+  bridge_ = new PageBridge(this);
+  channel_->registerObject(QStringLiteral("hvxBridge"), bridge_);
+  connect(this, &QWebEngineView::loadFinished, this, &WebPageView::onLoadFinished);
+  installBridge();
+}
+
+WebPageView::~WebPageView() = default;
+
+void WebPageView::installBridge() {
+  page()->setWebChannel(channel_);
+  if (!page()->scripts().find(QString::fromLatin1(kBridgeScriptName)).isEmpty()) return;
+  QFile api(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  QString source;
+  if (api.open(QIODevice::ReadOnly)) source = QString::fromUtf8(api.readAll());
+  source += QString::fromUtf8(kBridgeScript);
+  QWebEngineScript script;
+  script.setName(QString::fromLatin1(kBridgeScriptName));
+  script.setSourceCode(source);
+  script.setInjectionPoint(QWebEngineScript::DocumentReady);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  page()->scripts().insert(script);
+}
+
+void WebPageView::removeBridge() {
+  for (const QWebEngineScript& s : page()->scripts().find(QString::fromLatin1(kBridgeScriptName)))
+    page()->scripts().remove(s);
+  page()->setWebChannel(nullptr);
+}
+
+void WebPageView::showDocument(const std::shared_ptr<PageDocument>& document, const std::string& baseUrl,
+                               uint64_t loadId) {
+  outside_ = false;
+  installBridge();
+  shown_ = document;
+  loadId_ = loadId;
+  loading_ = true;
+  const QString html = document ? QString::fromStdString(document->html()) : QString();
+  setHtml(html, QUrl::fromLocalFile(QString::fromStdString(baseUrl)));
+}
+
+void WebPageView::onLoadFinished(bool) {
+  if (outside_ || !loading_) return;
+  loading_ = false;
+  // The page may have changed while it loaded; show it as it stands now.
+  if (listener_) listener_->pageLoaded(loadId_);
+}
+
+void WebPageView::runScript(const QString& script) { page()->runJavaScript(script, QWebEngineScript::ApplicationWorld); }
+
+void WebPageView::documentChanged(const Element& element) {
+  auto doc = shown_.lock();
+  if (outside_ || !doc || loading_) return;
+  // Replace the nearest element with an id; without one, the whole body.
+  Element target = element;
+  while (target && target.id().empty()) target = target.parent();
+  if (!target || target.tagName() == "body" || target.tagName() == "html") {
+    runScript(QStringLiteral("document.body.innerHTML = %1;").arg(jsString(doc->body().innerHTML())));
+    return;
+  }
+  runScript(QStringLiteral("(function(){var e=document.getElementById(%1); if (e) e.outerHTML = %2;})();")
+                .arg(jsString(target.id()), jsString(target.outerHTML())));
+}
+
+void WebPageView::showOutsidePage(const std::string& url) {
+  outside_ = true;
+  loading_ = false;
+  shown_.reset();
+  removeBridge();
+  setUrl(QUrl(QString::fromStdString(url)));
+}
+
+void WebPageView::print() {
+  auto* printer = new QPrinter(QPrinter::HighResolution);
+  QPrintDialog dialog(printer, this);
+  if (dialog.exec() != QDialog::Accepted) {
+    delete printer;
+    return;
+  }
+  QWebEngineView::print(printer);
+  connect(this, &QWebEngineView::printFinished, this, [printer](bool) { delete printer; },
+          Qt::SingleShotConnection);
+}
+
+void WebPageView::saveAs() {
+  const QString path = QFileDialog::getSaveFileName(this, tr("Save As"), QString(), tr("Web page (*.html *.htm)"));
+  if (!path.isEmpty()) page()->save(path, QWebEngineDownloadRequest::SingleHtmlSaveFormat);
+}
+
+}  // namespace hvx::desk
+
+#include "web_page_view.moc"

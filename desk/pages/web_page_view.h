@@ -1,0 +1,53 @@
+#pragma once
+// The page pane's browser: shows a PageDocument in a web view and reports the user's clicks and
+// changes back through a web channel. The program handles the page's links and tabs; the
+// browser follows none of them itself.
+#include <QPointer>
+#include <QWebEngineView>
+
+#include "desk/pages/page_view.h"
+
+class QWebChannel;
+
+namespace hvx::desk {
+
+class PageBridge;
+
+class WebPageView : public QWebEngineView, public IPageView {
+  Q_OBJECT
+ public:
+  explicit WebPageView(QWidget* parent = nullptr);
+  ~WebPageView() override;
+
+  void setListener(IPageViewListener* listener) override { listener_ = listener; }
+  void showDocument(const std::shared_ptr<PageDocument>& document, const std::string& baseUrl,
+                    uint64_t loadId) override;
+  void documentChanged(const Element& element) override;
+  void showOutsidePage(const std::string& url) override;
+  void print() override;
+  void saveAs() override;
+
+  // True while an outside page is shown.
+  bool showsOutsidePage() const { return outside_; }
+
+ signals:
+  // The shown page has run the bridge's script and connected (tests wait for it).
+  void bridgeReady();
+
+ private:
+  friend class PageBridge;
+  void installBridge();
+  void removeBridge();
+  void onLoadFinished(bool ok);
+  void runScript(const QString& script);
+
+  IPageViewListener* listener_ = nullptr;
+  QWebChannel* channel_ = nullptr;
+  PageBridge* bridge_ = nullptr;
+  std::weak_ptr<PageDocument> shown_;
+  uint64_t loadId_ = 0;
+  bool loading_ = false;
+  bool outside_ = false;
+};
+
+}  // namespace hvx::desk
