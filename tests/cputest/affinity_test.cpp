@@ -136,5 +136,30 @@ TEST(CpuLiveAffinity, SetCorePinsEachCoreAndRestoreGivesBackTheOriginalSet) {
   EXPECT_EQ(liveAffinity(), original);
 }
 
+void setLiveAffinity(const CpuList& cpus) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int cpu : cpus) CPU_SET(cpu, &set);
+  ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+}
+
+// A thread already restricted to part of the machine gets exactly that part back, and its
+// cores are counted within it.
+TEST(CpuLiveAffinity, RestoresANarrowedSetNotTheWholeMachine) {
+  const CpuList original = liveAffinity();
+  if (original.size() < 2) GTEST_SKIP() << "needs two usable CPUs";
+  const CpuList narrowed(original.end() - 2, original.end());
+  setLiveAffinity(narrowed);
+  const int32_t handle = HVX_CPUGetCurrentState();
+  ASSERT_NE(handle, 0);
+  ASSERT_EQ(HVX_CPUSetCore(1), 1);
+  const CpuList pinned = liveAffinity();
+  ASSERT_EQ(pinned.size(), 1u);
+  EXPECT_TRUE(pinned.front() == narrowed[0] || pinned.front() == narrowed[1]);
+  EXPECT_EQ(HVX_CPURestoreSystemAffinity(handle), 1);
+  EXPECT_EQ(liveAffinity(), narrowed);
+  setLiveAffinity(original);
+}
+
 }  // namespace
 }  // namespace hvx::cpu
