@@ -27,7 +27,7 @@ constexpr std::array<ClassWriter, 20> kWriters = {
     nullptr,              // 16 USBDEVICES
     nullptr,              // 17 SYSTEMDEVICES
     writeIde,             // 18 IDE
-    nullptr,              // 19 FILE
+    writeConfigFile,      // 19 FILE
 };
 
 }  // namespace

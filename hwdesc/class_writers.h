@@ -15,6 +15,7 @@ void writeFloppyDrives(const Description& description, int32_t index, const Mach
 void writeHardDisks(const Description& description, int32_t index, const Machine& machine);
 void writeCdDvdDrives(const Description& description, int32_t index, const Machine& machine);
 void writeIde(const Description& description, int32_t index, const Machine& machine);
+void writeConfigFile(const Description& description, int32_t index, const Machine& machine);
 
 // The writer of a component code, or nullptr for codes that write nothing.
 ClassWriter writerFor(int32_t component);
