@@ -66,17 +66,17 @@ void CTestMain::TestMemory(CTest& t) {
       std::shared_ptr<IMemory> memory = mvaroMemory;
       int32_t percent = engine::Param(t, "MEMPERCENT").toLong();
       if (!memory->AllocateMem4Test(percent)) {
-        mvarblnMemAllocFailed = true;
         std::string title = "Error";
         std::string text = memory->GetEntireErrorDescription();
         ShowMessage(title, text, userInterface());
         return;
       }
+      mvarblnMemAllocated = true;
       RaiseTestStatusInformation("", "", AllocatedMemoryText(memory->BlocksAllocated4Test(), memory->BlockSize4Test()),
                                  0);
-    } else if (mvarblnMemAllocFailed) {
-      // Nothing was allocated in this run: a pattern over no memory proves nothing, so the
-      // test ends as an error instead of passing.
+    } else if (!mvarblnMemAllocated) {
+      // This run holds no test memory (its allocation was refused or never made): a pattern
+      // over no memory proves nothing, so the test ends as an error instead of passing.
       return;
     }
     std::shared_ptr<IMemory> memory = mvaroMemory;

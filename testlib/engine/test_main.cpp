@@ -133,7 +133,7 @@ bool CTestMain::ExecuteTests() {
     explicit RunFlag(bool& f) : flag(f) { flag = true; }
     ~RunFlag() { flag = false; }
   } running(mvarblnRunning);
-  mvarblnMemAllocFailed = false;
+  mvarblnMemAllocated = false;
 
   try {
     MessageSendPercent(Variant(int32_t{20}));

@@ -182,7 +182,7 @@ class HVX_EXPORT CTestMain : public std::enable_shared_from_this<CTestMain> {
   int32_t mvarlngTestIndex = -1;
   bool mvarblnAbort = false;
   bool mvarblnRunning = false;        // ExecuteTests is in progress
-  bool mvarblnMemAllocFailed = false; // this run's memory allocation was refused
+  bool mvarblnMemAllocated = false;   // this run holds its test memory
   std::shared_ptr<CTest> mvaroCurrentTest;
   int32_t mvarlngLastPercent = 0;
   int32_t mvarlngErrNumber = 0;

@@ -88,6 +88,16 @@ TEST_F(EngineTest, RefusedAllocationRaisesNoStatusAndFailsEveryMemoryTestOfTheRu
   EXPECT_EQ(ui.messageBoxes().size(), 1u);
 }
 
+TEST_F(EngineTest, MemoryTestsAfterAFirstTestThatNeverAllocatedEndAsError) {
+  engine->AddMemoryTest(0, TEST_MEMORY_FLOOD0, 50);
+  engine->Tests()->ItemByIdx(1)->Parameters()->Remove(Variant(std::string("MEMPERCENT")));
+  engine->AddMemoryTest(0, TEST_MEMORY_FLOOD1, 50);
+  engine->ExecuteTests();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Halvex: [frmTest.TestMemory] Error: 5 - Invalid procedure call or argument"});
+  EXPECT_EQ(TesterCalls("CMemory"), std::vector<std::string>{"CMemory.FreeAllocatedMem4Test()"});
+  EXPECT_EQ(Queued(2)->result(), TESTRES_ERROR);
+}
+
 // A pattern test that finds bad memory reports it and raises no completion of its own.
 TEST_F(EngineTest, MemoryTestThatFoundErrorsEndsAsError) {
   engine->AddMemoryTest(0, TEST_MEMORY_CHECKBOARD, 50);

@@ -104,6 +104,20 @@ INSTANTIATE_TEST_SUITE_P(
                 TESTRES_ERROR}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The computer's own drives, read-only: every present letter has a known type.
+TEST(EngineSystemDrives, EveryPresentLetterHasAKnownTypeAndAbsentOnesNone) {
+  auto drives = MakeSystemLogicalDrives();
+  const uint32_t mask = drives->GetLogicalDrives();
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const int32_t type = drives->GetDriveType(letter);
+    if (mask & (1u << (letter - 'A'))) {
+      EXPECT_TRUE(type == 2 || type == 3 || type == 5) << letter << ": " << type;
+    } else {
+      EXPECT_EQ(type, 0) << letter;
+    }
+  }
+}
+
 TEST_F(EngineTest, UsbTestWithAnotherCodeScansNothingAndEndsAsError) {
   logicalDrives.types = {{'E', 2}};
   engine->AddUSBTest(2);

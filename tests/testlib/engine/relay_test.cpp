@@ -126,7 +126,7 @@ TEST_F(EngineTest, MessageSendPercentIsTwentyDuringARunAndFollowsAHandler) {
   EXPECT_EQ(journal.starting("status(").size(), 3u);
 }
 
-TEST(MessageSendPercent, ConvertsLikeAnAutomationLong) {
+TEST(EngineMessageSendPercent, ConvertsLikeAnAutomationLong) {
   auto engine = CTestMain::Create();
   EXPECT_EQ(engine->MessageSendPercent().toLong(), 0);
   engine->MessageSendPercent(Variant(12.5));
