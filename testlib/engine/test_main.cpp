@@ -164,7 +164,13 @@ bool CTestMain::ExecuteTests() {
   }
 
   if (mvaroMemory) {
-    if (!mvaroMemory->FreeAllocatedMem4Test()) {
+    bool freed = false;
+    try {
+      freed = mvaroMemory->FreeAllocatedMem4Test();
+    } catch (...) {
+      freed = false;  // the clean-up goes on whatever the tester does
+    }
+    if (!freed) {
       std::string title = "Error";
       std::string text = mvaroMemory->GetEntireErrorDescription();
       ShowMessage(title, text, userInterface());
