@@ -54,7 +54,7 @@ struct BuilderCase {
 
 class Builders : public EngineTest, public ::testing::WithParamInterface<BuilderCase> {};
 
-TEST_P(Builders, QueueOneRecordAsSpecified) {
+TEST_P(Builders, QueueOneRecordWithItsParametersInOrder) {
   const auto& c = GetParam();
   c.build(*engine);
   ASSERT_EQ(engine->Tests()->Count(), 1);
