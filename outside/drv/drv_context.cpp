@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "outside/drv/transfer.h"
+
 namespace hvx::drv {
 
 ssize_t BlockIo::readAt(int fd, void* buffer, size_t length, off_t offset) {
@@ -14,6 +16,19 @@ ssize_t BlockIo::readAt(int fd, void* buffer, size_t length, off_t offset) {
 
 ssize_t BlockIo::writeAt(int fd, const void* buffer, size_t length, off_t offset) {
   return ::pwrite(fd, buffer, length, offset);
+}
+
+void BlockIo::startTransfer(Direction direction, int fd, unsigned char* buffer, size_t length, uint64_t offset) {
+  result_ = direction == Direction::kRead ? readFully(*this, fd, buffer, length, offset)
+                                          : writeFully(*this, fd, buffer, length, offset);
+  error_ = errno;
+  pending_ = true;
+}
+
+ssize_t BlockIo::finishTransfer() {
+  pending_ = false;
+  errno = error_;
+  return result_;
 }
 
 std::optional<FileSystemSpace> SpaceProbe::spaceOf(const std::string& folder) const {

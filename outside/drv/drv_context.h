@@ -21,11 +21,45 @@ class DrvFailure : public std::runtime_error {
 // Positioned reads and writes of the kernels. Each call is one system call's worth: it returns
 // the bytes moved or -1 with errno set, like pread/pwrite. Tests derive from it to corrupt or
 // fail transfers.
+//
+// A kernel may also overlap one whole transfer with its own work: startTransfer, then work,
+// then finishTransfer, which gives what readFully/writeFully would (bytes moved, fewer only at
+// the end of a file when reading, or -1 with errno). Here the transfer runs at once, through
+// readAt/writeAt; OverlappedIo runs it in the background.
 class BlockIo {
  public:
+  enum class Direction { kRead, kWrite };
+
   virtual ~BlockIo() = default;
   virtual ssize_t readAt(int fd, void* buffer, size_t length, off_t offset);
   virtual ssize_t writeAt(int fd, const void* buffer, size_t length, off_t offset);
+
+  // The buffer must stay alive and untouched until finishTransfer returns.
+  virtual void startTransfer(Direction direction, int fd, unsigned char* buffer, size_t length, uint64_t offset);
+  virtual ssize_t finishTransfer();
+  bool transferPending() const { return pending_; }
+
+ protected:
+  void setPending(bool pending) { pending_ = pending; }
+
+ private:
+  bool pending_ = false;
+  ssize_t result_ = 0;
+  int error_ = 0;
+};
+
+// Finishes a started transfer when a kernel leaves early, before its buffer goes away.
+class TransferGuard {
+ public:
+  explicit TransferGuard(BlockIo& io) : io_(io) {}
+  ~TransferGuard() {
+    if (io_.transferPending()) io_.finishTransfer();
+  }
+  TransferGuard(const TransferGuard&) = delete;
+  TransferGuard& operator=(const TransferGuard&) = delete;
+
+ private:
+  BlockIo& io_;
 };
 
 // Space of the file system that holds a folder, in bytes.

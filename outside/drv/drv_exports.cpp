@@ -8,6 +8,7 @@
 
 #include "outside/drv/device_kernels.h"
 #include "outside/drv/drive_locator.h"
+#include "outside/drv/overlapped_io.h"
 #include "outside/drv/read_write_kernels.h"
 #include "runtime/last_error.h"
 
@@ -26,7 +27,7 @@ template <typename Kernel>
 int32_t runOnDrive(const char* function, int32_t index, int32_t failed, Kernel kernel) {
   lastError().clear();
   try {
-    static hvx::drv::BlockIo io;
+    hvx::drv::OverlappedIo io;  // one per call: it holds the call's transfer in flight
     static const hvx::drv::SpaceProbe space;
     const hvx::platform::SysRoot& root = hvx::platform::SysRoot::system();
     const hvx::drv::DrvContext context{root, io, space};

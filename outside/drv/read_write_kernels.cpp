@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -83,57 +85,123 @@ void requireFreeSpace(const FileSystemSpace& space, int64_t sizeBytes, const pla
   }
 }
 
-void writeTestFile(TempTestFile& file, uint64_t size, const TestPattern& pattern, AlignedBuffer& buffer,
-                   const std::string& label, BlockIo& io) {
-  for (uint64_t offset = 0; offset < size;) {
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - offset));
-    pattern.fill(offset, buffer.data(), count);
-    // Direct transfers need aligned lengths; the file's last, short piece goes buffered.
-    file.useDirect(count % kDirectAlignment == 0);
-    ssize_t n = writeFully(io, file.fd(), buffer.data(), count, offset);
-    if (n < 0 && errno == EINVAL && file.direct()) {
-      file.useDirect(false);
-      n = writeFully(io, file.fd(), buffer.data(), count, offset);
-    }
-    if (n < 0) {
-      const int error = errno;
-      if (error == ENOSPC || error == EDQUOT) {
-        throw DrvFailure("The test file does not fit on " + label + " (" + systemText(error) + ")");
-      }
-      throw DrvFailure("Write error on " + label + " at byte " + std::to_string(offset) +
-                       " of the test file: " + systemText(error));
-    }
-    offset += count;
+// Two transfer buffers: the drive moves one while the other is filled or checked.
+class BufferPair {
+ public:
+  explicit BufferPair(size_t bytes) : first_(bytes), second_(bytes) {}
+  AlignedBuffer& operator[](uint64_t index) { return index % 2 == 0 ? first_ : second_; }
+  size_t size() const { return first_.size(); }
+
+ private:
+  AlignedBuffer first_, second_;
+};
+
+// One transfer of the test file.
+struct Piece {
+  unsigned char* data;
+  uint64_t offset;
+  size_t count;
+};
+
+void startPiece(TempTestFile& file, BlockIo& io, BlockIo::Direction direction, const Piece& piece) {
+  // Direct transfers need aligned offsets and lengths; a short last piece goes through the cache.
+  file.useDirect(piece.offset % kDirectAlignment == 0 && piece.count % kDirectAlignment == 0);
+  io.startTransfer(direction, file.fd(), piece.data, piece.count, piece.offset);
+}
+
+// Ends the started transfer of `piece`; a direct transfer the file system refuses is done
+// again through the cache.
+ssize_t finishPiece(TempTestFile& file, BlockIo& io, BlockIo::Direction direction, const Piece& piece) {
+  ssize_t n = io.finishTransfer();
+  if (n < 0 && errno == EINVAL && file.direct()) {
+    file.useDirect(false);
+    n = direction == BlockIo::Direction::kRead ? readFully(io, file.fd(), piece.data, piece.count, piece.offset)
+                                               : writeFully(io, file.fd(), piece.data, piece.count, piece.offset);
   }
+  return n;
+}
+
+void finishWrite(TempTestFile& file, BlockIo& io, const Piece& piece, const std::string& label) {
+  if (finishPiece(file, io, BlockIo::Direction::kWrite, piece) >= 0) return;
+  const int error = errno;
+  if (error == ENOSPC || error == EDQUOT) {
+    throw DrvFailure("The test file does not fit on " + label + " (" + systemText(error) + ")");
+  }
+  throw DrvFailure("Write error on " + label + " at byte " + std::to_string(piece.offset) + " of the test file: " +
+                   systemText(error));
+}
+
+// Ends the read of `piece` and checks it against the pattern.
+void finishReadAndCompare(TempTestFile& file, BlockIo& io, const Piece& piece, const TestPattern& pattern,
+                          const std::string& label, const std::function<void()>& meanwhile = {}) {
+  const ssize_t n = finishPiece(file, io, BlockIo::Direction::kRead, piece);
+  if (n < 0) {
+    throw DrvFailure("Read error on " + label + " at byte " + std::to_string(piece.offset) + " of the test file: " +
+                     systemText(errno));
+  }
+  if (static_cast<size_t>(n) != piece.count) {
+    throw DrvFailure("Read error on " + label + " (the test file ends at byte " +
+                     std::to_string(piece.offset + static_cast<uint64_t>(n)) + " but was written to byte " +
+                     std::to_string(piece.offset + piece.count) + ")");
+  }
+  if (meanwhile) meanwhile();  // the next read runs while this piece is checked
+  const size_t at = pattern.firstMismatch(piece.offset, piece.data, piece.count);
+  if (at != piece.count) {
+    unsigned char written = 0;
+    pattern.fill(piece.offset + at, &written, 1);
+    throw DrvFailure("Data compare error on " + label + " (byte " + std::to_string(piece.offset + at) +
+                     " of the test file reads " + hexByte(piece.data[at]) + ", " + hexByte(written) +
+                     " was written)");
+  }
+}
+
+// Writes the whole test file, building each piece while the one before it is written, and syncs it.
+void writeTestFile(TempTestFile& file, uint64_t size, const TestPattern& pattern, BufferPair& buffers,
+                   const std::string& label, BlockIo& io) {
+  TransferGuard guard(io);
+  std::optional<Piece> running;
+  uint64_t index = 0;
+  for (uint64_t offset = 0; offset < size; ++index) {
+    AlignedBuffer& buffer = buffers[index];
+    const Piece piece{buffer.data(), offset, static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - offset))};
+    pattern.fill(piece.offset, piece.data, piece.count);
+    if (running) finishWrite(file, io, *running, label);
+    startPiece(file, io, BlockIo::Direction::kWrite, piece);
+    running = piece;
+    offset += piece.count;
+  }
+  if (running) finishWrite(file, io, *running, label);
   file.syncToMedium(label);
 }
 
-// Reads [offset, offset + count) of the test file into buffer and checks it against the pattern.
-void readBackAndCompare(TempTestFile& file, uint64_t offset, size_t count, const TestPattern& pattern,
-                        AlignedBuffer& buffer, const std::string& label, BlockIo& io) {
-  file.useDirect(offset % kDirectAlignment == 0 && count % kDirectAlignment == 0);
-  ssize_t n = readFully(io, file.fd(), buffer.data(), count, offset);
-  if (n < 0 && errno == EINVAL && file.direct()) {
-    file.useDirect(false);
-    n = readFully(io, file.fd(), buffer.data(), count, offset);
+// Reads the whole test file back in order, checking each piece while the next one is read.
+void readBackInOrder(TempTestFile& file, uint64_t size, const TestPattern& pattern, BufferPair& buffers,
+                     const std::string& label, BlockIo& io) {
+  TransferGuard guard(io);
+  const auto pieceAt = [&](uint64_t index) {
+    const uint64_t offset = index * buffers.size();
+    return Piece{buffers[index].data(), offset, static_cast<size_t>(std::min<uint64_t>(buffers.size(), size - offset))};
+  };
+  Piece running = pieceAt(0);
+  startPiece(file, io, BlockIo::Direction::kRead, running);
+  for (uint64_t index = 0;; ++index) {
+    const Piece done = running;
+    const bool more = done.offset + done.count < size;
+    finishReadAndCompare(file, io, done, pattern, label, [&] {
+      if (!more) return;
+      running = pieceAt(index + 1);
+      startPiece(file, io, BlockIo::Direction::kRead, running);
+    });
+    if (!more) return;
   }
-  if (n < 0) {
-    throw DrvFailure("Read error on " + label + " at byte " + std::to_string(offset) + " of the test file: " +
-                     systemText(errno));
-  }
-  if (static_cast<size_t>(n) != count) {
-    throw DrvFailure("Read error on " + label + " (the test file ends at byte " +
-                     std::to_string(offset + static_cast<uint64_t>(n)) + " but was written to byte " +
-                     std::to_string(offset + count) + ")");
-  }
-  const size_t at = pattern.firstMismatch(offset, buffer.data(), count);
-  if (at != count) {
-    unsigned char written = 0;
-    pattern.fill(offset + at, &written, 1);
-    throw DrvFailure("Data compare error on " + label + " (byte " + std::to_string(offset + at) +
-                     " of the test file reads " + hexByte(buffer.data()[at]) + ", " + hexByte(written) +
-                     " was written)");
-  }
+}
+
+// Reads one piece of the test file and checks it.
+void readPieceAndCompare(TempTestFile& file, const Piece& piece, const TestPattern& pattern, const std::string& label,
+                         BlockIo& io) {
+  TransferGuard guard(io);
+  startPiece(file, io, BlockIo::Direction::kRead, piece);
+  finishReadAndCompare(file, io, piece, pattern, label);
 }
 
 // How the test proceeds on a drive that can be written.
@@ -180,13 +248,9 @@ void sequentialReadWrite(const platform::Drive& drive, int64_t sizeBytes, const 
 
   TempTestFile file(writable->folder, label);
   const TestPattern pattern(TestPattern::freshSeed());
-  AlignedBuffer buffer(chunk);
-  writeTestFile(file, size, pattern, buffer, label, context.io);
-  for (uint64_t offset = 0; offset < size;) {
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(chunk, size - offset));
-    readBackAndCompare(file, offset, count, pattern, buffer, label, context.io);
-    offset += count;
-  }
+  BufferPair buffers(chunk);
+  writeTestFile(file, size, pattern, buffers, label, context.io);
+  readBackInOrder(file, size, pattern, buffers, label, context.io);
 }
 
 void randomReadWrite(const platform::Drive& drive, int64_t sizeBytes, int32_t readsNo, const DrvContext& context) {
@@ -215,13 +279,13 @@ void randomReadWrite(const platform::Drive& drive, int64_t sizeBytes, int32_t re
   TempTestFile file(writable->folder, label);
   const TestPattern pattern(TestPattern::freshSeed());
   {
-    AlignedBuffer buffer(static_cast<size_t>(std::min<uint64_t>(kChunkBytes, size)));
-    writeTestFile(file, size, pattern, buffer, label, context.io);
+    BufferPair buffers(static_cast<size_t>(std::min<uint64_t>(kChunkBytes, size)));
+    writeTestFile(file, size, pattern, buffers, label, context.io);
   }
   AlignedBuffer buffer(kRandomReadBytes);
   for (int32_t i = 0; i < readsNo; ++i) {
     const auto [offset, count] = pick(size);
-    readBackAndCompare(file, offset, count, pattern, buffer, label, context.io);
+    readPieceAndCompare(file, Piece{buffer.data(), offset, count}, pattern, label, context.io);
   }
 }
 

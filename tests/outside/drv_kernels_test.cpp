@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +13,7 @@
 
 #include "outside/drv/device_kernels.h"
 #include "outside/drv/drive_locator.h"
+#include "outside/drv/overlapped_io.h"
 #include "outside/drv/read_write_kernels.h"
 #include "outside/drv/test_pattern.h"
 #include "outside/drv/track_geometry.h"
@@ -131,6 +135,33 @@ TEST_F(DriveKernelTest, SequentialReadWriteWritesReadsBackAndRemovesItsFile) {
     EXPECT_EQ(io.bytesRead, static_cast<uint64_t>(size));
     EXPECT_THAT(fixture.mountEntries(), IsEmpty());
   }
+}
+
+// The library's own I/O, whose transfers run while the next piece is built or checked.
+TEST_F(DriveKernelTest, OverlappedTransfersWriteAndReadTheSameFile) {
+  OverlappedIo overlapped;
+  const DrvContext system{root, overlapped, space};
+  for (int64_t size : {int64_t{1000}, int64_t{3 * 4096}, int64_t{(8 << 20) + 4096 + 7}}) {
+    EXPECT_NO_THROW(sequentialReadWrite(drive, size, system)) << size;
+    EXPECT_NO_THROW(randomReadWrite(drive, size, 10, system)) << size;
+    EXPECT_THAT(fixture.mountEntries(), IsEmpty());
+  }
+
+  const std::string path = fixture.mountPoint() + "/data";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  unsigned char out[6000], in[8192] = {};
+  for (size_t i = 0; i < sizeof out; ++i) out[i] = static_cast<unsigned char>(i * 13);
+  overlapped.startTransfer(BlockIo::Direction::kWrite, fd, out, sizeof out, 100);
+  EXPECT_TRUE(overlapped.transferPending());
+  EXPECT_EQ(overlapped.finishTransfer(), 6000);
+  overlapped.startTransfer(BlockIo::Direction::kRead, fd, in, sizeof in, 100);
+  EXPECT_EQ(overlapped.finishTransfer(), 6000);  // the end of the file cuts the read short
+  EXPECT_EQ(0, std::memcmp(in, out, sizeof out));
+  ::close(fd);
+  overlapped.startTransfer(BlockIo::Direction::kRead, fd, in, sizeof in, 0);
+  EXPECT_EQ(overlapped.finishTransfer(), -1);
+  EXPECT_EQ(errno, EBADF);
 }
 
 TEST_F(DriveKernelTest, RandomReadWriteReadsTheAskedNumberOfAlignedBlocks) {
