@@ -1,0 +1,64 @@
+#pragma once
+// The program's start-up steps and the objects that live for the whole run.
+#include <QPointer>
+#include <memory>
+#include <string>
+
+#include "desk/main/frm_main.h"
+#include "desk/main/hardware_configuration.h"
+#include "desk/main/startup.h"
+#include "desk/main/tool_launchers.h"
+#include "desk/pages/hardware_description.h"
+
+class QSplashScreen;
+
+namespace hvx::desk {
+
+// Process-wide objects set up once by Main.
+CHardwareConfiguration* gobjHardwareConfiguration();
+
+class DeskApplication final : public IStartupSteps {
+ public:
+  struct Options {
+    std::string programFolder;          // build/bin
+    ISettingsStore* settings = nullptr; // required
+    bool webView = true;                // false: a page view that shows nothing
+  };
+  explicit DeskApplication(Options options);
+  ~DeskApplication() override;
+
+  frmMain* mainWindow() const { return frmMain_.get(); }
+
+  // IStartupSteps
+  void deleteHddXmlFile() override;
+  void loadSettings() override;
+  void clearTestWindow() override;
+  void showSplash() override;
+  void createHardwareConfiguration() override;
+  void waitOneSecond() override;
+  void createRemoteObjects() override;
+  void recreateSessionLog() override;
+  void createWindows() override;
+  void loadMainWindow() override;
+  void unloadSplash() override;
+  void showMainWindow() override;
+  std::string startupWizardSetting() override;
+  std::string startupTipsSetting() override;
+  bool showWizardPage(int index) override;
+  void showTipOfTheDay() override;
+
+ private:
+  Options options_;
+  QPointer<QSplashScreen> splash_;
+  std::unique_ptr<NoRemoteLink> remote_;
+  std::unique_ptr<CHardwareConfiguration> hardware_;
+  std::unique_ptr<PagesHardwareFacade> pagesHardware_;
+  HalvexDiscDescription description_;
+  ProcessStarter starter_;
+  std::unique_ptr<frmMain> frmMain_;
+};
+
+// The splash picture: the product's name and version on the window colour.
+QPixmap splashPicture();
+
+}  // namespace hvx::desk

@@ -1,0 +1,756 @@
+#include "desk/main/frm_main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPalette>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <cmath>
+
+#include "desk/main/bas_tools.h"
+#include "desk/main/bas_tools_qt.h"
+#include "desk/main/global_settings.h"
+#include "desk/main/hardware_configuration.h"
+#include "desk/main/icon_factory.h"
+#include "desk/main/settings_store.h"
+#include "desk/main/tool_launchers.h"
+#include "platform/paths.h"
+#include "runtime/error.h"
+
+namespace hvx::desk {
+namespace {
+
+const QColor kWindowColour(236, 233, 214);
+const QColor kCoolBarColour(234, 233, 214);
+const QColor kRemoteBandColour(21, 55, 98);
+
+int toPixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
+double toTwips(int pixels) { return static_cast<double>(pixels) * kTwipsPerPixel; }
+
+void setGeometryTwips(QWidget* widget, const TwipRect& r) {
+  if (widget == nullptr) return;
+  widget->setGeometry(toPixels(r.left), toPixels(r.top), std::max(0, toPixels(r.width)), std::max(0, toPixels(r.height)));
+}
+
+void paintBackground(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, colour);
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+frmMain::frmMain(Services services, QWidget* parent) : QMainWindow(parent), services_(std::move(services)) {
+  setObjectName(QStringLiteral("frmMain"));
+  paintBackground(this, kWindowColour);
+  central_ = new QWidget(this);
+  central_->setObjectName(QStringLiteral("frmMainClient"));
+  paintBackground(central_, kWindowColour);
+  setCentralWidget(central_);
+
+  buildMenus();
+  buildQuickLaunch();   // drawn on the window's own surface, beneath everything else
+  buildFrame();
+  buildCoolBar();
+
+  // The page area: the host owns the document, the view shows it.
+  MainWindowServices pageServices;
+  pageServices.hardware = services_.pagesHardware;
+  pageServices.settings = services_.settings;
+  pageServices.description = services_.description;
+  pageServices.handlers = this;
+  if (services_.makeBrowser) {
+    auto [widget, view] = services_.makeBrowser(fraBrowser_);
+    wbBrowser_ = widget;
+    view_ = view;
+  }
+  if (view_ == nullptr) {
+    ownedView_ = std::make_unique<NullPageView>(true);
+    view_ = ownedView_.get();
+    wbBrowser_ = new QWidget(fraBrowser_);
+    paintBackground(wbBrowser_, Qt::white);
+  }
+  wbBrowser_->setObjectName(QStringLiteral("wbBrowser"));
+  wbBrowser_->setParent(fraBrowser_);
+  host_ = std::make_unique<PageHost>(platform::joinPath(services_.programFolder, "Pages"), pageServices, view_);
+
+  // Stacking, top first: cool bar, save browser, page container, tree, title strip.
+  picTitles_->raise();
+  tvTreeView_->raise();
+  fraContainer_->raise();
+  wbBrowserSave_->raise();
+  tbToolbar_->raise();
+
+  // Timers of remote mode; their handlers come with remote mode.
+  timerServerRequest_ = new QTimer(this);
+  timerServerRequest_->setObjectName(QStringLiteral("timerServerRequest"));
+  timerServerRequest_->setInterval(100);
+  timerServerRequest_->setSingleShot(true);
+  timerStatusRequest_ = new QTimer(this);
+  timerStatusRequest_->setObjectName(QStringLiteral("timerStatusRequest"));
+  timerStatusRequest_->setInterval(60000);
+  timerAction_ = new QTimer(this);
+  timerAction_->setObjectName(QStringLiteral("timerAction"));
+  timerAction_->setInterval(1000);
+  timerAction_->setSingleShot(true);
+}
+
+frmMain::~frmMain() {
+  // The host drops its document before the view that shows it goes away.
+  host_.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building the window
+
+void frmMain::buildMenus() {
+  std::map<std::string, QMenu*> menus;
+  for (const std::string& title : menuBarMenus()) {
+    QMenu* menu = menuBar()->addMenu(QString::fromStdString(title));
+    menus[title] = menu;
+    // The Reports menu is there, hidden and empty.
+    if (title == "&Reports") menu->menuAction()->setVisible(false);
+  }
+  // A submenu path "&Tools/&Links" is made on its first item.
+  auto menuOf = [&](const std::string& path, bool separatorBefore) -> QMenu* {
+    auto found = menus.find(path);
+    if (found != menus.end()) {
+      if (separatorBefore) found->second->addSeparator();
+      return found->second;
+    }
+    const auto slash = path.rfind('/');
+    QMenu* parentMenu = menus.at(path.substr(0, slash));
+    if (separatorBefore) parentMenu->addSeparator();
+    QMenu* sub = parentMenu->addMenu(QString::fromStdString(path.substr(slash + 1)));
+    menus[path] = sub;
+    return sub;
+  };
+  for (const MenuItemSpec& item : mainMenuItems()) {
+    const std::string path = item.menu;
+    const bool submenuIsNew = path.find('/') != std::string::npos && menus.count(path) == 0;
+    QMenu* menu = menuOf(path, submenuIsNew && item.separatorBefore);
+    if (item.separatorBefore && !submenuIsNew) menu->addSeparator();
+    QAction* action = menu->addAction(QString::fromUtf8(item.caption));
+    action->setObjectName(QString::fromUtf8(item.name));
+    if (*item.shortcut) action->setShortcut(QKeySequence(QString::fromUtf8(item.shortcut)));
+    action->setVisible(item.visible);
+    if (item.checkable) {
+      action->setCheckable(true);
+      action->setChecked(true);
+    }
+    const MainCommand command = item.command;
+    if (command != MainCommand::kNone) connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
+    menuItems_[item.name] = action;
+  }
+  // Menus of test launching, page commands and remote mode: present, answering with the
+  // not-implemented box until their work lands.
+  for (const PendingMenuItemSpec& item : pendingMenuItems()) {
+    const std::string path = item.menu;
+    const bool submenuIsNew = path.find('/') != std::string::npos && menus.count(path) == 0;
+    QMenu* menu = menuOf(path, submenuIsNew && item.separatorBefore);
+    if (item.separatorBefore && !submenuIsNew) menu->addSeparator();
+    QAction* action = menu->addAction(QString::fromUtf8(item.caption));
+    if (*item.shortcut) action->setShortcut(QKeySequence(QString::fromUtf8(item.shortcut)));
+    connect(action, &QAction::triggered, this, [this] { notImplemented(); });
+  }
+}
+
+void frmMain::buildCoolBar() {
+  tbToolbar_ = new QWidget(central_);
+  tbToolbar_->setObjectName(QStringLiteral("tbToolbar"));
+  paintBackground(tbToolbar_, kCoolBarColour);
+  auto* rows = new QVBoxLayout(tbToolbar_);
+  rows->setContentsMargins(2, 2, 2, 2);
+  rows->setSpacing(2);
+  QHBoxLayout* row = nullptr;
+  static const std::map<Toolbar, const char*> names = {
+      {Toolbar::kMain, "tbMain"},           {Toolbar::kNavigation, "tbNavigation"},
+      {Toolbar::kBatch, "tbBatch"},         {Toolbar::kRemote, "tbRemote"},
+      {Toolbar::kComponents, "tbComponents"}, {Toolbar::kComponentsPeriferic, "tbComponentsPeriferic"}};
+  bool firstBand = true;
+  for (const BandSpec& band : coolBarBands()) {
+    if (row == nullptr || band.newRow) {
+      if (row != nullptr) row->addStretch(1);
+      row = new QHBoxLayout;
+      row->setSpacing(2);
+      rows->addLayout(row);
+    }
+    // A band: a frame with the band's colour, holding its toolbar.
+    auto* frame = new QFrame(tbToolbar_);
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShadow(QFrame::Raised);
+    paintBackground(frame, band.toolbar == Toolbar::kRemote ? kRemoteBandColour
+                           : firstBand                       ? kWindowColour
+                                                             : kCoolBarColour);
+    firstBand = false;
+    frame->setMinimumWidth(toPixels(band.minWidth));
+    frame->setMinimumHeight(toPixels(kBandMinHeight));
+    auto* inner = new QHBoxLayout(frame);
+    inner->setContentsMargins(8, 2, 2, 2);
+    auto* bar = new QToolBar(frame);
+    bar->setObjectName(QString::fromUtf8(names.at(band.toolbar)));
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    bar->setIconSize(QSize(32, 32));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    inner->addWidget(bar);
+    toolbars_[band.toolbar] = bar;
+    row->addWidget(frame, band.width);
+  }
+  if (row != nullptr) row->addStretch(1);
+
+  for (const ToolbarButtonSpec& spec : toolbarButtons()) {
+    QToolBar* bar = toolbars_.at(spec.toolbar);
+    QAction* action = spec.image != 0 ? bar->addAction(componentIcon(QString::fromUtf8(spec.key)), QString::fromUtf8(spec.caption))
+                                      : bar->addAction(QString::fromUtf8(spec.caption));
+    action->setObjectName(QString::fromUtf8(spec.key));
+    action->setToolTip(QString::fromUtf8(spec.caption));
+    const std::string key = spec.key;
+    switch (spec.toolbar) {
+      case Toolbar::kMain:
+        connect(action, &QAction::triggered, this, [this, key] { tbMain_ButtonClick(key); });
+        break;
+      case Toolbar::kNavigation:
+        connect(action, &QAction::triggered, this, [this, key] { tbNavigation_ButtonClick(key); });
+        break;
+      case Toolbar::kComponents:
+      case Toolbar::kComponentsPeriferic:
+        connect(action, &QAction::triggered, this, [this, key] { tbComponents_ButtonClick(key); });
+        break;
+      case Toolbar::kBatch:
+      case Toolbar::kRemote: {
+        const MainCommand command = spec.command;
+        connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
+        break;
+      }
+    }
+  }
+  // The remote band's captions on its dark colour.
+  QPalette remote = toolbars_.at(Toolbar::kRemote)->palette();
+  remote.setColor(QPalette::ButtonText, Qt::white);
+  remote.setColor(QPalette::WindowText, Qt::white);
+  toolbars_.at(Toolbar::kRemote)->setPalette(remote);
+}
+
+void frmMain::buildFrame() {
+  picTitles_ = new QWidget(central_);
+  picTitles_->setObjectName(QStringLiteral("picTitles"));
+  paintBackground(picTitles_, kWindowColour);
+  const char* captions[2] = {" Your Computer", " Detailed Information"};
+  for (int i = 0; i < 2; ++i) {
+    auto* label = new QLabel(QString::fromUtf8(captions[i]), picTitles_);
+    label->setObjectName(QStringLiteral("lblTitle%1").arg(i));
+    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setAutoFillBackground(true);
+    lblTitle_[i] = label;
+  }
+  lblTitle_[0]->hide();
+
+  tvTreeView_ = new QTreeWidget(central_);
+  tvTreeView_->setObjectName(QStringLiteral("tvTreeView"));
+  tvTreeView_->setHeaderHidden(true);
+  tvTreeView_->setIconSize(QSize(16, 16));
+  connect(tvTreeView_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
+    if (item != nullptr) tvTreeView_NodeClick(item->data(0, Qt::UserRole).toString().toStdString());
+  });
+
+  fraContainer_ = new QWidget(central_);
+  fraContainer_->setObjectName(QStringLiteral("fraContainer"));
+  fraBrowser_ = new QWidget(fraContainer_);
+  fraBrowser_->setObjectName(QStringLiteral("fraBrowser"));
+  wbBrowserSave_ = new QWidget(central_);
+  wbBrowserSave_->setObjectName(QStringLiteral("wbBrowserSave"));
+  imgSplitter_ = new QWidget(central_);
+  imgSplitter_->setObjectName(QStringLiteral("imgSplitter"));
+  imgSplitter_->hide();
+  picSplitter_ = new QWidget(central_);
+  picSplitter_->setObjectName(QStringLiteral("picSplitter"));
+  picSplitter_->hide();
+}
+
+void frmMain::buildQuickLaunch() {
+  lblShortcutsBar_ = new QLabel(central_);
+  lblShortcutsBar_->setObjectName(QStringLiteral("lblShortcutsBar"));
+  lblShortcutsBar_->setFrameStyle(QFrame::Box | QFrame::Plain);
+  paintBackground(lblShortcutsBar_, kWindowColour);
+  static const char* keys[kQuickLaunchCount] = {"Help", "Save", "PC", "BATCHFULL", "BATCHQUICK",
+                                                "BATCHOPEN", "BATCHNEW", "Print", "Exit"};
+  static const char* tips[kQuickLaunchCount] = {"Help",        "Save as",    "Computer Information",
+                                                "Full testing", "Quick testing", "Open batch file",
+                                                "New batch file", "Print",   "Exit"};
+  for (int i = 0; i < kQuickLaunchCount; ++i) {
+    auto* button = new QToolButton(central_);
+    button->setObjectName(QStringLiteral("cmdQuickLaunch%1").arg(i));
+    button->setIcon(componentIcon(QString::fromUtf8(keys[i]), 32));
+    button->setIconSize(QSize(32, 32));
+    button->setAutoRaise(true);
+    button->setToolTip(QString::fromUtf8(tips[i]));
+    button->resize(40, 40);
+    connect(button, &QToolButton::clicked, this, [this, i] { cmdQuickLaunch_Click(i); });
+    cmdQuickLaunch_[i] = button;
+    geometry_.quickLaunch[i].width = toTwips(button->width());
+    geometry_.quickLaunch[i].height = toTwips(button->height());
+  }
+  lblShortcutsBar_->lower();
+}
+
+void frmMain::SetToolbarBackground(const QBrush& brush) {
+  // The toolbars share one class, so all of them get the pattern.
+  SetWindowClassBrush(toolbars_.at(Toolbar::kNavigation), brush, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading and layout
+
+void frmMain::Form_Load() {
+  // 1. Pattern of the toolbars.
+  SetToolbarBackground(QBrush(toolbarBackgroundTile()));
+  // 2. No run in progress; SSSE3 item enabled until the core count says otherwise.
+  mblnTestRunning = false;
+  processorItem14_ = true;
+  // 3. The test pages' box tables are the page host's own.
+  // 4. Restored placement from the settings; the window opens maximised.
+  WindowPlacement placement;
+  if (services_.settings != nullptr) placement = LoadMainWindowPlacement(*services_.settings);
+  setGeometry(toPixels(placement.left), toPixels(placement.top), std::max(1, toPixels(placement.width)),
+              std::max(1, toPixels(placement.height)));
+  setWindowState(windowState() | Qt::WindowMaximized);
+  // 5. The computer's name.
+  if (services_.hardware != nullptr) {
+    std::string error;
+    bool ok = false;
+    ErrorInfo info;
+    try {
+      ok = services_.hardware->ReadConfiguration(error);
+      if (!ok) info = {0, ""};
+    } catch (const std::exception& e) {
+      info = errorInfoOf(e);
+    }
+    if (!ok) {
+      std::string title = "Error";
+      ShowErrorMessage(title, "frmMain", "Form_Load", info.description, info.number);
+    }
+  }
+  // 6. The component tree.
+  std::string treeError;
+  if (!LoadItemsInTreeView(treeError)) {
+    std::string title = "Error";
+    ShowErrorMessage(title, "frmMain", "Form_Load", "", 0);
+  }
+  // 7. Bold titles.
+  for (QLabel* label : lblTitle_) {
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+  }
+  // 8. History: page 0 alone.
+  host_->ResetHistory();
+  // 9. Quick-launch pictures all as large as the largest; the bar fits them.
+  SizeQuickLaunchPictures(geometry_);
+  for (int i = 0; i < kQuickLaunchCount; ++i)
+    cmdQuickLaunch_[i]->resize(toPixels(geometry_.quickLaunch[i].width), toPixels(geometry_.quickLaunch[i].height));
+  loaded_ = true;
+  double treeWidth = 0;
+  ResizeControls(treeWidth);
+  // 10. The first page.
+  host_->NavigateToPage();
+  // 11. Caption, remote toolbar and the tree's root.
+  UpdateRemoteControls();
+  // 12. SSSE3 needs two cores.
+  int32_t cores = 0;
+  try {
+    if (services_.hardware != nullptr) services_.hardware->GetCoresCount(cores);
+  } catch (const std::exception&) {
+    cores = 0;
+  }
+  if (cores < 2) processorItem14_ = false;
+  // 13. 64-bit registers need a 64-bit processor and system.
+  auto ask = [](const std::function<bool()>& question) {
+    try {
+      return question ? question() : false;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  const bool has64 = ask(services_.supports64BitRegisters);
+  const bool win64 = ask(services_.isWin64);
+  processorItem13_ = has64 && win64;
+}
+
+bool frmMain::processorItemEnabled(int index) const {
+  if (index == 13) return processorItem13_;
+  if (index == 14) return processorItem14_;
+  return true;
+}
+
+FrameEnvironment frmMain::environment() const {
+  FrameEnvironment env;
+  env.windowWidth = toTwips(frameGeometry().width());
+  env.innerWidth = toTwips(central_->width());
+  env.innerHeight = toTwips(central_->height());
+  env.coolBarVisible = tbToolbar_->isVisibleTo(const_cast<frmMain*>(this)) && menuItems_.at("mnuViewToolbar")->isChecked();
+  env.coolBarHeight = toTwips(tbToolbar_->sizeHint().height());
+  env.shortcutsBarChecked = menuItems_.at("mnuViewShortcutsBar")->isChecked();
+  return env;
+}
+
+void frmMain::ResizeControls(double& treeWidth) {
+  const FrameEnvironment env = environment();
+  desk::ResizeControls(treeWidth, env, geometry_);
+  applyGeometry();
+}
+
+void frmMain::applyGeometry() {
+  // The cool bar spans the window's top edge.
+  tbToolbar_->setGeometry(0, 0, central_->width(), tbToolbar_->sizeHint().height());
+  setGeometryTwips(picTitles_, geometry_.titleStrip);
+  TwipRect label = geometry_.titlePage;
+  label.top = 30;
+  label.height = std::max(0.0, geometry_.titleStrip.height - 60);
+  setGeometryTwips(lblTitle_[1], label);
+  TwipRect treeLabel = geometry_.titleTree;
+  treeLabel.top = 30;
+  treeLabel.height = label.height;
+  setGeometryTwips(lblTitle_[0], treeLabel);
+  setGeometryTwips(tvTreeView_, geometry_.tree);
+  setGeometryTwips(fraContainer_, geometry_.container);
+  setGeometryTwips(fraBrowser_, geometry_.browserFrame);
+  setGeometryTwips(wbBrowser_, geometry_.browser);
+  setGeometryTwips(wbBrowserSave_, geometry_.browserSave);
+  setGeometryTwips(imgSplitter_, geometry_.splitter);
+  setGeometryTwips(lblShortcutsBar_, geometry_.shortcutsBar);
+  lblShortcutsBar_->setVisible(geometry_.shortcutsBar.visible);
+  for (int i = 0; i < kQuickLaunchCount; ++i) {
+    setGeometryTwips(cmdQuickLaunch_[i], geometry_.quickLaunch[i]);
+    cmdQuickLaunch_[i]->setVisible(geometry_.quickLaunch[i].visible);
+    cmdQuickLaunch_[i]->raise();
+  }
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  // Form_Resize: nothing while minimised; otherwise a fresh layout with the default tree width.
+  if (!loaded_ || isMinimized()) return;
+  double treeWidth = 0;
+  ResizeControls(treeWidth);
+}
+
+bool frmMain::LoadItemsInTreeView(std::string& /*strError*/) {
+  try {
+    tvTreeView_->clear();
+    std::map<std::string, QTreeWidgetItem*> nodes;
+    const std::string computerName = services_.hardware != nullptr ? services_.hardware->ComputerName() : "";
+    for (const TreeNodeSpec& spec : componentTreeNodes()) {
+      QTreeWidgetItem* item = nullptr;
+      if (*spec.parent == '\0') {
+        item = new QTreeWidgetItem(tvTreeView_);
+      } else {
+        auto parent = nodes.find(spec.parent);
+        if (parent == nodes.end()) throw RuntimeError(kErrInvalidCall);
+        item = new QTreeWidgetItem(parent->second);
+      }
+      std::string text = spec.text;
+      if (std::string(spec.key) == "N0") text += computerName;
+      item->setText(0, QString::fromStdString(text));
+      item->setData(0, Qt::UserRole, QString::fromUtf8(spec.key));
+      item->setIcon(0, componentIcon(QString::fromUtf8(spec.image), 16));
+      if (spec.bold) {
+        QFont font = item->font(0);
+        font.setBold(true);
+        item->setFont(0, font);
+      }
+      nodes[spec.key] = item;
+    }
+    tvTreeView_->expandAll();
+    return true;
+  } catch (const std::exception& e) {
+    const ErrorInfo info = errorInfoOf(e);
+    std::string title = "Error";
+    ShowErrorMessage(title, "frmMain", "LoadItemsInTreeView", info.description, info.number);
+    return false;
+  }
+}
+
+void frmMain::UpdateRemoteControls() {
+  // Local mode until remote mode is built: the caption, the root's text with this computer's
+  // name, and a remote toolbar that cannot connect yet.
+  setWindowTitle(QString::fromUtf8(kLocalModeCaption));
+  if (QTreeWidgetItem* root = tvTreeView_->topLevelItem(0)) {
+    const std::string name = services_.hardware != nullptr ? services_.hardware->ComputerName() : "";
+    root->setText(0, QString::fromStdString("COMPUTER - " + name));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shutdown
+
+void frmMain::savePlacement() {
+  if (services_.settings == nullptr || isMinimized()) return;
+  // A maximised window keeps the size it returns to, so the next start restores that one.
+  const QRect r = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+  if (!r.isValid()) return;
+  WindowPlacement p;
+  p.left = static_cast<int>(toTwips(r.x()));
+  p.top = static_cast<int>(toTwips(r.y()));
+  p.width = static_cast<int>(toTwips(r.width()));
+  p.height = static_cast<int>(toTwips(r.height()));
+  SaveMainWindowPlacement(*services_.settings, p);
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+  // Form_Unload: the other windows first, newest first; then the placement.
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+    QWidget* window = *it;
+    if (window != this && window->isVisible() && window->window() == window) window->close();
+  }
+  savePlacement();
+  event->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+QToolBar* frmMain::toolbar(Toolbar which) const { return toolbars_.at(which); }
+
+QAction* frmMain::menuItem(const std::string& name) const {
+  auto it = menuItems_.find(name);
+  return it == menuItems_.end() ? nullptr : it->second;
+}
+
+void frmMain::tvTreeView_NodeClick(const std::string& key) {
+  const auto page = pageIdOfNode(key, host_->mlngPageFamily());
+  // An unknown family or node keeps the current page; it is pushed all the same.
+  host_->PushPage(page ? *page : host_->mlngPageID());
+}
+
+void frmMain::tbComponents_ButtonClick(const std::string& key) {
+  const auto page = pageIdOfComponentKey(key);
+  host_->PushPage(page ? *page : host_->mlngPageID());
+}
+
+void frmMain::tbMain_ButtonClick(const std::string& key) { runCommand(commandOfToolbarKey(Toolbar::kMain, key)); }
+
+void frmMain::tbNavigation_ButtonClick(const std::string& key) {
+  runCommand(commandOfToolbarKey(Toolbar::kNavigation, key));
+}
+
+void frmMain::cmdQuickLaunch_Click(int index) { runCommand(quickLaunchCommand(index)); }
+
+void frmMain::notImplemented() { ShowPlainMessage(kNotImplemented); }
+
+void frmMain::startOutsideProgram(int toolId) {
+  ProcessStarter fallbackStarter;
+  IProgramStarter& starter = services_.starter != nullptr ? *services_.starter : fallbackStarter;
+  try {
+    StartOutsideProgram(static_cast<ToolId>(toolId), services_.programFolder, services_.settings, starter);
+  } catch (const std::exception& e) {
+    std::string title = "Error";
+    desk::ShowWarning(title, errorInfoOf(e).description);
+  }
+}
+
+void frmMain::runLauncher(int toolId) {
+  ProcessStarter fallbackStarter;
+  IProgramStarter& starter = services_.starter != nullptr ? *services_.starter : fallbackStarter;
+  std::string error;
+  const ToolId id = static_cast<ToolId>(toolId);
+  if (StartTool(id, error, services_.settings, starter)) return;
+  if (id == ToolId::kScanDisk) {
+    ShowPlainMessage(kScanDiskAdvice);
+    return;
+  }
+  std::string title = "Error";
+  desk::ShowWarning(title, error);
+}
+
+void frmMain::showHelp(MainCommand command) {
+  const std::string helpFile = platform::joinPath(services_.programFolder, "Help/HalvexController.html");
+  const char* procedure = command == MainCommand::kHelpIndex    ? "[mnuHelpIndex_Click] Error: "
+                          : command == MainCommand::kHelpSearch ? "[mnuHelpSearchForHelpOn_Click] Error: "
+                                                                : "[mnuHelpContents_Click] Error: ";
+  try {
+    if (command == MainCommand::kHelpIndex)
+      ShowHelpIndex(this, helpFile);
+    else if (command == MainCommand::kHelpSearch)
+      ShowHelpSearch(this, helpFile);
+    else
+      ShowHelpContents(this, helpFile);
+  } catch (const std::exception& e) {
+    const ErrorInfo info = errorInfoOf(e);
+    std::string title = "Error";
+    desk::ShowWarning(title, procedure + std::to_string(info.number) + " - " + info.description);
+  }
+}
+
+void frmMain::runCommand(MainCommand command) {
+  using C = MainCommand;
+  switch (command) {
+    case C::kNone:
+      return;
+    case C::kFileSaveAs:
+      if (view_) view_->saveAs();
+      return;
+    case C::kFilePrint:
+      if (view_) view_->print();
+      return;
+    case C::kReports:
+      ShowPlainMessage(kReportsNotImplemented);
+      return;
+    case C::kFileSendByEmail:
+    case C::kComputerSoftware:
+    case C::kComputerOperatingSystem:
+    case C::kComputerDevices:
+      notImplemented();
+      return;
+    case C::kFilePrinterSetup:
+      try {
+        ShowPrinterSetup(this, 64);
+      } catch (const std::exception& e) {
+        const ErrorInfo info = errorInfoOf(e);
+        if (info.number != 32755) {
+          std::string title = "Error";
+          desk::ShowWarning(title, info.description);
+        }
+      }
+      return;
+    case C::kFileExit:
+      close();
+      return;
+    case C::kComputerInformation:
+      host_->PushPage(0);
+      return;
+    case C::kComputerHardware:
+      host_->PushPage(1);
+      return;
+    case C::kComputerConfiguration:
+      host_->PushPage(2);
+      return;
+    case C::kComputerSnapshot:
+      host_->PushPage(4);
+      return;
+    case C::kToolsUSB:
+      startOutsideProgram(static_cast<int>(ToolId::kUsbViewer));
+      return;
+    case C::kToolsNetCard:
+      startOutsideProgram(static_cast<int>(ToolId::kNetCardTool));
+      return;
+    case C::kToolsMSEventViewer:
+      runLauncher(static_cast<int>(ToolId::kEventViewer));
+      return;
+    case C::kToolsMSJoystick:
+      runLauncher(static_cast<int>(ToolId::kMSJoystick));
+      return;
+    case C::kToolsMSMouse:
+      runLauncher(static_cast<int>(ToolId::kMSMouse));
+      return;
+    case C::kToolsMSPerfMon:
+      runLauncher(static_cast<int>(ToolId::kPerfMonitor));
+      return;
+    case C::kToolsMSScanDisk:
+      runLauncher(static_cast<int>(ToolId::kScanDisk));
+      return;
+    case C::kToolsMSSysEdit:
+      runLauncher(static_cast<int>(ToolId::kSysEdit));
+      return;
+    case C::kToolsMSSysInfo:
+      runLauncher(static_cast<int>(ToolId::kSysInfo));
+      return;
+    case C::kToolsMSTaskMgr:
+      runLauncher(static_cast<int>(ToolId::kTaskManager));
+      return;
+    case C::kViewToolbar: {
+      // The action has already inverted its check mark.
+      tbToolbar_->setVisible(menuItems_.at("mnuViewToolbar")->isChecked());
+      double treeWidth = geometry_.splitter.left;
+      ResizeControls(treeWidth);
+      return;
+    }
+    case C::kViewShortcutsBar: {
+      double treeWidth = geometry_.splitter.left;
+      ResizeControls(treeWidth);
+      return;
+    }
+    case C::kViewBack:
+      host_->HistoryBack();
+      return;
+    case C::kViewNext:
+      host_->HistoryNext();
+      return;
+    case C::kViewFirst:
+      host_->HistoryFirst();
+      return;
+    case C::kViewLast:
+      host_->HistoryLast();
+      return;
+    case C::kViewRefresh:
+      host_->NavigateToPage();
+      return;
+    case C::kHelpContents:
+    case C::kHelpIndex:
+    case C::kHelpSearch:
+      showHelp(command);
+      return;
+    case C::kHelpWeb:
+      host_->ShowOutsidePage(kWebSite);
+      return;
+    case C::kHelpEmail: {
+      std::string error;
+      if (!CreateEmailMessage(kContactAddress, "", "", "", "", false, error)) {
+        std::string title = "Error";
+        desk::ShowWarning(title, error);
+      }
+      return;
+    }
+    // Windows of the system tools, test launching, batch testing and remote mode.
+    case C::kToolsCleanup:
+    case C::kToolsEnvironmentVars:
+    case C::kToolsFileExtensions:
+    case C::kToolsOptions:
+    case C::kHelpTip:
+    case C::kHelpAbout:
+    case C::kBatchFull:
+    case C::kBatchQuick:
+    case C::kBatchOpen:
+    case C::kBatchNew:
+    case C::kRemoteStart:
+    case C::kRemoteStop:
+    case C::kRemoteRestart:
+    case C::kRemoteRunMode:
+    case C::kRemoteCloseConnection:
+      notImplemented();
+      return;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the pages call back
+
+void frmMain::ShowWarning(const std::string& title, const std::string& text) {
+  std::string t = title;
+  desk::ShowWarning(t, text);
+}
+
+void frmMain::ShowMessage(const std::string& text) { ShowPlainMessage(text); }
+
+void frmMain::mimgRunTest_onclick() { notImplemented(); }
+void frmMain::mimgSelectAllTests_onclick() { notImplemented(); }
+void frmMain::manchLaunchNetTool_onclick() { startOutsideProgram(static_cast<int>(ToolId::kNetCardTool)); }
+void frmMain::mchkNetcardReadTest_onclick() {}
+void frmMain::mchkNetcardWriteTest_onclick() {}
+void frmMain::DisplayComponentSnapshot(const std::string&, const std::string&, const std::string&) {}
+
+}  // namespace hvx::desk

@@ -1,0 +1,148 @@
+#pragma once
+// The main window: cool bar of toolbars, title strip, component tree, page area and shortcuts
+// bar, with its menus, and the handlers the pages call back.
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "desk/main/frame_layout.h"
+#include "desk/main/main_commands.h"
+#include "desk/pages/main_window_services.h"
+#include "desk/pages/page_host.h"
+
+class QAction;
+class QLabel;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+
+namespace hvx::desk {
+
+class CHardwareConfiguration;
+class IProgramStarter;
+
+class frmMain : public QMainWindow, public IMainWindowHandlers {
+  Q_OBJECT
+ public:
+  // The browser of the page area: the widget placed in the frame and the view it implements.
+  using BrowserMaker = std::function<std::pair<QWidget*, IPageView*>(QWidget* parent)>;
+
+  struct Services {
+    ISettingsStore* settings = nullptr;
+    CHardwareConfiguration* hardware = nullptr;
+    IHardwareFacade* pagesHardware = nullptr;
+    IHardwareDescription* description = nullptr;
+    IProgramStarter* starter = nullptr;
+    std::string programFolder;   // build/bin: Pages, ButtonsImage, help
+    // Null: a view that shows nothing (tests without a browser).
+    BrowserMaker makeBrowser;
+    // HalvexCPU's questions asked at load; null answers "no".
+    std::function<bool()> supports64BitRegisters;
+    std::function<bool()> isWin64;
+  };
+
+  explicit frmMain(Services services, QWidget* parent = nullptr);
+  ~frmMain() override;
+
+  // Builds the window: placement, computer name, tree, page history, quick-launch sizing, the
+  // first page, the caption, and the processor menu items the machine cannot run.
+  void Form_Load();
+  // The layout with a tree width (corrected in place).
+  void ResizeControls(double& treeWidth);
+  bool LoadItemsInTreeView(std::string& strError);
+  void UpdateRemoteControls();
+
+  // What the tree, the toolbars, the quick-launch pictures and the menus do.
+  void runCommand(MainCommand command);
+  void tvTreeView_NodeClick(const std::string& key);
+  void tbComponents_ButtonClick(const std::string& key);
+  void tbMain_ButtonClick(const std::string& key);
+  void tbNavigation_ButtonClick(const std::string& key);
+  void cmdQuickLaunch_Click(int index);
+
+  // ---- IMainWindowHandlers ----
+  void ShowWarning(const std::string& title, const std::string& text) override;
+  void ShowMessage(const std::string& text) override;
+  void mimgRunTest_onclick() override;
+  void mimgSelectAllTests_onclick() override;
+  void manchLaunchNetTool_onclick() override;
+  void mchkNetcardReadTest_onclick() override;
+  void mchkNetcardWriteTest_onclick() override;
+  void DisplayComponentSnapshot(const std::string& title, const std::string& imagePath,
+                                const std::string& styleSheetPath) override;
+
+  // ---- What other windows and tests read ----
+  PageHost& pageHost() { return *host_; }
+  IPageView* pageView() { return view_; }
+  QWidget* browserWidget() { return wbBrowser_; }
+  QTreeWidget* treeView() { return tvTreeView_; }
+  QToolBar* toolbar(Toolbar which) const;
+  QWidget* coolBar() const { return tbToolbar_; }
+  QAction* menuItem(const std::string& name) const;
+  QToolButton* quickLaunch(int index) const { return cmdQuickLaunch_.at(index); }
+  const FrameGeometry& frameGeometryTwips() const { return geometry_; }
+  // The state Form_Load gives Tests > Processor items 13 and 14 (the Tests menu itself comes
+  // with test launching).
+  bool processorItemEnabled(int index) const;
+  bool mblnTestRunning = false;
+  std::string m_strXML;
+
+  // Web site and contact address of the product.
+  static constexpr const char* kWebSite = "https://www.halvex.example/";
+  static constexpr const char* kContactAddress = "support@halvex.example";
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;   // Form_Unload
+
+ private:
+  void buildMenus();
+  void buildCoolBar();
+  void buildFrame();
+  void buildQuickLaunch();
+  void SetToolbarBackground(const QBrush& brush);
+  FrameEnvironment environment() const;
+  void applyGeometry();
+  void savePlacement();
+  void startOutsideProgram(int toolId);
+  void runLauncher(int toolId);
+  void showHelp(MainCommand command);
+  void notImplemented();
+
+  Services services_;
+  std::unique_ptr<PageHost> host_;
+  IPageView* view_ = nullptr;
+  std::unique_ptr<IPageView> ownedView_;
+
+  QWidget* central_ = nullptr;
+  QWidget* tbToolbar_ = nullptr;
+  std::map<Toolbar, QToolBar*> toolbars_;
+  QWidget* picTitles_ = nullptr;
+  std::array<QLabel*, 2> lblTitle_{};
+  QTreeWidget* tvTreeView_ = nullptr;
+  QWidget* fraContainer_ = nullptr;
+  QWidget* fraBrowser_ = nullptr;
+  QWidget* wbBrowser_ = nullptr;
+  QWidget* wbBrowserSave_ = nullptr;
+  QWidget* imgSplitter_ = nullptr;
+  QWidget* picSplitter_ = nullptr;
+  QLabel* lblShortcutsBar_ = nullptr;
+  std::array<QToolButton*, kQuickLaunchCount> cmdQuickLaunch_{};
+  QTimer* timerServerRequest_ = nullptr;
+  QTimer* timerStatusRequest_ = nullptr;
+  QTimer* timerAction_ = nullptr;
+  std::map<std::string, QAction*> menuItems_;
+  bool processorItem13_ = true;
+  bool processorItem14_ = true;
+
+  FrameGeometry geometry_;
+  bool loaded_ = false;
+};
+
+}  // namespace hvx::desk

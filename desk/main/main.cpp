@@ -1,0 +1,26 @@
+// HalvexDesk: start-up of the desktop program.
+#include <QApplication>
+
+#include "desk/main/desk_app.h"
+#include "desk/main/settings_store.h"
+#include "platform/paths.h"
+#include "platform/qt/qt_seams.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromUtf8(hvx::desk::kApplicationTitle));
+  QApplication::setOrganizationName(QString::fromUtf8(hvx::desk::kSettingsOrganisation));
+  hvx::platform::qt::installQtSeams();
+  int result = 0;
+  {
+    hvx::desk::IniSettingsStore settings;
+    hvx::desk::DeskApplication::Options options;
+    options.programFolder = hvx::platform::executableFolder();
+    options.settings = &settings;
+    hvx::desk::DeskApplication desk(options);
+    hvx::desk::Main(desk);
+    result = QApplication::exec();
+  }
+  hvx::platform::qt::removeQtSeams();
+  return result;
+}

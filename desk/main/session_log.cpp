@@ -1,0 +1,45 @@
+#include "desk/main/session_log.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "platform/paths.h"
+#include "runtime/date_format.h"
+
+namespace hvx::desk {
+
+std::string sessionLogPath() { return platform::joinPath(platform::userDataFolder(), kSessionLogFileName); }
+std::string hddXmlPath() { return platform::joinPath(platform::userDataFolder(), gstrHddXmlFile); }
+
+std::string sessionLogHeader(const DateTime& today) {
+  const std::string crlf = "\r\n";
+  const std::string rule(77, '_');
+  const std::string heads = "| Test Name " + std::string(33, ' ') + "| Result" + std::string(2, ' ') + "| Start" +
+                            std::string(4, ' ') + "| End " + std::string(4, ' ') + "|";
+  // One write of lines 1 to 5, then the line end every written line receives: hence the
+  // empty sixth line.
+  const std::string block = "Test Log   " + longDate(today) + crlf + crlf + rule + crlf + heads + crlf + rule + crlf;
+  return block + crlf;
+}
+
+void deleteFileQuietly(const std::string& path) { std::remove(path.c_str()); }
+
+bool recreateSessionLog(const std::string& path, const DateTime& today, std::string* error) {
+  deleteFileQuietly(path);
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  if (!out) {
+    if (error) *error = "cannot create " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  out << sessionLogHeader(today);
+  out.flush();
+  if (!out) {
+    if (error) *error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace hvx::desk

@@ -1,0 +1,53 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "desk/pages/main_window_services.h"
+
+namespace hvx::desk {
+
+// Sections of the settings store.
+inline constexpr const char* kSectionSettings = "Settings";
+inline constexpr const char* kSectionLastRunTests = "LastRunTests";
+// The folder under the user's configuration folder and the program's title, which names the
+// settings file: ~/.config/Halvex/HalvexDesk.ini.
+inline constexpr const char* kSettingsOrganisation = "Halvex";
+inline constexpr const char* kApplicationTitle = "HalvexDesk";
+
+// Settings kept in memory only (tests).
+class MemorySettingsStore final : public ISettingsStore {
+ public:
+  std::string GetSetting(const std::string& section, const std::string& key,
+                         const std::string& defaultValue) override;
+  void SaveSetting(const std::string& section, const std::string& key, const std::string& value) override;
+  bool contains(const std::string& section, const std::string& key) const;
+
+ private:
+  std::map<std::pair<std::string, std::string>, std::string> values_;
+};
+
+// Settings in an INI file through QSettings, one INI section per settings section. A stored
+// empty text reads as the empty text, a missing key as the caller's default.
+class IniSettingsStore final : public ISettingsStore {
+ public:
+  // The user's own file: ~/.config/Halvex/HalvexDesk.ini ($XDG_CONFIG_HOME honoured).
+  IniSettingsStore();
+  // A given INI file (tests).
+  explicit IniSettingsStore(const std::string& iniPath);
+  ~IniSettingsStore() override;
+
+  std::string GetSetting(const std::string& section, const std::string& key,
+                         const std::string& defaultValue) override;
+  void SaveSetting(const std::string& section, const std::string& key, const std::string& value) override;
+  // Writes pending changes to the file now (they are also written when the store goes away).
+  void sync();
+  std::string fileName() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace hvx::desk
