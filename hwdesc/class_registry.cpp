@@ -13,19 +13,19 @@ constexpr std::array<ClassWriter, 20> kWriters = {
     writeFloppyDrives,    // 2  FDDS
     writeHardDisks,       // 3  HARDDISKS
     writeCdDvdDrives,     // 4  CDROMS_DVDS
-    nullptr,              // 5  VIDEOCARDS
+    writeVideoCards,      // 5  VIDEOCARDS
     nullptr,              // 6  NETCARDS
-    nullptr,              // 7  KEYBOARDS
-    nullptr,              // 8  MICE
+    writeKeyboards,       // 7  KEYBOARDS
+    writeMice,            // 8  MICE
     nullptr,              // 9  MONITORS
-    nullptr,              // 10 SOUNDCARDS
+    writeSoundCards,      // 10 SOUNDCARDS
     nullptr,              // 11 MODEMS
-    nullptr,              // 12 SERIALPORTS
-    nullptr,              // 13 PARALLELPORTS
+    writeSerialPorts,     // 12 SERIALPORTS
+    writeParallelPorts,   // 13 PARALLELPORTS
     nullptr,              // 14 SYSTEMINFORMATION
-    nullptr,              // 15 PCIDEVICES
-    nullptr,              // 16 USBDEVICES
-    nullptr,              // 17 SYSTEMDEVICES
+    writePciDevices,      // 15 PCIDEVICES
+    writeUsbDevices,      // 16 USBDEVICES
+    writeSystemDevices,   // 17 SYSTEMDEVICES
     writeIde,             // 18 IDE
     writeConfigFile,      // 19 FILE
 };

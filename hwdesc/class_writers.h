@@ -16,6 +16,15 @@ void writeHardDisks(const Description& description, int32_t index, const Machine
 void writeCdDvdDrives(const Description& description, int32_t index, const Machine& machine);
 void writeIde(const Description& description, int32_t index, const Machine& machine);
 void writeConfigFile(const Description& description, int32_t index, const Machine& machine);
+void writeVideoCards(const Description& description, int32_t index, const Machine& machine);
+void writeSoundCards(const Description& description, int32_t index, const Machine& machine);
+void writePciDevices(const Description& description, int32_t index, const Machine& machine);
+void writeUsbDevices(const Description& description, int32_t index, const Machine& machine);
+void writeSystemDevices(const Description& description, int32_t index, const Machine& machine);
+void writeKeyboards(const Description& description, int32_t index, const Machine& machine);
+void writeMice(const Description& description, int32_t index, const Machine& machine);
+void writeSerialPorts(const Description& description, int32_t index, const Machine& machine);
+void writeParallelPorts(const Description& description, int32_t index, const Machine& machine);
 
 // The writer of a component code, or nullptr for codes that write nothing.
 ClassWriter writerFor(int32_t component);

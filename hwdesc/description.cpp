@@ -54,14 +54,13 @@ xmlNode* ItemClass::beginItem(std::string_view itemName, int32_t ordinal, std::s
   return single_.get();
 }
 
-void ItemClass::finish(std::string_view countName, int32_t count) {
-  if (!wroteItem_) return;
+xmlNode* ItemClass::finish(std::string_view countName, int32_t count) {
+  if (!wroteItem_) return nullptr;
   if (index_ == 0) {
     addSignedNumber(root_.get(), countName, count);
-    description_.attach(root_);
-  } else {
-    description_.attach(single_);
+    return description_.attach(root_);
   }
+  return description_.attach(single_);
 }
 
 }  // namespace hvx::hwdesc

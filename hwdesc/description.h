@@ -50,8 +50,9 @@ class ItemClass {
   // it, or nullptr when this item is not wanted.
   xmlNode* beginItem(std::string_view itemName, int32_t ordinal, std::string_view idName = "ID");
 
-  // Appends the count element (index 0) and attaches what was built when it holds an item.
-  void finish(std::string_view countName, int32_t count);
+  // Appends the count element (index 0) and attaches what was built when it holds an item;
+  // returns the attached root (or single item), nullptr when nothing was attached.
+  xmlNode* finish(std::string_view countName, int32_t count);
 
  private:
   const Description& description_;

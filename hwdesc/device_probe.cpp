@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/cdrom.h>
 #include <linux/fd.h>
+#include <linux/input.h>
 #include <sys/ioctl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -94,6 +95,14 @@ void LiveDeviceProbe::sleepMillis(int milliseconds) {
   timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1'000'000};
   while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
   }
+}
+
+std::optional<std::pair<int, int>> LiveDeviceProbe::keyRepeat(const std::string& device) {
+  ReadOnlyDevice input(root_.path(device), true);
+  if (!input.isOpen()) return std::nullopt;
+  unsigned int repeat[2] = {0, 0};
+  if (::ioctl(input.fd(), EVIOCGREP, repeat) != 0) return std::nullopt;
+  return std::pair<int, int>(static_cast<int>(repeat[0]), static_cast<int>(repeat[1]));
 }
 
 }  // namespace hvx::hwdesc

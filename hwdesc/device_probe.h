@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/sysroot.h"
 
@@ -42,6 +43,8 @@ class DeviceProbe {
   // statvfs of a mounted file system.
   virtual std::optional<VolumeSpace> volumeSpace(const std::string& mountPoint) = 0;
   virtual void sleepMillis(int milliseconds) = 0;
+  // The key repeat of an input device (EVIOCGREP): delay and period in milliseconds.
+  virtual std::optional<std::pair<int, int>> keyRepeat(const std::string& device) = 0;
 };
 
 // The running machine. Device paths are resolved through the SysRoot, so a fixture tree
@@ -54,6 +57,7 @@ class LiveDeviceProbe final : public DeviceProbe {
   std::optional<int> cdromDriveStatus(const std::string& device) override;
   std::optional<VolumeSpace> volumeSpace(const std::string& mountPoint) override;
   void sleepMillis(int milliseconds) override;
+  std::optional<std::pair<int, int>> keyRepeat(const std::string& device) override;
 
  private:
   const platform::SysRoot& root_;

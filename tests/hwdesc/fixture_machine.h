@@ -84,7 +84,12 @@ class FixtureProbe final : public DeviceProbe {
     return it == spaces.end() ? std::nullopt : std::optional<VolumeSpace>(it->second);
   }
   void sleepMillis(int milliseconds) override { slept += milliseconds; }
+  std::optional<std::pair<int, int>> keyRepeat(const std::string& device) override {
+    auto it = repeats.find(device);
+    return it == repeats.end() ? std::nullopt : std::optional<std::pair<int, int>>(it->second);
+  }
 
+  std::map<std::string, std::pair<int, int>> repeats;
   std::map<std::string, FloppyGeometry> floppies;
   std::map<std::string, int> cdroms;
   std::map<std::string, VolumeSpace> spaces;
@@ -120,6 +125,11 @@ class FixtureMachine {
         int status = 0;
         probes >> device >> status;
         probe_.cdroms[device] = status;
+      } else if (kind == "repeat") {
+        std::string device;
+        std::pair<int, int> repeat;
+        probes >> device >> repeat.first >> repeat.second;
+        probe_.repeats[device] = repeat;
       } else if (kind == "space") {
         std::string mount;
         VolumeSpace space;

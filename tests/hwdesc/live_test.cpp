@@ -156,6 +156,53 @@ TEST_F(LiveLibrary, DisksAndTheRootFileSystemAgreeWithSysBlock) {
   EXPECT_EQ(textAt(c, "TOTALSPACE"), std::to_string(static_cast<unsigned long long>(rootFs.f_blocks) * rootFs.f_frsize));
 }
 
+TEST_F(LiveLibrary, EveryCodeAnswersAndParsesAgain) {
+  for (int32_t code = 0; code <= 19; ++code) {
+    if (code == 11) continue;   // modems are probed over their ports: not on a test machine
+    const auto doc = call(code, code == 19 ? 7 : 0);
+    if (xml::documentElement(doc.get()) == nullptr) continue;
+    const auto reparsed = xml::parseText(xml::serialize(doc.get()));
+    EXPECT_TRUE(reparsed) << code << ": " << reparsed.error;
+  }
+}
+
+TEST_F(LiveLibrary, PciDevicesSerialPortsAndHostsAgreeWithTheSystem) {
+  std::vector<std::string> expected;
+  for (const auto& entry : fs::directory_iterator("/sys/bus/pci/devices")) {
+    std::string vendor = readAll(entry.path() / "vendor");
+    vendor = vendor.substr(2, 4);
+    for (char& c : vendor) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    expected.push_back(vendor);
+  }
+  const auto pci = call(15);
+  std::vector<std::string> vendors;
+  if (xmlNode* root = xml::documentElement(pci.get())) {
+    for (xmlNode* device : children(root, "PCIDEVICE")) vendors.push_back(textAt(device, "VENDORID"));
+  }
+  std::sort(vendors.begin(), vendors.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(vendors, expected);
+
+  size_t uarts = 0;
+  for (const auto& entry : fs::directory_iterator("/sys/class/tty")) {
+    const std::string name = entry.path().filename();
+    if (name.rfind("ttyS", 0) == 0 && readAll(entry.path() / "type") != "0\n") ++uarts;
+    if (name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0) ++uarts;
+  }
+  const auto serial = call(12);
+  xmlNode* ports = xml::documentElement(serial.get());
+  EXPECT_EQ(ports == nullptr ? 0u : children(ports, "SERIALPORT").size(), uarts);
+
+  std::ifstream hosts("/etc/hosts");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(hosts, line);) lines.push_back(line);
+  const auto file = call(19, 7);
+  std::vector<std::string> written;
+  for (xmlNode* line : children(at(xml::documentElement(file.get()), "CONTENT"), "LINE")) written.push_back(xml::textOf(line));
+  if (!written.empty() && written.back().empty()) written.pop_back();   // after the final line feed
+  EXPECT_EQ(written, lines);
+}
+
 TEST_F(LiveLibrary, LastErrorAfterSuccessAndNullDocument) {
   EXPECT_EQ(describe_(nullptr, 1, 0), 0);
   const auto doc = call(1);

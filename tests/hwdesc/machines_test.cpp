@@ -59,6 +59,13 @@ const GoldenCase kCases[] = {
     {"laptop", 3, "3-harddisks"},         {"laptop", 4, "4-cdrom"},          {"laptop", 18, "18-ide"},
     {"vm", 0, "0-processors"},            {"vm", 1, "1-memory"},             {"vm", 2, "2-floppy"},
     {"vm", 3, "3-harddisks"},             {"vm", 4, "4-cdrom"},              {"vm", 18, "18-ide"},
+    {"intel-desktop", 5, "5-videocards"}, {"intel-desktop", 7, "7-keyboards"}, {"intel-desktop", 8, "8-mice"},
+    {"intel-desktop", 10, "10-soundcards"}, {"intel-desktop", 12, "12-serialports"},
+    {"intel-desktop", 13, "13-parallelports"}, {"intel-desktop", 15, "15-pcidevices"},
+    {"intel-desktop", 16, "16-usbdevices"}, {"intel-desktop", 17, "17-systemdevices"},
+    {"vm", 5, "5-videocards"},            {"vm", 7, "7-keyboards"},          {"vm", 10, "10-soundcards"},
+    {"vm", 12, "12-serialports"},         {"vm", 15, "15-pcidevices"},       {"vm", 16, "16-usbdevices"},
+    {"vm", 17, "17-systemdevices"},
 };
 INSTANTIATE_TEST_SUITE_P(Machines, GoldenDescription, ::testing::ValuesIn(kCases), caseName);
 
