@@ -183,6 +183,46 @@ TEST_F(NetworkAdapterTest, PauseHoldsTheNextEchoUntilResumed) {
   EXPECT_EQ(pausedWaits, 3);
 }
 
+// The test log of the running test, which only the tester itself otherwise sees.
+class LogProbe : public CNetworkAdapter {
+ public:
+  using TesterContract::TestLog;
+};
+
+TEST_F(NetworkAdapterTest, PauseAndAbortAreLoggedOnlyWhenALogWasAskedFor) {
+  for (bool createLog : {false, true}) {
+    SCOPED_TRACE(createLog);
+    auto probe = std::make_shared<LogProbe>();
+    probe->setEventSink(recorder);
+    probe->CreateLog(createLog);
+    int waits = 0;
+    nic().reset();
+    nic().onPing = [&](int n) {
+      pump.post([&] { probe->PauseTest(); });
+    };
+    // The first pause ends with a resume, the second with an abort.
+    pump.onWait([&](int32_t ms) {
+      if (ms == 1000) return;
+      ++waits;
+      if (waits == 2) probe->ResumeTest();
+      if (waits == 4) probe->AbortTest();
+    });
+    std::string none;
+    EXPECT_FALSE(probe->Test(TEST_NETCARD_PING, 3, 0, none, none, none, none));
+    EXPECT_EQ(nic().pings.size(), 2u);
+    pump.onWait(nullptr);
+    if (!createLog) {
+      EXPECT_EQ(probe->TestLog(), nullptr);
+      continue;
+    }
+    ASSERT_NE(probe->TestLog(), nullptr);
+    Lines kinds;
+    for (const std::string& line : *probe->TestLog()->Messages()) kinds.push_back(line.substr(0, line.find(" at ")));
+    EXPECT_EQ(kinds, (Lines{"Test paused", "Test resumed", "Test paused", "Test ended"}));
+    EXPECT_EQ(probe->TestLog()->result(), TESTRES_ABORTED);
+  }
+}
+
 TEST_F(NetworkAdapterTest, UnknownCodeCompletesAtOnceWithoutAName) {
   EXPECT_TRUE(Run(4, 3, 0));
   EXPECT_EQ(journal.lines(), (Lines{Completion("", TESTRES_OK)}));
