@@ -1,0 +1,207 @@
+#include "testlib/testers/memory/cmemory.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+
+#include "platform/message_pump.h"
+#include "platform/ui.h"
+#include "runtime/numeric.h"
+#include "testlib/testers/memory/memory_description.h"
+#include "testlib/testers/memory/native_memory.h"
+
+namespace hvxtest {
+namespace {
+
+// What a missing element or an element without a value raises when it is read.
+constexpr int kErrObjectNotSet = 91;
+constexpr char kObjectNotSetText[] = "Object variable or With block variable not set";
+
+// The test memory is sized on this many bytes per kilobyte of free memory.
+constexpr double kBytesPerKB = 1024.0;
+
+// Bytes as written in the description, as kilobytes rounded half to even. Text that is no
+// number raises 13; a count a 64-bit kilobyte field cannot hold raises 6.
+int64_t KilobytesOf(const std::string& bytesText) {
+  const double kilobytes = hvx::roundHalfEven(hvx::CDbl(bytesText) / kBytesPerKB);
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  if (!(kilobytes > -kLimit && kilobytes < kLimit)) throw hvx::RuntimeError(hvx::kErrOverflow);
+  return static_cast<int64_t>(kilobytes);
+}
+
+// "Total Errors:  12": the count with the leading blank of a non-negative number.
+std::string TotalErrorsText(int64_t total) {
+  return "Total Errors: " + std::string(total < 0 ? "" : " ") + std::to_string(total);
+}
+
+}  // namespace
+
+std::string MemoryErrorAddressText(uint64_t address) {
+  char hex[2 + 16 + 1];
+  std::snprintf(hex, sizeof hex, "0x%llX", static_cast<unsigned long long>(address));
+  return std::string("Error at:  ") + hex;
+}
+
+// ---------------------------------------------------------------- memory sizes
+
+bool CMemory::ReadSizes() {
+  MemoryDescription description;
+  if (description.Failed()) {
+    RecordError("HXHW_GetXMLDescription", {description.ErrorCode(), description.ErrorText()});
+    RaiseLogComment(ErrorDescription());
+    return false;
+  }
+  struct Size {
+    const char* element;
+    int64_t* field;
+    bool required;
+  };
+  // The user address space has no source on Linux, so the description may leave the two
+  // virtual sizes out; they then read 0 rather than failing every memory test.
+  const Size sizes[] = {
+      {"TOTALPHYSICAL", &totalPhysicalKB_, true}, {"FREEPHYSICAL", &freePhysicalKB_, true},
+      {"TOTALPAGEFILE", &totalPageFileKB_, true}, {"FREEPAGEFILE", &freePageFileKB_, true},
+      {"TOTALVIRTUAL", &totalVirtualKB_, false},  {"FREEVIRTUAL", &freeVirtualKB_, false},
+  };
+  for (const Size& size : sizes) {
+    const std::optional<std::string> text = description.FirstValue(size.element);
+    if (!text) {
+      if (size.required) throw hvx::RuntimeError(kErrObjectNotSet, kObjectNotSetText);
+      *size.field = 0;
+      continue;
+    }
+    *size.field = KilobytesOf(*text);
+  }
+  return true;
+}
+
+bool CMemory::GetInfo() {
+  try {
+    ResetErrorInfo();
+    return ReadSizes();
+  } catch (...) {
+    RecordError("CMemory.GetInfo", hvx::currentErrorInfo());
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------- the test memory
+
+bool CMemory::AllocateMem4Test(int32_t lngPercent) {
+  try {
+    ResetErrorInfo();
+    if (!GetInfo()) return false;
+    // The blocks that fill lngPercent per cent of the free memory. The free memory is what the
+    // system says it can still give (MemAvailable); HalvexMem keeps a further reserve.
+    const int32_t blocks = hvx::toInt32(static_cast<double>(freePhysicalKB_) / kBlockSize *
+                                        (static_cast<double>(lngPercent) / 100.0) * kBytesPerKB);
+    if (memory_native::MemAlloc(blocks, kBlockSize, &blocksAllocated_) == 1) return true;
+    RecordError("HVXMemAlloc", {memory_native::MemGetLastErrorCode(), memory_native::MemGetLastErrorDescription()});
+    RaiseLogComment(ErrorDescription());
+    return false;
+  } catch (...) {
+    RecordError("AllocateMem4Test", hvx::currentErrorInfo());
+    return false;
+  }
+}
+
+bool CMemory::FreeAllocatedMem4Test() {
+  try {
+    ResetErrorInfo();
+    if (memory_native::MemFree(blocksAllocated_) != 0) return true;
+    hvx::platform::ui().messageBox("", "fail free memory", hvx::platform::MessageIcon::kNone,
+                                   hvx::platform::MessageButtons::kOk);
+    RaiseLogComment("Memory error - fail free memory");
+    RecordError("FreeAllocatedMem4Test");
+    return false;
+  } catch (...) {
+    RecordError("FreeAllocatedMem4Test", hvx::currentErrorInfo());
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------- one value over all blocks
+
+bool CMemory::TestAllocatedMemWithValue(uint8_t bValue, const std::string& strTestName, int32_t lErrMAx) {
+  int64_t totalErrors = 0;
+  hvx::ErrorInfo runtimeError;
+  try {
+    ResetErrorInfo();
+    if (CreateLog() && !TestLog()) OpenTestLog();
+    // Held here: a handler of our events may replace the tester's log meanwhile.
+    const std::shared_ptr<CTestLog> log = CreateLog() ? TestLog() : nullptr;
+    const std::string valueText = "Testing value: " + std::to_string(bValue);
+    if (log) {
+      log->StartTest("TestAllocatedMemWithValue");
+      log->Add2Messages(valueText);
+    }
+    RaiseTestStatusInformation(strTestName, valueText, "", 0);
+
+    const int32_t asked = std::min(lErrMAx, kAddressesPerBlock);
+    const int32_t blocks = blocksAllocated_;
+    std::array<uint8_t, kAddressesPerBlock * memory_native::kAddressBytes> addresses{};
+    memory_native::MemTestFn* memTest = nullptr;
+    hvx::platform::IMessagePump& pump = hvx::platform::messagePump();
+    int64_t reported = 0;
+    bool errorsFound = false;
+
+    for (int32_t i = 0; i < blocks; ++i) {
+      if (memTest == nullptr) memTest = memory_native::MemTestFunction();
+      // A refused block leaves the count alone: start every block from 0, so that one block's
+      // errors are never counted again for the next.
+      int32_t errorCount = 0;
+      if (memTest(i, kBlockSize, bValue, &errorCount, addresses.data(), asked) == 0) {
+        totalErrors += errorCount;
+        const int32_t shown = std::max(0, std::min(errorCount, asked));
+        reported += shown;
+        for (int32_t j = 0; j < shown; ++j) {
+          const auto address = static_cast<uint64_t>(
+              memory_native::MemStrToLong(addresses.data() + j * memory_native::kAddressBytes));
+          const std::string message = MemoryErrorAddressText(address);
+          if (log) log->Add2Messages(message);
+          RaiseLogComment("Memory error - " + message);
+          if (reported < kStatusAddressCap) RaiseTestStatusInformation(strTestName, "", message, -1);
+        }
+        errorsFound = true;
+      }
+      RaiseTestStatusInformation(strTestName, valueText, "", hvx::toInt32(static_cast<double>(i) * 100.0 / blocks));
+      pump.processEvents();
+      if (i % 100 == 0) {
+        // Pause and abort are acted on every hundredth block.
+        if (AbortFlag()) {
+          if (log) log->EndTest(TESTRES_ABORTED);
+          return true;
+        }
+        pump.processEvents();
+        if (PauseFlag() && !AbortFlag() && PollPauseAbort()) return true;
+      }
+    }
+    if (log) log->EndTest(errorsFound ? TESTRES_ERROR : TESTRES_OK);
+    if (!errorsFound) return true;
+  } catch (...) {
+    runtimeError = hvx::currentErrorInfo();
+  }
+  // Memory errors (no run-time error pending: number 0) or a run-time error.
+  RecordError("TestAllocatedMemWithValue", runtimeError);
+  RaiseTestStatusInformation(strTestName, "", GetEntireErrorDescription(), -1);
+  RaiseTestStatusInformation(strTestName, "", TotalErrorsText(totalErrors), -1);
+  return false;
+}
+
+// ---------------------------------------------------------------- installation
+
+void InstallMemoryTester(TesterFactory& factory) {
+  factory.setMemoryMaker([] { return std::make_shared<CMemory>(); });
+}
+
+namespace {
+
+// The process-wide factory gets the memory tester when the library loads.
+struct MemoryTesterRegistrar {
+  MemoryTesterRegistrar() { InstallMemoryTester(TesterFactory::instance()); }
+} const registrar;
+
+}  // namespace
+
+}  // namespace hvxtest
