@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QScreen>
 #include <QWindow>
 #include <cmath>
 
@@ -325,8 +326,9 @@ void frmMain::Form_Load() {
   // 4. Restored placement from the settings; the window opens maximised.
   WindowPlacement placement;
   if (services_.settings != nullptr) placement = LoadMainWindowPlacement(*services_.settings);
-  setGeometry(toPixels(placement.left), toPixels(placement.top), std::max(1, toPixels(placement.width)),
-              std::max(1, toPixels(placement.height)));
+  restoredGeometry_ = QRect(toPixels(placement.left), toPixels(placement.top), std::max(1, toPixels(placement.width)),
+                            std::max(1, toPixels(placement.height)));
+  setGeometry(restoredGeometry_);
   setWindowState(windowState() | Qt::WindowMaximized);
   // 5. The computer's name.
   if (services_.hardware != nullptr) {
@@ -440,8 +442,33 @@ void frmMain::applyGeometry() {
   }
 }
 
+void frmMain::rememberRestoredGeometry() {
+  if (!loaded_ || !isVisible()) return;
+  if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) return;
+  restoredGeometry_ = geometry();
+}
+
+void frmMain::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  rememberRestoredGeometry();
+}
+
+void frmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!isMaximized()) return;
+  // Without a window manager nobody maximises the window: fill the screen once it is shown,
+  // keeping the restored size for the next start.
+  QTimer::singleShot(700, this, [this] {
+    if (!isMaximized() || screen() == nullptr) return;
+    const QRect available = screen()->availableGeometry();
+    if (frameGeometry().width() < available.width() * 9 / 10 || frameGeometry().height() < available.height() * 9 / 10)
+      setGeometry(available);
+  });
+}
+
 void frmMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
+  rememberRestoredGeometry();
   // Form_Resize: nothing while minimised; otherwise a fresh layout with the default tree width.
   if (!loaded_ || isMinimized()) return;
   double treeWidth = 0;
@@ -499,8 +526,8 @@ void frmMain::UpdateRemoteControls() {
 
 void frmMain::savePlacement() {
   if (services_.settings == nullptr || isMinimized()) return;
-  // A maximised window keeps the size it returns to, so the next start restores that one.
-  const QRect r = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+  // A maximised window saves the size it returns to, so the next start restores that one.
+  const QRect r = isMaximized() || isFullScreen() ? restoredGeometry_ : geometry();
   if (!r.isValid()) return;
   WindowPlacement p;
   p.left = static_cast<int>(toTwips(r.x()));

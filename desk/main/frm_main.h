@@ -87,6 +87,9 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
   QAction* menuItem(const std::string& name) const;
   QToolButton* quickLaunch(int index) const { return cmdQuickLaunch_.at(index); }
   const FrameGeometry& frameGeometryTwips() const { return geometry_; }
+  QRect restoredGeometry() const { return restoredGeometry_; }
+  // Form_Unload's placement save alone (tests).
+  void savePlacement();
   // The state Form_Load gives Tests > Processor items 13 and 14 (the Tests menu itself comes
   // with test launching).
   bool processorItemEnabled(int index) const;
@@ -99,6 +102,8 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;   // Form_Unload
 
  private:
@@ -109,7 +114,6 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
   void SetToolbarBackground(const QBrush& brush);
   FrameEnvironment environment() const;
   void applyGeometry();
-  void savePlacement();
   void startOutsideProgram(int toolId);
   void runLauncher(int toolId);
   void showHelp(MainCommand command);
@@ -141,8 +145,13 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
   bool processorItem13_ = true;
   bool processorItem14_ = true;
 
+  void rememberRestoredGeometry();
+
   FrameGeometry geometry_;
   bool loaded_ = false;
+  // The size and place the window returns to from maximised, kept by the window itself so a
+  // maximised window saves it whatever the window manager reports.
+  QRect restoredGeometry_;
 };
 
 }  // namespace hvx::desk
