@@ -80,6 +80,12 @@ class PageHost : public IPageViewListener {
                                const std::string& styleSheetPath);
   void ShowFileContent(const std::string& name, const std::string& styleSheetPath, int32_t fileId);
 
+  // Test-page helpers: the core boxes written into cell (flag and count set as a pair), one
+  // option per drive of a drive type, one option per network card that is not a loopback.
+  void BuildCoreCheckBoxes(Element cell, bool& bIsMultiCore, int32_t& lngCores);
+  void FillDriveOptions(Element select, int32_t lType);
+  void FillNetCardOptions(Element select);
+
   // ---- What the rest of the main window reads ----
   std::shared_ptr<PageDocument> document() const { return document_; }
   Element mhdPrint() const { return mhdPrint_; }
@@ -106,6 +112,20 @@ class PageHost : public IPageViewListener {
   void elementChanged(const std::string& id, const std::string& value) override;
 
  private:
+  void open(const std::string& path);
+  void dropDocument();
+  void fillIn(int32_t pageId);
+  void prepareTestPage(TestPageKind kind);
+  std::vector<Element>& restoreBoxes(TestPageKind kind);
+  void bindRunAndSelectAll();
+  void tickFromLastRun(Element& box, const std::string& prefix);
+  Element byId(const std::string& id) const;
+  bool stillShown(const std::weak_ptr<PageDocument>& page) const;
+  int32_t shownPageId() const;
+  void onDocumentChanged(const Element& element);
+  void tabClicked(int32_t family);
+  void warn(const std::string& text);
+
   std::string pagesFolder_;
   MainWindowServices services_;
   IPageView* view_ = nullptr;
