@@ -14,7 +14,7 @@ constexpr std::array<ClassWriter, 20> kWriters = {
     writeHardDisks,       // 3  HARDDISKS
     writeCdDvdDrives,     // 4  CDROMS_DVDS
     writeVideoCards,      // 5  VIDEOCARDS
-    nullptr,              // 6  NETCARDS
+    writeNetworkAdapters, // 6  NETCARDS
     writeKeyboards,       // 7  KEYBOARDS
     writeMice,            // 8  MICE
     nullptr,              // 9  MONITORS
@@ -22,7 +22,7 @@ constexpr std::array<ClassWriter, 20> kWriters = {
     nullptr,              // 11 MODEMS
     writeSerialPorts,     // 12 SERIALPORTS
     writeParallelPorts,   // 13 PARALLELPORTS
-    nullptr,              // 14 SYSTEMINFORMATION
+    writeSystemInformation, // 14 SYSTEMINFORMATION
     writePciDevices,      // 15 PCIDEVICES
     writeUsbDevices,      // 16 USBDEVICES
     writeSystemDevices,   // 17 SYSTEMDEVICES

@@ -4,6 +4,9 @@
 #include <linux/cdrom.h>
 #include <linux/fd.h>
 #include <linux/input.h>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -103,6 +106,24 @@ std::optional<std::pair<int, int>> LiveDeviceProbe::keyRepeat(const std::string&
   unsigned int repeat[2] = {0, 0};
   if (::ioctl(input.fd(), EVIOCGREP, repeat) != 0) return std::nullopt;
   return std::pair<int, int>(static_cast<int>(repeat[0]), static_cast<int>(repeat[1]));
+}
+
+std::vector<InterfaceAddress> LiveDeviceProbe::interfaceAddresses() {
+  std::vector<InterfaceAddress> addresses;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return addresses;
+  for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET || entry->ifa_name == nullptr) continue;
+    char address[INET_ADDRSTRLEN] = {};
+    char mask[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr, address, sizeof address);
+    if (entry->ifa_netmask != nullptr) {
+      inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)->sin_addr, mask, sizeof mask);
+    }
+    addresses.push_back({entry->ifa_name, address, mask});
+  }
+  ::freeifaddrs(list);
+  return addresses;
 }
 
 }  // namespace hvx::hwdesc

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/sysroot.h"
 
@@ -29,6 +30,13 @@ struct VolumeSpace {
 
 using Sector = std::array<uint8_t, 512>;
 
+// One IPv4 address of a network interface, as dotted texts.
+struct InterfaceAddress {
+  std::string interface;   // "eth0"
+  std::string address;     // "192.168.1.20"
+  std::string mask;        // "255.255.255.0"
+};
+
 // Device queries behind an interface so fixture machines answer them. Devices are named by
 // their system path ("/dev/sda") and are only ever opened read-only.
 class DeviceProbe {
@@ -45,6 +53,8 @@ class DeviceProbe {
   virtual void sleepMillis(int milliseconds) = 0;
   // The key repeat of an input device (EVIOCGREP): delay and period in milliseconds.
   virtual std::optional<std::pair<int, int>> keyRepeat(const std::string& device) = 0;
+  // The IPv4 addresses of every interface (getifaddrs), in the order the kernel gives them.
+  virtual std::vector<InterfaceAddress> interfaceAddresses() = 0;
 };
 
 // The running machine. Device paths are resolved through the SysRoot, so a fixture tree
@@ -58,6 +68,7 @@ class LiveDeviceProbe final : public DeviceProbe {
   std::optional<VolumeSpace> volumeSpace(const std::string& mountPoint) override;
   void sleepMillis(int milliseconds) override;
   std::optional<std::pair<int, int>> keyRepeat(const std::string& device) override;
+  std::vector<InterfaceAddress> interfaceAddresses() override;
 
  private:
   const platform::SysRoot& root_;

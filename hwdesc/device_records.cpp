@@ -254,28 +254,35 @@ DeviceRecord describeDevice(const platform::SysRoot& root, const std::string& pa
   DeviceRecord record;
   record.path = path;
   record.driver = readDriver(root, path);
-  const size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (!pciLocation(name).empty() && root.exists(path + "/vendor") && root.exists(path + "/class")) {
-    for (PciFunction& f : listPciFunctions(root)) {
-      if (f.address != name) continue;
-      const auto driver = record.driver;
-      record = f.record;
-      record.path = path;
-      record.driver = driver;
+  // The nearest PCI function or USB device at or above the folder names the hardware (a
+  // virtio network device sits on a PCI function, a sound interface on a USB device).
+  std::string folder = path;
+  for (int depth = 0; depth < 16 && folder.rfind("/sys/devices/", 0) == 0; ++depth) {
+    const std::string name = folder.substr(folder.rfind('/') + 1);
+    if (!pciLocation(name).empty() && root.exists(folder + "/class") && root.exists(folder + "/vendor")) {
+      for (PciFunction& f : listPciFunctions(root)) {
+        if (f.address != name) continue;
+        const auto driver = record.driver;
+        record = f.record;
+        record.path = path;
+        record.driver = driver;
+        return record;
+      }
       return record;
     }
-  }
-  if (const auto usb = ancestorWith(root, path, "idVendor")) {
-    const auto vendor = readHex(root, *usb + "/idVendor");
-    const auto product = readHex(root, *usb + "/idProduct");
-    record.name = root.readLine(*usb + "/product").value_or("");
-    if (record.name.empty() && vendor && product) {
-      record.name = idListProduct(root, IdList::Usb, static_cast<uint16_t>(*vendor), static_cast<uint16_t>(*product));
+    if (root.exists(folder + "/idVendor")) {
+      const auto vendor = readHex(root, folder + "/idVendor");
+      const auto product = readHex(root, folder + "/idProduct");
+      record.name = root.readLine(folder + "/product").value_or("");
+      if (record.name.empty() && vendor && product) {
+        record.name = idListProduct(root, IdList::Usb, static_cast<uint16_t>(*vendor), static_cast<uint16_t>(*product));
+      }
+      record.manufacturer = root.readLine(folder + "/manufacturer").value_or("");
+      if (record.manufacturer.empty() && vendor) record.manufacturer = idListVendor(root, IdList::Usb, static_cast<uint16_t>(*vendor));
+      record.location = "USB port " + name;
+      return record;
     }
-    record.manufacturer = root.readLine(*usb + "/manufacturer").value_or("");
-    if (record.manufacturer.empty() && vendor) record.manufacturer = idListVendor(root, IdList::Usb, static_cast<uint16_t>(*vendor));
-    record.location = "USB port " + usb->substr(usb->rfind('/') + 1);
+    folder = lexicalParent(folder);
   }
   return record;
 }

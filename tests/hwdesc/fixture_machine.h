@@ -89,6 +89,9 @@ class FixtureProbe final : public DeviceProbe {
     return it == repeats.end() ? std::nullopt : std::optional<std::pair<int, int>>(it->second);
   }
 
+  std::vector<InterfaceAddress> interfaceAddresses() override { return addresses; }
+
+  std::vector<InterfaceAddress> addresses;
   std::map<std::string, std::pair<int, int>> repeats;
   std::map<std::string, FloppyGeometry> floppies;
   std::map<std::string, int> cdroms;
@@ -125,6 +128,10 @@ class FixtureMachine {
         int status = 0;
         probes >> device >> status;
         probe_.cdroms[device] = status;
+      } else if (kind == "inet") {
+        InterfaceAddress address;
+        probes >> address.interface >> address.address >> address.mask;
+        probe_.addresses.push_back(address);
       } else if (kind == "repeat") {
         std::string device;
         std::pair<int, int> repeat;
