@@ -138,8 +138,8 @@ bool CNetworkAdapter::Test(int32_t lngTestCode, int32_t lngTestsNo, int32_t lngN
     }
     return result == TESTRES_OK;
   } catch (...) {
+    // The current-adapter reference was dropped when the test's scope unwound.
     const hvx::ErrorInfo error = hvx::currentErrorInfo();
-    basTests::setCurrentNetAdapter(nullptr);
     return TakeErrorPath(name, "Test", error);
   }
 }
