@@ -17,7 +17,7 @@ constexpr std::array<ClassWriter, 20> kWriters = {
     writeNetworkAdapters, // 6  NETCARDS
     writeKeyboards,       // 7  KEYBOARDS
     writeMice,            // 8  MICE
-    nullptr,              // 9  MONITORS
+    writeMonitors,        // 9  MONITORS
     writeSoundCards,      // 10 SOUNDCARDS
     nullptr,              // 11 MODEMS
     writeSerialPorts,     // 12 SERIALPORTS

@@ -4,6 +4,7 @@
 #include "describe.h"
 #include "fixture_machine.h"
 #include "hwdesc/device_records.h"
+#include "hwdesc/edid.h"
 #include "hwdesc/input_devices.h"
 
 namespace hvx::hwdesc::testing {
@@ -68,6 +69,31 @@ TEST(DeviceRecords, PciTextsAndLocations) {
   EXPECT_EQ(pciClassName(0x0c0330), "USB controller");
   EXPECT_EQ(pciClassName(0x03ff00), "Display controller") << "an unknown subclass falls back to its base class";
   EXPECT_EQ(pciClassName(0x7f0000), "") << "no name is made up";
+}
+
+}  // namespace
+}  // namespace hvx::hwdesc::testing
+
+namespace hvx::hwdesc::testing {
+namespace {
+
+TEST(Edid, MakerNameDepthAndModesOfTheFixtureMonitor) {
+  FixtureMachine fixture("intel-desktop");
+  const auto bytes = fixture.root().readFile("/sys/class/drm/card0-HDMI-A-1/edid");
+  ASSERT_TRUE(bytes);
+  const auto edid = parseEdid(*bytes);
+  ASSERT_TRUE(edid);
+  EXPECT_EQ(edid->makerCode, "HVX");
+  EXPECT_EQ(edid->productCode, 0x2419);
+  EXPECT_EQ(edid->name, "HVX Vista 24");
+  EXPECT_EQ(edid->bitsPerPixel, 24u);
+  const std::vector<DisplayMode> modes = {{1920, 1080, 60}, {1280, 1024, 60}, {1680, 1050, 60},
+                                          {640, 480, 60},   {800, 600, 60},   {1024, 768, 60}};
+  EXPECT_EQ(edid->modes, modes);
+  EXPECT_FALSE(parseEdid(bytes->substr(0, 100))) << "a short block";
+  std::string broken = *bytes;
+  broken[1] = 0;
+  EXPECT_FALSE(parseEdid(broken)) << "no header";
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -201,6 +203,40 @@ TEST_F(LiveLibrary, PciDevicesSerialPortsAndHostsAgreeWithTheSystem) {
   for (xmlNode* line : children(at(xml::documentElement(file.get()), "CONTENT"), "LINE")) written.push_back(xml::textOf(line));
   if (!written.empty() && written.back().empty()) written.pop_back();   // after the final line feed
   EXPECT_EQ(written, lines);
+}
+
+// The first line a command prints; nullopt when the tool is not installed.
+std::optional<std::string> commandOutput(const std::string& command) {
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string out;
+  char buffer[4096];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  if (pclose(pipe) != 0) return std::nullopt;
+  return out;
+}
+
+TEST_F(LiveLibrary, NetworkHostAndUserAgreeWithTheSystemsTools) {
+  const auto doc = call(6);
+  xmlNode* root = xml::documentElement(doc.get());
+  const auto addresses = commandOutput("ip -o -4 addr show");
+  const auto routes = commandOutput("ip -4 route show default");
+  if (root == nullptr || !addresses || !routes) GTEST_SKIP() << "no network adapter or no ip tool here";
+  for (xmlNode* card : children(root, "NETCARD")) {
+    const std::string name = textAt(card, "NAME");
+    const std::string interface = name.substr(name.rfind('(') + 1, name.size() - name.rfind('(') - 2);
+    for (xmlNode* address : children(at(card, "IPADDRLIST"), "IPADDRESS")) {
+      EXPECT_NE(addresses->find(interface + "    inet " + xml::textOf(address) + "/"), std::string::npos)
+          << interface << " " << xml::textOf(address) << " not in\n" << *addresses;
+    }
+    for (xmlNode* gateway : children(at(card, "GATEWAYLIST"), "GATEWAY")) {
+      EXPECT_NE(routes->find("via " + xml::textOf(gateway) + " dev " + interface), std::string::npos) << *routes;
+    }
+  }
+  const auto info = call(14);
+  xmlNode* facts = xml::documentElement(info.get());
+  if (const auto host = commandOutput("hostname")) EXPECT_EQ(textAt(facts, "COMPUTERNAME") + "\n", *host);
+  if (const auto user = commandOutput("id -un")) EXPECT_EQ(textAt(facts, "USERNAME") + "\n", *user);
 }
 
 TEST_F(LiveLibrary, LastErrorAfterSuccessAndNullDocument) {
