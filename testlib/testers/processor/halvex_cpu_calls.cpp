@@ -5,8 +5,6 @@
 namespace hvxtest::halvex_cpu {
 namespace {
 
-constexpr const char* kLibrary = "HalvexCPU";
-
 template <typename Signature>
 using Bound = hvx::NativeFunction<Signature>;
 

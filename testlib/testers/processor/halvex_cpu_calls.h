@@ -3,7 +3,30 @@
 // A missing library or export raises run-time error 53 or 453 in the caller.
 #include <cstdint>
 
+#include "runtime/native_binding.h"
+
 namespace hvxtest::halvex_cpu {
+
+constexpr const char* kLibrary = "HalvexCPU";
+
+// One export of HalvexCPU, bound at its first call through this holder and kept by it, so a
+// loop that calls one kernel many times looks it up once.
+template <typename Signature>
+class HeldCall;
+
+template <typename R, typename... Args>
+class HeldCall<R(Args...)> {
+ public:
+  explicit HeldCall(const char* function = nullptr) : function_(function) {}
+  R operator()(Args... args) {
+    if (!bound_) bound_ = reinterpret_cast<R (*)(Args...)>(hvx::NativeLibrary::symbol(kLibrary, function_));
+    return bound_(args...);
+  }
+
+ private:
+  const char* function_;
+  R (*bound_)(Args...) = nullptr;
+};
 
 int32_t GetCurrentState();
 int32_t SetCore(int32_t core);

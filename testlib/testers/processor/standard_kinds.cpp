@@ -8,7 +8,6 @@
 #include "runtime/random.h"
 #include "testlib/model/enums.h"
 #include "testlib/testers/basTests/bas_tests.h"
-#include "testlib/testers/processor/halvex_cpu_calls.h"
 #include "testlib/testers/processor/test64_verdict.h"
 
 namespace hvxtest {
@@ -23,27 +22,28 @@ struct KindSpec {
   int32_t fixed1, fixed2;  // elements 1 and 2 of the table
   int32_t (*draw)();       // integer kinds
   bool zeroBecomesOne;
+  const char* kernel;      // the HalvexCPU export one pass calls
 };
 
 // The names are shown as they stand, "opearations" included.
 constexpr KindSpec kKinds[] = {
-    {TEST_CPU_16BITSREGISTERS, "Test 16 bits registers", Layout::OnePerPass, 0, -1, basTests::RandomSignedWord, false},
-    {TEST_CPU_32BITSREGISTERS, "Test 32 bits registers", Layout::OnePerPass, 0, -1, basTests::RandomSignedWord, false},
+    {TEST_CPU_16BITSREGISTERS, "Test 16 bits registers", Layout::OnePerPass, 0, -1, basTests::RandomSignedWord, false, "HVX_CPUTest16BitsRegisters"},
+    {TEST_CPU_32BITSREGISTERS, "Test 32 bits registers", Layout::OnePerPass, 0, -1, basTests::RandomSignedWord, false, "HVX_CPUTest32BitsRegisters"},
     {TEST_CPU_16BITSARITHOPS, "Test 16 bits arithmetical operations", Layout::TwoPerPass, 0, 1,
-     basTests::RandomSignedByte, true},
+     basTests::RandomSignedByte, true, "HVX_CPUTest16BitsMathOps"},
     {TEST_CPU_32BITSARITHOPS, "Test 32 bits arithmetical operations", Layout::TwoPerPass, 2, 1,
-     basTests::RandomSignedWord, true},
-    {TEST_CPU_STRINGOPS, "Test string operations", Layout::Strings, 0, 0, nullptr, false},
+     basTests::RandomSignedWord, true, "HVX_CPUTest32BitsMathOps"},
+    {TEST_CPU_STRINGOPS, "Test string operations", Layout::Strings, 0, 0, nullptr, false, "HVX_CPUTestStringOps"},
     {TEST_CPU_16BITSLOGICALOPS, "Test 16 bits logical operations", Layout::TwoPerPass, 2, 1,
-     basTests::RandomSignedWord, false},
+     basTests::RandomSignedWord, false, "HVX_CPUTest16BitsLogicalOps"},
     {TEST_CPU_32BITSLOGICALOPS, "Test 32 bits logical opearations", Layout::TwoPerPass, 2, 1,
-     basTests::RandomSignedWord, false},
-    {TEST_CPU_FLOATOPS, "Test floating point operations", Layout::TwoDoublesPerPass, 2, 1, nullptr, true},
-    {TEST_CPU_MMXREGISTERS, "Test MMX registers", Layout::OnePerPass, 0, -1, basTests::RandomSignedWord, false},
-    {TEST_CPU_MMXOPS, "Test MMX operations", Layout::TwoPerPass, 2, 1, basTests::RandomSignedWord, true},
+     basTests::RandomSignedWord, false, "HVX_CPUTest32BitsLogicalOps"},
+    {TEST_CPU_FLOATOPS, "Test floating point operations", Layout::TwoDoublesPerPass, 2, 1, nullptr, true, "HVX_CPUTestFPUOps"},
+    {TEST_CPU_MMXREGISTERS, "Test MMX registers", Layout::OnePerPass, 0, -1, basTests::RandomSignedWord, false, "HVX_CPUTestMMXRegisters"},
+    {TEST_CPU_MMXOPS, "Test MMX operations", Layout::TwoPerPass, 2, 1, basTests::RandomSignedWord, true, "HVX_CPUTestMMXOps"},
     {TEST_CPU_64BITSREGISTERS, "Test 64 bits registers", Layout::OnePerPass, 0, -1, basTests::RandomSignedWord,
-     false},
-    {TEST_CPU_SSSE3OPS, "Test SSSE3 operations", Layout::TwoPerPass, 2, 1, basTests::RandomSignedWord, true},
+     false, "HVX_CPUTest64BitsRegisters"},
+    {TEST_CPU_SSSE3OPS, "Test SSSE3 operations", Layout::TwoPerPass, 2, 1, basTests::RandomSignedWord, true, "HVX_CPUTestSSSE3Ops"},
 };
 
 const KindSpec* FindKind(int32_t type) {
@@ -115,6 +115,17 @@ StandardKindRun::StandardKindRun(int32_t lngTestType, int32_t passes) {
       values_[static_cast<size_t>(i)] = value;
     }
   }
+  switch (kind->layout) {
+    case Layout::OnePerPass: oneValueKernel_ = OneValueKernel(kind->kernel); break;
+    case Layout::TwoDoublesPerPass: fpuKernel_ = FpuKernel(kind->kernel); break;
+    case Layout::Strings: stringKernel_ = StringKernel(kind->kernel); break;
+    case Layout::TwoPerPass:
+      if (kind->flag == TEST_CPU_SSSE3OPS)
+        ssse3Kernel_ = Ssse3Kernel(kind->kernel);
+      else
+        twoValueKernel_ = TwoValueKernel(kind->kernel);
+      break;
+  }
   flag_ = kind->flag;
   name_ = kind->name;
 }
@@ -135,54 +146,45 @@ PassOutcome StandardKindRun::RunPass(int32_t p, const StatusSink& status, std::s
     case TEST_CPU_MMXREGISTERS: {
       const int32_t v = one();
       status("Testing value: " + Num(v));
-      const int32_t result = flag_ == TEST_CPU_16BITSREGISTERS   ? halvex_cpu::Test16BitsRegisters(v, kAllFourRegisters)
-                             : flag_ == TEST_CPU_32BITSREGISTERS ? halvex_cpu::Test32BitsRegisters(v, kAllFourRegisters)
-                                                                 : halvex_cpu::TestMMXRegisters(v, kAllMmxRegisters);
-      return verdict(result, " error. Testing value: " + Num(v));
+      const int32_t mask = flag_ == TEST_CPU_MMXREGISTERS ? kAllMmxRegisters : kAllFourRegisters;
+      return verdict(oneValueKernel_(v, mask), " error. Testing value: " + Num(v));
     }
     case TEST_CPU_16BITSARITHOPS:
     case TEST_CPU_32BITSARITHOPS: {
       const int32_t a = Abs(first()), b = Abs(second());
       status("Testing value: " + Num(a) + ", " + Num(b));
-      const int32_t result = flag_ == TEST_CPU_16BITSARITHOPS
-                                 ? halvex_cpu::Test16BitsMathOps(a, b, kPairAxCx, kAllArithmetic)
-                                 : halvex_cpu::Test32BitsMathOps(a, b, kPairAxCx, kAllArithmetic);
-      return verdict(result, " error. Testing values: " + Num(a) + ", " + Num(b));
+      return verdict(twoValueKernel_(a, b, kPairAxCx, kAllArithmetic),
+                     " error. Testing values: " + Num(a) + ", " + Num(b));
     }
     case TEST_CPU_16BITSLOGICALOPS:
     case TEST_CPU_32BITSLOGICALOPS: {
       // Signed operands go to the kernel; the texts show their magnitudes.
       const int32_t a = first(), b = second();
       status("Testing value: " + Num(Abs(a)) + ", " + Num(Abs(b)));
-      const int32_t result = flag_ == TEST_CPU_16BITSLOGICALOPS
-                                 ? halvex_cpu::Test16BitsLogicalOps(a, b, kPairBxCx, kAllLogical)
-                                 : halvex_cpu::Test32BitsLogicalOps(a, b, kPairBxCx, kAllLogical);
-      return verdict(result, " error. Testing values: " + Num(Abs(a)) + ", " + Num(Abs(b)));
+      return verdict(twoValueKernel_(a, b, kPairBxCx, kAllLogical),
+                     " error. Testing values: " + Num(Abs(a)) + ", " + Num(Abs(b)));
     }
     case TEST_CPU_FLOATOPS: {
       const double a = doubles_.at(static_cast<size_t>(2 * int64_t{p} - 1));
       const double b = doubles_.at(static_cast<size_t>(2 * int64_t{p}));
       status("Testing value: " + Num(a) + ", " + Num(b));
-      return verdict(halvex_cpu::TestFPUOps(a, b, kAllX87), " error. Testing values: " + Num(a) + ", " + Num(b));
+      return verdict(fpuKernel_(a, b, kAllX87), " error. Testing values: " + Num(a) + ", " + Num(b));
     }
     case TEST_CPU_MMXOPS: {
       const int32_t a = first(), b = second();
       status("Testing value: " + Num(a) + ", " + Num(b));
-      return verdict(halvex_cpu::TestMMXOps(a, b, kPairMm2Mm6, kAllMmxOps),
-                     " error. Testing values: " + Num(a) + ", " + Num(b));
+      return verdict(twoValueKernel_(a, b, kPairMm2Mm6, kAllMmxOps), " error. Testing values: " + Num(a) + ", " + Num(b));
     }
     case TEST_CPU_SSSE3OPS: {
       const int32_t a = first(), b = second();
       status("Testing value: " + Num(a) + "," + Num(b));
-      return verdict(halvex_cpu::TestSSSE3Ops(a, b, kAllSsse3Ops),
-                     " error. Testing values: " + Num(a) + ", " + Num(b));
+      return verdict(ssse3Kernel_(a, b, kAllSsse3Ops), " error. Testing values: " + Num(a) + ", " + Num(b));
     }
     case TEST_CPU_STRINGOPS: {
       const std::string s1 = RandomTestString();
       const std::string s2 = RandomTestString();
       status("Testing values: " + s1 + ", " + s2);
-      return verdict(halvex_cpu::TestStringOps(s1.c_str(), s2.c_str(), kAllStringOps),
-                     " error. Testing values: " + s1 + ", " + s2);
+      return verdict(stringKernel_(s1.c_str(), s2.c_str(), kAllStringOps), " error. Testing values: " + s1 + ", " + s2);
     }
     case TEST_CPU_64BITSREGISTERS:
       return RunSixtyFourBitPass(p, status, failureTail);
@@ -193,8 +195,8 @@ PassOutcome StandardKindRun::RunPass(int32_t p, const StatusSink& status, std::s
 
 PassOutcome StandardKindRun::RunSixtyFourBitPass(int32_t p, const StatusSink& status, std::string& failureTail) {
   // Both questions are asked, in this order; each answer is read as a 16-bit integer.
-  const bool cpuHasLongMode = static_cast<int16_t>(halvex_cpu::Suports64BitsRegisters()) != 0;
-  const bool systemIs64Bit = static_cast<int16_t>(halvex_cpu::IsWin64()) != 0;
+  const bool cpuHasLongMode = static_cast<int16_t>(supports64_()) != 0;
+  const bool systemIs64Bit = static_cast<int16_t>(isWin64_()) != 0;
   if (!cpuHasLongMode || !systemIs64Bit) return PassOutcome::NoCapability;
 
   const int32_t v = values_.at(static_cast<size_t>(p));
@@ -206,7 +208,7 @@ PassOutcome StandardKindRun::RunSixtyFourBitPass(int32_t p, const StatusSink& st
     if (p == 1) {
       int32_t result = 0;
       try {
-        result = halvex_cpu::Test64BitsRegisters(values_.at(1), kAllFourRegisters);
+        result = oneValueKernel_(values_.at(1), kAllFourRegisters);
       } catch (...) {
         // No verdict was reached: a later run may still make the check.
         cached.blnTest64BitDone = false;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testlib/testers/processor/halvex_cpu_calls.h"
+
 namespace hvxtest {
 
 enum class PassOutcome {
@@ -35,6 +37,21 @@ class StandardKindRun {
 
  private:
   PassOutcome RunSixtyFourBitPass(int32_t p, const StatusSink& status, std::string& failureTail);
+
+  using OneValueKernel = halvex_cpu::HeldCall<int32_t(int32_t, int32_t)>;
+  using TwoValueKernel = halvex_cpu::HeldCall<int32_t(int32_t, int32_t, int32_t, int32_t)>;
+  using Ssse3Kernel = halvex_cpu::HeldCall<int32_t(int32_t, int32_t, int32_t)>;
+  using FpuKernel = halvex_cpu::HeldCall<int32_t(double, double, int32_t)>;
+  using StringKernel = halvex_cpu::HeldCall<int32_t(const char*, const char*, int32_t)>;
+
+  // The kind's kernel, looked up once per run at its first call.
+  OneValueKernel oneValueKernel_;
+  TwoValueKernel twoValueKernel_;
+  Ssse3Kernel ssse3Kernel_;
+  FpuKernel fpuKernel_;
+  StringKernel stringKernel_;
+  halvex_cpu::HeldCall<int32_t()> supports64_{"HVX_CPUSuports64BitsRegisters"};
+  halvex_cpu::HeldCall<int32_t()> isWin64_{"HVX_CPUIsWin64"};
 
   int32_t flag_ = 0;
   std::string name_;

@@ -147,6 +147,35 @@ TEST_F(ProcessorTest, PauseRequestedBeforeTheRunHoldsItAtTheFirstCheck) {
   EXPECT_EQ(cpu->TestResult(), TESTRES_NOTSTARTED);
 }
 
+// With CreateLog the run keeps a fresh log of its pauses, resumes and abort.
+class LoggedProcessor : public CProcessor {
+ public:
+  using TesterContract::TestLog;
+};
+
+TEST_F(ProcessorTest, CreateLogRecordsPauseResumeAndAbort) {
+  auto logged = std::make_shared<LoggedProcessor>();
+  logged->setEventSink(sink);
+  logged->CreateLog(true);
+  pump.at(1, [&] { logged->PauseTest(); });
+  pump.at(2, [&] { logged->ResumeTest(); });
+  pump.at(3, [&] { logged->PauseTest(); });  // the check at pass 200
+  pump.at(4, [&] { logged->AbortTest(); });  // while paused
+  std::vector<uint8_t> mask{1};
+  EXPECT_TRUE(logged->Test(TEST_CPU_16BITSREGISTERS, 500, 1, mask));
+  ASSERT_NE(logged->TestLog(), nullptr);
+  std::vector<std::string> kinds;
+  for (const auto& line : *logged->TestLog()->Messages()) kinds.push_back(line.substr(0, line.find(" at ")));
+  EXPECT_EQ(kinds, (Lines_{"Test paused", "Test resumed", "Test paused", "Test ended"}));
+  EXPECT_EQ(logged->TestLog()->result(), TESTRES_ABORTED);
+  EXPECT_EQ(fake_cpu::control().kernelCalls, 200);
+
+  // Without CreateLog a run keeps no log.
+  logged->CreateLog(false);
+  logged->Test(TEST_CPU_16BITSREGISTERS, 1, 1, mask);
+  EXPECT_EQ(logged->TestLog(), nullptr);
+}
+
 // --- pinning and its refusals ---
 
 TEST_F(ProcessorTest, RefusedCoreIsAnErrorNotARunOnAnotherCore) {
