@@ -1,0 +1,84 @@
+// The program's own start-up steps, offscreen and with a page view that shows nothing.
+#include <QApplication>
+#include <QSplashScreen>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "desk/main/desk_app.h"
+#include "desk/main/global_settings.h"
+#include "desk/main/session_log.h"
+#include "desk/main/settings_store.h"
+#include "platform/fakes/recording_ui.h"
+#include "platform/paths.h"
+#include "runtime/clock.h"
+#include "runtime/native_binding.h"
+
+namespace hvx::desk {
+namespace {
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(ProgramStart, ClearsOldFilesWritesTheLogHeaderAndShowsTheMainWindow) {
+  static int argc = 1;
+  static char name[] = "desk_main_start";
+  static char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  platform::fakes::RecordingUi ui;
+  platform::fakes::ScopedUi scopedUi(ui);
+  const std::string bin = std::getenv("HVX_BIN_DIR");
+  NativeLibrary::overridePath("HalvexNICTest", bin + "/libHalvexNICTest.so");
+  NativeLibrary::overridePath("HalvexDisc", bin + "/libHalvexDisc.so");
+  NativeLibrary::overridePath("HalvexCPU", bin + "/libHalvexCPU.so");
+
+  // What an earlier run left behind.
+  platform::userDataFolder(true);
+  { std::ofstream(hddXmlPath()) << "<HDD/>"; }
+  { std::ofstream(sessionLogPath()) << "old log\r\n"; }
+
+  MemorySettingsStore settings;
+  settings.SaveSetting("Settings", "StartupWizard", "0");
+  settings.SaveSetting("Settings", "UserName", "Dana");
+  DeskApplication::Options options;
+  options.programFolder = std::string(std::getenv("HVX_TEST_FIXTURES")) + "/../../data";
+  options.settings = &settings;
+  options.webView = false;
+  {
+    DeskApplication desk(options);
+    Main(desk);
+
+    EXPECT_FALSE(std::ifstream(hddXmlPath()).good()) << "XML_HDD.xml is deleted at every start";
+    EXPECT_EQ(readAll(sessionLogPath()), sessionLogHeader(clock().now()));
+    EXPECT_EQ(GlobalSettings().UserName, "Dana");
+    EXPECT_EQ(GlobalSettings().StartupWizard, "0");
+    EXPECT_EQ(GlobalSettings().SnapContent, "11111111111111111111");
+    ASSERT_NE(gobjHardwareConfiguration(), nullptr);
+
+    frmMain* window = desk.mainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Halvex Pro With Quorvane (local mode)");
+    const auto hostname = systemComputerName();
+    EXPECT_EQ(window->treeView()->topLevelItem(0)->text(0).toStdString(), "COMPUTER - " + hostname.value_or(""));
+    // The splash is gone once the main window is shown.
+    for (QWidget* top : QApplication::topLevelWidgets())
+      EXPECT_FALSE(qobject_cast<QSplashScreen*>(top) != nullptr && top->isVisible());
+    // The first page is requested and completes through the event loop.
+    for (int i = 0; i < 50 && !window->pageHost().mbPageReady(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(window->pageHost().mbPageReady());
+    EXPECT_EQ(window->pageHost().mlngPageID(), 0);
+    window->close();
+  }
+  EXPECT_TRUE(settings.contains("Settings", "MainWidth")) << "closing saves the placement";
+  NativeLibrary::clearOverrides();
+}
+
+}  // namespace
+}  // namespace hvx::desk

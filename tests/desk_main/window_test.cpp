@@ -1,0 +1,408 @@
+// The main window offscreen, with a page view that shows nothing: what Form_Load builds, the
+// placement kept between runs, the layout on the widgets, and what toolbars, tree, quick-launch
+// pictures and menus do.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "desk/main/frm_main.h"
+#include "desk/main/global_settings.h"
+#include "desk/main/hardware_configuration.h"
+#include "desk/main/settings_store.h"
+#include "desk/main/tool_launchers.h"
+#include "platform/fakes/recording_ui.h"
+#include "runtime/error.h"
+
+namespace hvx::desk {
+namespace {
+
+using platform::MessageIcon;
+using platform::fakes::RecordingUi;
+using platform::fakes::ScopedUi;
+
+class FixedLocal : public IHardwareConfig {
+ public:
+  explicit FixedLocal(int32_t cores) : cores_(cores) {}
+  void GetDrives(int32_t, int32_t& lResult) override { lResult = 4; }
+  bool GetNetCardsCount(int32_t& lCount) override {
+    lCount = 1;
+    return true;
+  }
+  void GetNetCards(std::vector<std::string>& names, std::vector<int32_t>& types) override {
+    names = {"lo"};
+    types = {2};
+  }
+  void GetCoresCount(int32_t& lCount) override { lCount = cores_; }
+
+ private:
+  int32_t cores_;
+};
+
+class NoDescription : public IHardwareDescription {
+ public:
+  int32_t HXHW_GetXMLDescription(xmlDocPtr*, int32_t, int32_t) override { return 0; }
+};
+
+class NothingInstalled : public IProgramStarter {
+ public:
+  std::optional<std::string> findProgram(const std::string&) override { return std::nullopt; }
+  bool startDetached(const std::string&, const std::vector<std::string>&) override { return false; }
+};
+
+// One application for the whole test program, on the offscreen platform.
+class QtApplication : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "desk_main_window";
+    static char* argv[] = {name, nullptr};
+    app_ = new QApplication(argc, argv);
+  }
+  void TearDown() override {
+    delete app_;
+    app_ = nullptr;
+  }
+
+ private:
+  QApplication* app_ = nullptr;
+};
+const auto* const g_application = ::testing::AddGlobalTestEnvironment(new QtApplication);
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  // A loaded main window on this fake machine.
+  std::unique_ptr<frmMain> makeWindow(int32_t cores = 4, bool has64 = true, bool win64 = true,
+                                      ComputerNameQuery name = [] { return std::optional<std::string>("bench-pc-07"); }) {
+    hardware_ = std::make_unique<CHardwareConfiguration>(std::make_unique<FixedLocal>(cores), nullptr, std::move(name));
+    pages_ = std::make_unique<PagesHardwareFacade>(*hardware_);
+    frmMain::Services services;
+    services.settings = &settings_;
+    services.hardware = hardware_.get();
+    services.pagesHardware = pages_.get();
+    services.description = &description_;
+    services.starter = &starter_;
+    services.programFolder = std::string(std::getenv("HVX_TEST_FIXTURES")) + "/../../data";
+    services.supports64BitRegisters = [has64] { return has64; };
+    services.isWin64 = [win64] { return win64; };
+    auto window = std::make_unique<frmMain>(services);
+    window->Form_Load();
+    return window;
+  }
+
+  QAction* toolbarAction(frmMain& window, Toolbar bar, const char* key) {
+    for (QAction* action : window.toolbar(bar)->actions())
+      if (action->objectName() == QLatin1String(key)) return action;
+    ADD_FAILURE() << "no toolbar button " << key;
+    return nullptr;
+  }
+
+  const platform::fakes::MessageBoxCall& lastBox() { return ui_.messageBoxes().back(); }
+
+  RecordingUi ui_;
+  ScopedUi scopedUi_{ui_};
+  MemorySettingsStore settings_;
+  NoDescription description_;
+  NothingInstalled starter_;
+  std::unique_ptr<CHardwareConfiguration> hardware_;
+  std::unique_ptr<PagesHardwareFacade> pages_;
+};
+
+TEST_F(MainWindowTest, FormLoadBuildsCaptionTreeHistoryAndTitles) {
+  auto window = makeWindow();
+  EXPECT_EQ(window->windowTitle(), "Halvex Pro With Quorvane (local mode)");
+  QTreeWidget* tree = window->treeView();
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  QTreeWidgetItem* root = tree->topLevelItem(0);
+  EXPECT_EQ(root->text(0), "COMPUTER - bench-pc-07");
+  EXPECT_TRUE(root->font(0).bold());
+  ASSERT_EQ(root->childCount(), 2);
+  EXPECT_EQ(root->child(0)->childCount(), 18);
+  EXPECT_EQ(root->child(1)->childCount(), 8);
+  EXPECT_TRUE(root->child(0)->isExpanded());
+  EXPECT_EQ(root->child(0)->child(0)->text(0), "Processor");
+  EXPECT_EQ(window->pageHost().mlngHistory(), (std::vector<int32_t>{0}));
+  EXPECT_EQ(window->pageHost().mlngPageID(), 0);
+  auto* pageTitle = window->findChild<QLabel*>("lblTitle1");
+  ASSERT_NE(pageTitle, nullptr);
+  EXPECT_EQ(pageTitle->text(), " Detailed Information");
+  EXPECT_TRUE(pageTitle->font().bold());
+  EXPECT_TRUE(window->findChild<QLabel*>("lblTitle0")->isHidden());
+  EXPECT_TRUE(window->isMaximized() || (window->windowState() & Qt::WindowMaximized));
+  EXPECT_TRUE(window->processorItemEnabled(13));
+  EXPECT_TRUE(window->processorItemEnabled(14));
+  EXPECT_TRUE(ui_.messageBoxes().empty());
+}
+
+TEST_F(MainWindowTest, ProcessorItemsFollowCoresAndSixtyFourBitSupport) {
+  struct Case {
+    int32_t cores;
+    bool has64, win64, item13, item14;
+  } cases[] = {{1, true, true, true, false}, {2, false, true, false, true}, {8, true, false, false, true}};
+  for (const Case& c : cases) {
+    auto window = makeWindow(c.cores, c.has64, c.win64);
+    EXPECT_EQ(window->processorItemEnabled(13), c.item13) << c.cores;
+    EXPECT_EQ(window->processorItemEnabled(14), c.item14) << c.cores;
+  }
+}
+
+TEST_F(MainWindowTest, UnreadableComputerNameGivesAnEmptyRootNameAndAFailingReadIsReported) {
+  auto unnamed = makeWindow(4, true, true, [] { return std::optional<std::string>(); });
+  EXPECT_EQ(unnamed->treeView()->topLevelItem(0)->text(0), "COMPUTER - ");
+  EXPECT_TRUE(ui_.messageBoxes().empty());
+  auto failing = makeWindow(4, true, true, []() -> std::optional<std::string> { throw RuntimeError(7); });
+  ASSERT_FALSE(ui_.messageBoxes().empty());
+  EXPECT_EQ(lastBox().title, "Halvex");
+  EXPECT_EQ(lastBox().text, "[frmMain-Form_Load] Error no: 0()");
+}
+
+TEST_F(MainWindowTest, PlacementComesFromSettingsAndAMaximisedWindowSavesItsRestoredSize) {
+  SaveMainWindowPlacement(settings_, {1500, 750, 9000, 7500});
+  auto window = makeWindow();
+  EXPECT_EQ(window->restoredGeometry(), QRect(100, 50, 600, 500));
+  window->show();
+  QApplication::processEvents();
+  // Saved while maximised: the size it returns to, not the screen's.
+  settings_.SaveSetting("Settings", "MainLeft", "");
+  window->savePlacement();
+  EXPECT_EQ(LoadMainWindowPlacement(settings_), (WindowPlacement{1500, 750, 9000, 7500}));
+  // A normal window saves where it is now.
+  window->setWindowState(Qt::WindowNoState);
+  window->setGeometry(20, 40, 640, 480);
+  QApplication::processEvents();
+  window->savePlacement();
+  EXPECT_EQ(LoadMainWindowPlacement(settings_), (WindowPlacement{300, 600, 9600, 7200}));
+  // A minimised window saves nothing.
+  window->setWindowState(Qt::WindowMinimized);
+  settings_.SaveSetting("Settings", "MainWidth", "1234");
+  window->savePlacement();
+  EXPECT_EQ(settings_.GetSetting("Settings", "MainWidth", ""), "1234");
+}
+
+TEST_F(MainWindowTest, FirstStartRestoresTheDefaultPlacement) {
+  auto window = makeWindow();
+  // 1000, 1000, 6500, 6500 twips at 15 twips a pixel.
+  EXPECT_EQ(window->restoredGeometry(), QRect(67, 67, 433, 433));
+}
+
+TEST_F(MainWindowTest, LayoutOnTheWidgetsAndTheViewSwitchesKeepTheTreeWidth) {
+  auto window = makeWindow();
+  window->setWindowState(Qt::WindowNoState);
+  window->show();
+  window->resize(1000, 700);
+  QApplication::processEvents();
+  QWidget* client = window->centralWidget();
+  QWidget* container = window->findChild<QWidget*>("fraContainer");
+  QWidget* bar = window->findChild<QWidget*>("lblShortcutsBar");
+  QWidget* coolBar = window->coolBar();
+  QWidget* titles = window->findChild<QWidget*>("picTitles");
+  QTreeWidget* tree = window->treeView();
+  ASSERT_TRUE(container && bar && titles);
+  // The page container spans the window less 140 twips and covers the tree beneath it.
+  EXPECT_EQ(container->x(), 0);
+  EXPECT_NEAR(container->width(), window->frameGeometry().width() - 9, 1);
+  EXPECT_TRUE(container->geometry().contains(tree->geometry()));
+  EXPECT_EQ(titles->y(), coolBar->height());
+  EXPECT_EQ(container->y(), titles->y() + titles->height());
+  EXPECT_EQ(bar->y() + bar->height(), client->height());
+  EXPECT_TRUE(bar->isVisible());
+  for (int i = 0; i < 9; ++i) EXPECT_TRUE(window->quickLaunch(i)->isVisible());
+  EXPECT_NEAR(container->y() + container->height(), bar->y() - 2, 1);
+  EXPECT_EQ(tree->width(), 133) << "2000 twips";
+
+  double treeWidth = 3000;
+  window->ResizeControls(treeWidth);
+  EXPECT_EQ(tree->width(), 200);
+
+  window->menuItem("mnuViewShortcutsBar")->trigger();
+  EXPECT_FALSE(window->menuItem("mnuViewShortcutsBar")->isChecked());
+  EXPECT_FALSE(bar->isVisible());
+  for (int i = 0; i < 9; ++i) EXPECT_FALSE(window->quickLaunch(i)->isVisible());
+  EXPECT_EQ(container->y() + container->height(), client->height());
+  EXPECT_EQ(tree->width(), 200) << "the switch keeps the tree width";
+
+  window->menuItem("mnuViewToolbar")->trigger();
+  EXPECT_FALSE(coolBar->isVisible());
+  EXPECT_EQ(titles->y(), 0);
+  EXPECT_EQ(container->y(), titles->height());
+  EXPECT_EQ(tree->width(), 200);
+
+  window->menuItem("mnuViewToolbar")->trigger();
+  window->menuItem("mnuViewShortcutsBar")->trigger();
+  EXPECT_TRUE(coolBar->isVisible());
+  EXPECT_TRUE(bar->isVisible());
+  // A resize resets the tree width.
+  window->resize(1010, 700);
+  QApplication::processEvents();
+  EXPECT_EQ(tree->width(), 133);
+}
+
+TEST_F(MainWindowTest, CoolBarHoldsSixToolbarsInTwoRows) {
+  auto window = makeWindow();
+  window->setWindowState(Qt::WindowNoState);
+  window->resize(1280, 800);
+  window->show();
+  QApplication::processEvents();
+  const Toolbar firstRow[] = {Toolbar::kMain, Toolbar::kNavigation, Toolbar::kBatch, Toolbar::kRemote};
+  const int rowTop = window->toolbar(Toolbar::kMain)->mapTo(window->coolBar(), QPoint(0, 0)).y();
+  for (Toolbar bar : firstRow)
+    EXPECT_EQ(window->toolbar(bar)->mapTo(window->coolBar(), QPoint(0, 0)).y(), rowTop);
+  const int secondTop = window->toolbar(Toolbar::kComponents)->mapTo(window->coolBar(), QPoint(0, 0)).y();
+  EXPECT_GT(secondTop, rowTop + window->toolbar(Toolbar::kMain)->height() - 5);
+  EXPECT_EQ(window->toolbar(Toolbar::kComponentsPeriferic)->mapTo(window->coolBar(), QPoint(0, 0)).y(), secondTop);
+  EXPECT_EQ(window->toolbar(Toolbar::kComponents)->actions().size(), 12);
+  EXPECT_EQ(window->toolbar(Toolbar::kComponentsPeriferic)->actions().size(), 8);
+  EXPECT_EQ(window->toolbar(Toolbar::kMain)->actions().size(), 5);
+  EXPECT_GE(window->toolbar(Toolbar::kMain)->parentWidget()->height(), 73) << "a band is at least 1095 twips high";
+}
+
+TEST_F(MainWindowTest, ComponentButtonsPushTheirPages) {
+  auto window = makeWindow();
+  struct Row {
+    Toolbar bar;
+    const char* key;
+    int32_t page;
+  } rows[] = {{Toolbar::kComponents, "CPU", 201},       {Toolbar::kComponents, "Modem", 109},
+              {Toolbar::kComponents, "Monitor", 207},   {Toolbar::kComponents, "Snapshot", 4},
+              {Toolbar::kComponentsPeriferic, "Parallel", 114}, {Toolbar::kComponentsPeriferic, "SystemDevices", 118},
+              {Toolbar::kComponents, "PC", 0}};
+  std::vector<int32_t> history{0};
+  for (const Row& r : rows) {
+    QAction* action = toolbarAction(*window, r.bar, r.key);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    history.push_back(r.page);
+    EXPECT_EQ(window->pageHost().mlngPageID(), r.page) << r.key;
+  }
+  EXPECT_EQ(window->pageHost().mlngHistory(), history);
+}
+
+TEST_F(MainWindowTest, MenusQuickLaunchAndNavigationMoveThroughTheHistory) {
+  auto window = makeWindow();
+  PageHost& host = window->pageHost();
+  window->menuItem("mnuComputerHardware")->trigger();
+  window->menuItem("mnuComputerConfiguration")->trigger();
+  window->menuItem("mnuComputerSnapshot")->trigger();
+  window->menuItem("mnuComputerInformation")->trigger();
+  window->menuItem("mnuComputerInformation")->trigger();   // F3 pushes page 0 even when shown
+  EXPECT_EQ(host.mlngHistory(), (std::vector<int32_t>{0, 1, 2, 4, 0, 0}));
+  EXPECT_EQ(window->menuItem("mnuComputerInformation")->shortcut(), QKeySequence(Qt::Key_F3));
+
+  toolbarAction(*window, Toolbar::kNavigation, "Back")->trigger();
+  toolbarAction(*window, Toolbar::kNavigation, "Back")->trigger();
+  EXPECT_EQ(host.mlngPageID(), 4);
+  window->menuItem("mnuViewNavigationItem(2)")->trigger();   // First
+  EXPECT_EQ(host.mlngHistoryPos(), 0);
+  window->menuItem("mnuViewNavigationItem(0)")->trigger();   // Back at the first entry: nothing
+  EXPECT_EQ(host.mlngHistoryPos(), 0);
+  window->menuItem("mnuViewNavigationItem(1)")->trigger();   // Next
+  EXPECT_EQ(host.mlngPageID(), 1);
+  window->cmdQuickLaunch_Click(2);                           // Computer Information
+  EXPECT_EQ(host.mlngHistory(), (std::vector<int32_t>{0, 1, 0})) << "pushing after Back drops the rest";
+  toolbarAction(*window, Toolbar::kNavigation, "Next")->trigger();
+  EXPECT_EQ(host.mlngHistoryPos(), 2) << "Next at the last entry does nothing";
+  window->menuItem("mnuViewRefresh")->trigger();
+  EXPECT_EQ(host.mlngHistory().size(), 3u) << "Refresh does not push";
+}
+
+TEST_F(MainWindowTest, TreeNodeClickFollowsThePageFamily) {
+  auto window = makeWindow();
+  PageHost& host = window->pageHost();
+  window->tvTreeView_NodeClick("N115");
+  EXPECT_EQ(host.mlngPageID(), 101) << "properties family at the start";
+  window->tvTreeView_NodeClick("N0");
+  EXPECT_EQ(host.mlngPageID(), 0);
+  window->tvTreeView_NodeClick("N999");
+  EXPECT_EQ(host.mlngPageID(), 0) << "an unknown node pushes the current page again";
+  EXPECT_EQ(host.mlngHistory().size(), 4u);
+}
+
+TEST_F(MainWindowTest, CommandBoxesAndLauncherFailures) {
+  auto window = makeWindow();
+  toolbarAction(*window, Toolbar::kMain, "Reports")->trigger();
+  EXPECT_EQ(lastBox().text, "Reports not implemented");
+  EXPECT_EQ(lastBox().title, "Halvex");
+  EXPECT_EQ(lastBox().icon, MessageIcon::kNone);
+
+  for (const char* item : {"mnuFileSendbyEmail", "mnuComputerSoftware", "mnuComputerOperatingSystem", "mnuComputerDevices"}) {
+    window->menuItem(item)->trigger();
+    EXPECT_EQ(lastBox().text, "This function is not implemented in the current version") << item;
+    EXPECT_EQ(lastBox().icon, MessageIcon::kNone);
+  }
+
+  struct Row {
+    const char* item;
+    const char* text;
+  } launchers[] = {
+      {"mnuToolsMSEventViewer", "[StartEventViewer] Error: 1001, Event Viewer Is Unavailable At This Time"},
+      {"mnuToolsMSTaskMgr", "[StartTaskManager] Error: 1002, Task Manager Is Unavailable At This Time"},
+      {"mnuToolsMSSysEdit", "[StartSysEdit] Error: 1003, System Edit Is Unavailable At This Time"},
+      {"mnuToolsMSPerfMon", "[StartPerfMonitor] Error: 1004, Performance Monitor Is Unavailable At This Time"},
+      {"mnuToolsMSSysInfo", "[StartSysInfo] Error: 1000, System Information Is Unavailable At This Time"},
+      {"mnuToolsMSMouse", "[StartMSMouse] Error: 1011, MSMouse Is Unavailable At This Time"},
+      {"mnuToolsMSJoystick", "[StartMSJoystick] Error: MSJoystick Is Unavailable At This Time"},
+  };
+  for (const Row& r : launchers) {
+    window->menuItem(r.item)->trigger();
+    EXPECT_EQ(lastBox().text, r.text);
+    EXPECT_EQ(lastBox().title, "Halvex") << "the title Error shows as the product word";
+    EXPECT_EQ(lastBox().icon, MessageIcon::kExclamation);
+  }
+  window->menuItem("mnuToolsMSScanDisk")->trigger();
+  EXPECT_EQ(lastBox().text.rfind("If you are running Windows 2000, XP, 2003 or later", 0), 0u);
+  EXPECT_EQ(lastBox().icon, MessageIcon::kNone);
+
+  window->menuItem("mnuToolsUSB")->trigger();
+  EXPECT_EQ(lastBox().title, "Halvex");
+  EXPECT_EQ(lastBox().text, "File not found: USBView");
+  window->menuItem("mnuToolsNetCard")->trigger();
+  EXPECT_EQ(lastBox().text, "File not found: NetCardTool/HalvexNet");
+  window->manchLaunchNetTool_onclick();
+  EXPECT_EQ(lastBox().text, "File not found: NetCardTool/HalvexNet");
+
+  // No help file beside the test's program folder.
+  window->menuItem("mnuHelpContents")->trigger();
+  EXPECT_EQ(lastBox().text.rfind("[mnuHelpContents_Click] Error: 53 - File not found: ", 0), 0u) << lastBox().text;
+  window->menuItem("mnuHelpIndex")->trigger();
+  EXPECT_EQ(lastBox().text.rfind("[mnuHelpIndex_Click] Error: 53 - ", 0), 0u);
+  window->menuItem("mnuHelpSearchForHelpOn")->trigger();
+  EXPECT_EQ(lastBox().text.rfind("[mnuHelpSearchForHelpOn_Click] Error: 53 - ", 0), 0u);
+}
+
+TEST_F(MainWindowTest, ExitCommandsCloseTheWindowAndSaveThePlacement) {
+  for (int way = 0; way < 3; ++way) {
+    auto window = makeWindow();
+    window->show();
+    QApplication::processEvents();
+    if (way == 0) window->menuItem("mnuFileExit")->trigger();
+    if (way == 1) toolbarAction(*window, Toolbar::kMain, "Exit")->trigger();
+    if (way == 2) window->cmdQuickLaunch_Click(8);
+    EXPECT_FALSE(window->isVisible()) << way;
+    EXPECT_TRUE(settings_.contains("Settings", "MainLeft"));
+  }
+  EXPECT_EQ(makeWindow()->menuItem("mnuFileExit")->shortcut(), QKeySequence("Ctrl+X"));
+}
+
+TEST_F(MainWindowTest, HiddenItemsAndMenuBarOrder) {
+  auto window = makeWindow();
+  for (const char* hidden : {"mnuFileSendbyEmail", "mnuComputerSoftware", "mnuComputerOperatingSystem",
+                             "mnuComputerDevices", "mnuToolsSystemStress", "mnuToolsBenchmarks"})
+    EXPECT_FALSE(window->menuItem(hidden)->isVisible()) << hidden;
+  QStringList titles;
+  for (QAction* menu : window->menuBar()->actions()) titles << menu->text();
+  EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&Computer", "&Remote", "C&onnection", "&Tests", "&Batch testing",
+                                 "&Tools", "&Reports", "&View", "&Help"}));
+  EXPECT_FALSE(window->menuBar()->actions()[8]->isVisible()) << "Reports is hidden";
+  EXPECT_TRUE(window->menuItem("mnuViewToolbar")->isChecked());
+  EXPECT_TRUE(window->menuItem("mnuViewShortcutsBar")->isChecked());
+}
+
+}  // namespace
+}  // namespace hvx::desk
