@@ -19,6 +19,8 @@ struct SizesCase {
   std::string xml;
   std::vector<int64_t> kilobytes;  // the six sizes in interface order
 };
+// The case name stands for the case in test listings.
+void PrintTo(const SizesCase& c, std::ostream* out) { *out << c.name; }
 
 class MemorySizes : public MemoryTest, public ::testing::WithParamInterface<SizesCase> {};
 
@@ -57,6 +59,7 @@ struct SizesFailure {
   std::string xml;
   std::string error;
 };
+void PrintTo(const SizesFailure& c, std::ostream* out) { *out << c.name; }
 
 class MemorySizesFailure : public MemoryTest, public ::testing::WithParamInterface<SizesFailure> {};
 
@@ -102,6 +105,7 @@ struct AllocationCase {
   int32_t percent;
   int32_t blocksAsked;
 };
+void PrintTo(const AllocationCase& c, std::ostream* out) { *out << c.name; }
 
 class Allocation : public MemoryTest, public ::testing::WithParamInterface<AllocationCase> {};
 

@@ -14,6 +14,8 @@ struct PatternCase {
   std::string runName;  // its value runs' per-block events
   std::vector<int> values;
 };
+// The case name stands for the case in test listings.
+void PrintTo(const PatternCase& c, std::ostream* out) { *out << c.id; }
 
 class PatternTest : public MemoryTest, public ::testing::WithParamInterface<PatternCase> {};
 

@@ -49,6 +49,8 @@ struct CapCase {
   int32_t asked;     // addresses asked of HalvexMem
   size_t reported;
 };
+// The case name stands for the case in test listings.
+void PrintTo(const CapCase& c, std::ostream* out) { *out << c.name; }
 
 class AddressCap : public MemoryTest, public ::testing::WithParamInterface<CapCase> {};
 
