@@ -19,7 +19,7 @@ constexpr std::array<ClassWriter, 20> kWriters = {
     writeMice,            // 8  MICE
     writeMonitors,        // 9  MONITORS
     writeSoundCards,      // 10 SOUNDCARDS
-    nullptr,              // 11 MODEMS
+    writeModems,          // 11 MODEMS
     writeSerialPorts,     // 12 SERIALPORTS
     writeParallelPorts,   // 13 PARALLELPORTS
     writeSystemInformation, // 14 SYSTEMINFORMATION

@@ -28,6 +28,7 @@ void writeParallelPorts(const Description& description, int32_t index, const Mac
 void writeSystemInformation(const Description& description, int32_t index, const Machine& machine);
 void writeNetworkAdapters(const Description& description, int32_t index, const Machine& machine);
 void writeMonitors(const Description& description, int32_t index, const Machine& machine);
+void writeModems(const Description& description, int32_t index, const Machine& machine);
 
 // The writer of a component code, or nullptr for codes that write nothing.
 ClassWriter writerFor(int32_t component);

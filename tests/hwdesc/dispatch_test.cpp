@@ -70,7 +70,7 @@ TEST_F(Dispatch, ErrorsFiveAndSixAreSetAndClearedByTheNextSuccess) {
 }
 
 TEST_F(Dispatch, CodesWithoutAWriterSucceedAndWriteNothing) {
-  for (int32_t code : {-1, 11, 20, 1000}) {
+  for (int32_t code : {-1, 20, 1000}) {
     xmlDoc* doc = nullptr;
     error.set(6, "stale");
     EXPECT_EQ(call(&doc, code), 1) << code;

@@ -66,7 +66,7 @@ const GoldenCase kCases[] = {
     {"vm", 5, "5-videocards"},            {"vm", 7, "7-keyboards"},          {"vm", 10, "10-soundcards"},
     {"vm", 12, "12-serialports"},         {"vm", 15, "15-pcidevices"},       {"vm", 16, "16-usbdevices"},
     {"vm", 17, "17-systemdevices"},
-    {"intel-desktop", 9, "9-monitors"},   {"vm", 9, "9-monitors"},
+    {"intel-desktop", 11, "11-modems"},   {"intel-desktop", 9, "9-monitors"},   {"vm", 9, "9-monitors"},
     {"intel-desktop", 6, "6-netcards"},   {"laptop", 6, "6-netcards"},       {"vm", 6, "6-netcards"},
 };
 INSTANTIATE_TEST_SUITE_P(Machines, GoldenDescription, ::testing::ValuesIn(kCases), caseName);

@@ -26,7 +26,7 @@ TEST(SystemInformation, DesktopFacts) {
       {"SYSTYPE", "ASUS System Product Name"},
       {"SYSBIOSDATE", "03/15/2021"},
       {"SYSBIOSVERSION", "2004"},
-      {"SERIALPORTS", "COM1"},
+      {"SERIALPORTS", "COM1, COM2"},
       {"PARALLELPORTS", "LPT1"},
       // Two fixed drives: two blanks stand before the dash.
       {"LOGICALDRIVES", "C:=468750 MB , D:=243695 MB  - 2"},

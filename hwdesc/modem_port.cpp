@@ -1,0 +1,102 @@
+#include "hwdesc/modem_port.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace hvx::hwdesc {
+namespace {
+
+constexpr size_t kResponseLimit = 4096 - 9;
+constexpr int kDtrMillis = 250;
+
+bool finished(const std::string& response) {
+  return response.find("\r\nOK\r\n") != std::string::npos || response.find("\r\nERROR\r\n") != std::string::npos;
+}
+
+}  // namespace
+
+bool isConsolePath(const std::string& path) {
+  if (path == "/dev/console" || path == "/dev/tty" || path == "/dev/systty") return true;
+  // /dev/tty0 … /dev/tty63 are the virtual terminals.
+  if (path.rfind("/dev/tty", 0) == 0 && path.size() > 8 && std::isdigit(static_cast<unsigned char>(path[8]))) return true;
+  return path.rfind("/dev/vc/", 0) == 0;
+}
+
+std::optional<ModemPort> ModemPort::open(const std::string& path, DeviceProbe& clock) {
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) == nullptr || isConsolePath(resolved)) return std::nullopt;
+  const int fd = ::open(resolved, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  // Exclusive use for the probe; a port another program holds open is left alone.
+  if (!isatty(fd) || ioctl(fd, TIOCEXCL) != 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  termios settings{};
+  if (tcgetattr(fd, &settings) == 0) {
+    cfmakeraw(&settings);
+    settings.c_cflag |= CLOCAL | CREAD;
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &settings);
+  }
+  return ModemPort(fd, clock);
+}
+
+ModemPort::ModemPort(ModemPort&& other) noexcept : fd_(other.fd_), clock_(other.clock_) { other.fd_ = -1; }
+
+ModemPort::~ModemPort() {
+  if (fd_ >= 0) {
+    ioctl(fd_, TIOCNXCL);
+    ::close(fd_);
+  }
+}
+
+void ModemPort::reset() {
+  // Ports without modem lines (a pseudo-terminal) refuse the line requests; that is fine.
+  int dtr = TIOCM_DTR;
+  ioctl(fd_, TIOCMBIC, &dtr);
+  clock_->sleepMillis(kDtrMillis);
+  ioctl(fd_, TIOCMBIS, &dtr);
+  clock_->sleepMillis(kDtrMillis);
+  tcflush(fd_, TCIOFLUSH);
+  ioctl(fd_, TIOCCBRK);
+}
+
+std::optional<std::string> ModemPort::command(const std::string& text, int stepMillis, int limitMillis) {
+  std::string response;
+  size_t sent = 0;
+  int elapsed = 0;
+  while (true) {
+    // The command goes out as the port takes it, within the same time limit.
+    while (sent < text.size()) {
+      const ssize_t wrote = ::write(fd_, text.data() + sent, text.size() - sent);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) break;
+      sent += static_cast<size_t>(wrote);
+    }
+    clock_->sleepMillis(stepMillis);
+    elapsed += stepMillis;
+    char buffer[512];
+    while (response.size() < kResponseLimit) {
+      const ssize_t got = ::read(fd_, buffer, std::min(sizeof buffer, kResponseLimit - response.size()));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      response.append(buffer, static_cast<size_t>(got));
+    }
+    if (finished(response)) {
+      if (elapsed < limitMillis) return response;
+      return std::nullopt;
+    }
+    if (elapsed >= limitMillis) return std::nullopt;
+  }
+}
+
+}  // namespace hvx::hwdesc

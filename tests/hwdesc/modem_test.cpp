@@ -1,0 +1,170 @@
+// MODEMS: the AT probe against a modem played by a pseudo-terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "describe.h"
+#include "fixture_machine.h"
+#include "hwdesc/modem_port.h"
+
+namespace hvx::hwdesc::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The far end of a pseudo-terminal that answers each command line with answer(command);
+// an empty answer leaves the command unanswered.
+class PlayedModem {
+ public:
+  explicit PlayedModem(std::function<std::string(const std::string&)> answer) : answer_(std::move(answer)) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) throw std::runtime_error("no pseudo-terminal");
+    slave_ = ptsname(master_);
+    // Held open so the master keeps working between the probe's opens.
+    keep_ = open(slave_.c_str(), O_RDWR | O_NOCTTY);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~PlayedModem() {
+    stop_ = true;
+    thread_.join();
+    close(keep_);
+    close(master_);
+  }
+  const std::string& slave() const { return slave_; }
+  std::vector<std::string> commands() const {
+    std::lock_guard lock(mutex_);
+    return commands_;
+  }
+
+ private:
+  void serve() {
+    std::string line;
+    while (!stop_) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0 || (p.revents & POLLIN) == 0) continue;
+      char buffer[256];
+      const ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got <= 0) continue;
+      for (ssize_t i = 0; i < got; ++i) {
+        if (buffer[i] != '\r') {
+          line.push_back(buffer[i]);
+          continue;
+        }
+        {
+          std::lock_guard lock(mutex_);
+          commands_.push_back(line);
+        }
+        const std::string reply = answer_(line);
+        if (!reply.empty() && write(master_, reply.data(), reply.size()) < 0) return;
+        line.clear();
+      }
+    }
+  }
+
+  std::function<std::string(const std::string&)> answer_;
+  int master_ = -1;
+  int keep_ = -1;
+  std::string slave_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  mutable std::mutex mutex_;
+  std::vector<std::string> commands_;
+};
+
+// The desktop's system tree with its modem port leading to the pseudo-terminal.
+class ModemMachine {
+ public:
+  explicit ModemMachine(const std::string& slave) : dir_(fs::path(::testing::TempDir()) / ("hwdesc-modem-" + std::to_string(getpid()))) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "dev");
+    const fs::path fixture = fs::path(fixturesDir()) / "intel-desktop/root";
+    // A copy, links kept as links: sysfs paths resolve inside the tree.
+    for (const char* part : {"sys", "proc", "etc", "run", "usr"}) {
+      fs::copy(fixture / part, dir_ / part, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    fs::create_symlink(slave, dir_ / "dev/ttyACM0");
+    root_ = std::make_unique<platform::SysRoot>(dir_.string());
+    probe_ = std::make_unique<LiveDeviceProbe>(*root_);
+  }
+  ~ModemMachine() { fs::remove_all(dir_); }
+  Machine machine() { return Machine{*root_, cpuid_, time_, *probe_}; }
+
+ private:
+  fs::path dir_;
+  std::unique_ptr<platform::SysRoot> root_;
+  std::unique_ptr<LiveDeviceProbe> probe_;
+  CpuidTable cpuid_;
+  FakeTime time_{1000};
+};
+
+std::string identification(const std::string& command) {
+  if (command == "ATQ0V1E0") return "\r\nOK\r\n";
+  if (command == "AT+FCLASS=?") return "\r\n0,1,2.0\r\n\r\nOK\r\n";
+  if (command == "ATI5") return "\r\nERROR\r\n";
+  if (command.rfind("ATI", 0) == 0) return "\r\nHVX modem " + command.substr(3) + "\r\n\r\nOK\r\n";
+  return "\r\nERROR\r\n";
+}
+
+TEST(Modems, AModemThatAnswersEveryCommandGivesFaxAndTwelveIdentifications) {
+  PlayedModem modem(identification);
+  ModemMachine machine(modem.slave());
+  const auto doc = describe(machine.machine(), 11);
+  xmlNode* item = at(xml::documentElement(doc.get()), "MODEM");
+  ASSERT_NE(item, nullptr);
+  std::vector<std::string> expectedNames = {"ID", "NAME", "MANUFACTURER", "LOCATION", "DRIVERINFO", "ATTACHEDTO", "FAX"};
+  for (int n = 0; n < 12; ++n) expectedNames.push_back("ATI" + std::to_string(n));
+  EXPECT_EQ(childNames(item), expectedNames);
+  EXPECT_EQ(textAt(item, "NAME"), "USB Data Fax Modem");
+  EXPECT_EQ(textAt(item, "ATTACHEDTO"), "COM2");
+  EXPECT_EQ(textAt(item, "DRIVERINFO/DESCRIPTION"), "cdc_acm");
+  EXPECT_EQ(textAt(item, "FAX"), "\r\n0,1,2.0\r\n\r\nOK\r\n");
+  EXPECT_EQ(textAt(item, "ATI0"), "\r\nHVX modem 0\r\n\r\nOK\r\n");
+  EXPECT_EQ(textAt(item, "ATI5"), "\r\nERROR\r\n") << "an error answer completes the command too";
+  EXPECT_EQ(textAt(item, "ATI11"), "\r\nHVX modem 11\r\n\r\nOK\r\n");
+  EXPECT_EQ(modem.commands().size(), 14u);
+}
+
+TEST(Modems, TheIdentificationSeriesStopsAtTheFirstUnansweredCommand) {
+  PlayedModem modem([](const std::string& command) { return command == "ATI3" ? std::string() : identification(command); });
+  ModemMachine machine(modem.slave());
+  const auto doc = describe(machine.machine(), 11);
+  const auto names = childNames(at(xml::documentElement(doc.get()), "MODEM"));
+  EXPECT_EQ(std::vector<std::string>(names.end() - 4, names.end()), (std::vector<std::string>{"FAX", "ATI0", "ATI1", "ATI2"}));
+  EXPECT_EQ(modem.commands().back(), "ATI3") << "nothing is sent after the silence";
+}
+
+TEST(Modems, ASilentPortEndsTheProbeWithinItsTimeLimit) {
+  PlayedModem modem([](const std::string&) { return std::string(); });
+  ModemMachine machine(modem.slave());
+  const auto start = std::chrono::steady_clock::now();
+  const auto doc = describe(machine.machine(), 11);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(3)) << "DTR toggle and one 1.5 s reset at most";
+  const auto names = childNames(at(xml::documentElement(doc.get()), "MODEM"));
+  EXPECT_EQ(names.back(), "ATTACHEDTO");
+  EXPECT_EQ(modem.commands(), std::vector<std::string>{"ATQ0V1E0"});
+}
+
+TEST(Modems, TheConsoleAndVirtualTerminalsAreNeverPorts) {
+  for (const char* path : {"/dev/console", "/dev/tty", "/dev/tty0", "/dev/tty12", "/dev/vc/1"}) EXPECT_TRUE(isConsolePath(path)) << path;
+  for (const char* path : {"/dev/ttyACM0", "/dev/ttyUSB1", "/dev/ttyS0", "/dev/pts/3"}) EXPECT_FALSE(isConsolePath(path)) << path;
+}
+
+TEST(Modems, WithoutAReachablePortTheModemIsListedWithoutProbe) {
+  FixtureMachine fixture("intel-desktop");   // the tree has no /dev/ttyACM0
+  const auto start = std::chrono::steady_clock::now();
+  const auto doc = describe(fixture.machine(), 11);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200)) << "no waiting";
+  EXPECT_EQ(childNames(at(xml::documentElement(doc.get()), "MODEM")),
+            (std::vector<std::string>{"ID", "NAME", "MANUFACTURER", "LOCATION", "DRIVERINFO", "ATTACHEDTO"}));
+}
+
+}  // namespace
+}  // namespace hvx::hwdesc::testing
