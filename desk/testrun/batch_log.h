@@ -1,0 +1,27 @@
+#pragma once
+// The batch log: while the batch window is open with its log option on, every text the test
+// window writes to the session log is also appended here. The batch window owns the state;
+// the test window only reads it.
+#include <string>
+
+namespace hvx::desk {
+
+struct BatchLogState {
+  bool open = false;      // the batch window is loaded
+  bool saveLog = false;   // "Save lo&g to a file" was ticked when the batch run started
+  bool rewrite = false;   // "Re-&write existing log file"
+  std::string path;       // the log file; empty with logging off
+};
+
+// The one state of the process (set by the batch window when it loads, starts a run and unloads).
+BatchLogState& batchLogState();
+
+// Appends text + CR LF to the batch log when the batch window is open and logging is on;
+// otherwise does nothing. False only when a write was due and failed (reason in `error`).
+bool SaveBatchLog(const std::string& text, std::string* error = nullptr);
+
+// At the start of a run: empties the batch log when the batch window is open in re-write mode
+// (with logging on). False only when that was due and failed.
+bool EmptyBatchLogForRun(std::string* error = nullptr);
+
+}  // namespace hvx::desk

@@ -1,0 +1,364 @@
+#include "desk/testrun/frm_test.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "desk/main/session_log.h"
+#include "desk/testrun/batch_log.h"
+#include "desk/testrun/button_pictures.h"
+#include "desk/testrun/test_log_html.h"
+#include "platform/paths.h"
+#include "platform/ui.h"
+#include "runtime/date.h"
+#include "runtime/date_format.h"
+#include "runtime/error.h"
+#include "testlib/model/enums.h"
+
+namespace hvx::desk {
+namespace {
+
+// Window colours: the form's background and the list's.
+const QColor kFormBackground(236, 233, 214);
+const QColor kListBackground(239, 247, 255);
+// 5640 × 6660 twips at 15 twips a pixel.
+constexpr int kWidth = 376;
+constexpr int kHeight = 444;
+
+constexpr const char* kPauseTip = "Pause";
+constexpr const char* kResumeTip = "Resume";
+constexpr const char* kAbortTip = "Abort";
+constexpr const char* kCloseTip = "Close";
+
+int32_t clampPercent(int32_t value) { return std::clamp<int32_t>(value, 0, 100); }
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+std::string resolvedProgramFolder(const std::string& folder) {
+  return folder.empty() ? platform::executableFolder() : folder;
+}
+
+std::string resolvedSessionLog(const std::string& path) { return path.empty() ? sessionLogPath() : path; }
+
+}  // namespace
+
+QPointer<frmTest>& gfrmTest() {
+  static QPointer<frmTest> current;
+  return current;
+}
+
+frmTest::frmTest(Options options, QWidget* parent)
+    : QDialog(parent), options_(std::move(options)), sessionLog_(resolvedSessionLog(options_.sessionLogPath)) {
+  options_.programFolder = resolvedProgramFolder(options_.programFolder);
+  buildControls();
+  gfrmTest() = this;
+  // The run begins by itself once the window has had 100 ms to appear.
+  tmStart_->start();
+}
+
+frmTest::~frmTest() = default;
+
+void frmTest::buildControls() {
+  setWindowTitle("Test");
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setFixedSize(kWidth, kHeight);
+  QPalette form = palette();
+  form.setColor(QPalette::Window, kFormBackground);
+  setPalette(form);
+  setAutoFillBackground(true);
+
+  tmStart_ = new QTimer(this);
+  tmStart_->setObjectName("tmStart");
+  tmStart_->setInterval(100);
+  tmStart_->setSingleShot(true);
+  connect(tmStart_, &QTimer::timeout, this, [this] { tmStart_Timer(); });
+
+  auto* layout = new QVBoxLayout(this);
+
+  auto* fraDescription = new QGroupBox("Test Description", this);
+  fraDescription->setObjectName("fraDescription");
+  auto* description = new QVBoxLayout(fraDescription);
+  lblTestDescription0_ = new QLabel(fraDescription);
+  lblTestDescription1_ = new QLabel(fraDescription);
+  lblTestDescription0_->setObjectName("lblTestDescription0");
+  lblTestDescription1_->setObjectName("lblTestDescription1");
+  for (QLabel* label : {lblTestDescription0_, lblTestDescription1_}) {
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setTextFormat(Qt::PlainText);   // a tester's text is shown as it is
+    label->setMinimumHeight(22);
+    description->addWidget(label);
+  }
+  layout->addWidget(fraDescription);
+
+  auto* fraLog = new QGroupBox("Test Log", this);
+  fraLog->setObjectName("fraLog");
+  auto* logLayout = new QVBoxLayout(fraLog);
+  lstTestLog_ = new QListWidget(fraLog);
+  lstTestLog_->setObjectName("lstTestLog");
+  QPalette list = lstTestLog_->palette();
+  list.setColor(QPalette::Base, kListBackground);
+  lstTestLog_->setPalette(list);
+  logLayout->addWidget(lstTestLog_);
+  layout->addWidget(fraLog, 1);
+
+  auto* fraProgress = new QGroupBox("Progress", this);
+  fraProgress->setObjectName("fraProgress");
+  auto* progress = new QVBoxLayout(fraProgress);
+  pbCurrentProgress_ = new QProgressBar(fraProgress);
+  pbOverallProgress_ = new QProgressBar(fraProgress);
+  pbCurrentProgress_->setObjectName("pbCurrentProgress");
+  pbOverallProgress_->setObjectName("pbOverallProgress");
+  progress->addWidget(new QLabel("Current Test", fraProgress));
+  progress->addWidget(pbCurrentProgress_);
+  progress->addWidget(new QLabel("Overall Tests", fraProgress));
+  progress->addWidget(pbOverallProgress_);
+  for (QProgressBar* bar : {pbCurrentProgress_, pbOverallProgress_}) {
+    bar->setRange(0, 100);
+    bar->setValue(0);
+  }
+  layout->addWidget(fraProgress);
+
+  lblRemoteWarning_ = new QLabel(kRemoteWarning, this);
+  lblRemoteWarning_->setObjectName("lblRemoteWarning");
+  lblRemoteWarning_->setWordWrap(true);
+  lblRemoteWarning_->setVisible(false);
+  layout->addWidget(lblRemoteWarning_);
+
+  auto* buttons = new QHBoxLayout();
+  imgPause_ = new QToolButton(this);
+  imgAbort_ = new QToolButton(this);
+  imgPause_->setObjectName("imgPause");
+  imgAbort_->setObjectName("imgAbort");
+  for (QToolButton* button : {imgPause_, imgAbort_}) {
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(96, 28));
+    buttons->addWidget(button);
+  }
+  setButton(imgPause_, "Pause.bmp", kPauseTip);
+  // The Abort face is part of the window's design; it has no file of its own.
+  imgAbort_->setIcon(QIcon(drawnButtonPicture(kAbortTip)));
+  imgAbort_->setProperty("picture", QString());
+  imgAbort_->setToolTip(kAbortTip);
+  connect(imgPause_, &QToolButton::clicked, this, [this] { imgPause_Click(); });
+  connect(imgAbort_, &QToolButton::clicked, this, [this] { imgAbort_Click(); });
+  layout->addLayout(buttons);
+}
+
+void frmTest::setButton(QToolButton* button, const QString& fileName, const QString& toolTip) {
+  button->setIcon(QIcon(buttonPicture(options_.programFolder, fileName, toolTip)));
+  button->setProperty("picture", fileName);
+  button->setToolTip(toolTip);
+}
+
+bool frmTest::remoteConnected() const { return options_.remote != nullptr && options_.remote->connected(); }
+
+void frmTest::tmStart_Timer() {
+  tmStart_->stop();
+  if (runStarted_) return;   // a window is used for one run only
+  runStarted_ = true;
+  BeginTest();
+  QPointer<frmTest> self(this);
+  std::string failure;
+  try {
+    if (remoteConnected()) {
+      options_.remote->runRemoteTests();
+    } else if (mvaroMainTest_) {
+      // The engine pumps messages between its steps: clicks and reports reach this window
+      // while the call is on the stack.
+      std::shared_ptr<ITestEngine> engine = mvaroMainTest_;
+      engine->ExecuteTests();
+    }
+  } catch (...) {
+    // The engine reports its own errors; this is the last line of defence, so that the run
+    // still ends properly.
+    const ErrorInfo error = currentErrorInfo();
+    failure = error.description.empty() ? std::string("The test run stopped unexpectedly.") : error.description;
+  }
+  if (!self) return;   // the window went away under the run (its owner was destroyed)
+  EndTest();
+  if (!failure.empty()) platform::ui().messageBox("Error", failure, platform::MessageIcon::kCritical,
+                                                  platform::MessageButtons::kOk);
+}
+
+void frmTest::BeginTest() {
+  lstTestLog_->clear();
+  mdatStartTime_ = clock().now();
+  sessionLog_.startRun(mdatStartTime_);
+  if (state_ == RunState::kWaiting) state_ = RunState::kRunning;
+  Add2Log("Test date: " + longDate(mdatStartTime_));
+  Add2Log("Test started at " + timeStamp(mdatStartTime_));
+  std::string reason;
+  if (!EmptyBatchLogForRun(&reason)) sessionLog_.noteFailure(reason);   // told with the other log failures
+}
+
+void frmTest::EndTest() {
+  if (!mblnAborted_) SetOverallProgress(100);
+  const DateTime now = clock().now();
+  Add2Log("Test ended at " + timeStamp(now));
+  Add2Log("Test duration: " + std::to_string(secondsBetween(mdatStartTime_, now)) + " seconds");
+  lstTestLog_->scrollToBottom();
+  state_ = RunState::kEnded;
+  imgPause_->setEnabled(false);
+  setButton(imgAbort_, "CloseSmall.bmp", kCloseTip);
+  GetTestLog();
+  tellLogFailure();
+}
+
+void frmTest::tellLogFailure() {
+  const std::string reason = sessionLog_.takeFailureNotice();
+  if (reason.empty()) return;
+  platform::ui().messageBox("",
+                            "The test log file could not be written (" + reason +
+                                "). The tests were not affected; their results are in the test window.",
+                            platform::MessageIcon::kExclamation, platform::MessageButtons::kOk);
+}
+
+void frmTest::LogTest(const std::string& strName, const std::string& strResult) {
+  sessionLog_.LogTest(strName, strResult);
+}
+
+void frmTest::LogComment(const std::string& strMessage) { sessionLog_.LogComment(strMessage); }
+
+void frmTest::SetTestName(const std::string& text) { lblTestDescription0_->setText(qs(text)); }
+
+void frmTest::SetTestParameters(const std::string& text) { lblTestDescription1_->setText(qs(text)); }
+
+void frmTest::SetCurrentProgress(int32_t lngValue) { pbCurrentProgress_->setValue(clampPercent(lngValue)); }
+
+void frmTest::SetOverallProgress(int32_t lngValue) { pbOverallProgress_->setValue(clampPercent(lngValue)); }
+
+void frmTest::AddTestResult(const std::string& strTest, const std::string& strResult) {
+  Add2Log(strResult.empty() ? strTest : strTest + " ... " + strResult);
+}
+
+void frmTest::Add2Log(const std::string& strLog) {
+  lstTestLog_->addItem(qs(strLog));
+  // The newest line in view, not highlighted.
+  lstTestLog_->setCurrentRow(lstTestLog_->count() - 1);
+  lstTestLog_->clearSelection();
+  lstTestLog_->scrollToBottom();
+}
+
+void frmTest::GetTestLog() { mvarstrLog2HTML_ = testLogHtml(lines()); }
+
+void frmTest::TestStatusInformation(const std::string& Test, const std::string& Parameters,
+                                    const std::string& Log, int32_t Percent) {
+  if (!Test.empty()) SetTestName(Test);
+  if (!Parameters.empty()) SetTestParameters(Parameters);
+  if (!Log.empty()) Add2Log(Log);
+  // A negative percent marks Log as an error text; it carries no progress.
+  if (Percent >= 0) SetCurrentProgress(Percent);
+}
+
+void frmTest::TestCompletion(const std::string& Name, int32_t Result) {
+  switch (Result) {
+    case hvxtest::TESTRES_ERROR:
+      Add2Log(Name + " ... Error");
+      LogTest(Name, "Failed");
+      break;
+    case hvxtest::TESTRES_OK:
+      Add2Log(Name + " ... OK");
+      LogTest(Name, "OK");
+      break;
+    case hvxtest::TESTRES_ABORTED:
+      Add2Log(Name + " ... Aborted");
+      LogTest(Name, "Aborted");
+      break;
+    case hvxtest::TESTRES_OTHER:
+      Add2Log(Name);
+      LogComment(Name);
+      break;
+    default:
+      break;   // timed out, skipped, paused or still running: nothing to show
+  }
+}
+
+void frmTest::imgPause_Click() {
+  if (!imgPause_->isEnabled()) return;
+  if (imgPause_->toolTip() == kPauseTip) {
+    mblnPaused_ = true;
+    if (state_ == RunState::kRunning) state_ = RunState::kPaused;
+    setButton(imgPause_, "Resume.bmp", kResumeTip);
+    if (remoteConnected()) {
+      lblRemoteWarning_->setVisible(true);
+      options_.remote->pauseTests();
+    } else if (mvaroMainTest_) {
+      mvaroMainTest_->PauseTests();
+    }
+  } else {
+    mblnPaused_ = false;
+    if (state_ == RunState::kPaused) state_ = RunState::kRunning;
+    setButton(imgPause_, "Pause.bmp", kPauseTip);
+    if (remoteConnected()) {
+      options_.remote->resumeTests();
+      lblRemoteWarning_->setVisible(false);
+    } else if (mvaroMainTest_) {
+      mvaroMainTest_->ResumeTests();
+    }
+  }
+}
+
+void frmTest::imgAbort_Click() {
+  mblnAborted_ = true;
+  if (imgAbort_->toolTip() != kAbortTip) {
+    // The run is over and the button reads "Close".
+    done(QDialog::Accepted);
+    return;
+  }
+  setButton(imgAbort_, "CloseSmall.bmp", kCloseTip);
+  imgPause_->setEnabled(false);
+  if (state_ != RunState::kEnded) state_ = RunState::kAborting;
+  if (remoteConnected()) {
+    lblRemoteWarning_->setVisible(true);
+    options_.remote->abortTests(mblnPaused_);
+  } else if (mvaroMainTest_) {
+    mvaroMainTest_->AbortTests();
+  }
+}
+
+void frmTest::frameClose() {
+  if (state_ == RunState::kWaiting && tmStart_->isActive()) {
+    // Closed before the run began: nothing runs.
+    tmStart_->stop();
+    mblnAborted_ = true;
+  } else if (imgAbort_->toolTip() == kAbortTip) {
+    imgAbort_Click();   // during a run the frame's close is an abort
+  } else {
+    mblnAborted_ = true;
+  }
+  // The window disappears now; a modal loop around it ends once the run has unwound, and
+  // the window itself is only deleted by its owner after that.
+  QDialog::done(QDialog::Rejected);
+}
+
+void frmTest::closeEvent(QCloseEvent* event) {
+  if (isVisible()) frameClose();
+  event->accept();
+}
+
+void frmTest::reject() { frameClose(); }
+
+std::vector<std::string> frmTest::lines() const {
+  std::vector<std::string> out;
+  out.reserve(static_cast<std::size_t>(lstTestLog_->count()));
+  for (int i = 0; i < lstTestLog_->count(); ++i) out.push_back(lstTestLog_->item(i)->text().toStdString());
+  return out;
+}
+
+int frmTest::currentProgress() const { return pbCurrentProgress_->value(); }
+
+int frmTest::overallProgress() const { return pbOverallProgress_->value(); }
+
+std::string frmTest::testName() const { return lblTestDescription0_->text().toStdString(); }
+
+std::string frmTest::testParameters() const { return lblTestDescription1_->text().toStdString(); }
+
+}  // namespace hvx::desk

@@ -1,0 +1,59 @@
+#include "desk/testrun/log_lines.h"
+
+#include "runtime/date_format.h"
+
+namespace hvx::desk {
+namespace {
+
+bool startsCharacter(unsigned char byte) { return (byte & 0xC0) != 0x80; }
+
+std::string padded(const std::string& text, std::size_t width) {
+  const std::size_t length = utf8Length(text);
+  return length >= width ? text : text + std::string(width - length, ' ');
+}
+
+}  // namespace
+
+std::size_t utf8Length(const std::string& text) {
+  std::size_t count = 0;
+  for (unsigned char byte : text) count += startsCharacter(byte) ? 1 : 0;
+  return count;
+}
+
+std::string utf8Prefix(const std::string& text, std::size_t count) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (startsCharacter(static_cast<unsigned char>(text[i]))) {
+      if (seen == count) return text.substr(0, i);
+      ++seen;
+    }
+  }
+  return text;
+}
+
+std::string sessionLogResultLine(const std::string& name, const std::string& result, const DateTime& start,
+                                 const DateTime& end) {
+  const std::string shown = utf8Length(name) > kLogNameMaxLength ? utf8Prefix(name, kLogNameMaxLength) : name;
+  return "  " + padded(shown, kLogNameWidth) + padded(result, kLogResultWidth) + timeStamp(start) + "   " +
+         timeStamp(end) + "\r\n";
+}
+
+std::string sessionLogComment(const std::string& message) {
+  const std::string text = std::string(kLogCommentIndent, ' ') + message;
+  std::string out;
+  out.reserve(text.size() + text.size() / kLogCommentLineLength * 2);
+  std::size_t onLine = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool newCharacter = startsCharacter(static_cast<unsigned char>(text[i]));
+    if (newCharacter && onLine == kLogCommentLineLength) {
+      // A full line with more text to come.
+      out += "\r\n";
+      onLine = 0;
+    }
+    out += text[i];
+    if (newCharacter) ++onLine;
+  }
+  return out;
+}
+
+}  // namespace hvx::desk

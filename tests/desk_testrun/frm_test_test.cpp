@@ -1,0 +1,397 @@
+// The test window driven by a scripted engine: its lines, progress bars, results, button
+// states, the HTML test log, and the session log it writes while the run goes on.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "desk/testrun/batch_log.h"
+#include "desk/testrun/frm_test.h"
+#include "platform/fakes/recording_ui.h"
+#include "test_support.h"
+#include "testlib/model/enums.h"
+
+using namespace hvx;
+using namespace hvx::desk;
+using namespace hvx::desk::testing;
+using hvx::platform::fakes::RecordingUi;
+
+namespace {
+
+const std::string kHead =
+    "<TABLE BORDER=1 width='100%'><TR height='50px' valign='middle'><TD align='center'>Test Log</TD></TR><TR><TD><BR>";
+const std::string kTail = "<BR></TD></TR></TABLE>";
+
+std::string picture(const QToolButton* button) { return button->property("picture").toString().toStdString(); }
+
+class TestWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = scratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    log_ = folder_ / "SessionLog.log.txt";
+    platform::setUi(&ui_);
+    engine_ = std::make_shared<ScriptedEngine>();
+    window_ = std::make_unique<frmTest>(options());
+    window_->mvaroMainTest(engine_);
+    events_ = std::make_unique<TestWindowEvents>(window_.get(), true);
+    engine_->EventSink(events_.get());
+  }
+  void TearDown() override {
+    window_.reset();
+    platform::setUi(nullptr);
+    batchLogState() = BatchLogState{};
+  }
+
+  virtual frmTest::Options options() {
+    frmTest::Options options;
+    const char* bin = std::getenv("HVX_BIN_DIR");
+    options.programFolder = bin ? bin : "";
+    options.sessionLogPath = log_.string();
+    return options;
+  }
+
+  // Lets the scripted run happen as the window's timer would start it.
+  void run() { window_->tmStart_Timer(); }
+
+  SteppedClock clock_{runStart()};
+  ScopedClock scoped_{clock_};
+  RecordingUi ui_;
+  std::filesystem::path folder_, log_;
+  std::shared_ptr<ScriptedEngine> engine_;
+  std::unique_ptr<frmTest> window_;
+  std::unique_ptr<TestWindowEvents> events_;
+};
+
+TEST_F(TestWindow, StartsWaitingWithItsTimerAndButtons) {
+  EXPECT_EQ(window_->windowTitle(), "Test");
+  EXPECT_EQ(window_->runState(), frmTest::RunState::kWaiting);
+  EXPECT_TRUE(window_->tmStart()->isActive());
+  EXPECT_EQ(window_->tmStart()->interval(), 100);
+  EXPECT_TRUE(window_->tmStart()->isSingleShot());
+  EXPECT_TRUE(window_->imgPause()->isEnabled());
+  EXPECT_EQ(window_->imgPause()->toolTip(), "Pause");
+  EXPECT_EQ(picture(window_->imgPause()), "Pause.bmp");
+  EXPECT_EQ(window_->imgAbort()->toolTip(), "Abort");
+  EXPECT_TRUE(window_->lblRemoteWarning()->isHidden());
+  EXPECT_EQ(window_->lblRemoteWarning()->text(), "This command will be sent after the current test is completed.");
+  EXPECT_EQ(gfrmTest(), window_.get());
+  window_.reset();
+  EXPECT_TRUE(gfrmTest().isNull());   // the reference never outlives the window
+}
+
+TEST_F(TestWindow, OnePassingTestShowsItsLinesInOrderAndEndsAtOneHundred) {
+  engine_->then([&](ScriptedEngine& e) {
+    e.status("CPU arithmetic", "Cores: 1", "", 0);
+    clock_.advance(1);
+    e.status("", "", "Pass 1 of 2", 50);
+    e.status("", "", "Pass 2 of 2", 100);
+    clock_.advance(1);
+    e.completion("CPU arithmetic", hvxtest::TESTRES_OK);
+    e.overall(100);
+    clock_.advance(1);
+  });
+  run();
+
+  const std::vector<std::string> lines = {
+      "Test date: Thursday, March 7, 2024",
+      "Test started at 14:05:09",
+      "Pass 1 of 2",
+      "Pass 2 of 2",
+      "CPU arithmetic ... OK",
+      "Test ended at 14:05:12",
+      "Test duration: 3 seconds",
+  };
+  EXPECT_EQ(window_->lines(), lines);
+  EXPECT_EQ(window_->testName(), "CPU arithmetic");
+  EXPECT_EQ(window_->testParameters(), "Cores: 1");
+  EXPECT_EQ(window_->currentProgress(), 100);
+  EXPECT_EQ(window_->overallProgress(), 100);
+  EXPECT_EQ(engine_->calls, std::vector<std::string>{"Execute"});
+  EXPECT_EQ(readFile(log_), "  CPU arithmetic" + std::string(31, ' ') + "OK        14:05:09   14:05:11\r\n\r\n");
+
+  std::string html = kHead;
+  for (const std::string& line : lines) html += line + "<BR>";
+  EXPECT_EQ(window_->mvarstrLog2HTML(), html + kTail);
+  // The newest line is in view but not highlighted.
+  EXPECT_TRUE(window_->lstTestLog()->selectedItems().isEmpty());
+  EXPECT_TRUE(ui_.messageBoxes().empty());
+}
+
+TEST_F(TestWindow, EndingARunWithoutAnAbortFillsTheOverallBar) {
+  engine_->then([](ScriptedEngine& e) { e.overall(40); });
+  run();
+  EXPECT_EQ(window_->overallProgress(), 100);
+}
+
+TEST_F(TestWindow, AfterAnAbortTheOverallBarKeepsItsLastValue) {
+  engine_->then([](ScriptedEngine& e) {
+    e.status("Memory walking ones", "", "", 0);
+    e.completion("Memory walking ones", hvxtest::TESTRES_OK);
+    e.overall(50);
+  });
+  engine_->then([&](ScriptedEngine&) { window_->imgAbort()->click(); });
+  engine_->then([](ScriptedEngine& e) {
+    e.completion("Memory address lines", hvxtest::TESTRES_ABORTED);
+    e.overall(100 * 2 / 4);
+  });
+  run();
+  EXPECT_EQ(window_->overallProgress(), 50);
+  EXPECT_TRUE(window_->aborted());
+  EXPECT_EQ(window_->lines().at(3), "Memory address lines ... Aborted");
+  EXPECT_EQ(window_->lines().size(), 6u);
+}
+
+TEST_F(TestWindow, ProgressBarsAreClampedAndANegativePercentLeavesTheCurrentBarAlone) {
+  window_->BeginTest();
+  struct Step {
+    int32_t percent;
+    int expected;
+  };
+  const Step steps[] = {{40, 40}, {-1, 40}, {150, 100}, {-1, 100}, {0, 0}, {2147483647, 100}, {-2147483647 - 1, 100}};
+  std::size_t lines = window_->lines().size();
+  for (const Step& step : steps) {
+    window_->TestStatusInformation("", "", "error text", step.percent);
+    EXPECT_EQ(window_->currentProgress(), step.expected) << step.percent;
+    EXPECT_EQ(window_->lines().size(), ++lines) << "the Log line is shown whatever the percent";
+  }
+  window_->SetCurrentProgress(-5);
+  EXPECT_EQ(window_->currentProgress(), 0);
+  const Step overall[] = {{37, 37}, {120, 100}, {-1, 0}, {100, 100}};
+  for (const Step& step : overall) {
+    window_->SetOverallProgress(step.percent);
+    EXPECT_EQ(window_->overallProgress(), step.expected) << step.percent;
+  }
+}
+
+TEST_F(TestWindow, EmptyTextsLeaveLabelsAndListAlone) {
+  window_->BeginTest();
+  window_->TestStatusInformation("Sound left channel", "44100 Hz", "", 10);
+  window_->TestStatusInformation("", "", "", 20);
+  EXPECT_EQ(window_->testName(), "Sound left channel");
+  EXPECT_EQ(window_->testParameters(), "44100 Hz");
+  EXPECT_EQ(window_->lines().size(), 2u);
+  EXPECT_EQ(window_->currentProgress(), 20);
+}
+
+struct ResultCase {
+  int32_t result;
+  const char* line;          // last line of the list ("" when none is added)
+  std::string sessionLog;    // what the session log receives
+};
+
+class TestWindowResults : public TestWindow, public ::testing::WithParamInterface<ResultCase> {};
+
+TEST_P(TestWindowResults, CompletionAddsItsLineAndWritesTheSessionLog) {
+  window_->BeginTest();
+  clock_.advance(7);
+  window_->TestCompletion("Drive C: random seek", GetParam().result);
+  const std::vector<std::string> lines = window_->lines();
+  if (*GetParam().line) {
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines.back(), GetParam().line);
+  } else {
+    EXPECT_EQ(lines.size(), 2u);
+  }
+  EXPECT_EQ(readFile(log_), GetParam().sessionLog);
+}
+
+const std::string kName = "  Drive C: random seek" + std::string(45 - 20, ' ');
+INSTANTIATE_TEST_SUITE_P(
+    Results, TestWindowResults,
+    ::testing::Values(ResultCase{hvxtest::TESTRES_ERROR, "Drive C: random seek ... Error",
+                                 kName + "Failed    14:05:09   14:05:16\r\n\r\n"},
+                      ResultCase{hvxtest::TESTRES_OK, "Drive C: random seek ... OK",
+                                 kName + "OK        14:05:09   14:05:16\r\n\r\n"},
+                      ResultCase{hvxtest::TESTRES_ABORTED, "Drive C: random seek ... Aborted",
+                                 kName + "Aborted   14:05:09   14:05:16\r\n\r\n"},
+                      ResultCase{hvxtest::TESTRES_OTHER, "Drive C: random seek", "      Drive C: random seek\r\n"},
+                      ResultCase{hvxtest::TESTRES_TIMEOUT, "", ""}, ResultCase{hvxtest::TESTRES_SKIPPED, "", ""},
+                      ResultCase{hvxtest::TESTRES_NOTSTARTED, "", ""}, ResultCase{hvxtest::TESTRES_RUNNING, "", ""},
+                      ResultCase{hvxtest::TESTRES_PAUSED, "", ""}, ResultCase{99, "", ""}, ResultCase{-1, "", ""}));
+
+TEST_F(TestWindow, PauseResumeAbortAndCloseFollowTheRun) {
+  engine_->then([&](ScriptedEngine& e) {
+    e.status("Video memory", "", "", 0);
+    EXPECT_EQ(window_->runState(), frmTest::RunState::kRunning);
+    window_->imgPause()->click();
+    EXPECT_EQ(window_->runState(), frmTest::RunState::kPaused);
+    EXPECT_TRUE(window_->paused());
+    EXPECT_EQ(window_->imgPause()->toolTip(), "Resume");
+    EXPECT_EQ(picture(window_->imgPause()), "Resume.bmp");
+    EXPECT_EQ(window_->imgAbort()->toolTip(), "Abort");
+  });
+  engine_->then([&](ScriptedEngine&) {
+    window_->imgPause()->click();
+    EXPECT_EQ(window_->runState(), frmTest::RunState::kRunning);
+    EXPECT_FALSE(window_->paused());
+    EXPECT_EQ(window_->imgPause()->toolTip(), "Pause");
+    EXPECT_EQ(picture(window_->imgPause()), "Pause.bmp");
+  });
+  engine_->then([&](ScriptedEngine&) {
+    window_->imgAbort()->click();
+    EXPECT_EQ(window_->runState(), frmTest::RunState::kAborting);
+    EXPECT_FALSE(window_->imgPause()->isEnabled());
+    EXPECT_EQ(window_->imgAbort()->toolTip(), "Close");
+    EXPECT_EQ(picture(window_->imgAbort()), "CloseSmall.bmp");
+    // A click on the disabled Pause does nothing.
+    window_->imgPause_Click();
+    EXPECT_FALSE(window_->paused());
+  });
+  engine_->then([](ScriptedEngine& e) { e.completion("Video memory", hvxtest::TESTRES_ABORTED); });
+  window_->show();
+  run();
+
+  EXPECT_EQ(engine_->calls, (std::vector<std::string>{"Execute", "Pause", "Resume", "Abort"}));
+  EXPECT_EQ(window_->runState(), frmTest::RunState::kEnded);
+  EXPECT_FALSE(window_->imgPause()->isEnabled());
+  EXPECT_EQ(window_->imgAbort()->toolTip(), "Close");
+  EXPECT_TRUE(window_->isVisible()) << "the window stays open after an abort";
+
+  window_->imgAbort()->click();   // now "Close"
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_EQ(window_->result(), QDialog::Accepted);
+  EXPECT_EQ(engine_->calls.size(), 4u) << "Close does not abort again";
+}
+
+TEST_F(TestWindow, EndedRunReadsCloseAndDisablesPause) {
+  run();
+  EXPECT_EQ(window_->runState(), frmTest::RunState::kEnded);
+  EXPECT_FALSE(window_->imgPause()->isEnabled());
+  EXPECT_EQ(window_->imgAbort()->toolTip(), "Close");
+  EXPECT_EQ(picture(window_->imgAbort()), "CloseSmall.bmp");
+  EXPECT_FALSE(window_->aborted());
+  // A window is used for one run only.
+  window_->tmStart_Timer();
+  EXPECT_EQ(engine_->calls, std::vector<std::string>{"Execute"});
+}
+
+TEST_F(TestWindow, EmptyListGivesTheTableHeadAndTail) {
+  window_->GetTestLog();
+  EXPECT_EQ(window_->mvarstrLog2HTML(),
+            "<TABLE BORDER=1 width='100%'><TR height='50px' valign='middle'><TD align='center'>Test Log</TD></TR>"
+            "<TR><TD><BR><BR></TD></TR></TABLE>");
+}
+
+TEST_F(TestWindow, EveryLineIsEscapedInTheHtmlLog) {
+  window_->Add2Log("<img src=x onerror=alert(1)>");
+  window_->Add2Log("Tom & Jerry's \"test\"");
+  window_->AddTestResult("<b>USB</b>", "OK");
+  window_->AddTestResult("plain", "");
+  window_->GetTestLog();
+  EXPECT_EQ(window_->mvarstrLog2HTML(), kHead +
+                                            "&lt;img src=x onerror=alert(1)&gt;<BR>"
+                                            "Tom &amp; Jerry&#39;s &quot;test&quot;<BR>"
+                                            "&lt;b&gt;USB&lt;/b&gt; ... OK<BR>"
+                                            "plain<BR>" +
+                                            kTail);
+  // The list shows the text as it came.
+  EXPECT_EQ(window_->lines().front(), "<img src=x onerror=alert(1)>");
+}
+
+TEST_F(TestWindow, SessionLogFailureNeverEndsTheRunAndIsToldOnce) {
+  window_.reset();
+  frmTest::Options broken = options();
+  broken.sessionLogPath = (folder_ / "no such folder" / "SessionLog.log.txt").string();
+  window_ = std::make_unique<frmTest>(broken);
+  window_->mvaroMainTest(engine_);
+  events_ = std::make_unique<TestWindowEvents>(window_.get(), true);
+  engine_->EventSink(events_.get());
+  engine_->then([](ScriptedEngine& e) {
+    e.completion("Mouse buttons", hvxtest::TESTRES_OK);
+    e.comment("a comment");
+    e.completion("Mouse wheel", hvxtest::TESTRES_ERROR);
+  });
+  run();
+  EXPECT_EQ(window_->runState(), frmTest::RunState::kEnded);
+  EXPECT_EQ(window_->lines().at(2), "Mouse buttons ... OK");
+  EXPECT_EQ(window_->lines().at(3), "Mouse wheel ... Error");
+  ASSERT_EQ(ui_.messageBoxes().size(), 1u);
+  EXPECT_NE(ui_.messageBoxes()[0].text.find("no such folder"), std::string::npos);
+  EXPECT_EQ(ui_.messageBoxes()[0].icon, platform::MessageIcon::kExclamation);
+}
+
+TEST_F(TestWindow, RunStartEmptiesTheBatchLogInReWriteMode) {
+  const auto batch = folder_ / "log.txt";
+  std::ofstream(batch, std::ios::binary) << "last batch run\r\n";
+  batchLogState() = BatchLogState{true, true, true, batch.string()};
+  engine_->then([](ScriptedEngine& e) { e.completion("Serial COM1", hvxtest::TESTRES_OK); });
+  run();
+  EXPECT_EQ(readFile(batch), "  Serial COM1" + std::string(34, ' ') + "OK        14:05:09   14:05:09\r\n\r\n");
+}
+
+TEST_F(TestWindow, ClosingBeforeTheRunBeginsRunsNothing) {
+  window_->show();
+  window_->close();
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_FALSE(window_->tmStart()->isActive());
+  EXPECT_TRUE(window_->aborted());
+  EXPECT_TRUE(engine_->calls.empty());
+  EXPECT_EQ(window_->mvarstrLog2HTML(), "");
+}
+
+// A remote link whose run plays a script; it records what the window asked of it.
+class FakeRemote final : public IRemoteTestLink {
+ public:
+  bool connected() const override { return up; }
+  void runRemoteTests() override {
+    calls.push_back("run");
+    if (script) script();
+  }
+  void pauseTests() override { calls.push_back("pause"); }
+  void resumeTests() override { calls.push_back("resume"); }
+  void abortTests(bool paused) override { calls.push_back(paused ? "abort while paused" : "abort"); }
+
+  bool up = true;
+  std::function<void()> script;
+  std::vector<std::string> calls;
+};
+
+class RemoteTestWindow : public TestWindow {
+ protected:
+  frmTest::Options options() override {
+    frmTest::Options options = TestWindow::options();
+    options.remote = &remote_;
+    return options;
+  }
+  FakeRemote remote_;
+};
+
+TEST_F(RemoteTestWindow, ARemoteRunUsesTheLinkAndShowsTheWarning) {
+  remote_.script = [&] {
+    window_->TestStatusInformation("Processor", "", "remote line", 10);
+    window_->imgPause()->click();
+    EXPECT_TRUE(window_->lblRemoteWarning()->isVisibleTo(window_.get()));
+    window_->imgPause()->click();
+    EXPECT_FALSE(window_->lblRemoteWarning()->isVisibleTo(window_.get()));
+    window_->imgPause()->click();
+    window_->imgAbort()->click();   // paused: the abort goes out at once
+    window_->TestCompletion("Processor", hvxtest::TESTRES_ABORTED);
+  };
+  run();
+  EXPECT_EQ(remote_.calls, (std::vector<std::string>{"run", "pause", "resume", "pause", "abort while paused"}));
+  EXPECT_TRUE(engine_->calls.empty()) << "the local engine is not run";
+  EXPECT_EQ(window_->lines().at(2), "remote line");
+  EXPECT_EQ(window_->lines().at(3), "Processor ... Aborted");
+  EXPECT_EQ(window_->runState(), frmTest::RunState::kEnded);
+}
+
+TEST_F(RemoteTestWindow, AbortWhileRunningOnlyChangesTheRunState) {
+  remote_.script = [&] { window_->imgAbort()->click(); };
+  run();
+  EXPECT_EQ(remote_.calls, (std::vector<std::string>{"run", "abort"}));
+  EXPECT_TRUE(window_->lblRemoteWarning()->isVisibleTo(window_.get()));
+}
+
+TEST_F(RemoteTestWindow, ALinkThatIsDownRunsLocally) {
+  remote_.up = false;
+  run();
+  EXPECT_EQ(remote_.calls, std::vector<std::string>{});
+  EXPECT_EQ(engine_->calls, std::vector<std::string>{"Execute"});
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// A run as a starter makes it: the window shown modally, started by its timer, the engine's
+// events forwarded, the HTML log handed back after the window has closed, and the window
+// destroyed only once the run has unwound.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "desk/testrun/run_test_window.h"
+#include "platform/fakes/recording_ui.h"
+#include "test_support.h"
+#include "testlib/model/enums.h"
+
+using namespace hvx;
+using namespace hvx::desk;
+using namespace hvx::desk::testing;
+
+namespace {
+
+void deleteLaterObjects() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+// Plays the user who clicks Close once the run has ended; notes the overall bar then.
+class CloseWhenEnded {
+ public:
+  CloseWhenEnded() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      frmTest* window = gfrmTest();
+      if (window == nullptr || window->runState() != frmTest::RunState::kEnded || !window->isVisible()) return;
+      overallAtEnd = window->overallProgress();
+      window->imgAbort()->click();
+    });
+    timer_.start();
+  }
+  int overallAtEnd = -1;
+
+ private:
+  QTimer timer_;
+};
+
+class RunWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = scratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    options_.window.sessionLogPath = (folder_ / "SessionLog.log.txt").string();
+    platform::setUi(&ui_);
+  }
+  void TearDown() override {
+    deleteLaterObjects();
+    platform::setUi(nullptr);
+  }
+  std::string sessionLog() const { return readFile(folder_ / "SessionLog.log.txt"); }
+
+  SteppedClock clock_{runStart()};
+  ScopedClock scoped_{clock_};
+  platform::fakes::RecordingUi ui_;
+  std::filesystem::path folder_;
+  TestRunOptions options_;
+};
+
+TEST_F(RunWindow, RunsTheQueuedTestsModallyAndHandsBackTheLog) {
+  auto engine = std::make_shared<ScriptedEngine>();
+  engine->then([](ScriptedEngine& e) {
+    EXPECT_TRUE(gfrmTest()->isVisible());
+    EXPECT_TRUE(gfrmTest()->isModal());
+    e.status("Keyboard", "", "Press every key", 0);
+    e.completion("Keyboard", hvxtest::TESTRES_OK);
+    e.comment("Key F12 was not pressed");
+    e.overall(100);
+  });
+  CloseWhenEnded user;
+  options_.forwardLogComment = true;
+  const std::string html = RunTestWindow(nullptr, engine, options_);
+
+  EXPECT_EQ(engine->calls, std::vector<std::string>{"Execute"});
+  EXPECT_EQ(engine->sink(), nullptr) << "the forwarding ends with the window";
+  EXPECT_EQ(user.overallAtEnd, 100);
+  EXPECT_EQ(html,
+            "<TABLE BORDER=1 width='100%'><TR height='50px' valign='middle'><TD align='center'>Test Log</TD></TR>"
+            "<TR><TD><BR>Test date: Thursday, March 7, 2024<BR>Test started at 14:05:09<BR>Press every key<BR>"
+            "Keyboard ... OK<BR>Test ended at 14:05:09<BR>Test duration: 0 seconds<BR><BR></TD></TR></TABLE>");
+  EXPECT_EQ(sessionLog(), "  Keyboard" + std::string(37, ' ') +
+                              "OK        14:05:09   14:05:09\r\n\r\n      Key F12 was not pressed\r\n");
+  ASSERT_FALSE(gfrmTest().isNull()) << "deleted later, not while its run was on the stack";
+  deleteLaterObjects();
+  EXPECT_TRUE(gfrmTest().isNull());
+}
+
+TEST_F(RunWindow, OnlyTheMainWindowsRunsWriteTheEnginesComments) {
+  auto engine = std::make_shared<ScriptedEngine>();
+  engine->then([](ScriptedEngine& e) { e.comment("from the engine"); });
+  CloseWhenEnded user;
+  options_.forwardLogComment = false;
+  RunTestWindow(nullptr, engine, options_);
+  EXPECT_EQ(sessionLog(), "");
+}
+
+TEST_F(RunWindow, ClosingTheFrameDuringARunAbortsItAndTheWindowOutlivesTheRun) {
+  auto engine = std::make_shared<ScriptedEngine>();
+  QPointer<frmTest> seen;
+  engine->then([&](ScriptedEngine& e) {
+    seen = gfrmTest();
+    e.status("Hard disk C: write", "", "", 30);
+    e.overall(25);
+    clock_.advance(2);
+  });
+  engine->then([&](ScriptedEngine&) {
+    seen->close();   // the frame's close button
+    EXPECT_FALSE(seen->isVisible()) << "the window disappears at once";
+    EXPECT_EQ(engine->calls.back(), "Abort");
+  });
+  engine->then([&](ScriptedEngine& e) {
+    // The run winds down after the close: its reports still arrive and are logged.
+    ASSERT_FALSE(seen.isNull());
+    e.completion("Hard disk C: write", hvxtest::TESTRES_ABORTED);
+    e.completion("Hard disk C: seek", hvxtest::TESTRES_ABORTED);
+    e.overall(100);
+  });
+  const std::string html = RunTestWindow(nullptr, engine, options_);
+
+  EXPECT_EQ(engine->calls, (std::vector<std::string>{"Execute", "Abort"}));
+  EXPECT_NE(html.find("Hard disk C: seek ... Aborted<BR>Test ended at 14:05:11<BR>Test duration: 2 seconds<BR>"),
+            std::string::npos)
+      << html;
+  ASSERT_FALSE(seen.isNull());
+  EXPECT_EQ(seen->runState(), frmTest::RunState::kEnded);
+  EXPECT_EQ(seen->overallProgress(), 100) << "the engine's own report still moves the bar";
+  EXPECT_NE(sessionLog().find("Hard disk C: seek"), std::string::npos);
+  deleteLaterObjects();
+  EXPECT_TRUE(seen.isNull());
+}
+
+TEST_F(RunWindow, TheEngineOfTheTestLibraryRunsInTheWindow) {
+  auto engine = hvxtest::CTestMain::Create();
+  CloseWhenEnded user;
+  const std::string html = RunTestWindow(nullptr, engine, options_);
+  EXPECT_EQ(user.overallAtEnd, 100);
+  EXPECT_NE(html.find("<BR>Test started at 14:05:09<BR>Test ended at 14:05:09<BR>Test duration: 0 seconds<BR>"),
+            std::string::npos)
+      << html;
+}
+
+}  // namespace
