@@ -15,7 +15,9 @@ void NullPageView::showDocument(const std::shared_ptr<PageDocument>& document, c
   ++shows_;
   if (autoComplete_ && QCoreApplication::instance()) {
     // "Document complete" is a queued call, as it is for a real browser.
-    QTimer::singleShot(0, QCoreApplication::instance(), [this, loadId] {
+    std::weak_ptr<bool> alive = alive_;
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, alive, loadId] {
+      if (alive.expired()) return;   // the view has gone
       if (loadPending_ && pendingLoad_ == loadId) completeLoad();
     });
   }

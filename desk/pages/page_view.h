@@ -78,6 +78,7 @@ class NullPageView : public IPageView {
   bool loadPending_ = false;
   int shows_ = 0;
   int changes_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);   // queued completions check it
 };
 
 }  // namespace hvx::desk

@@ -132,6 +132,7 @@ void WebPageView::showDocument(const std::shared_ptr<PageDocument>& document, co
   shown_ = document;
   loadId_ = loadId;
   loading_ = true;
+  changedWhileLoading_ = false;
   const QString html = document ? QString::fromStdString(document->html()) : QString();
   setHtml(html, QUrl::fromLocalFile(QString::fromStdString(baseUrl)));
 }
@@ -139,7 +140,12 @@ void WebPageView::showDocument(const std::shared_ptr<PageDocument>& document, co
 void WebPageView::onLoadFinished(bool) {
   if (outside_ || !loading_) return;
   loading_ = false;
-  // The page may have changed while it loaded; show it as it stands now.
+  // The document may have changed while the view loaded it; show it as it stands now.
+  if (changedWhileLoading_) {
+    changedWhileLoading_ = false;
+    if (auto doc = shown_.lock())
+      runScript(QStringLiteral("document.body.innerHTML = %1;").arg(jsString(doc->body().innerHTML())));
+  }
   if (listener_) listener_->pageLoaded(loadId_);
 }
 
@@ -147,7 +153,11 @@ void WebPageView::runScript(const QString& script) { page()->runJavaScript(scrip
 
 void WebPageView::documentChanged(const Element& element) {
   auto doc = shown_.lock();
-  if (outside_ || !doc || loading_) return;
+  if (outside_ || !doc) return;
+  if (loading_) {
+    changedWhileLoading_ = true;
+    return;
+  }
   // Replace the nearest element with an id; without one, the whole body.
   Element target = element;
   while (target && target.id().empty()) target = target.parent();

@@ -47,6 +47,7 @@ class WebPageView : public QWebEngineView, public IPageView {
   std::weak_ptr<PageDocument> shown_;
   uint64_t loadId_ = 0;
   bool loading_ = false;
+  bool changedWhileLoading_ = false;
   bool outside_ = false;
 };
 

@@ -98,3 +98,47 @@ TEST(PageDocument, LoadFileFailsCleanlyOnMissingFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PageDocument, OuterHtmlAndParentLetAViewFindTheNearestElementWithAnId) {
+  auto page = PageDocument::fromHtml(kPage);
+  Element cell = page->getElementById("tdTitleText");
+  EXPECT_EQ(cell.outerHTML(), "<td id=\"tdTitleText\">old</td>");
+  EXPECT_EQ(cell.parent().id(), "LaunchRow");
+  EXPECT_EQ(cell.parent().parent().tagName(), "table");
+  Element top = page->getElementsByTagName("html").front();
+  EXPECT_FALSE(top.parent().valid());
+  cell.parent().remove();
+  EXPECT_EQ(cell.outerHTML(), "");
+  EXPECT_FALSE(cell.parent().valid());
+}
+
+// The operations the page pane performs, on a real test page beside the program.
+TEST(PageDocument, OperationsOnARealTestPage) {
+  auto page = PageDocument::loadFile(std::string(HVX_PAGES_DIR) + "/Test/TestHDD.htm");
+  ASSERT_TRUE(page);
+  Element quick = page->getElementById("chkQuickTest");
+  ASSERT_TRUE(quick.valid());
+  EXPECT_EQ(quick.attribute("name"), "chkQuickTest");
+  quick.setChecked(true);
+  quick.setDisabled(true);
+  EXPECT_TRUE(quick.checked());
+  EXPECT_TRUE(quick.disabled());
+  Element drives = page->getElementById("cmbDrive");
+  drives.addOption("C:\\", "2");
+  drives.addOption("D:\\", "3");
+  drives.setSelectedIndex(1);
+  EXPECT_EQ(drives.value(), "3");
+  page->getElementById("divTestLog").setInnerHTML("<p>Quick Test on Drive C: OK</p>");
+  page->getElementById("tdTitleText").setInnerHTML("Hard Disk Drives Test");
+  // What the program wrote survives a round trip through the serialised page.
+  auto again = PageDocument::fromHtml(page->html());
+  EXPECT_TRUE(again->getElementById("chkQuickTest").checked());
+  EXPECT_TRUE(again->getElementById("chkQuickTest").disabled());
+  EXPECT_EQ(again->getElementById("cmbDrive").selectedIndex(), 1);
+  EXPECT_EQ(again->getElementById("divTestLog").innerText(), "Quick Test on Drive C: OK");
+  EXPECT_EQ(again->getElementById("tdTitleText").innerText(), "Hard Disk Drives Test");
+}
+
+}  // namespace

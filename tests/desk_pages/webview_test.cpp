@@ -1,0 +1,172 @@
+// The page pane with a real web view under the offscreen platform: the Computer page shows this
+// machine's processor, and the user's clicks reach the page document.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWebEnginePage>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+#include "desk/pages/hardware_description.h"
+#include "desk/pages/page_host.h"
+#include "desk/pages/web_page_view.h"
+#include "fakes.h"
+#include "runtime/native_binding.h"
+
+namespace hvx::desk {
+namespace {
+
+using testing::FakeHandlers;
+using testing::FakeHardware;
+using testing::FakeSettings;
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    static int argc = 1;
+    static char name[] = "desk_webview_test";
+    static char* argv[] = {name, nullptr};
+    app_ = new QApplication(argc, argv);
+  }
+
+ private:
+  QApplication* app_ = nullptr;   // lives until the process ends, as the web engine expects
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// Pumps events until done() holds or the time is up.
+bool waitFor(const std::function<bool()>& done, int milliseconds = 30000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > milliseconds) return false;
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
+
+// The result of a script in the shown page, as text.
+QString evaluate(WebPageView& view, const QString& script) {
+  QString result;
+  bool done = false;
+  view.page()->runJavaScript(script, [&](const QVariant& value) {
+    result = value.toString();
+    done = true;
+  });
+  waitFor([&] { return done; }, 10000);
+  return result;
+}
+
+std::string processorModelName() {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpuinfo, line)) {
+    if (line.rfind("model name", 0) != 0) continue;
+    std::string name = line.substr(line.find(':') + 1);
+    name.erase(0, name.find_first_not_of(" \t"));
+    name.erase(name.find_last_not_of(" \t") + 1);
+    return name;
+  }
+  return {};
+}
+
+struct WebPane {
+  FakeSettings settings;
+  FakeHardware hardware;
+  HalvexDiscDescription description;
+  FakeHandlers handlers;
+  WebPageView view;
+  PageHost host{HVX_PAGES_DIR, MainWindowServices{&hardware, &settings, &description, &handlers, nullptr}, &view};
+  bool bridge = false;
+
+  WebPane() {
+    if (const char* bin = std::getenv("HVX_BIN_DIR"))
+      NativeLibrary::overridePath("HalvexDisc", std::string(bin) + "/libHalvexDisc.so");
+    QObject::connect(&view, &WebPageView::bridgeReady, [this] { bridge = true; });
+    view.resize(1100, 800);
+    view.show();
+  }
+  ~WebPane() { NativeLibrary::clearOverrides(); }
+
+  bool open(int32_t id) {
+    bridge = false;
+    host.PushPage(id);
+    return waitFor([&] { return host.mbPageReady() && bridge; });
+  }
+};
+
+TEST(WebPageView, ComputerPageShowsThisMachinesProcessor) {
+  const std::string model = processorModelName();
+  if (model.empty()) GTEST_SKIP() << "this machine does not name its processor";
+  WebPane pane;
+  ASSERT_TRUE(pane.open(0));
+  // The document holds the transformed description, and the view shows it.
+  EXPECT_NE(pane.host.document()->getElementById("divContent").innerText().find(model), std::string::npos);
+  EXPECT_TRUE(waitFor([&] {
+    return evaluate(pane.view, "document.getElementById('divContent').innerText").contains(QString::fromStdString(model));
+  }));
+  EXPECT_EQ(evaluate(pane.view, "document.getElementById('tdTitleText').innerText"), "Computer Information");
+  EXPECT_TRUE(pane.handlers.warnings.empty()) << pane.handlers.warnings.front();
+}
+
+TEST(WebPageView, ClickOnATestPageCheckBoxReachesTheDocument) {
+  WebPane pane;
+  ASSERT_TRUE(pane.open(202));
+  Element flood = pane.host.document()->getElementById("chkFlood0");
+  ASSERT_FALSE(flood.checked());
+  evaluate(pane.view, "document.getElementById('chkFlood0').click(); 'clicked'");
+  EXPECT_TRUE(waitFor([&] { return flood.checked(); }, 10000));
+  evaluate(pane.view, "document.querySelector('label[for=chkFlood0]').click(); 'clicked'");
+  EXPECT_TRUE(waitFor([&] { return !flood.checked(); }, 10000));
+  evaluate(pane.view, "document.getElementById('imgRunTest').click(); 'clicked'");
+  EXPECT_TRUE(waitFor([&] { return !pane.handlers.clicks.empty(); }, 10000));
+  EXPECT_EQ(pane.handlers.clicks, (std::vector<std::string>{"RunTest"}));
+  // What the program writes into the page after the load shows in the view.
+  pane.host.SetTestLogHTML("<b id='logline'>Flood 0: OK</b>");
+  EXPECT_TRUE(waitFor([&] {
+    return evaluate(pane.view, "document.getElementById('divTestLog').innerText") == "Flood 0: OK";
+  }));
+}
+
+TEST(WebPageView, TabsAndLinksAreHandledByTheProgram) {
+  WebPane pane;
+  ASSERT_TRUE(pane.open(208));
+  evaluate(pane.view, "document.getElementById('anchLaunchNetTool').click(); 'clicked'");
+  EXPECT_TRUE(waitFor([&] { return !pane.handlers.clicks.empty(); }, 10000));
+  EXPECT_EQ(pane.handlers.clicks, (std::vector<std::string>{"LaunchNetTool"}));
+  EXPECT_EQ(evaluate(pane.view, "document.getElementById('tdTitleText').innerText"), "Network Adapters Test");
+  evaluate(pane.view, "document.getElementById('tdGeneralInfo').click(); 'clicked'");
+  EXPECT_TRUE(waitFor([&] { return pane.host.mlngPageID() == 308 && pane.host.mbPageReady(); }));
+  EXPECT_TRUE(waitFor([&] {
+    return evaluate(pane.view, "document.getElementById('tdTitleText').innerText") ==
+           "Network Adapters General Information";
+  }));
+}
+
+TEST(WebPageView, OutsidePageRunsWithoutTheBridge) {
+  WebPane pane;
+  ASSERT_TRUE(pane.open(301));
+  bool loaded = false;
+  QObject::connect(&pane.view, &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
+  pane.host.ShowOutsidePage("data:text/html,<p id='x'>outside</p>");
+  ASSERT_TRUE(waitFor([&] { return loaded; }));
+  EXPECT_TRUE(pane.view.showsOutsidePage());
+  EXPECT_EQ(evaluate(pane.view, "typeof window.__hvxBridge + ' ' + typeof window.qt"), "undefined undefined");
+  EXPECT_FALSE(pane.host.mbPageReady());
+  EXPECT_FALSE(pane.host.document());
+  // Back to the program's own pages: the bridge is there again.
+  ASSERT_TRUE(pane.open(302));
+  EXPECT_EQ(evaluate(pane.view, "typeof window.__hvxBridge"), "boolean");
+}
+
+}  // namespace
+}  // namespace hvx::desk
