@@ -4,6 +4,11 @@
 #include <charconv>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include <sys/stat.h>
 
 #include "hwdesc/block_devices.h"
 
@@ -20,45 +25,69 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-std::string hex4(uint16_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04x", value);
-  return text;
+// An id list parsed once: vendor names and the product names below each vendor.
+struct IdIndex {
+  std::unordered_map<uint16_t, std::string> vendors;
+  std::unordered_map<uint32_t, std::string> products;   // vendor << 16 | product
+};
+
+bool parseHex4(std::string_view text, uint16_t& value) {
+  if (text.size() != 4) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + 4, value, 16);
+  return ec == std::errc() && end == text.data() + 4;
 }
 
-std::optional<std::string> idListText(const platform::SysRoot& root, IdList list) {
-  const char* const pci[] = {"/usr/share/misc/pci.ids", "/usr/share/hwdata/pci.ids"};
-  const char* const usb[] = {"/usr/share/misc/usb.ids", "/usr/share/hwdata/usb.ids", "/var/lib/usbutils/usb.ids"};
-  for (const char* path : list == IdList::Pci ? std::vector<const char*>(std::begin(pci), std::end(pci))
-                                              : std::vector<const char*>(std::begin(usb), std::end(usb))) {
-    if (auto text = root.readFile(path, kMaxIdListBytes)) return text;
-  }
-  return std::nullopt;
-}
-
-// The line of the vendor "vvvv  Name" and the product lines indented by one tab below it.
-std::string lookUp(const std::string& text, uint16_t vendor, std::optional<uint16_t> product) {
-  const std::string vendorKey = hex4(vendor);
+std::shared_ptr<const IdIndex> buildIndex(const std::string& text) {
+  auto index = std::make_shared<IdIndex>();
+  std::optional<uint16_t> vendor;
   size_t at = 0;
-  bool inVendor = false;
   while (at < text.size()) {
     const size_t end = std::min(text.find('\n', at), text.size());
     const std::string_view line(text.data() + at, end - at);
     at = end + 1;
     if (line.empty() || line.front() == '#') continue;
+    uint16_t id = 0;
     if (line.front() != '\t') {
-      if (inVendor) return {};
-      if (line.size() > 6 && line.substr(0, 4) == vendorKey && line[4] == ' ') {
-        if (!product) return std::string(trim(line.substr(5)));
-        inVendor = true;
+      // Vendor lines; the class and other tables at the end of the list start with letters.
+      vendor.reset();
+      if (line.size() > 6 && parseHex4(line.substr(0, 4), id) && line[4] == ' ') {
+        vendor = id;
+        index->vendors.emplace(id, std::string(trim(line.substr(5))));
       }
       continue;
     }
-    if (inVendor && line.size() > 7 && line[1] != '\t' && line.substr(1, 4) == hex4(*product) && line[5] == ' ') {
-      return std::string(trim(line.substr(6)));
+    if (vendor && line.size() > 7 && line[1] != '\t' && parseHex4(line.substr(1, 4), id) && line[5] == ' ') {
+      index->products.emplace(uint32_t{*vendor} << 16 | id, std::string(trim(line.substr(6))));
     }
   }
-  return {};
+  return index;
+}
+
+// The index of the first list found, kept for the life of the process and rebuilt when the
+// file changes (a list holds tens of thousands of lines; a description asks it many times).
+std::shared_ptr<const IdIndex> idIndex(const platform::SysRoot& root, IdList list) {
+  static std::mutex mutex;
+  static std::map<std::string, std::pair<std::string, std::shared_ptr<const IdIndex>>> cache;
+  const std::vector<const char*> paths =
+      list == IdList::Pci ? std::vector<const char*>{"/usr/share/misc/pci.ids", "/usr/share/hwdata/pci.ids"}
+                          : std::vector<const char*>{"/usr/share/misc/usb.ids", "/usr/share/hwdata/usb.ids",
+                                                     "/var/lib/usbutils/usb.ids"};
+  for (const char* path : paths) {
+    const std::string real = root.path(path);
+    struct stat info {};
+    if (::stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    const std::string stamp = std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
+                              std::to_string(info.st_mtim.tv_nsec);
+    std::lock_guard lock(mutex);
+    auto& entry = cache[real];
+    if (entry.second == nullptr || entry.first != stamp) {
+      const auto text = root.readFile(path, kMaxIdListBytes);
+      if (!text) continue;
+      entry = {stamp, buildIndex(*text)};
+    }
+    return entry.second;
+  }
+  return nullptr;
 }
 
 std::string lexicalParent(const std::string& path) {
@@ -165,13 +194,17 @@ std::map<std::string, std::string> udevRecord(const platform::SysRoot& root, con
 }
 
 std::string idListVendor(const platform::SysRoot& root, IdList list, uint16_t vendor) {
-  const auto text = idListText(root, list);
-  return text ? lookUp(*text, vendor, std::nullopt) : std::string();
+  const auto index = idIndex(root, list);
+  if (index == nullptr) return {};
+  const auto it = index->vendors.find(vendor);
+  return it == index->vendors.end() ? std::string() : it->second;
 }
 
 std::string idListProduct(const platform::SysRoot& root, IdList list, uint16_t vendor, uint16_t product) {
-  const auto text = idListText(root, list);
-  return text ? lookUp(*text, vendor, product) : std::string();
+  const auto index = idIndex(root, list);
+  if (index == nullptr) return {};
+  const auto it = index->products.find(uint32_t{vendor} << 16 | product);
+  return it == index->products.end() ? std::string() : it->second;
 }
 
 std::optional<DriverRecord> readDriver(const platform::SysRoot& root, const std::string& devicePath) {
