@@ -325,10 +325,8 @@ void frmTest::imgAbort_Click() {
 }
 
 void frmTest::frameClose() {
-  if (state_ == RunState::kWaiting && tmStart_->isActive()) {
-    // Closed before the run began: nothing runs.
-    tmStart_->stop();
-    mblnAborted_ = true;
+  if (!runStarted_) {
+    mblnAborted_ = true;   // closed before the run began: nothing runs (see done)
   } else if (imgAbort_->toolTip() == kAbortTip) {
     imgAbort_Click();   // during a run the frame's close is an abort
   } else {
@@ -336,7 +334,7 @@ void frmTest::frameClose() {
   }
   // The window disappears now; a modal loop around it ends once the run has unwound, and
   // the window itself is only deleted by its owner after that.
-  QDialog::done(QDialog::Rejected);
+  done(QDialog::Rejected);
 }
 
 void frmTest::closeEvent(QCloseEvent* event) {
@@ -345,6 +343,12 @@ void frmTest::closeEvent(QCloseEvent* event) {
 }
 
 void frmTest::reject() { frameClose(); }
+
+void frmTest::done(int result) {
+  // A window closed before its run began never starts it: its starter has already moved on.
+  if (!runStarted_) tmStart_->stop();
+  QDialog::done(result);
+}
 
 std::vector<std::string> frmTest::lines() const {
   std::vector<std::string> out;

@@ -88,6 +88,7 @@ class frmTest : public QDialog {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void reject() override;   // Escape: the same as the frame's close
+  void done(int result) override;   // every way the window closes
 
  private:
   void buildControls();

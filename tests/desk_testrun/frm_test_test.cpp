@@ -334,6 +334,17 @@ TEST_F(TestWindow, ClosingBeforeTheRunBeginsRunsNothing) {
   EXPECT_EQ(window_->mvarstrLog2HTML(), "");
 }
 
+TEST_F(TestWindow, AbortAndCloseBeforeTheRunBeginsRunNothing) {
+  window_->show();
+  window_->imgAbort()->click();
+  EXPECT_EQ(window_->runState(), frmTest::RunState::kAborting);
+  EXPECT_TRUE(window_->tmStart()->isActive()) << "an abort alone still lets the run report its tests as aborted";
+  window_->imgAbort()->click();   // "Close"
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_FALSE(window_->tmStart()->isActive());
+  EXPECT_EQ(engine_->calls, std::vector<std::string>{"Abort"});
+}
+
 // A remote link whose run plays a script; it records what the window asked of it.
 class FakeRemote final : public IRemoteTestLink {
  public:
