@@ -30,7 +30,9 @@ class LiveClient : public ITestMainEvents {
     cpu_set_t now = CurrentSet();
     EXPECT_EQ(CPU_COUNT(&now), 1) << Name;
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-      if (CPU_ISSET(cpu, &now)) EXPECT_TRUE(CPU_ISSET(cpu, &before_)) << "CPU " << cpu;
+      if (CPU_ISSET(cpu, &now)) {
+        EXPECT_TRUE(CPU_ISSET(cpu, &before_)) << "CPU " << cpu;
+      }
   }
   void TestCompletion(std::string& Name, int32_t result) override {
     completions.push_back(Name + "|" + std::to_string(result));
