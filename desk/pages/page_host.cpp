@@ -458,8 +458,11 @@ void PageHost::prepareTestPage(TestPageKind kind) {
     case TestPageKind::kProcessor: {
       auto& boxes = restoreBoxes(kind);
       bindRunAndSelectAll();
-      BuildCoreCheckBoxes(byId("tdCores"), cores_.bIsMultiCore, cores_.lngCores);
+      // The count may come from the tested computer: a page replaced meanwhile keeps its own.
+      CoreCount counted;
+      BuildCoreCheckBoxes(byId("tdCores"), counted.bIsMultiCore, counted.lngCores);
       if (!stillShown(page)) return;
+      cores_ = counted;
       if (!cores_.bIsMultiCore) turnOff(boxes[11]);
       const bool supports = hardware && hardware->HVX_CPUSuports64BitsRegisters();
       const bool win64 = hardware && hardware->HVX_CPUIsWin64();

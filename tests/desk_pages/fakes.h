@@ -35,7 +35,10 @@ class FakeSettings : public ISettingsStore {
 
 class FakeHardware : public IHardwareFacade {
  public:
-  int32_t GetCoresCount() override { return cores; }
+  int32_t GetCoresCount() override {
+    if (duringQuery) duringQuery();
+    return cores;
+  }
   int32_t GetDrives(int32_t lType) override {
     driveTypesAsked.push_back(lType);
     auto it = drives.find(lType);
@@ -65,6 +68,7 @@ class FakeHardware : public IHardwareFacade {
   bool supports64 = true;
   bool win64 = true;
   bool sound = true;
+  std::function<void()> duringQuery;   // runs inside GetCoresCount, as a remote wait's events would
   std::vector<int32_t> driveTypesAsked;
   std::vector<std::string> calls;
 };

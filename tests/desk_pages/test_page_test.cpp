@@ -145,6 +145,23 @@ TEST(TestPage, CoreCountIsKeptUntilTheProcessorPageLoadsAgain) {
   EXPECT_EQ(pane.host.lngCores(), 2);
 }
 
+TEST(TestPage, PageReplacedWhileTheCoresAreCountedKeepsItsOwnCount) {
+  Pane pane;
+  pane.hardware.cores = 2;
+  pane.hardware.duringQuery = [&] {
+    pane.hardware.duringQuery = nullptr;
+    pane.hardware.cores = 6;
+    pane.open(201);   // the user reloads the page while the first count is awaited
+    pane.hardware.cores = 1;
+  };
+  pane.open(201);
+  EXPECT_EQ(pane.host.lngCores(), 6);
+  EXPECT_TRUE(pane.host.bIsMultiCore());
+  EXPECT_EQ(pane.host.CoreBoxes().size(), 6u);
+  EXPECT_FALSE(pane.box("chkSSSE3Operations").disabled());
+  EXPECT_EQ(pane.host.document()->getElementById("tdCores").innerText().find("Core 6"), 30u);
+}
+
 TEST(TestPage, DriveListHoldsTheDrivesOfThePagesType) {
   Pane pane;
   pane.hardware.drives[kDriveFixed] = (1 << 2) | (1 << 3);   // C: and D:
