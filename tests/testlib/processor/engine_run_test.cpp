@@ -20,9 +20,9 @@ class EngineClient : public ITestMainEvents {
   }
 };
 
-class EngineRun : public ProcessorTest {
+class ProcessorEngineRun : public ProcessorTest {
  protected:
-  EngineRun() {
+  ProcessorEngineRun() {
     InstallProcessorTester(factory);
     engine = CTestMain::Create(EngineServices{&factory, &pump});
     engine->EventSink(&client);
@@ -42,7 +42,7 @@ TEST(ProcessorTesterInstall, TheLoadedLibraryHandsOutCProcessor) {
   EXPECT_NE(dynamic_cast<CProcessor*>(fresh.CreateProcessor().get()), nullptr);
 }
 
-TEST_F(EngineRun, StandardAndManualTestsRunOnTheChosenCores) {
+TEST_F(ProcessorEngineRun, StandardAndManualTestsRunOnTheChosenCores) {
   engine->AddCPUTest(0, TEST_CPU_32BITSREGISTERS, 150, 2, {0, 1});
   engine->AddCPUManualTest(TEST_CPU_16BITSLOGICALOPS_MANUAL, Variant(int32_t{-5}), Variant(std::string("7")), 6, 15, 2);
   fake_cpu::control().kernel = [](const std::string& call) { return call.rfind("Test16BitsLogicalOps", 0) == 0 ? 0 : 1; };
@@ -58,7 +58,7 @@ TEST_F(EngineRun, StandardAndManualTestsRunOnTheChosenCores) {
   EXPECT_EQ(Journal().back(), "RestoreSystemAffinity(7)");
 }
 
-TEST_F(EngineRun, AbortThroughTheEngineEndsTheRunningTest) {
+TEST_F(ProcessorEngineRun, AbortThroughTheEngineEndsTheRunningTest) {
   engine->AddCPUTest(0, TEST_CPU_16BITSREGISTERS | TEST_CPU_FLOATOPS, 1000, 2, {1, 1});
   pump.onEveryPump([this] {
     Journal().push_back("pump");
