@@ -163,6 +163,26 @@ TEST(CpuTopology, CountsPackagesCoresAndThreadsOfEveryVendor) {
   }
 }
 
+TEST(CpuTopology, ASingleCoreWithoutHyperThreading) {
+  const std::string dir = ::testing::TempDir() + "/hwdesc-single-core";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/sys/devices/system/cpu/cpu0/topology");
+  std::filesystem::create_directories(dir + "/sys/devices/system/cpu/smt");
+  std::ofstream(dir + "/sys/devices/system/cpu/online") << "0\n";
+  std::ofstream(dir + "/sys/devices/system/cpu/smt/control") << "notsupported\n";
+  std::ofstream(dir + "/sys/devices/system/cpu/cpu0/topology/physical_package_id") << "0\n";
+  std::ofstream(dir + "/sys/devices/system/cpu/cpu0/topology/core_id") << "0\n";
+  FixtureMachine fixture("vm");
+  platform::SysRoot root(dir);
+  Machine machine{root, fixture.cpuid(), fixture.time(), fixture.probe()};
+  const auto doc = describe(machine, 0);
+  xmlNode* features = at(xml::documentElement(doc.get()), "PROCESSOR/FEATURES");
+  for (const auto& [name, text] : std::vector<std::pair<const char*, const char*>>{
+           {"HT", "No"}, {"MC", "No"}, {"MP", "No"}, {"MTC", "1"}, {"HTC", "1"}}) {
+    EXPECT_EQ(textAt(features, name), text) << name;
+  }
+}
+
 TEST(CpuTopology, WithoutKernelCountsTheCountFieldsAreLeftOut) {
   const std::string dir = ::testing::TempDir() + "/hwdesc-no-topology";
   std::filesystem::create_directories(dir + "/sys/devices/system/cpu");
