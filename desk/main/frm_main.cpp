@@ -173,6 +173,10 @@ void frmMain::buildCoolBar() {
   tbToolbar_ = new QWidget(central_);
   tbToolbar_->setObjectName(QStringLiteral("tbToolbar"));
   paintBackground(tbToolbar_, kCoolBarColour);
+  // The toolbars draw no panel of their own: their background is the brush they are given
+  // (the pattern, or the remote band's colour).
+  tbToolbar_->setStyleSheet(QStringLiteral("QToolBar { border: none; background: transparent; }"
+                                           "QToolBar#tbRemote QToolButton { color: white; }"));
   auto* rows = new QVBoxLayout(tbToolbar_);
   rows->setContentsMargins(2, 2, 2, 2);
   rows->setSpacing(2);
@@ -239,11 +243,24 @@ void frmMain::buildCoolBar() {
       }
     }
   }
-  // The remote band's captions on its dark colour.
-  QPalette remote = toolbars_.at(Toolbar::kRemote)->palette();
+  // A band is never narrower than its buttons, so none of them hides behind an overflow mark.
+  for (const BandSpec& band : coolBarBands()) {
+    QToolBar* bar = toolbars_.at(band.toolbar);
+    QWidget* frame = bar->parentWidget();
+    frame->setMinimumWidth(std::max(toPixels(band.minWidth), bar->sizeHint().width() + 12));
+  }
+  paintRemoteBand();
+}
+
+void frmMain::paintRemoteBand() {
+  // The remote band keeps its own dark colour, with light captions.
+  QToolBar* bar = toolbars_.at(Toolbar::kRemote);
+  QPalette remote = bar->palette();
+  remote.setColor(QPalette::Window, kRemoteBandColour);
   remote.setColor(QPalette::ButtonText, Qt::white);
   remote.setColor(QPalette::WindowText, Qt::white);
-  toolbars_.at(Toolbar::kRemote)->setPalette(remote);
+  bar->setPalette(remote);
+  bar->setAutoFillBackground(true);
 }
 
 void frmMain::buildFrame() {
@@ -319,6 +336,7 @@ void frmMain::SetToolbarBackground(const QBrush& brush) {
 void frmMain::Form_Load() {
   // 1. Pattern of the toolbars.
   SetToolbarBackground(QBrush(toolbarBackgroundTile()));
+  paintRemoteBand();
   // 2. No run in progress; SSSE3 item enabled until the core count says otherwise.
   mblnTestRunning = false;
   processorItem14_ = true;

@@ -112,6 +112,7 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
   void buildFrame();
   void buildQuickLaunch();
   void SetToolbarBackground(const QBrush& brush);
+  void paintRemoteBand();
   FrameEnvironment environment() const;
   void applyGeometry();
   void startOutsideProgram(int toolId);
