@@ -137,6 +137,19 @@ TEST(WebPageView, ClickOnATestPageCheckBoxReachesTheDocument) {
   }));
 }
 
+TEST(WebPageView, DriveChosenInTheViewReachesTheDocument) {
+  WebPane pane;
+  pane.hardware.drives[kDriveFixed] = (1 << 2) | (1 << 3);
+  ASSERT_TRUE(pane.open(203));
+  EXPECT_TRUE(waitFor([&] {
+    return evaluate(pane.view, "document.getElementById('cmbDrive').options.length") == "2";
+  }));
+  evaluate(pane.view, "var s = document.getElementById('cmbDrive'); s.selectedIndex = 1; "
+                      "s.dispatchEvent(new Event('change', {bubbles: true})); 'changed'");
+  EXPECT_TRUE(waitFor([&] { return pane.host.mcmbDrive().selectedIndex() == 1; }, 10000));
+  EXPECT_EQ(pane.host.mcmbDrive().value(), "3");
+}
+
 TEST(WebPageView, TabsAndLinksAreHandledByTheProgram) {
   WebPane pane;
   ASSERT_TRUE(pane.open(208));
