@@ -138,7 +138,9 @@ TEST_F(LiveLibrary, DisksAndTheRootFileSystemAgreeWithSysBlock) {
   for (const auto& entry : fs::directory_iterator("/sys/block")) {
     const std::string name = entry.path().filename();
     if (name.rfind("sr", 0) == 0 || name.rfind("fd", 0) == 0 || !fs::exists(entry.path() / "device")) continue;
-    expectedSizes.push_back(std::to_string(std::stoull(readAll(entry.path() / "size")) * 512));
+    // A reader without a card has size 0, and its description no DISKSIZE.
+    const unsigned long long sectors = std::stoull(readAll(entry.path() / "size"));
+    expectedSizes.push_back(sectors == 0 ? "<absent>" : std::to_string(sectors * 512));
   }
   const auto doc = call(3);
   xmlNode* root = xml::documentElement(doc.get());
@@ -224,7 +226,8 @@ TEST_F(LiveLibrary, NetworkHostAndUserAgreeWithTheSystemsTools) {
   if (root == nullptr || !addresses || !routes) GTEST_SKIP() << "no network adapter or no ip tool here";
   for (xmlNode* card : children(root, "NETCARD")) {
     const std::string name = textAt(card, "NAME");
-    const std::string interface = name.substr(name.rfind('(') + 1, name.size() - name.rfind('(') - 2);
+    const size_t open = name.rfind('(');
+    const std::string interface = open == std::string::npos ? name : name.substr(open + 1, name.size() - open - 2);
     for (xmlNode* address : children(at(card, "IPADDRLIST"), "IPADDRESS")) {
       EXPECT_NE(addresses->find(interface + "    inet " + xml::textOf(address) + "/"), std::string::npos)
           << interface << " " << xml::textOf(address) << " not in\n" << *addresses;
