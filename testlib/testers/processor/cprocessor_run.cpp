@@ -39,6 +39,8 @@ bool CProcessor::Test(int32_t lngTestType, int32_t lngCPURepeatTestsNo, int32_t 
     affinity.Save();
 
     for (int32_t i = 0; i < lCores; ++i) {
+      // An abort ends the whole run: no later core starts.
+      if (AbortFlag()) break;
       if (static_cast<size_t>(i) >= CoreMask.size())
         throw hvx::RuntimeError(hvx::kErrSubscript);  // the mask names fewer cores than lCores
       if (CoreMask[static_cast<size_t>(i)] != 1) continue;
@@ -64,7 +66,6 @@ bool CProcessor::Test(int32_t lngTestType, int32_t lngCPURepeatTestsNo, int32_t 
           return false;
         }
         if (p % kPassesPerCheck == 0 && CheckPauseAbortAtStep()) break;
-        // After an abort every later core runs its first pass and leaves here.
         if (AbortFlag()) break;
       }
     }

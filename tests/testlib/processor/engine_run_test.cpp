@@ -66,9 +66,9 @@ TEST_F(ProcessorEngineRun, AbortThroughTheEngineEndsTheRunningTest) {
   });
   engine->ExecuteTests();
   EXPECT_EQ(engine->Tests()->ItemByIdx(1)->result(), TESTRES_ABORTED);
-  // 300 passes on core 1 and one on core 2; the next kind runs one pass per core.
-  EXPECT_EQ(Lines({"Test16BitsRegisters("}).size(), 301u);
-  EXPECT_EQ(Lines({"TestFPUOps("}).size(), 2u);
+  // 300 passes on core 1, none on core 2, and the next kind runs no pass at all.
+  EXPECT_EQ(Lines({"Test16BitsRegisters("}).size(), 300u);
+  EXPECT_EQ(Lines({"TestFPUOps("}).size(), 0u);
   EXPECT_EQ(Lines({"RestoreSystemAffinity("}).size(), 2u);
 }
 

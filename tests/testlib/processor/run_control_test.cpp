@@ -90,24 +90,22 @@ TEST_F(ProcessorTest, TypeThatIsNoStandardFlagRunsEmptyPasses) {
 
 // --- pause and abort ---
 
-TEST_F(ProcessorTest, AbortLeavesTheCoreAtTheNextHundredthPassAndLaterCoresAfterOnePass) {
+TEST_F(ProcessorTest, AbortStopsTheRunAtTheNextHundredthPassAndNoLaterCoreStarts) {
   pump.at(1, [&] { cpu->AbortTest(); });
   std::vector<uint8_t> mask{1, 0, 1, 1};
   EXPECT_TRUE(cpu->Test(TEST_CPU_16BITSREGISTERS, 300, 4, mask));
-  EXPECT_EQ(fake_cpu::control().kernelCalls, 102);  // 100 on core 1, then one each on cores 3 and 4
+  EXPECT_EQ(fake_cpu::control().kernelCalls, 100);  // 100 on core 1; cores 3 and 4 never start
   EXPECT_EQ(pump.pumpCount(), 1);
-  EXPECT_EQ(Lines({"SetCore(", "Restore"}), (Lines_{"SetCore(1)", "SetCore(3)", "SetCore(4)", "RestoreSystemAffinity(7)"}));
-  const Lines_ tail(Journal().end() - 9, Journal().end());
-  EXPECT_EQ(tail, (Lines_{"SetCore(3)", "status(" + k16 + " (Core 3)|Testing value: 0||50)", "Test16BitsRegisters(0, 15)",
-                          "SetCore(4)", "status(" + k16 + " (Core 4)|Testing value: 0||75)", "Test16BitsRegisters(0, 15)",
-                          "RestoreSystemAffinity(7)", "status(|||100)", "completion(" + k16 + "|5)"}));
+  EXPECT_EQ(Lines({"SetCore(", "Restore"}), (Lines_{"SetCore(1)", "RestoreSystemAffinity(7)"}));
+  const Lines_ tail(Journal().end() - 3, Journal().end());
+  EXPECT_EQ(tail, (Lines_{"RestoreSystemAffinity(7)", "status(|||100)", "completion(" + k16 + "|5)"}));
 }
 
 TEST_F(ProcessorTest, AbortStaysForLaterRunsOfTheSameTester) {
   cpu->AbortTest();
   std::vector<uint8_t> mask{1, 1};
   EXPECT_TRUE(cpu->Test(TEST_CPU_MMXOPS, 500, 2, mask));
-  EXPECT_EQ(fake_cpu::control().kernelCalls, 2);
+  EXPECT_EQ(fake_cpu::control().kernelCalls, 0);
   EXPECT_EQ(Events().back(), "completion(Test MMX operations|5)");
 }
 
