@@ -133,12 +133,26 @@ void WebPageView::showDocument(const std::shared_ptr<PageDocument>& document, co
   loadId_ = loadId;
   loading_ = true;
   changedWhileLoading_ = false;
-  const QString html = document ? QString::fromStdString(document->html()) : QString();
-  setHtml(html, QUrl::fromLocalFile(QString::fromStdString(baseUrl)));
+  // The load's number rides on the page, so a load that was overtaken (its loadFinished
+  // arriving late) is never taken for the current one.
+  std::string html = document ? document->html() : std::string("<html></html>");
+  const size_t root = html.find("<html");
+  if (root != std::string::npos) html.insert(root + 5, " data-hvx-load=\"" + std::to_string(loadId) + "\"");
+  setHtml(QString::fromStdString(html), QUrl::fromLocalFile(QString::fromStdString(baseUrl)));
 }
 
-void WebPageView::onLoadFinished(bool) {
-  if (outside_ || !loading_) return;
+void WebPageView::onLoadFinished(bool ok) {
+  if (outside_ || !loading_ || !ok) return;
+  const uint64_t expected = loadId_;
+  QPointer<WebPageView> self(this);
+  page()->runJavaScript(QStringLiteral("document.documentElement.getAttribute('data-hvx-load')"),
+                        QWebEngineScript::ApplicationWorld, [self, expected](const QVariant& value) {
+                          if (self && value.toString().toULongLong() == expected) self->documentShown(expected);
+                        });
+}
+
+void WebPageView::documentShown(uint64_t loadId) {
+  if (outside_ || !loading_ || loadId != loadId_) return;
   loading_ = false;
   // The document may have changed while the view loaded it; show it as it stands now.
   if (changedWhileLoading_) {

@@ -39,6 +39,7 @@ class WebPageView : public QWebEngineView, public IPageView {
   void installBridge();
   void removeBridge();
   void onLoadFinished(bool ok);
+  void documentShown(uint64_t loadId);
   void runScript(const QString& script);
 
   IPageViewListener* listener_ = nullptr;

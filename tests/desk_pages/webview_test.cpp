@@ -150,6 +150,18 @@ TEST(WebPageView, DriveChosenInTheViewReachesTheDocument) {
   EXPECT_EQ(pane.host.mcmbDrive().value(), "3");
 }
 
+TEST(WebPageView, APageOpenedBeforeTheLastOneLoadedIsNotFilled) {
+  WebPane pane;
+  int fills = 0;
+  pane.host.setPageFilledListener([&](int32_t) { ++fills; });
+  pane.host.PushPage(205);
+  pane.host.PushPage(202);
+  ASSERT_TRUE(waitFor([&] { return pane.host.mbPageReady() && pane.bridge; }));
+  EXPECT_EQ(evaluate(pane.view, "document.getElementById('tdTitleText').innerText"), "Memory Test");
+  EXPECT_EQ(evaluate(pane.view, "document.getElementById('cmbDrive') === null"), "true");
+  EXPECT_EQ(fills, 1);
+}
+
 TEST(WebPageView, TabsAndLinksAreHandledByTheProgram) {
   WebPane pane;
   ASSERT_TRUE(pane.open(208));
