@@ -24,11 +24,13 @@ class PageBridge : public QObject {
   explicit PageBridge(WebPageView* view) : QObject(view), view_(view) {}
 
  public slots:
+  // While the next page loads, what the user touches belongs to the page that is going away.
   void clicked(const QString& id, bool checked) {
-    if (view_->listener_ && !view_->outside_) view_->listener_->elementClicked(id.toStdString(), checked);
+    if (view_->listener_ && view_->reportsInput()) view_->listener_->elementClicked(id.toStdString(), checked);
   }
   void changed(const QString& id, const QString& value) {
-    if (view_->listener_ && !view_->outside_) view_->listener_->elementChanged(id.toStdString(), value.toStdString());
+    if (view_->listener_ && view_->reportsInput())
+      view_->listener_->elementChanged(id.toStdString(), value.toStdString());
   }
   void ready() { emit view_->bridgeReady(); }
 

@@ -38,6 +38,7 @@ class WebPageView : public QWebEngineView, public IPageView {
   friend class PageBridge;
   void installBridge();
   void removeBridge();
+  bool reportsInput() const { return !outside_ && !loading_; }
   void onLoadFinished(bool ok);
   void documentShown(uint64_t loadId);
   void runScript(const QString& script);
