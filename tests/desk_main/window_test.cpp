@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -76,11 +77,15 @@ class QtApplication : public ::testing::Environment {
 };
 const auto* const g_application = ::testing::AddGlobalTestEnvironment(new QtApplication);
 
+// The repository's data folder stands in for the program folder.
+std::string dataFolder() { return std::string(std::getenv("HVX_TEST_FIXTURES")) + "/../../data"; }
+
 class MainWindowTest : public ::testing::Test {
  protected:
   // A loaded main window on this fake machine.
   std::unique_ptr<frmMain> makeWindow(int32_t cores = 4, bool has64 = true, bool win64 = true,
-                                      ComputerNameQuery name = [] { return std::optional<std::string>("bench-pc-07"); }) {
+                                      ComputerNameQuery name = [] { return std::optional<std::string>("bench-pc-07"); },
+                                      std::string programFolder = dataFolder()) {
     hardware_ = std::make_unique<CHardwareConfiguration>(std::make_unique<FixedLocal>(cores), nullptr, std::move(name));
     pages_ = std::make_unique<PagesHardwareFacade>(*hardware_);
     frmMain::Services services;
@@ -89,7 +94,7 @@ class MainWindowTest : public ::testing::Test {
     services.pagesHardware = pages_.get();
     services.description = &description_;
     services.starter = &starter_;
-    services.programFolder = std::string(std::getenv("HVX_TEST_FIXTURES")) + "/../../data";
+    services.programFolder = programFolder;
     services.supports64BitRegisters = [has64] { return has64; };
     services.isWin64 = [win64] { return win64; };
     auto window = std::make_unique<frmMain>(services);
@@ -367,13 +372,30 @@ TEST_F(MainWindowTest, CommandBoxesAndLauncherFailures) {
   window->manchLaunchNetTool_onclick();
   EXPECT_EQ(lastBox().text, "File not found: NetCardTool/HalvexNet");
 
-  // No help file beside the test's program folder.
+  // A program folder without a help file.
+  window.reset();
+  window = makeWindow(4, true, true, [] { return std::optional<std::string>("pc"); }, "/nonexistent-program-folder");
   window->menuItem("mnuHelpContents")->trigger();
   EXPECT_EQ(lastBox().text.rfind("[mnuHelpContents_Click] Error: 53 - File not found: ", 0), 0u) << lastBox().text;
   window->menuItem("mnuHelpIndex")->trigger();
   EXPECT_EQ(lastBox().text.rfind("[mnuHelpIndex_Click] Error: 53 - ", 0), 0u);
   window->menuItem("mnuHelpSearchForHelpOn")->trigger();
   EXPECT_EQ(lastBox().text.rfind("[mnuHelpSearchForHelpOn_Click] Error: 53 - ", 0), 0u);
+}
+
+TEST_F(MainWindowTest, HelpOpensTheHelpPageBesideTheProgram) {
+  auto window = makeWindow();
+  window->menuItem("mnuHelpContents")->trigger();
+  EXPECT_TRUE(ui_.messageBoxes().empty()) << ui_.messageBoxes().back().text;
+  QTextBrowser* help = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* browser = top->findChild<QTextBrowser*>("helpBrowser"); browser && top->isVisible()) help = browser;
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->source().toLocalFile().endsWith("Help/HalvexController.html"));
+  EXPECT_TRUE(help->toPlainText().contains("Moving between pages"));
+  window->menuItem("mnuHelpIndex")->trigger();
+  EXPECT_EQ(help->source().fragment(), "index");
+  help->window()->close();
 }
 
 TEST_F(MainWindowTest, ExitCommandsCloseTheWindowAndSaveThePlacement) {
