@@ -413,12 +413,17 @@ TEST_F(CDriveTest, SingleStepsLetRunTimeErrorsThrough) {
 
 // ---------------------------------------------------------------- GetInfo
 
-TEST_F(CDriveTest, GetInfoRecordsWhyTheDiskCouldNotBeDescribed) {
+TEST_F(CDriveTest, GetInfoAsksTheHardwareDescriptionAndRecordsWhyItFailed) {
   EXPECT_EQ(tester->GetEntireErrorDescription(), "[CDrive.] Error Code 0: ");
   hvx::NativeLibrary::overridePath("HalvexDisc", "/nonexistent/libHalvexDisc.so");
   EXPECT_FALSE(tester->GetInfo());
   EXPECT_EQ(tester->GetEntireErrorDescription(),
             "[CDrive.CDrive.GetInfo] Error Code 53: File not found: HalvexDisc");
+
+  // The real library describes this machine's disks (read only); a success clears the record.
+  hvx::NativeLibrary::clearOverrides();
+  EXPECT_TRUE(tester->GetInfo());
+  EXPECT_EQ(tester->GetEntireErrorDescription(), "[CDrive.] Error Code 0: ");
   EXPECT_TRUE(events->lines().empty());
 }
 
