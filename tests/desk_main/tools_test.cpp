@@ -11,6 +11,7 @@
 #include "desk/main/settings_store.h"
 #include "desk/main/tool_launchers.h"
 #include "platform/fakes/recording_ui.h"
+#include "runtime/clock.h"
 #include "runtime/error.h"
 
 namespace hvx::desk {
@@ -191,6 +192,52 @@ TEST(ProcessStarter, FindsExecutablesOnPathAndStartsThem) {
   QFile mark(marker);
   ASSERT_TRUE(mark.open(QIODevice::ReadOnly));
   EXPECT_EQ(mark.readAll().trimmed(), "hello");
+}
+
+}  // namespace
+}  // namespace hvx::desk
+
+namespace hvx::desk {
+namespace {
+
+// A clock whose second moves on after a given number of readings.
+class SteppingClock : public IClock {
+ public:
+  explicit SteppingClock(int readingsPerSecond) : readingsPerSecond_(readingsPerSecond) {}
+  DateTime now() const override {
+    ++readings;
+    DateTime t{2024, 3, 7, 23, 59, 58};
+    t.second += readings / readingsPerSecond_;
+    if (t.second > 59) t = {2024, 3, 8, 0, 0, 0};
+    return t;
+  }
+  std::chrono::steady_clock::time_point steadyNow() const override { return std::chrono::steady_clock::now(); }
+  mutable int readings = 0;
+
+ private:
+  int readingsPerSecond_;
+};
+
+TEST(WaitOneSecond, ReturnsAtTheNextChangeOfTheClocksSecond) {
+  SteppingClock clock(4);
+  setClock(&clock);
+  const auto start = std::chrono::steady_clock::now();
+  WaitOneSecond();
+  setClock(nullptr);
+  // Started on reading 1 (second 58); the second changed at reading 4.
+  EXPECT_EQ(clock.readings, 4);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+}
+
+TEST(WaitOneSecond, AClockThatStandsStillDoesNotHoldTheStart) {
+  SteppingClock clock(1000000);
+  setClock(&clock);
+  const auto start = std::chrono::steady_clock::now();
+  WaitOneSecond();
+  setClock(nullptr);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(1900));
+  EXPECT_LT(waited, std::chrono::milliseconds(3000));
 }
 
 }  // namespace
