@@ -195,5 +195,19 @@ TEST_F(DriveEngineTest, AbortEndsTheRunningTestAfterItsStepAndSkipsTheRest) {
   EXPECT_TRUE(tree->mountEntries().empty());
 }
 
+TEST_F(DriveEngineTest, ManualStepsRunOneCallEach) {
+  engine->AddDriveManualTest(0x400 | 0x1000, 2, 65536, 1, 7);   // a 64 KB pass and the last track
+  engine->AddDriveManualTest(0x1000, 2, 0, 0, 8);               // one past the last track
+  engine->ExecuteTests();
+  const std::string seq = "Sequential Read Write", seek = "Seek track";
+  EXPECT_EQ(events->lines(),
+            (Lines{Status(seq, "", "", 100), Completion(seq, TESTRES_OK), Status(seek, "", "", 100),
+                   Completion(seek, TESTRES_OK), Status(seek, "", "Seek track error. Testing Track: 8", -1),
+                   Completion(seek, TESTRES_ERROR), Status(seek, "", "[CDrive.Test] Error Code 0: ", -1)}));
+  EXPECT_EQ(engine->Tests()->ItemByIdx(1)->result(), TESTRES_OK);
+  EXPECT_EQ(engine->Tests()->ItemByIdx(2)->result(), TESTRES_ERROR);
+  EXPECT_TRUE(tree->mountEntries().empty());
+}
+
 }  // namespace
 }  // namespace hvxtest
