@@ -166,7 +166,10 @@ bool CMemory::TestAllocatedMemWithValue(uint8_t bValue, const std::string& strTe
         errorsFound = true;
       }
       RaiseTestStatusInformation(strTestName, valueText, "", hvx::toInt32(static_cast<double>(i) * 100.0 / blocks));
-      pump.processEvents();
+      // The window is pumped every kBlocksPerPump blocks (about a megabyte, well under a
+      // millisecond apart): one pump costs as much as testing a sizeable part of a block, and
+      // the run is to go at the memory's own speed.
+      if (i % kBlocksPerPump == 0) pump.processEvents();
       if (i % 100 == 0) {
         // Pause and abort are acted on every hundredth block.
         if (AbortFlag()) {

@@ -53,6 +53,8 @@ class HVX_EXPORT CMemory : public IMemory, public TesterContract {
   static constexpr int32_t kBlockSize = 64000;
   // Addresses asked of HalvexMem per block: the room of the address buffer.
   static constexpr int32_t kAddressesPerBlock = 8;
+  // A value run pumps the window after every this many blocks, and at every poll.
+  static constexpr int32_t kBlocksPerPump = 16;
   // Per-address error status events stop after this many reported addresses in one value run.
   static constexpr int64_t kStatusAddressCap = 1024;
 

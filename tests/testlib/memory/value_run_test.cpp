@@ -110,12 +110,12 @@ TEST_F(MemoryTest, RefusedBlockDoesNotRepeatTheErrorsBeforeIt) {
   EXPECT_EQ(events->lines.back(), R"(status("run", "", "Total Errors:  5", -1))");
 }
 
-// Pause and abort are looked at every hundredth block (0, 100, 200 …). Pumps: one after every
-// block and one more at each poll, so block k (1 … 99) is followed by pump k + 2.
+// Pause and abort are looked at every hundredth block (0, 100, 200 …). Pumps: one after blocks
+// 0, 16, 32 … and one more at each poll, so pump 5 follows block 48.
 TEST_F(MemoryTest, AbortTakesEffectAtTheNextPollWithoutTheErrorEvents) {
   Allocate(250);
   mem.badBlocks[2] = {{0x2000}};
-  pump.at(5, [this] { memory->AbortTest(); });  // after block 3
+  pump.at(5, [this] { memory->AbortTest(); });  // after block 48
   EXPECT_TRUE(memory->TestAllocatedMemWithValue(85, "run"));
   EXPECT_EQ(mem.tested.size(), 101u);  // blocks 0 … 100
   EXPECT_EQ(events->lines.back(), Progress("run", 85, 40));
@@ -126,16 +126,26 @@ TEST_F(MemoryTest, AbortTakesEffectAtTheNextPollWithoutTheErrorEvents) {
   EXPECT_EQ(mem.tested.size(), 1u);
 }
 
+TEST_F(MemoryTest, WindowIsPumpedEverySixteenBlocksAndAtEveryPoll) {
+  Allocate(250);
+  EXPECT_TRUE(memory->TestAllocatedMemWithValue(1, "run"));
+  EXPECT_EQ(pump.processCount(), 16 + 3);  // blocks 0, 16 … 240; polls at 0, 100, 200
+  EXPECT_TRUE(pump.waits().empty());
+}
+
 TEST_F(MemoryTest, PauseWaitsInTheEventLoopUntilResumed) {
   Allocate(150);
   memory->CreateLog(true);
   pump.at(2, [this] { memory->PauseTest(); });  // the poll after block 0
-  pump.at(6, [this] { memory->ResumeTest(); });
+  size_t testedWhenResumed = 0;
+  pump.at(6, [this, &testedWhenResumed] {
+    testedWhenResumed = mem.tested.size();
+    memory->ResumeTest();
+  });
   EXPECT_TRUE(memory->TestAllocatedMemWithValue(170, "run"));
   EXPECT_EQ(mem.tested.size(), 150u);
-  EXPECT_FALSE(pump.waits().empty());
-  // Every block was tested after the resume: the pause held the run at block 0.
-  EXPECT_EQ(mem.tested[1].first, 1);
+  EXPECT_EQ(pump.waits().size(), 3u);
+  EXPECT_EQ(testedWhenResumed, 1u);  // the pause held the run after block 0
   ASSERT_NE(memory->TestLog(), nullptr);
   const auto messages = memory->TestLog()->Messages();
   std::vector<std::string> heads;
