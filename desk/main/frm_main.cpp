@@ -156,8 +156,31 @@ void frmMain::buildMenus() {
     if (command != MainCommand::kNone) connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
     menuItems_[item.name] = action;
   }
-  // Menus of test launching, page commands and remote mode: present, answering with the
-  // not-implemented box until their work lands.
+  // The Tests menu's kinds and their tests: present, answering with the not-implemented box
+  // until test launching lands. Items are kept by control name and index ("mnuTestsProcessor(13)").
+  QMenu* tests = menus.at("&Tests");
+  for (const TestsMenuSpec& kind : testsMenu()) {
+    const std::string itemName = "mnuTestsItem(" + std::to_string(kind.itemIndex) + ")";
+    if (*kind.control == '\0') {
+      QAction* action = tests->addAction(QString::fromUtf8(kind.caption));
+      action->setVisible(kind.visible);
+      connect(action, &QAction::triggered, this, [this] { notImplemented(); });
+      menuItems_[itemName] = action;
+      continue;
+    }
+    QMenu* sub = tests->addMenu(QString::fromUtf8(kind.caption));
+    menuItems_[itemName] = sub->menuAction();
+    std::vector<const char*> captions = {"&Run All Tests", kind.tests.size() > 1 ? "&Select Tests" : "&Select Test", nullptr};
+    captions.insert(captions.end(), kind.tests.begin(), kind.tests.end());
+    for (size_t index = 0; index < captions.size(); ++index) {
+      QAction* action = captions[index] == nullptr ? sub->addSeparator() : sub->addAction(QString::fromUtf8(captions[index]));
+      if (captions[index] != nullptr) connect(action, &QAction::triggered, this, [this] { notImplemented(); });
+      menuItems_[std::string(kind.control) + "(" + std::to_string(index) + ")"] = action;
+    }
+  }
+
+  // Page commands, remote mode, the session log, manual and batch testing: present, answering
+  // with the not-implemented box until their work lands.
   for (const PendingMenuItemSpec& item : pendingMenuItems()) {
     const std::string path = item.menu;
     const bool submenuIsNew = path.find('/') != std::string::npos && menus.count(path) == 0;
@@ -339,7 +362,7 @@ void frmMain::Form_Load() {
   paintRemoteBand();
   // 2. No run in progress; SSSE3 item enabled until the core count says otherwise.
   mblnTestRunning = false;
-  processorItem14_ = true;
+  setProcessorItemEnabled(14, true);
   // 3. The test pages' box tables are the page host's own.
   // 4. Restored placement from the settings; the window opens maximised.
   WindowPlacement placement;
@@ -396,7 +419,7 @@ void frmMain::Form_Load() {
   } catch (const std::exception&) {
     cores = 0;
   }
-  if (cores < 2) processorItem14_ = false;
+  if (cores < 2) setProcessorItemEnabled(14, false);
   // 13. 64-bit registers need a 64-bit processor and system.
   auto ask = [](const std::function<bool()>& question) {
     try {
@@ -407,13 +430,16 @@ void frmMain::Form_Load() {
   };
   const bool has64 = ask(services_.supports64BitRegisters);
   const bool win64 = ask(services_.isWin64);
-  processorItem13_ = has64 && win64;
+  if (!(has64 && win64)) setProcessorItemEnabled(13, false);
 }
 
 bool frmMain::processorItemEnabled(int index) const {
-  if (index == 13) return processorItem13_;
-  if (index == 14) return processorItem14_;
-  return true;
+  const QAction* action = menuItem("mnuTestsProcessor(" + std::to_string(index) + ")");
+  return action != nullptr && action->isEnabled();
+}
+
+void frmMain::setProcessorItemEnabled(int index, bool enabled) {
+  if (QAction* action = menuItem("mnuTestsProcessor(" + std::to_string(index) + ")")) action->setEnabled(enabled);
 }
 
 FrameEnvironment frmMain::environment() const {

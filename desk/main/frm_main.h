@@ -90,8 +90,7 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
   QRect restoredGeometry() const { return restoredGeometry_; }
   // Form_Unload's placement save alone (tests).
   void savePlacement();
-  // The state Form_Load gives Tests > Processor items 13 and 14 (the Tests menu itself comes
-  // with test launching).
+  // Tests > Processor item `index` (13 "64 Bits Registers", 14 "SSSE3 Operations ") enabled.
   bool processorItemEnabled(int index) const;
   bool mblnTestRunning = false;
   std::string m_strXML;
@@ -113,6 +112,7 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
   void buildQuickLaunch();
   void SetToolbarBackground(const QBrush& brush);
   void paintRemoteBand();
+  void setProcessorItemEnabled(int index, bool enabled);
   FrameEnvironment environment() const;
   void applyGeometry();
   void startOutsideProgram(int toolId);
@@ -143,8 +143,6 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
   QTimer* timerStatusRequest_ = nullptr;
   QTimer* timerAction_ = nullptr;
   std::map<std::string, QAction*> menuItems_;
-  bool processorItem13_ = true;
-  bool processorItem14_ = true;
 
   void rememberRestoredGeometry();
 

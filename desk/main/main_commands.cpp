@@ -224,18 +224,6 @@ const std::vector<PendingMenuItemSpec>& pendingMenuItems() {
       {"&Remote", "S&top", "", false},
       {"&Remote/&Configure", "Run Mode", "", true},
       {"C&onnection", "Clos&e Connection", "", false},
-      {"&Tests", "&Processor", "", false},
-      {"&Tests", "&Memory", "", false},
-      {"&Tests", "&Hard Drives", "", false},
-      {"&Tests", "CD/&DVD Drives", "", false},
-      {"&Tests", "&Floppy Drives", "", false},
-      {"&Tests", "&Video Card", "", false},
-      {"&Tests", "Mon&itor", "", false},
-      {"&Tests", "&Network Adapter", "", false},
-      {"&Tests", "&Sound Card", "", false},
-      {"&Tests", "&Keyboard", "", false},
-      {"&Tests", "Mouse", "", false},
-      {"&Tests", "Serial", "", false},
       {"&Tests", "View Session &Log", "", true},
       {"&Tests/Ma&nual testing", "&Processor", "", true},
       {"&Tests/Ma&nual testing", "&Memory", "", false},
@@ -244,6 +232,42 @@ const std::vector<PendingMenuItemSpec>& pendingMenuItems() {
       {"&Batch testing", "&Quick testing", "F5", false},
       {"&Batch testing", "&Open batch file", "F6", true},
       {"&Batch testing", "&New batch file", "F7", false},
+  };
+  return items;
+}
+
+const std::vector<TestsMenuSpec>& testsMenu() {
+  static const std::vector<const char*> driveTests = {"Se&quential Read Write", "Rando&m Read Write", "&Linear Seek",
+                                                      "Ran&dom Seek", "&Funnel Seek", "&Quick Test"};
+  static const std::vector<TestsMenuSpec> items = {
+      {0, "&Processor", "mnuTestsProcessor",
+       {"16 Bits Registers", "32 Bits Registers", "16 Bits Arithmetical Operations", "32 Bits Arithmetical Operations",
+        "String Operations", "16 Bits Logical Operations", "32 Bits Logical Operations", "Floating Point Operations",
+        "MMX Registers", "MMX Operations", "64 Bits Registers", "SSSE3 Operations "},
+       true},
+      {1, "&Memory", "mnuTestsMemory",
+       {"&Main Data Patterns", "Walking &Ones", "Walking &Zeros", "Moving &Inversion", "Flood &0", "Flood &1",
+        "Chec&kerboard", "Inverted Checker&board"},
+       true},
+      {2, "&Hard Drives", "mnuTestsHardDrive", driveTests, true},
+      {3, "CD/&DVD Drives", "mnuTestsCDDVD", {"&Linear Seek", "Ran&dom Seek", "&Funnel Seek", "&Quick Test"}, true},
+      {4, "&Floppy Drives", "mnuTestsFloppy", driveTests, true},
+      {5, "&Video Card", "mnuTestsVideo",
+       {"&AVI File Display", "MPEG&1 File Display", "MPEG&2 File Display", "Video Card &Memory "}, true},
+      {6, "Mon&itor", "mnuTestsMonitor", {"Re&d", "&Green", "&Blue"}, true},
+      {7, "&Network Adapter", "mnuNetworkAdapterTests", {"&Ping Test", "Rea&d Test", "&Write Test"}, true},
+      {8, "M&odem", "", {}, false},
+      {9, "&Sound Card", "mnuTestsSound",
+       {"MIDI Left Channel", "MIDI Right Channel", "MIDI Both Channels", "WAV Left Channel", "WAV Right Channel",
+        "WAV Both Channel", "Speaker"},
+       true},
+      {10, "&Keyboard", "mnuTestsKeyboard", {"&Key Press"}, true},
+      {11, "Mouse", "mnuTestsMouse", {"Mouse &Movement", "Mouse &Clicks", "Mouse &Drag and Drop"}, true},
+      {12, "Serial", "mnuTestsSerial", {"Send/Receive Data (External Loopback)"}, true},
+      {13, "Parallel", "", {}, false},
+      {14, "&USB", "", {}, false},
+      {15, "SCSI", "", {}, false},
+      {16, "PCI", "", {}, false},
   };
   return items;
 }

@@ -98,6 +98,17 @@ struct PendingMenuItemSpec {
 };
 const std::vector<PendingMenuItemSpec>& pendingMenuItems();
 
+// The Tests menu: one item per kind of hardware (mnuTestsItem), most with a submenu of their
+// tests (item 0 "&Run All Tests", 1 "&Select Test(s)", 2 a separator, 3 and up one test each).
+struct TestsMenuSpec {
+  int itemIndex;             // index in mnuTestsItem
+  const char* caption;       // the mnuTestsItem caption
+  const char* control;       // the submenu's control array ("mnuTestsProcessor"); "" when none
+  std::vector<const char*> tests;   // captions of items 3 and up
+  bool visible;
+};
+const std::vector<TestsMenuSpec>& testsMenu();
+
 // The caption of the main window in local mode.
 inline constexpr const char* kLocalModeCaption = "Halvex Pro With Quorvane (local mode)";
 inline constexpr const char* kReportsNotImplemented = "Reports not implemented";

@@ -424,6 +424,23 @@ TEST_F(MainWindowTest, HiddenItemsAndMenuBarOrder) {
   EXPECT_FALSE(window->menuBar()->actions()[8]->isVisible()) << "Reports is hidden";
   EXPECT_TRUE(window->menuItem("mnuViewToolbar")->isChecked());
   EXPECT_TRUE(window->menuItem("mnuViewShortcutsBar")->isChecked());
+  for (int hiddenKind : {8, 13, 14, 15, 16})
+    EXPECT_FALSE(window->menuItem("mnuTestsItem(" + std::to_string(hiddenKind) + ")")->isVisible()) << hiddenKind;
+}
+
+TEST_F(MainWindowTest, TestsMenuHoldsEveryKindWithItsTestsUntilTestLaunchingLands) {
+  auto window = makeWindow();
+  EXPECT_EQ(window->menuItem("mnuTestsProcessor(0)")->text(), "&Run All Tests");
+  EXPECT_TRUE(window->menuItem("mnuTestsProcessor(2)")->isSeparator());
+  EXPECT_EQ(window->menuItem("mnuTestsProcessor(13)")->text(), "64 Bits Registers");
+  EXPECT_EQ(window->menuItem("mnuTestsProcessor(14)")->text(), "SSSE3 Operations ");
+  EXPECT_EQ(window->menuItem("mnuTestsProcessor(15)"), nullptr);
+  EXPECT_EQ(window->menuItem("mnuTestsCDDVD(6)")->text(), "&Quick Test");
+  EXPECT_EQ(window->menuItem("mnuNetworkAdapterTests(5)")->text(), "&Write Test");
+  EXPECT_EQ(window->menuItem("mnuTestsSerial(1)")->text(), "&Select Test");
+  window->menuItem("mnuTestsMemory(3)")->trigger();
+  ASSERT_FALSE(ui_.messageBoxes().empty());
+  EXPECT_EQ(lastBox().text, "This function is not implemented in the current version");
 }
 
 }  // namespace
