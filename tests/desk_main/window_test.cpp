@@ -383,6 +383,17 @@ TEST_F(MainWindowTest, CommandBoxesAndLauncherFailures) {
   EXPECT_EQ(lastBox().text.rfind("[mnuHelpSearchForHelpOn_Click] Error: 53 - ", 0), 0u);
 }
 
+TEST_F(MainWindowTest, WebSiteIsAnOutsidePageWithoutFillIn) {
+  auto window = makeWindow();
+  auto* view = dynamic_cast<NullPageView*>(window->pageView());
+  ASSERT_NE(view, nullptr);
+  window->menuItem("mnuHelpWeb")->trigger();
+  EXPECT_EQ(view->outsideUrl(), frmMain::kWebSite);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_FALSE(window->pageHost().mbPageReady());
+  EXPECT_EQ(window->pageHost().document(), nullptr);
+}
+
 TEST_F(MainWindowTest, HelpOpensTheHelpPageBesideTheProgram) {
   auto window = makeWindow();
   window->menuItem("mnuHelpContents")->trigger();
