@@ -13,7 +13,7 @@ namespace {
 enum class Symbol { kPause, kResume, kClose, kSearch, kStop };
 
 QImage drawButton(Symbol symbol, const QString& text, const QColor& accent) {
-  QImage image(96, 28, QImage::Format_RGB32);
+  QImage image(112, 28, QImage::Format_RGB32);
   image.fill(QColor(236, 233, 214));
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
@@ -22,7 +22,7 @@ QImage drawButton(Symbol symbol, const QString& text, const QColor& accent) {
   face.setColorAt(1, QColor(214, 210, 190));
   p.setPen(QColor(120, 118, 100));
   p.setBrush(face);
-  p.drawRoundedRect(QRectF(0.5, 0.5, 95, 27), 4, 4);
+  p.drawRoundedRect(QRectF(0.5, 0.5, 111, 27), 4, 4);
   p.setPen(Qt::NoPen);
   p.setBrush(accent);
   const QRectF icon(6, 6, 16, 16);
@@ -56,7 +56,7 @@ QImage drawButton(Symbol symbol, const QString& text, const QColor& accent) {
   font.setBold(true);
   p.setFont(font);
   p.setPen(QColor(30, 30, 30));
-  p.drawText(QRectF(26, 0, 68, 28), Qt::AlignVCenter | Qt::AlignLeft, text);
+  p.drawText(QRectF(26, 0, 84, 28), Qt::AlignVCenter | Qt::AlignLeft, text);
   return image;
 }
 

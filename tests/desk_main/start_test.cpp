@@ -1,5 +1,6 @@
 // The program's own start-up steps, offscreen and with a page view that shows nothing.
 #include <QApplication>
+#include <QImage>
 #include <QSplashScreen>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -78,6 +79,23 @@ TEST(ProgramStart, ClearsOldFilesWritesTheLogHeaderAndShowsTheMainWindow) {
   }
   EXPECT_TRUE(settings.contains("Settings", "MainWidth")) << "closing saves the placement";
   NativeLibrary::clearOverrides();
+}
+
+}  // namespace
+}  // namespace hvx::desk
+
+namespace hvx::desk {
+namespace {
+
+TEST(ProgramFolder, HoldsTheDrawnButtonPicturesAndTheHelpPage) {
+  const std::string bin = std::getenv("HVX_BIN_DIR");
+  for (const char* name : {"Pause.bmp", "Resume.bmp", "CloseSmall.bmp", "Search.bmp", "StopSearch.bmp"}) {
+    const QImage image(QString::fromStdString(bin + "/ButtonsImage/" + name));
+    EXPECT_FALSE(image.isNull()) << name;
+    EXPECT_EQ(image.size(), QSize(112, 28)) << name;
+  }
+  EXPECT_TRUE(std::ifstream(bin + "/Help/HalvexController.html").good());
+  EXPECT_FALSE(std::ifstream(bin + "/CMakeLists.txt").good()) << "build files stay out of the program folder";
 }
 
 }  // namespace
