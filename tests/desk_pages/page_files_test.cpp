@@ -3,9 +3,18 @@
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 
+#include <arpa/inet.h>
+#include <poll.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "desk/pages/fill_in_table.h"
 #include "desk/pages/page_host.h"
@@ -253,6 +262,57 @@ TEST(StyleSheets, AStyleSheetMayNotWriteFiles) {
   EXPECT_THROW(XSLTTransform(doc.doc, sheet, html), RuntimeError);
   EXPECT_FALSE(std::filesystem::exists(target));
   std::filesystem::remove_all(dir);
+}
+
+TEST(StyleSheets, AStyleSheetMayNotReachTheNetwork) {
+  // A listener on loopback that answers every connection by closing it: a style sheet that
+  // fetched a document would show up in the count.
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/d.xml";
+  std::atomic<bool> stop{false};
+  std::atomic<int> connections{0};
+  std::thread server([&] {
+    while (!stop) {
+      pollfd wait{listener, POLLIN, 0};
+      if (poll(&wait, 1, 20) > 0) {
+        const int connection = accept(listener, nullptr, nullptr);
+        if (connection >= 0) {
+          ++connections;
+          close(connection);
+        }
+      }
+    }
+  });
+
+  const std::string dir = std::filesystem::temp_directory_path() / "hvx_xslt_net_test";
+  std::filesystem::create_directories(dir);
+  const std::string sheet = dir + "/fetch.xsl";
+  {
+    std::ofstream out(sheet);
+    out << "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+           "<xsl:template match='/'><div><xsl:value-of select=\"document('" << url << "')\"/></div></xsl:template>"
+           "</xsl:stylesheet>";
+  }
+  OwnedDoc doc("<A/>");
+  std::string html;
+  try {
+    XSLTTransform(doc.doc, sheet, html);
+  } catch (const RuntimeError&) {
+    // refusing the whole transformation is as good
+  }
+  stop = true;
+  server.join();
+  close(listener);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(connections.load(), 0) << "the style sheet reached the network";
 }
 
 TEST(StyleSheets, MissingOrBrokenStyleSheetIsAnError) {
