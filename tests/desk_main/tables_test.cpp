@@ -16,7 +16,9 @@ TEST(ComponentTree, NodesInOrderWithParentsAndImages) {
   std::set<std::string> seen;
   for (const auto& node : nodes) {
     // Every parent is added before its children.
-    if (*node.parent) EXPECT_TRUE(seen.count(node.parent)) << node.key;
+    if (*node.parent) {
+      EXPECT_TRUE(seen.count(node.parent)) << node.key;
+    }
     seen.insert(node.key);
     EXPECT_EQ(node.bold, std::string(node.key) == "N0" || std::string(node.key) == "N1" || std::string(node.key) == "N2");
   }
@@ -157,10 +159,13 @@ TEST(Menus, MenuBarOrderAndItemsWithShortcutsAndVisibility) {
   }
   // No shortcut is given twice.
   std::set<std::string> shortcuts;
-  for (const auto& item : mainMenuItems())
-    if (*item.shortcut) EXPECT_TRUE(shortcuts.insert(item.shortcut).second) << item.shortcut;
-  for (const auto& item : pendingMenuItems())
-    if (*item.shortcut) EXPECT_TRUE(shortcuts.insert(item.shortcut).second) << item.shortcut;
+  std::vector<std::string> all;
+  for (const auto& item : mainMenuItems()) all.push_back(item.shortcut);
+  for (const auto& item : pendingMenuItems()) all.push_back(item.shortcut);
+  for (const std::string& shortcut : all) {
+    if (shortcut.empty()) continue;
+    EXPECT_TRUE(shortcuts.insert(shortcut).second) << shortcut;
+  }
 }
 
 }  // namespace
