@@ -8,7 +8,7 @@
 #ifdef HVX_WEBVIEW_TEST
 // The web engine trips AddressSanitizer's new/delete size check and leaks at exit;
 // only tests that load the web view relax these two checks.
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0:detect_leaks=0"; }
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() { return "new_delete_type_mismatch=0:detect_leaks=0"; }
 #endif
 
 int main(int argc, char** argv) {
