@@ -1,0 +1,59 @@
+#include "testlib/testers/monitor/video_memory_test.h"
+
+#include "platform/message_pump.h"
+#include "platform/screen.h"
+#include "platform/ui.h"
+#include "testlib/testers/monitor/colour_check.h"
+#include "testlib/testers/monitor/full_screen_surface.h"
+#include "testlib/testers/monitor/gdi_colour.h"
+
+namespace hvxtest::screen {
+namespace {
+
+// Hides the mouse cursor for the life of the object, so that no way out of the routine (an
+// answer, an abort, an error) leaves it hidden.
+class CursorHidden {
+ public:
+  explicit CursorHidden(hvx::platform::IScreen& screen) : screen_(screen) { screen_.setCursorVisible(false); }
+  ~CursorHidden() { screen_.setCursorVisible(true); }
+  CursorHidden(const CursorHidden&) = delete;
+  CursorHidden& operator=(const CursorHidden&) = delete;
+
+ private:
+  hvx::platform::IScreen& screen_;
+};
+
+}  // namespace
+
+int32_t VideoMemoryTest(int32_t lColor, int32_t lngSleep, const std::string& strMessage, const std::string& strTitle) {
+  try {
+    auto& display = hvx::platform::screen();
+    const int32_t width = display.widthPixels();
+    const int32_t height = display.heightPixels();
+    const CursorHidden cursor(display);
+
+    const QColor colour = ColourFromGdi(lColor);
+    FullScreenSurface surface(width, height);
+    surface.Image().fill(colour);
+    if (!surface.Image().isNull()) surface.Image().setPixel(0, 0, colour.rgb());
+    surface.Present();
+
+    int32_t verdict = 1;
+    if (!strMessage.empty()) {
+      const auto answer = hvx::platform::ui().messageBox(strTitle, strMessage, hvx::platform::MessageIcon::kNone,
+                                                          hvx::platform::MessageButtons::kYesNo);
+      verdict = answer == hvx::platform::MessageResult::kYes ? 1 : 0;
+    }
+
+    // The colour stays on the screen; the window keeps painting through the event loop.
+    hvx::platform::messagePump().wait(lngSleep);
+
+    // What the window showed must still be the colour after the hold.
+    if (FirstWrongPixel(surface.Image(), colour).has_value()) verdict = 0;
+    return verdict;
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace hvxtest::screen

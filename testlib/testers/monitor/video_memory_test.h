@@ -1,0 +1,19 @@
+#pragma once
+// The full-screen colour routine both screen testers share.
+#include <cstdint>
+#include <string>
+
+#include "runtime/export.h"
+
+namespace hvxtest::screen {
+
+// Covers the whole screen with lColor (a GDI colour) and sets its top-left pixel to lColor once
+// more; asks strMessage with Yes and No under strTitle when strMessage is not empty; holds the
+// colour lngSleep milliseconds while the event loop keeps the window painted; then reads the
+// picture back. Returns 1 when every pixel still holds the colour and the answer was not No,
+// else 0. The mouse cursor is hidden for the routine's own duration and shows again on every
+// way out; any run-time error inside gives 0.
+HVX_EXPORT int32_t VideoMemoryTest(int32_t lColor, int32_t lngSleep, const std::string& strMessage = "",
+                                   const std::string& strTitle = "");
+
+}  // namespace hvxtest::screen

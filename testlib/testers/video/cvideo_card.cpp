@@ -1,0 +1,156 @@
+#include "testlib/testers/video/cvideo_card.h"
+
+#include "platform/message_pump.h"
+#include "platform/paths.h"
+#include "runtime/error.h"
+#include "runtime/numeric.h"
+#include "testlib/testers/basTests/bas_tests.h"
+#include "testlib/testers/monitor/video_memory_test.h"
+
+namespace hvxtest {
+namespace {
+
+// How long each turn of the playback loop lets the event loop run before the next progress
+// query, so following a video does not spin the processor.
+constexpr int32_t kProgressPollMs = 100;
+// One turn of the pause wait.
+constexpr int32_t kPauseSliceMs = 50;
+
+constexpr const char* kMemoryLabel = "TestMemory";
+constexpr const char* kVideoFileLabel = "TestVideoFile";
+
+// An address inside this library, to find the library's folder.
+const char kAnchor = 0;
+
+}  // namespace
+
+std::string DefaultVideoFolder() {
+  std::string folder = hvx::platform::folderOfAddress(&kAnchor);
+  if (folder.empty()) folder = hvx::platform::moduleFolder();
+  return hvx::platform::joinPath(folder, "Video");
+}
+
+CVideoCard::CVideoCard() : CVideoCard(DefaultVideoFolder()) {}
+
+CVideoCard::CVideoCard(std::string videoFolder) : TesterContract("CVideoCard"), videoFolder_(std::move(videoFolder)) {}
+
+CVideoCard::~CVideoCard() = default;
+
+bool CVideoCard::GetInfo() {
+  try {
+    ResetErrorInfo();
+    return true;
+  } catch (...) {
+    RecordError(ClassTag() + ".GetInfo", hvx::currentErrorInfo());
+    return false;
+  }
+}
+
+int32_t CVideoCard::VideoMemoryTest(int32_t lColor, int32_t lngSleep, const std::string& strMessage,
+                                    const std::string& strTitle) {
+  return screen::VideoMemoryTest(lColor, lngSleep, strMessage, strTitle);
+}
+
+void CVideoCard::WaitWhilePaused() {
+  if (!PauseFlag()) return;
+  // The log may be replaced by a handler while we pump; hold the one this wait writes to.
+  const auto log = CreateLog() ? TestLog() : nullptr;
+  if (log) log->PauseTest();
+  auto& pump = hvx::platform::messagePump();
+  for (;;) {
+    pump.wait(kPauseSliceMs);
+    if (AbortFlag()) return;  // the caller logs the end of an aborted test
+    if (!PauseFlag()) {
+      if (log) log->ResumeTest();
+      return;
+    }
+  }
+}
+
+bool CVideoCard::TestMemory(std::string& strName, int32_t& lngTestsNo, std::vector<int32_t>& lngColors,
+                            int32_t lngSleep) {
+  const std::string name = strName;
+  return RunGuarded(name, kMemoryLabel, [&] {
+    OpenTestLog();
+    RaiseTestStatusInformation(name, "", "", 0);
+    // The bound is fixed before the first colour, with an overflow check.
+    const int32_t last = hvx::sub32(lngTestsNo, 1);
+    for (int64_t i = 0; i <= last; ++i) {
+      if (i >= static_cast<int64_t>(lngColors.size())) throw hvx::RuntimeError(hvx::kErrSubscript);
+      const int32_t colour = lngColors[static_cast<size_t>(i)];
+      const std::string value = std::to_string(colour);
+      RaiseTestStatusInformation(name, "Testing value: " + value, "", 0);
+      if (VideoMemoryTest(colour, lngSleep, "", "") == 0) {
+        ReportFailedUnit(name, name + " error. Testing value: " + value);
+        return TakeErrorPath(name, kMemoryLabel);
+      }
+      WaitWhilePaused();
+      if (AbortFlag()) {
+        if (CreateLog() && TestLog()) TestLog()->EndTest(TESTRES_ABORTED);
+        break;
+      }
+      hvx::platform::messagePump().processEvents();
+    }
+    return EndNormally(name);
+  });
+}
+
+bool CVideoCard::TestVideoFile(std::string& strTestName, std::string& strFileName, std::string& strMultimediaAlias,
+                               int32_t X, int32_t Y, int32_t W, int32_t H) {
+  const std::string name = strTestName;
+  const std::string fileName = strFileName;
+  const std::string alias = strMultimediaAlias;
+  try {
+    ResetErrorInfo();
+    // This test keeps one log over its runs.
+    if (CreateLog() && !TestLog()) OpenTestLog();
+    const auto log = CreateLog() ? TestLog() : nullptr;
+    const std::string step = "Testing value: " + fileName;
+    if (log) {
+      log->StartTest(name);
+      log->Add2Messages(step);
+    }
+    RaiseTestStatusInformation(name, step, "", 0);
+
+    // A file that cannot be opened or played fails the test with no run-time error behind it.
+    if (basTests::PlayMediaFile(hvx::platform::joinPath(videoFolder_, fileName), alias, X, Y, W, H) != 0) {
+      return VideoFileFailed(name, {});
+    }
+
+    // The video plays on during a pause; one that ended meanwhile reads 100 at the next query.
+    auto& pump = hvx::platform::messagePump();
+    int32_t percent = 0;
+    while (percent < 100) {
+      percent = basTests::GetMediaProgressPercent(alias);
+      RaiseTestStatusInformation(name, "", "", percent);
+      pump.wait(kProgressPollMs);
+      if (AbortFlag()) break;
+      WaitWhilePaused();
+    }
+
+    const EnumTestResult outcome = AbortFlag() ? TESTRES_ABORTED : TESTRES_OK;
+    if (log) log->EndTest(outcome);
+    RaiseTestStatusInformation(name, "", "", 100);
+    RaiseTestCompletion(name, outcome);
+    // Stops an aborted video too.
+    basTests::CloseAllMedia();
+    return true;
+  } catch (...) {
+    return VideoFileFailed(name, hvx::currentErrorInfo());
+  }
+}
+
+bool CVideoCard::VideoFileFailed(const std::string& name, const hvx::ErrorInfo& error) {
+  RecordError(kVideoFileLabel, error);
+  RaiseTestStatusInformation(name, "", GetEntireErrorDescription(), -1);
+  RaiseTestCompletion(name, TESTRES_ERROR);
+  // A failed test leaves no medium open behind it.
+  try {
+    basTests::CloseAllMedia();
+  } catch (...) {
+    // The error is already reported; there is nothing more to close.
+  }
+  return false;
+}
+
+}  // namespace hvxtest
