@@ -27,6 +27,7 @@
 #include "desk/main/icon_factory.h"
 #include "desk/main/settings_store.h"
 #include "desk/main/tool_launchers.h"
+#include "desk/testrun/launch/main_window_test_runs.h"
 #include "platform/paths.h"
 #include "runtime/error.h"
 
@@ -87,6 +88,17 @@ frmMain::frmMain(Services services, QWidget* parent) : QMainWindow(parent), serv
   wbBrowser_->setObjectName(QStringLiteral("wbBrowser"));
   wbBrowser_->setParent(fraBrowser_);
   host_ = std::make_unique<PageHost>(platform::joinPath(services_.programFolder, "Pages"), pageServices, view_);
+
+  // Test runs from the test pages. The Options dialog is not part of this window yet.
+  MainWindowTestRuns::Services runs;
+  runs.host = host_.get();
+  runs.settings = services_.settings;
+  runs.handlers = this;
+  runs.owner = this;
+  runs.running = &mblnTestRunning;
+  runs.runOptions.window.programFolder = services_.programFolder;
+  runs.openNetcardOptions = [this] { notImplemented(); };
+  testRuns_ = std::make_unique<MainWindowTestRuns>(std::move(runs));
 
   // Stacking, top first: cool bar, save browser, page container, tree, title strip.
   picTitles_->raise();
@@ -817,11 +829,11 @@ void frmMain::ShowWarning(const std::string& title, const std::string& text) {
 
 void frmMain::ShowMessage(const std::string& text) { ShowPlainMessage(text); }
 
-void frmMain::mimgRunTest_onclick() { notImplemented(); }
-void frmMain::mimgSelectAllTests_onclick() { notImplemented(); }
+void frmMain::mimgRunTest_onclick() { testRuns_->mimgRunTest_onclick(); }
+void frmMain::mimgSelectAllTests_onclick() { testRuns_->mimgSelectAllTests_onclick(); }
 void frmMain::manchLaunchNetTool_onclick() { startOutsideProgram(static_cast<int>(ToolId::kNetCardTool)); }
-void frmMain::mchkNetcardReadTest_onclick() {}
-void frmMain::mchkNetcardWriteTest_onclick() {}
+void frmMain::mchkNetcardReadTest_onclick() { testRuns_->mchkNetcardReadTest_onclick(); }
+void frmMain::mchkNetcardWriteTest_onclick() { testRuns_->mchkNetcardWriteTest_onclick(); }
 void frmMain::DisplayComponentSnapshot(const std::string&, const std::string&, const std::string&) {}
 
 }  // namespace hvx::desk

@@ -26,6 +26,7 @@ namespace hvx::desk {
 
 class CHardwareConfiguration;
 class IProgramStarter;
+class MainWindowTestRuns;
 
 class frmMain : public QMainWindow, public IMainWindowHandlers {
   Q_OBJECT
@@ -79,6 +80,8 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
 
   // ---- What other windows and tests read ----
   PageHost& pageHost() { return *host_; }
+  // The test runs started from the test pages (Run, Select All, the network boxes).
+  MainWindowTestRuns& testRuns() { return *testRuns_; }
   IPageView* pageView() { return view_; }
   QWidget* browserWidget() { return wbBrowser_; }
   QTreeWidget* treeView() { return tvTreeView_; }
@@ -122,6 +125,7 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
 
   Services services_;
   std::unique_ptr<PageHost> host_;
+  std::unique_ptr<MainWindowTestRuns> testRuns_;
   IPageView* view_ = nullptr;
   std::unique_ptr<IPageView> ownedView_;
 

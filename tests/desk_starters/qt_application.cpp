@@ -1,0 +1,26 @@
+// One application for the whole test program, on the offscreen platform.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+class QtApplication : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "desk_starters_test";
+    static char* argv[] = {name, nullptr};
+    app_ = new QApplication(argc, argv);
+  }
+  void TearDown() override {
+    delete app_;
+    app_ = nullptr;
+  }
+
+ private:
+  QApplication* app_ = nullptr;
+};
+
+const auto* const g_application = ::testing::AddGlobalTestEnvironment(new QtApplication);
+
+}  // namespace
