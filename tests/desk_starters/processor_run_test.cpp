@@ -141,10 +141,18 @@ TEST(ProcessorPageRun, TwoTestsOnOneCoreRunInTheWindowAndReachTheSessionLogAndTh
   EXPECT_NE(second, std::string::npos) << log;
   EXPECT_LT(first, second);
 
-  // The ticks are remembered for the next visit.
+  // The ticks are remembered for the next visit. The core boxes share one name, so the last
+  // core box's tick (core 2, off) is the one kept.
   EXPECT_EQ(settings.GetSetting("LastRunTests", "chk16BitsRegisters", ""), "True");
   EXPECT_EQ(settings.GetSetting("LastRunTests", "chkFPOperations", ""), "False");
-  EXPECT_EQ(settings.GetSetting("LastRunTests", "chkCore", ""), "False");   // core 2, the last box, is off
+  EXPECT_EQ(settings.GetSetting("LastRunTests", "chkCore", ""), "False");
+  host.PushPage(202);
+  ASSERT_TRUE(pumpUntil([&] { return host.mbPageReady() && host.mlngPageID() == 202; }));
+  host.PushPage(201);
+  ASSERT_TRUE(pumpUntil([&] { return host.mbPageReady() && host.mlngPageID() == 201; }));
+  EXPECT_TRUE(element("chk16BitsRegisters").checked());
+  EXPECT_TRUE(element("chk32BitsRegisters").checked());
+  EXPECT_FALSE(element("chkFPOperations").checked());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
