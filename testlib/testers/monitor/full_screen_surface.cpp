@@ -17,7 +17,7 @@ FullScreenSurface* g_showing = nullptr;
 class SurfaceWindow final : public QWidget {
  public:
   explicit SurfaceWindow(const QImage* picture)
-      : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), picture_(picture) {
+      : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), picture_(picture) {
     setObjectName(QStringLiteral("HalvexFullScreen"));
     setWindowTitle(QStringLiteral("Halvex"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -50,8 +50,11 @@ FullScreenSurface::FullScreenSurface(int32_t width, int32_t height) {
     auto* window = new SurfaceWindow(&image_);
     window_ = window;
     if (QScreen* primary = QGuiApplication::primaryScreen()) window->setGeometry(primary->geometry());
+    // Raised and active rather than pinned on top: a question asked while the picture shows
+    // (a message box opened after it) must come up above it.
     window->showFullScreen();
     window->raise();
+    window->activateWindow();
   }
   covered_ = g_showing;
   g_showing = this;

@@ -11,7 +11,7 @@ class QWidget;
 namespace hvxtest::screen {
 
 // A picture of the screen's size in pixels (32-bit RGB, black at first). While a QApplication
-// runs, a frameless window on top of the others shows it over the whole primary screen, with
+// runs, a frameless window raised above the others shows it over the whole primary screen, with
 // no cursor over it; without one the picture is drawn and read all the same, unseen. One
 // surface at a time is on the screen; a surface made while another shows covers it.
 class HVX_EXPORT FullScreenSurface {

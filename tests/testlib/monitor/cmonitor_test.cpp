@@ -55,8 +55,8 @@ TEST_F(MonitorTest, RedShowsOverTheWholeScreenForItsTimeThenPasses) {
   EXPECT_EQ(pump.processCount(), 1);                          // the one poll after the colour
 }
 
-// What the window system gets to show: a frameless window on top, over the whole screen,
-// every pixel of it the colour.
+// What the window system gets to show: a frameless window over the whole screen, every pixel
+// of it the colour.
 TEST_F(MonitorTest, TheWindowsPixelsAreTheColour) {
   const QRect desktop = QGuiApplication::primaryScreen()->geometry();
   screen.resize(desktop.width(), desktop.height());
@@ -76,13 +76,12 @@ TEST_F(MonitorTest, TheWindowsPixelsAreTheColour) {
   }
 }
 
-TEST_F(MonitorTest, TheWindowIsFramelessOnTopAndFullScreen) {
+TEST_F(MonitorTest, TheWindowIsFramelessFullScreenAndWithoutCursor) {
   onHold = [&](screen::FullScreenSurface& surface, int32_t) {
     QWidget* window = surface.Window();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(window->windowState().testFlag(Qt::WindowFullScreen));
     EXPECT_EQ(window->cursor().shape(), Qt::BlankCursor);
   };
