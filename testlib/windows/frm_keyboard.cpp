@@ -1,5 +1,6 @@
 #include "testlib/windows/frm_keyboard.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,6 +35,14 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
   button->setFocusPolicy(Qt::NoFocus);
   button->setAutoDefault(false);
   return button;
+}
+
+// A caption wider than its key goes on two lines, breaking at its blank.
+void WrapCaption(QPushButton* key) {
+  const QString caption = key->text();
+  const int room = key->width() - 4;
+  if (QFontMetrics(key->font()).horizontalAdvance(caption) <= room || !caption.contains(' ')) return;
+  key->setText(QString(caption).replace(caption.indexOf(' '), 1, '\n'));
 }
 
 }  // namespace
@@ -80,6 +89,7 @@ KeyboardForm::KeyboardForm(std::shared_ptr<FormState> state, QWidget* owner)
     key->setProperty("index", static_cast<int>(cmdKey_.size()));
     key->setFont(cap.smallFont ? smallFont : keyFont);
     Place(key, cap.left, cap.top, cap.width, cap.height);
+    WrapCaption(key);
     // A click on a key neither hides nor counts it; the focus stays with the holder.
     connect(key, &QPushButton::clicked, this, [this] { cmdFocus_->setFocus(); });
     cmdKey_.push_back(key);

@@ -54,7 +54,7 @@ MouseMovementForm::MouseMovementForm(std::shared_ptr<FormState> state, QWidget* 
     const Square& square = kSquareTable[i];
     imgSquare_[i] = new ColourSquare(*this, i, QColor(square.colour), imgMouse_);
     imgSquare_[i]->setGeometry(Px(square.left), Px(square.top), Px(150), Px(150));
-    tops.push_back(120 + i * 1080);
+    tops.push_back(60 + i * 1060);
     instructions.push_back(QString("- Please move the mouse pointer over the %1 square in the image to your left.")
                                .arg(square.colourName));
   }

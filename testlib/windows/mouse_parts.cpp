@@ -32,8 +32,9 @@ StepLabels::StepLabels(QWidget* parent, const std::vector<int>& tops, const std:
     QLabel* step = Label(parent, "lblStep_" + index, QString("Step %1.").arg(i + 1), top, 240);
     step->setFont(bold);
     lblStep.push_back(step);
-    lblStepInfo.push_back(Label(parent, "lblStepInfo_" + index, instructions[i], top + 240, 480));
-    lblStepStatus.push_back(Label(parent, "lblStepStatus_" + index, "- Not completed", top + 720, 240));
+    // Room for three lines of instruction.
+    lblStepInfo.push_back(Label(parent, "lblStepInfo_" + index, instructions[i], top + 240, 600));
+    lblStepStatus.push_back(Label(parent, "lblStepStatus_" + index, "- Not completed", top + 840, 240));
   }
 }
 
@@ -70,6 +71,10 @@ void MousePicture::paintEvent(QPaintEvent*) {
 MouseForm::MouseForm(std::shared_ptr<FormState> state, const QString& caption, int widthTwips, int heightTwips,
                      QWidget* owner)
     : TestForm(std::move(state), caption, widthTwips, heightTwips, owner) {
+  // The small dialog font the layout in twips is made for.
+  QFont small("Sans Serif");
+  small.setPointSizeF(8.25);
+  setFont(small);
   const int buttonTop = heightTwips - 375 - 105;
   for (auto [name, top] : {std::pair{"Line1", buttonTop - 120}, std::pair{"Line2", buttonTop - 105}}) {
     auto* line = new QFrame(this);
