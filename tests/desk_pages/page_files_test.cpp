@@ -66,6 +66,7 @@ std::vector<std::string> requiredIds(int32_t id) {
   if (id == 201) ids.push_back("tdCores");
   if (id >= 203 && id <= 205) ids.push_back("cmbDrive");
   if (id == 208) ids.push_back("cmbNetcard");
+  if (id == 213) ids.push_back("cmbCOMPort");
   return ids;
 }
 
@@ -103,6 +104,20 @@ TEST(PageFiles, DriveAndNetworkListsAreSelects) {
               "select");
   EXPECT_EQ(PageDocument::loadFile(kPages + "/Test/TestNETCARD.htm")->getElementById("cmbNetcard").tagName(),
             "select");
+}
+
+TEST(PageFiles, SerialPortListComesWithThePageAndNamesPortNumbers) {
+  // The fill-in does not fill this list: the page carries it, each value a port number.
+  auto page = PageDocument::loadFile(kPages + "/Test/TestSERIAL.htm");
+  ASSERT_TRUE(page);
+  Element ports = page->getElementById("cmbCOMPort");
+  ASSERT_EQ(ports.tagName(), "select");
+  const auto options = ports.options();
+  ASSERT_FALSE(options.empty());
+  for (size_t i = 0; i < options.size(); ++i) {
+    EXPECT_EQ(options[i].value, std::to_string(i + 1));
+    EXPECT_EQ(options[i].text, "COM" + std::to_string(i + 1));
+  }
 }
 
 TEST(PageFiles, ChoosersHoldTheirRadioButtonsInOrder) {

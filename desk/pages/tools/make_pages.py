@@ -121,6 +121,11 @@ def test_page(n):
     if n in DRIVE_PAGES:
         body += ('<table class="props controls"><tr><th><label for="cmbDrive">Drive to test</label></th>'
                  '<td><select id="cmbDrive" name="cmbDrive"></select></td></tr></table>\n')
+    if n == 13:
+        # The port list comes with the page: each entry's value is the port number.
+        options = "".join(f'<option value="{i}">COM{i}</option>' for i in range(1, 9))
+        body += ('<table class="props controls"><tr><th><label for="cmbCOMPort">Port to test</label></th>'
+                 f'<td><select id="cmbCOMPort" name="cmbCOMPort">{options}</select></td></tr></table>\n')
     if n == 8:
         body += ('<table class="props controls"><tr><th><label for="cmbNetcard">Network adapter</label></th>'
                  '<td><select id="cmbNetcard" name="cmbNetcard"></select></td></tr></table>\n' + LAUNCH_ROW)
