@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <thread>
 #include <vector>
 
 #include "testlib/windows/frm_keyboard.h"
@@ -218,6 +219,15 @@ TEST_F(KeyboardWindow, EveryLoadStartsAfreshWhateverTheLastVerdict) {
   // Keys count again in the new window.
   Tap(form, {30});
   EXPECT_EQ(form->pressedKeyCount(), 1);
+}
+
+TEST_F(KeyboardWindow, AShowOffTheWindowThreadMakesNoWindowAndStaysCancelled) {
+  host_.FormResult(0);
+  std::thread other([this] { host_.open(); });
+  other.join();
+  EXPECT_EQ(host_.form(), nullptr);
+  EXPECT_FALSE(host_.isOpen());
+  EXPECT_EQ(host_.FormResult(), 2);
 }
 
 }  // namespace
