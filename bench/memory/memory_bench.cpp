@@ -6,9 +6,15 @@
 //   cmemory_engine  - the eight pattern tests through CTestMain and CMemory with all their
 //                     events, first with no window system, then with the Qt event loop pumped.
 // Every run writes the table once before timing, so page faults of first use are not counted.
+//
+// The machine's memory is shared with whatever else runs: compare the "_min" rows of a run
+// with repetitions and random interleaving (their time is the best of the repetitions; their
+// rate column is the worst), for example
+//   memory_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -104,9 +110,27 @@ class TimingClient : public hvxtest::ITestMainEvents {
   std::chrono::steady_clock::time_point warmedUp, finished;
 };
 
+// The Qt event loop, with the time spent in it added up.
+class TimedQtPump : public hvx::platform::IMessagePump {
+ public:
+  void processEvents() override {
+    const auto start = std::chrono::steady_clock::now();
+    qt_.processEvents();
+    spent += std::chrono::steady_clock::now() - start;
+    ++pumps;
+  }
+  void wait(int32_t milliseconds) override { qt_.wait(milliseconds); }
+
+  std::chrono::steady_clock::duration spent{};
+  int64_t pumps = 0;
+
+ private:
+  hvx::platform::qt::QtMessagePump qt_;
+};
+
 void cmemory_engine(benchmark::State& state) {
   const bool qtPump = state.range(1) != 0;
-  hvx::platform::qt::QtMessagePump qt;
+  TimedQtPump qt;
   if (qtPump) hvx::platform::setMessagePump(&qt);
 
   // The description of a machine whose whole free memory is the table, so that 100 % of it
@@ -145,18 +169,26 @@ void cmemory_engine(benchmark::State& state) {
   hvx::platform::setMessagePump(nullptr);
   state.counters["client_status_events"] = benchmark::Counter(static_cast<double>(statusEvents),
                                                               benchmark::Counter::kAvgIterations);
+  if (qtPump) {
+    state.counters["pumps"] = benchmark::Counter(static_cast<double>(qt.pumps), benchmark::Counter::kAvgIterations);
+    state.counters["pump_ms"] = benchmark::Counter(std::chrono::duration<double, std::milli>(qt.spent).count(),
+                                                   benchmark::Counter::kAvgIterations);
+  }
   Report(state);
 }
+
+double Least(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 }  // namespace
 
 // Arguments: blocks, and for the engine 0 = no window system, 1 = the Qt event loop pumped.
-BENCHMARK(memset_memcmp)->ArgName("blocks")->Arg(4200)->Arg(16800)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(halvexmem)->ArgName("blocks")->Arg(4200)->Arg(16800)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(memset_memcmp)->ArgName("blocks")->Arg(4200)->Arg(16800)->Iterations(1)->ComputeStatistics("min", Least)->Unit(benchmark::kMillisecond);
+BENCHMARK(halvexmem)->ArgName("blocks")->Arg(4200)->Arg(16800)->Iterations(1)->ComputeStatistics("min", Least)->Unit(benchmark::kMillisecond);
 BENCHMARK(cmemory_engine)
     ->ArgNames({"blocks", "qt"})
     ->ArgsProduct({{4200, 16800}, {0, 1}})
-    ->Iterations(3)
+    ->Iterations(1)
+    ->ComputeStatistics("min", Least)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

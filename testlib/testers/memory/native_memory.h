@@ -31,10 +31,6 @@ inline MemTestFn* MemTestFunction() {
   return reinterpret_cast<MemTestFn*>(hvx::NativeLibrary::symbol(kHalvexMem, "HVX_MEMTest"));
 }
 
-inline MemTestFn* MemTestRandFunction() {
-  return reinterpret_cast<MemTestFn*>(hvx::NativeLibrary::symbol(kHalvexMem, "HVX_MEMTestRand"));
-}
-
 inline int64_t MemStrToLong(const uint8_t* bytes) {
   static const hvx::NativeFunction<int64_t(const uint8_t*)> fn(kHalvexMem, "HVX_MEMStrToLong");
   return fn(bytes);
