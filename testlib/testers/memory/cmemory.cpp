@@ -18,7 +18,7 @@ namespace {
 constexpr int kErrObjectNotSet = 91;
 constexpr char kObjectNotSetText[] = "Object variable or With block variable not set";
 
-// The test memory is sized on this many bytes per kilobyte of free memory.
+// Bytes in a kilobyte: sizes are kept in kilobytes, blocks are counted in bytes.
 constexpr double kBytesPerKB = 1024.0;
 
 // Bytes as written in the description, as kilobytes rounded half to even. Text that is no
