@@ -7,13 +7,18 @@
 #include <QAudioSink>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPointer>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QVideoWidget>
@@ -28,6 +33,9 @@
 namespace hvx::platform::qt {
 
 struct QtMediaPlayer::Medium {
+  // A MIDI file plays as a wave rendered into this private folder; declared first, so the
+  // folder and its file go only after the player has let go of them.
+  std::unique_ptr<QTemporaryDir> rendered;
   std::unique_ptr<QMediaPlayer> player;
   std::unique_ptr<QAudioOutput> audio;
   QPointer<QVideoWidget> video;
@@ -67,6 +75,57 @@ void waitUntil(Done done, int timeoutMs) {
   }
 }
 
+// Qt Multimedia has no synthesizer: MIDI files are rendered to a wave file first.
+constexpr int kMidiRenderTimeoutMs = 30000;
+const QString kRenderedWave = QStringLiteral("rendered.wav");
+
+bool isMidi(const QFileInfo& file) {
+  const QString suffix = file.suffix().toLower();
+  return suffix == QLatin1String("mid") || suffix == QLatin1String("midi");
+}
+
+// Runs the synthesizer (no shell; the file names are plain arguments) while the event loop
+// goes on, and gives it at most `timeoutMs`.
+bool runSynthesizer(const QString& program, const QStringList& arguments, int timeoutMs) {
+  QProcess process;
+  process.setProgram(program);
+  process.setArguments(arguments);
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
+  bool over = false;
+  QObject::connect(&process, &QProcess::finished, [&over] { over = true; });
+  QObject::connect(&process, &QProcess::errorOccurred, [&over](QProcess::ProcessError) { over = true; });
+  process.start();
+  waitUntil([&] { return over; }, timeoutMs);
+  if (process.state() != QProcess::NotRunning) {
+    process.kill();
+    process.waitForFinished(2000);
+    return false;
+  }
+  return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Renders `midi` with timidity into a new private temporary folder. Null when there is no
+// timidity on PATH or it made no sound; the folder is then already gone. Debian's stock
+// configuration names a sound font packaged apart from timidity, so where that one fails the
+// freely licensed patch set's configuration is tried too.
+std::unique_ptr<QTemporaryDir> renderMidi(const QString& midi) {
+  const QString program = QStandardPaths::findExecutable(QStringLiteral("timidity"));
+  if (program.isEmpty()) return nullptr;
+  auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/hvx-midi-XXXXXX"));
+  if (!folder->isValid()) return nullptr;
+  const QString wave = folder->filePath(kRenderedWave);
+  const QStringList configurations[] = {{}, {QStringLiteral("-c"), QStringLiteral("freepats.cfg")}};
+  for (const QStringList& configuration : configurations) {
+    QFile::remove(wave);
+    const QStringList arguments = configuration + QStringList{QStringLiteral("-Ow"), QStringLiteral("-o"), wave, midi};
+    // More than a bare wave header: the synthesizer made some sound.
+    if (runSynthesizer(program, arguments, kMidiRenderTimeoutMs) && QFileInfo(wave).size() > 44) return folder;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 QtMediaPlayer::QtMediaPlayer(int loadTimeoutMs) : loadTimeoutMs_(loadTimeoutMs) {
@@ -84,6 +143,12 @@ QtMediaPlayer::Medium* QtMediaPlayer::find(const std::string& alias) const {
 
 bool QtMediaPlayer::isOpen(const std::string& alias) const { return find(alias) != nullptr; }
 
+std::string QtMediaPlayer::renderedFile(const std::string& alias) const {
+  const Medium* medium = find(alias);
+  if (medium == nullptr || !medium->rendered) return {};
+  return medium->rendered->filePath(kRenderedWave).toStdString();
+}
+
 int32_t QtMediaPlayer::open(const std::string& file, const std::string& alias) {
   if (file.empty() || alias.empty()) return kMediaBadArgument;
   close(alias);
@@ -92,6 +157,12 @@ int32_t QtMediaPlayer::open(const std::string& file, const std::string& alias) {
   if (QCoreApplication::instance() == nullptr) return kMediaCannotPlay;
 
   auto medium = std::make_unique<Medium>();
+  QString source = info.absoluteFilePath();
+  if (isMidi(info)) {
+    medium->rendered = renderMidi(source);
+    if (!medium->rendered) return kMediaCannotPlay;
+    source = medium->rendered->filePath(kRenderedWave);
+  }
   medium->player = std::make_unique<QMediaPlayer>();
   // Without a sound device there is nothing to play sound through (and the player must not
   // be handed an output that has no device).
@@ -109,7 +180,7 @@ int32_t QtMediaPlayer::open(const std::string& file, const std::string& alias) {
                    [&failed](QMediaPlayer::Error error, const QString&) {
                      if (error != QMediaPlayer::NoError) failed = true;
                    });
-  medium->player->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+  medium->player->setSource(QUrl::fromLocalFile(source));
   // The length is only known once the medium has loaded.
   QMediaPlayer* player = medium->player.get();
   waitUntil([&] { return failed || settled(player->mediaStatus()); }, loadTimeoutMs_);

@@ -15,9 +15,11 @@ namespace hvx::platform::qt {
 // or has failed (at most loadTimeoutMs), so its length counts from the first query. A video
 // plays in its own window, placed by placeWindow() or centred at 320 x 240. A sound cannot
 // play without an audio output device (play() fails rather than never ending). Tones are a
-// generated sine wave through the default audio output. Qt's FFmpeg back end is used unless
-// QT_MEDIA_BACKEND says otherwise; construct the player before anything else of Qt
-// Multimedia is used.
+// generated sine wave through the default audio output. A MIDI file (.mid, .midi) is rendered
+// by timidity into a wave file in a private temporary folder, which plays under the alias and
+// is deleted when the alias closes; without timidity on PATH it does not open. Qt's FFmpeg
+// back end is used unless QT_MEDIA_BACKEND says otherwise; construct the player before
+// anything else of Qt Multimedia is used.
 class QtMediaPlayer final : public IMediaPlayer {
  public:
   explicit QtMediaPlayer(int loadTimeoutMs = 10000);
@@ -37,6 +39,8 @@ class QtMediaPlayer final : public IMediaPlayer {
 
   // True when a medium is open under the alias (tests).
   bool isOpen(const std::string& alias) const;
+  // The wave file a MIDI medium under the alias plays from; empty for any other (tests).
+  std::string renderedFile(const std::string& alias) const;
 
  private:
   struct Medium;
