@@ -110,5 +110,18 @@ TEST_F(EngineTest, MemoryTestThatFoundErrorsEndsAsError) {
             std::vector<std::string>{R"(completion("Memory Test - Checkboard", 2))"});
 }
 
+// Several patterns in one queued test: a pattern that failed keeps the test failed even when a
+// later pattern passes.
+TEST_F(EngineTest, LaterPassingPatternDoesNotHideAnEarlierFailure) {
+  engine->AddMemoryTest(0, TEST_MEMORY_WALKINGONE | TEST_MEMORY_WALKINGZERO, 50);
+  memoryScript = [](const std::string& call, FakeTester<IMemory>& t) {
+    if (call == "CMemory.WalkingOnesTest()") t.Complete("Memory Test - Walking ones", TESTRES_ERROR);
+    if (call == "CMemory.WalkingZerosTest()") t.Complete("Memory Test - Walking zeros", TESTRES_OK);
+  };
+  engine->ExecuteTests();
+  EXPECT_EQ(journal.starting("completion(").size(), 2u);
+  EXPECT_EQ(Queued(1)->result(), TESTRES_ERROR);
+}
+
 }  // namespace
 }  // namespace hvxtest::fakes
