@@ -3,7 +3,7 @@
 #include "platform/message_pump.h"
 #include "runtime/error.h"
 #include "runtime/numeric.h"
-#include "testlib/testers/drive/disk_description.h"
+#include "testlib/testers/basTests/hardware_description.h"
 #include "testlib/testers/drive/drive_steps.h"
 #include "testlib/testers/drive/halvex_drv_calls.h"
 
@@ -62,7 +62,8 @@ CDrive::~CDrive() = default;
 bool CDrive::GetInfo() {
   try {
     ResetErrorInfo();
-    const drive::DescriptionOutcome outcome = drive::DescribeHardDisk(driveNo_);
+    // Component 3: the hard disks.
+    const basTests::DescriptionOutcome outcome = basTests::DescribeComponent(3, driveNo_);
     if (outcome.described) return true;
     RecordError("HXHW_GetXMLDescription", hvx::ErrorInfo{outcome.errorCode, outcome.errorText});
     return false;

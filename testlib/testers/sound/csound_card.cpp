@@ -8,7 +8,7 @@
 #include "runtime/error.h"
 #include "runtime/numeric.h"
 #include "testlib/testers/basTests/bas_tests.h"
-#include "testlib/testers/sound/sound_description.h"
+#include "testlib/testers/basTests/hardware_description.h"
 
 namespace hvxtest {
 namespace {
@@ -97,7 +97,8 @@ bool CSoundCard::ErrorPath(const std::string& name, const std::string& label, co
 bool CSoundCard::GetInfo() {
   try {
     ResetErrorInfo();
-    const sound::SoundDescription description = sound::DescribeSoundCards();
+    // Component 10: the sound cards.
+    const basTests::DescriptionOutcome description = basTests::DescribeComponent(10, 0);
     if (description.described) return true;
     RecordError("HXHW_GetXMLDescription", {description.errorCode, description.errorText});
     return false;

@@ -1,14 +1,13 @@
-#include "testlib/testers/drive/disk_description.h"
+#include "testlib/testers/basTests/hardware_description.h"
 
 #include <cstdlib>
 
 #include "runtime/native_binding.h"
 
-namespace hvxtest::drive {
+namespace hvxtest::basTests {
 namespace {
 
 constexpr char kHalvexDisc[] = "HalvexDisc";
-constexpr int32_t kHardDisks = 3;
 
 // The document goes back to the XML library that made it, reached through HalvexDisc's own
 // dependencies, so the tester needs no XML library of its own.
@@ -23,10 +22,10 @@ void ReleaseDocument(void* document) {
 
 }  // namespace
 
-DescriptionOutcome DescribeHardDisk(int32_t index) {
+DescriptionOutcome DescribeComponent(int32_t component, int32_t index) {
   static const hvx::NativeFunction<int32_t(void**, int32_t, int32_t)> describe(kHalvexDisc, "HXHW_GetXMLDescription");
   void* document = nullptr;
-  const int32_t result = describe(&document, kHardDisks, index);
+  const int32_t result = describe(&document, component, index);
   ReleaseDocument(document);
   DescriptionOutcome outcome;
   if (result == 1) {
@@ -43,4 +42,4 @@ DescriptionOutcome DescribeHardDisk(int32_t index) {
   return outcome;
 }
 
-}  // namespace hvxtest::drive
+}  // namespace hvxtest::basTests
