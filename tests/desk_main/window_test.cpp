@@ -58,25 +58,6 @@ class NothingInstalled : public IProgramStarter {
   bool startDetached(const std::string&, const std::vector<std::string>&) override { return false; }
 };
 
-// One application for the whole test program, on the offscreen platform.
-class QtApplication : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "desk_main_window";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  void TearDown() override {
-    delete app_;
-    app_ = nullptr;
-  }
-
- private:
-  QApplication* app_ = nullptr;
-};
-const auto* const g_application = ::testing::AddGlobalTestEnvironment(new QtApplication);
-
 // The repository's data folder stands in for the program folder.
 std::string dataFolder() { return std::string(std::getenv("HVX_TEST_FIXTURES")) + "/../../data"; }
 

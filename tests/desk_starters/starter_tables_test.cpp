@@ -48,9 +48,9 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
   return a;
 }
 
-// The serial page file carries no port list yet; the tests give it one.
+// The serial page file carries its own port list; the tests replace its entries.
 void addPortList(Pane& pane, const std::string& options) {
-  pane.element("divTestLog").setInnerHTML("<select id=\"cmbCOMPort\">" + options + "</select>");
+  pane.element("cmbCOMPort").setInnerHTML(options);
 }
 
 // One starter call on the page shown, with a recording engine and settings store.
@@ -223,7 +223,11 @@ TEST(StarterTables, RefusalsComeWithTheirTextsBeforeAnythingIsQueued) {
          p.tick({"chkSendReceiveData"});
        },
        "Invalid COM port number \"0\" in the page's list.", {}},
-      {"serial: the page file without its port list", 213, [](Pane& p, StarterRun&) { p.tick({"chkSendReceiveData"}); },
+      {"serial: a page without its port list", 213,
+       [](Pane& p, StarterRun&) {
+         p.element("cmbCOMPort").remove();
+         p.tick({"chkSendReceiveData"});
+       },
        kNotSet, {}},
       {"hard disk: a drive value that is no number", 203,
        [](Pane& p, StarterRun&) {

@@ -1,4 +1,5 @@
-// One application for the whole test program, on the offscreen platform.
+// One widget application for the whole test program, on the offscreen platform. A test program
+// that needs one lists this file among its sources.
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ class QtApplication : public ::testing::Environment {
  public:
   void SetUp() override {
     static int argc = 1;
-    static char name[] = "desk_testrun_test";
+    static char name[] = "halvex_test";
     static char* argv[] = {name, nullptr};
     app_ = new QApplication(argc, argv);
   }
