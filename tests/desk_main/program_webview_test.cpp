@@ -17,60 +17,14 @@
 #include "desk/pages/web_page_view.h"
 #include "platform/fakes/recording_ui.h"
 #include "runtime/native_binding.h"
+#include "tests/support/webview_support.h"
 
 namespace hvx::desk {
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    static int argc = 1;
-    static char name[] = "desk_main_program";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-
- private:
-  QApplication* app_ = nullptr;   // lives until the process ends, as the web engine expects
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-bool waitFor(const std::function<bool()>& done, int milliseconds = 30000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QEventLoop loop;
-    QTimer::singleShot(20, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
-
-QString evaluate(WebPageView& view, const QString& script) {
-  QString result;
-  bool done = false;
-  view.page()->runJavaScript(script, [&](const QVariant& value) {
-    result = value.toString();
-    done = true;
-  });
-  waitFor([&] { return done; }, 10000);
-  return result;
-}
-
-std::string processorModelName() {
-  std::ifstream cpuinfo("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(cpuinfo, line)) {
-    if (line.rfind("model name", 0) != 0) continue;
-    std::string name = line.substr(line.find(':') + 1);
-    name.erase(0, name.find_first_not_of(" \t"));
-    name.erase(name.find_last_not_of(" \t") + 1);
-    return name;
-  }
-  return {};
-}
+using hvx::testsupport::evaluate;
+using hvx::testsupport::processorModelName;
+using hvx::testsupport::waitFor;
 
 TEST(Program, StartsOnTheComputerPageAndTestPageClicksReachTheDocument) {
   const std::string bin = std::getenv("HVX_BIN_DIR");
