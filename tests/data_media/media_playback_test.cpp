@@ -1,7 +1,8 @@
 // The program's media player with the generated media: each video loads with its length and
 // runs, each sound file loads with its length and plays where this machine has an audio
 // output, and MIDI files play from a wave that timidity renders into a private folder that
-// goes when the medium closes.
+// goes when the medium closes. On a machine without a sound device, PULSE_SERVER pointed at a
+// PulseAudio server with a null sink lets the sounds play through to their end.
 #include <gtest/gtest.h>
 
 #include <QApplication>
