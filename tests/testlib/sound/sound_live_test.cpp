@@ -1,7 +1,7 @@
 // CSoundCard with the program's own Qt media player and message pump on this machine: sound
 // files written here play to their end where there is an audio output and otherwise fail the
-// way an unplayable file does; MIDI files, which the player has no synthesizer for, always
-// fail that way; the speaker's tones take their time with or without a device.
+// way an unplayable file does; MIDI files go through the software synthesizer and behave the
+// same; the speaker's tones take their time with or without a device.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -108,11 +108,16 @@ TEST_F(LiveSound, AWaveFilePlaysToItsEndWhereThereIsAnAudioOutput) {
   EXPECT_FALSE(MediaOpen("wav"));
 }
 
-TEST_F(LiveSound, AMidiFileHasNoSynthesizerToPlayIt) {
-  const char* backend = std::getenv("QT_MEDIA_BACKEND");
-  if (backend != nullptr && std::string(backend) != "ffmpeg") GTEST_SKIP() << "media back end " << backend;
+TEST_F(LiveSound, AMidiFilePlaysThroughTheSynthesizerWhereThereIsAnAudioOutput) {
   Write("center.mid", Midi());
-  ExpectUnplayable(Play("center.mid", "midi"));
+  const bool result = Play("center.mid", "midi");
+  ASSERT_GE(journal.size(), 3u);
+  if (!card->IsSoundCardPresent()) {
+    ExpectUnplayable(result);
+  } else {
+    EXPECT_TRUE(result);
+    EXPECT_EQ(journal.back(), "completion(Live|3)");
+  }
   EXPECT_FALSE(MediaOpen("midi"));
 }
 
