@@ -8,7 +8,7 @@
 namespace hvx::hwdesc {
 namespace {
 
-// Base class codes of the USB specification.
+// Base class codes that USB devices and interfaces report.
 std::string usbClassName(uint32_t code) {
   static const std::map<uint32_t, const char*> names = {
       {0x01, "Audio"}, {0x02, "Communications"}, {0x03, "Human Interface Device"}, {0x05, "Physical"},
