@@ -1,6 +1,10 @@
 #include "testlib/testers/basTests/hardware_description.h"
 
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+
 #include <cstdlib>
+#include <memory>
 
 #include "runtime/native_binding.h"
 
@@ -9,27 +13,42 @@ namespace {
 
 constexpr char kHalvexDisc[] = "HalvexDisc";
 
-// The document goes back to the XML library that made it, reached through HalvexDisc's own
-// dependencies, so the tester needs no XML library of its own.
-void ReleaseDocument(void* document) {
-  if (document == nullptr) return;
-  try {
-    hvx::NativeFunction<void(void*)>(kHalvexDisc, "xmlFreeDoc")(document);
-  } catch (...) {
-    // HalvexDisc is loaded, so its XML library is too; should it not be, the document leaks.
-  }
+struct DocumentFree {
+  void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
+};
+struct ContextFree {
+  void operator()(xmlXPathContext* context) const { xmlXPathFreeContext(context); }
+};
+struct ObjectFree {
+  void operator()(xmlXPathObject* object) const { xmlXPathFreeObject(object); }
+};
+
+std::optional<std::string> ValueOf(xmlDoc* document, const std::string& xpath) {
+  std::unique_ptr<xmlXPathContext, ContextFree> context(xmlXPathNewContext(document));
+  if (!context) return std::nullopt;
+  std::unique_ptr<xmlXPathObject, ObjectFree> result(
+      xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath.c_str()), context.get()));
+  if (!result || xmlXPathCastToBoolean(result.get()) == 0) return std::nullopt;
+  xmlChar* text = xmlXPathCastToString(result.get());
+  if (text == nullptr) return std::string();
+  std::string value(reinterpret_cast<const char*>(text));
+  xmlFree(text);
+  return value;
 }
 
 }  // namespace
 
-DescriptionOutcome DescribeComponent(int32_t component, int32_t index) {
-  static const hvx::NativeFunction<int32_t(void**, int32_t, int32_t)> describe(kHalvexDisc, "HXHW_GetXMLDescription");
-  void* document = nullptr;
-  const int32_t result = describe(&document, component, index);
-  ReleaseDocument(document);
+DescriptionOutcome DescribeComponent(int32_t component, int32_t index, const std::vector<std::string>& xpaths) {
+  static const hvx::NativeFunction<int32_t(xmlDoc**, int32_t, int32_t)> describe(kHalvexDisc,
+                                                                                 "HXHW_GetXMLDescription");
+  xmlDoc* made = nullptr;
+  const int32_t result = describe(&made, component, index);
+  const std::unique_ptr<xmlDoc, DocumentFree> document(made);
   DescriptionOutcome outcome;
   if (result == 1) {
     outcome.described = true;
+    for (const std::string& xpath : xpaths)
+      outcome.values.push_back(document ? ValueOf(document.get(), xpath) : std::nullopt);
     return outcome;
   }
   static const hvx::NativeFunction<int32_t()> errorCode(kHalvexDisc, "HXHW_GetIntegerErrorCode");

@@ -8,7 +8,7 @@
 #include "platform/message_pump.h"
 #include "platform/ui.h"
 #include "runtime/numeric.h"
-#include "testlib/testers/memory/memory_description.h"
+#include "testlib/testers/basTests/hardware_description.h"
 #include "testlib/testers/memory/native_memory.h"
 
 namespace hvxtest {
@@ -46,12 +46,6 @@ std::string MemoryErrorAddressText(uint64_t address) {
 // ---------------------------------------------------------------- memory sizes
 
 bool CMemory::ReadSizes() {
-  MemoryDescription description;
-  if (description.Failed()) {
-    RecordError("HXHW_GetXMLDescription", {description.ErrorCode(), description.ErrorText()});
-    RaiseLogComment(ErrorDescription());
-    return false;
-  }
   struct Size {
     const char* element;
     int64_t* field;
@@ -64,14 +58,24 @@ bool CMemory::ReadSizes() {
       {"TOTALPAGEFILE", &totalPageFileKB_, true}, {"FREEPAGEFILE", &freePageFileKB_, true},
       {"TOTALVIRTUAL", &totalVirtualKB_, false},  {"FREEVIRTUAL", &freeVirtualKB_, false},
   };
-  for (const Size& size : sizes) {
-    const std::optional<std::string> text = description.FirstValue(size.element);
+  // The value of the first child of the first element of that name.
+  std::vector<std::string> xpaths;
+  for (const Size& size : sizes) xpaths.push_back(std::string("(//") + size.element + ")[1]/node()[1]");
+  // Component 1: the memory.
+  const basTests::DescriptionOutcome description = basTests::DescribeComponent(1, 0, xpaths);
+  if (!description.described) {
+    RecordError("HXHW_GetXMLDescription", {description.errorCode, description.errorText});
+    RaiseLogComment(ErrorDescription());
+    return false;
+  }
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    const std::optional<std::string>& text = description.values[i];
     if (!text) {
-      if (size.required) throw hvx::RuntimeError(kErrObjectNotSet, kObjectNotSetText);
-      *size.field = 0;
+      if (sizes[i].required) throw hvx::RuntimeError(kErrObjectNotSet, kObjectNotSetText);
+      *sizes[i].field = 0;
       continue;
     }
-    *size.field = KilobytesOf(*text);
+    *sizes[i].field = KilobytesOf(*text);
   }
   return true;
 }
