@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/message_pump.h"
-#include "platform/paths.h"
+#include "testlib/testers/basTests/bas_tests.h"
 #include "platform/screen.h"
 #include "platform/ui.h"
 #include "runtime/numeric.h"
@@ -27,9 +27,6 @@ constexpr int32_t kBandColourStep = 20;
 constexpr int kErrObjectNotSet = 91;
 constexpr const char* kObjectNotSetText = "Object variable or With block variable not set";
 
-// An address inside this library, to find the library's folder.
-const char kAnchor = 0;
-
 // Runs one member under its error trap: 0, or the number of the run-time error that stopped it.
 template <typename Work>
 int32_t Trapped(Work&& work) {
@@ -43,11 +40,7 @@ int32_t Trapped(Work&& work) {
 
 }  // namespace
 
-std::string DefaultBitmapPath() {
-  std::string folder = hvx::platform::folderOfAddress(&kAnchor);
-  if (folder.empty()) folder = hvx::platform::moduleFolder();
-  return hvx::platform::joinPath(folder, "lake.bmp");
-}
+std::string DefaultBitmapPath() { return basTests::ProgramFilePath("lake.bmp"); }
 
 DirectXTest::DirectXTest() : DirectXTest(DefaultBitmapPath()) {}
 

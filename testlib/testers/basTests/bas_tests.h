@@ -16,6 +16,10 @@ HVX_EXPORT int32_t RandomInRange(int32_t low, int32_t high);
 HVX_EXPORT int32_t RandomSignedByte();   // -127..127
 HVX_EXPORT int32_t RandomSignedWord();   // -32767..32767
 
+// A path in the program folder, the folder this library lies in: the testers' media files
+// ("sound", "Video", "lake.bmp") are beside it.
+HVX_EXPORT std::string ProgramFilePath(const std::string& name);
+
 // Media playback through the media-player seam. Result codes: 0 for success, non-zero when
 // the command fails; nothing is raised.
 // Stops and closes every open medium; the result of the close.

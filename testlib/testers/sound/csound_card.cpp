@@ -4,7 +4,6 @@
 
 #include "platform/media_player.h"
 #include "platform/message_pump.h"
-#include "platform/paths.h"
 #include "runtime/error.h"
 #include "runtime/numeric.h"
 #include "testlib/testers/basTests/bas_tests.h"
@@ -27,16 +26,9 @@ constexpr int32_t kToneMs = 100;
 constexpr const char* kFileLabel = "TestSoundFile";
 constexpr const char* kSpeakerLabel = "TestSpeaker";
 
-// An address inside this library, to find the library's folder.
-const char kAnchor = 0;
-
 }  // namespace
 
-std::string DefaultSoundFolder() {
-  std::string folder = hvx::platform::folderOfAddress(&kAnchor);
-  if (folder.empty()) folder = hvx::platform::moduleFolder();
-  return hvx::platform::joinPath(folder, "sound");
-}
+std::string DefaultSoundFolder() { return basTests::ProgramFilePath("sound"); }
 
 CSoundCard::CSoundCard() : CSoundCard(DefaultSoundFolder()) {}
 

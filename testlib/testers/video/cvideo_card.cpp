@@ -19,16 +19,9 @@ constexpr int32_t kPauseSliceMs = 50;
 constexpr const char* kMemoryLabel = "TestMemory";
 constexpr const char* kVideoFileLabel = "TestVideoFile";
 
-// An address inside this library, to find the library's folder.
-const char kAnchor = 0;
-
 }  // namespace
 
-std::string DefaultVideoFolder() {
-  std::string folder = hvx::platform::folderOfAddress(&kAnchor);
-  if (folder.empty()) folder = hvx::platform::moduleFolder();
-  return hvx::platform::joinPath(folder, "Video");
-}
+std::string DefaultVideoFolder() { return basTests::ProgramFilePath("Video"); }
 
 CVideoCard::CVideoCard() : CVideoCard(DefaultVideoFolder()) {}
 
