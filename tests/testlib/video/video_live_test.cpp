@@ -19,25 +19,6 @@ namespace {
 
 using hvx::testsupport::Completion;
 
-class QtApplication : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "testlib_video_live_test";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-    hvx::platform::qt::installQtSeams();
-  }
-  void TearDown() override {
-    hvx::platform::qt::removeQtSeams();
-    app_.reset();
-  }
-
- private:
-  std::unique_ptr<QApplication> app_;
-};
-const auto* const g_application = ::testing::AddGlobalTestEnvironment(new QtApplication);
-
 std::string le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
 std::string le16(uint16_t v) { return {char(v), char(v >> 8)}; }
 std::string Chunk(const std::string& id, const std::string& data) {
