@@ -160,9 +160,18 @@ TEST_F(LiveLibrary, DisksAndTheRootFileSystemAgreeWithSysBlock) {
   EXPECT_EQ(textAt(c, "TOTALSPACE"), std::to_string(static_cast<unsigned long long>(rootFs.f_blocks) * rootFs.f_frsize));
 }
 
+// True when the machine has a USB modem port the modem class would probe with AT commands.
+bool hasAcmPorts() {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/sys/class/tty", error))
+    if (entry.path().filename().string().rfind("ttyACM", 0) == 0) return true;
+  return false;
+}
+
 TEST_F(LiveLibrary, EveryCodeAnswersAndParsesAgain) {
   for (int32_t code = 0; code <= 19; ++code) {
-    if (code == 11) continue;   // modems are probed over their ports: not on a test machine
+    // The modem class writes AT commands to modem ports: asked only where there are none.
+    if (code == 11 && hasAcmPorts()) continue;
     const auto doc = call(code, code == 19 ? 7 : 0);
     if (xml::documentElement(doc.get()) == nullptr) continue;
     const auto reparsed = xml::parseText(xml::serialize(doc.get()));
