@@ -7,6 +7,7 @@
 
 #include "testlib/engine/test_main_events.h"
 #include "testlib/testers/tester_events.h"
+#include "tests/support/event_log.h"
 
 namespace hvxtest::testing {
 
@@ -35,15 +36,11 @@ class Journal {
   std::vector<std::string> lines_;
 };
 
-inline std::string Status(const std::string& name, const std::string& parameters, const std::string& log,
-                          int percent) {
-  return "status|" + name + "|" + parameters + "|" + log + "|" + std::to_string(percent);
-}
-inline std::string Completion(const std::string& name, int result) {
-  return "completion|" + name + "|" + std::to_string(result);
-}
-inline std::string Comment(const std::string& text) { return "comment|" + text; }
-inline std::string Overall(int value) { return "overall|" + std::to_string(value); }
+// Event lines in the shared test format.
+using hvx::testsupport::Comment;
+using hvx::testsupport::Completion;
+using hvx::testsupport::Overall;
+using hvx::testsupport::Status;
 
 // The events of one tester.
 class TesterRecorder : public ITesterEvents {
