@@ -51,25 +51,26 @@ bool TesterContract::PollPauseAbort() {
   // The log may be replaced by a handler while we pump; hold the one this poll writes to.
   const auto log = createLog_ ? testLog_ : nullptr;
   if (abort_ && log) log->EndTest(TESTRES_ABORTED);
+  hvx::platform::messagePump().processEvents();
+  if (pause_ && WaitWhilePaused() && log) log->EndTest(TESTRES_ABORTED);
+  return abort_;
+}
+
+bool TesterContract::WaitWhilePaused() {
+  if (!pause_) return false;
+  const auto log = createLog_ ? testLog_ : nullptr;
+  if (log) log->PauseTest();
   auto& pump = hvx::platform::messagePump();
-  pump.processEvents();
-  if (pause_) {
-    if (log) log->PauseTest();
-    for (;;) {
-      // Wait in the event loop, never spinning, until resumed or aborted.
-      pump.wait(kPauseSliceMs);
-      if (abort_) {
-        if (log) log->EndTest(TESTRES_ABORTED);
-        break;
-      }
-      if (!pause_) {
-        // Every pause that ends without an abort gets its resume line.
-        if (log) log->ResumeTest();
-        break;
-      }
+  for (;;) {
+    // Wait in the event loop, never spinning, until resumed or aborted.
+    pump.wait(kPauseSliceMs);
+    if (abort_) return true;
+    if (!pause_) {
+      // Every pause that ends without an abort gets its resume line.
+      if (log) log->ResumeTest();
+      return false;
     }
   }
-  return abort_;
 }
 
 void TesterContract::ReportFailedUnit(const std::string& name, const std::string& text) {

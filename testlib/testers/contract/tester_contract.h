@@ -88,6 +88,10 @@ class HVX_EXPORT TesterContract : public virtual ITesterContract {
   // The pause-and-abort poll: logs an abort, pumps messages once, waits in the event loop
   // while paused (logging pause and resume), and returns the abort flag.
   bool PollPauseAbort();
+  // Holds while the pause flag is set, waiting in the event loop, and writes the pause and
+  // resume lines into the test log (when CreateLog is True). True when an abort ended the
+  // wait; its end line is the caller's to write.
+  bool WaitWhilePaused();
   // A failed unit of work: status (name, "", text, -1) and LogComment(text).
   void ReportFailedUnit(const std::string& name, const std::string& text);
   // The error path: RecordError(label, error), TestCompletion(name, TESTRES_ERROR), status

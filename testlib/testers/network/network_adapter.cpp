@@ -25,8 +25,6 @@ constexpr int32_t kPingTimeoutMs = 1000;
 constexpr int32_t kPingDataSize = 32;
 // The pause between two echoes; the window stays alive while it passes.
 constexpr int32_t kBetweenPingsMs = 1000;
-// How long one turn of the pause wait lets the event loop run before the flags are read again.
-constexpr int32_t kPauseSliceMs = 50;
 
 // While a test runs, the copy progress routine reaches this tester; on every way out of the
 // test the reference is dropped again.
@@ -60,23 +58,8 @@ bool CNetworkAdapter::CheckPauseAbort() {
     if (log) log->EndTest(TESTRES_ABORTED);
     return true;
   }
-  auto& pump = hvx::platform::messagePump();
-  pump.processEvents();
-  if (PauseFlag()) {
-    if (log) log->PauseTest();
-    for (;;) {
-      // Wait in the event loop, never spinning, until resumed or aborted.
-      pump.wait(kPauseSliceMs);
-      if (!PauseFlag()) {
-        if (log) log->ResumeTest();
-        break;
-      }
-      if (AbortFlag()) {
-        if (log) log->EndTest(TESTRES_ABORTED);
-        break;
-      }
-    }
-  }
+  hvx::platform::messagePump().processEvents();
+  if (WaitWhilePaused() && log) log->EndTest(TESTRES_ABORTED);
   return AbortFlag();
 }
 

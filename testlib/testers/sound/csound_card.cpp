@@ -19,8 +19,6 @@ constexpr int32_t kFilePlayedPercent = 1100;
 // How long each turn of the playback loop lets the event loop run before the next progress
 // query, so the loop does not spin the processor while a sound plays.
 constexpr int32_t kProgressPollMs = 50;
-// One turn of the pause wait.
-constexpr int32_t kPauseSliceMs = 50;
 constexpr int32_t kToneMs = 100;
 
 constexpr const char* kFileLabel = "TestSoundFile";
@@ -51,26 +49,8 @@ bool CSoundCard::EndOfCycle(int32_t pumpMs) {
     if (CreateLog() && TestLog()) TestLog()->EndTest(TESTRES_ABORTED);
     return true;
   }
-  if (PauseFlag()) PauseWait();
+  if (WaitWhilePaused() && CreateLog() && TestLog()) TestLog()->EndTest(TESTRES_ABORTED);
   return false;
-}
-
-void CSoundCard::PauseWait() {
-  // The log may be replaced by a handler while we pump; hold the one this wait writes to.
-  const auto log = CreateLog() ? TestLog() : nullptr;
-  if (log) log->PauseTest();
-  auto& pump = hvx::platform::messagePump();
-  for (;;) {
-    pump.wait(kPauseSliceMs);
-    if (!PauseFlag()) {
-      if (log) log->ResumeTest();
-      return;
-    }
-    if (AbortFlag()) {
-      if (log) log->EndTest(TESTRES_ABORTED);
-      return;
-    }
-  }
 }
 
 bool CSoundCard::ErrorPath(const std::string& name, const std::string& label, const hvx::ErrorInfo& error) {

@@ -53,8 +53,6 @@ class HVX_EXPORT CSoundCard : public ISoundCard, public TesterContract {
   // The end of one loop cycle: pump (`pumpMs` lets the event loop run that long first), stop
   // when aborted, wait while paused. True when the loop must end.
   bool EndOfCycle(int32_t pumpMs);
-  // Waits in the event loop while paused; an abort ends the wait.
-  void PauseWait();
   // Records the error, reports it (status -1, then TESTRES_ERROR), closes the media; False.
   bool ErrorPath(const std::string& name, const std::string& label, const hvx::ErrorInfo& error);
 

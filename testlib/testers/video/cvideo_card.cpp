@@ -13,8 +13,6 @@ namespace {
 // How long each turn of the playback loop lets the event loop run before the next progress
 // query, so following a video does not spin the processor.
 constexpr int32_t kProgressPollMs = 100;
-// One turn of the pause wait.
-constexpr int32_t kPauseSliceMs = 50;
 
 constexpr const char* kMemoryLabel = "TestMemory";
 constexpr const char* kVideoFileLabel = "TestVideoFile";
@@ -42,22 +40,6 @@ bool CVideoCard::GetInfo() {
 int32_t CVideoCard::VideoMemoryTest(int32_t lColor, int32_t lngSleep, const std::string& strMessage,
                                     const std::string& strTitle) {
   return screen::VideoMemoryTest(lColor, lngSleep, strMessage, strTitle);
-}
-
-void CVideoCard::WaitWhilePaused() {
-  if (!PauseFlag()) return;
-  // The log may be replaced by a handler while we pump; hold the one this wait writes to.
-  const auto log = CreateLog() ? TestLog() : nullptr;
-  if (log) log->PauseTest();
-  auto& pump = hvx::platform::messagePump();
-  for (;;) {
-    pump.wait(kPauseSliceMs);
-    if (AbortFlag()) return;  // the caller logs the end of an aborted test
-    if (!PauseFlag()) {
-      if (log) log->ResumeTest();
-      return;
-    }
-  }
 }
 
 bool CVideoCard::TestMemory(std::string& strName, int32_t& lngTestsNo, std::vector<int32_t>& lngColors,

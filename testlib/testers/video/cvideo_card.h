@@ -53,9 +53,6 @@ class HVX_EXPORT CVideoCard : public IVideoCard, public TesterContract {
   const std::string& VideoFolder() const { return videoFolder_; }
 
  private:
-  // Waits in the event loop while the pause flag is set, logging the pause and its resume;
-  // an abort ends the wait.
-  void WaitWhilePaused();
   // The error path of a video file: records the error (label "TestVideoFile"), reports it
   // (status -1, then TESTRES_ERROR) and closes the media. Returns False.
   bool VideoFileFailed(const std::string& name, const hvx::ErrorInfo& error);
