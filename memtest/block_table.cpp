@@ -1,38 +1,107 @@
 #include "memtest/block_table.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23   // Linux 5.14; older kernels answer EINVAL
+#endif
+
 namespace hvx::mem {
+namespace {
 
-void* HeapAllocator::allocate(size_t bytes) { return std::malloc(bytes); }
-void HeapAllocator::release(void* memory) { std::free(memory); }
+size_t pageSize() {
+  static const size_t size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return size;
+}
 
-BlockTable::Outcome BlockTable::build(size_t count, size_t blockSize, int32_t& allocated, uint64_t budget) {
+// Kernels before 5.14 cannot populate on request: pages are then touched one by one.
+std::atomic<bool> populateUnsupported{false};
+
+}  // namespace
+
+void* SystemMemory::allocate(size_t bytes) { return std::malloc(bytes); }
+void SystemMemory::release(void* memory) { std::free(memory); }
+
+std::byte* SystemMemory::reserve(size_t bytes) {
+  void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (address == MAP_FAILED) return nullptr;
+  // Huge pages make committing and walking the blocks cheaper; a kernel without them ignores it.
+  madvise(address, bytes, MADV_HUGEPAGE);
+  return static_cast<std::byte*>(address);
+}
+
+bool SystemMemory::commit(std::byte* address, size_t bytes) {
+  if (bytes == 0) return true;
+  const auto begin = reinterpret_cast<uintptr_t>(address) & ~(pageSize() - 1);
+  const auto end = reinterpret_cast<uintptr_t>(address) + bytes;
+  if (!populateUnsupported.load(std::memory_order_relaxed)) {
+    if (madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0) return true;
+    if (errno != EINVAL) return false;   // ENOMEM, EFAULT, EHWPOISON: the system cannot back it
+    populateUnsupported.store(true, std::memory_order_relaxed);
+  }
+  for (uintptr_t page = begin; page < end; page += pageSize()) *reinterpret_cast<volatile char*>(page) = 0;
+  return true;
+}
+
+void SystemMemory::unreserve(std::byte* address, size_t bytes) { munmap(address, bytes); }
+
+bool BlockTable::commitBlocks(const Reservation& reservation, size_t reservationFirst, size_t first, size_t n) {
+  return allocator_.commit(reservation.base + (first - reservationFirst) * blockSize_, n * blockSize_);
+}
+
+BlockTable::Outcome BlockTable::build(size_t count, size_t blockSize, int32_t& allocated, uint64_t budget,
+                                      const Progress& progress) {
   release();
   allocated = 0;
   void* table = allocator_.allocate(count * sizeof(std::byte*));
   if (table == nullptr) return Outcome::TableRefused;
   entries_ = static_cast<std::byte**>(table);
+  std::fill(entries_, entries_ + count, nullptr);
   count_ = count;
   blockSize_ = blockSize;
-  uint64_t taken = 0;
-  for (size_t i = 0; i < count; ++i) {
-    entries_[i] = nullptr;
-    if (budget - taken < blockSize) continue;   // beyond what the system can really give
-    entries_[i] = static_cast<std::byte*>(allocator_.allocate(blockSize));
-    if (entries_[i] == nullptr) continue;
-    ++allocated;
-    taken += blockSize;
+
+  // The blocks that fit the budget; the rest stay empty.
+  const size_t wanted = static_cast<size_t>(std::min<uint64_t>(count, budget / blockSize));
+  const size_t perReservation = std::max<size_t>(1, kReservationBytes / blockSize);
+  const size_t perStep = std::max<size_t>(1, allocator_.commitStep() / blockSize);
+  size_t done = 0;
+  while (done < wanted) {
+    const size_t inReservation = std::min(perReservation, wanted - done);
+    std::byte* base = allocator_.reserve(inReservation * blockSize);
+    if (base == nullptr) break;
+    reservations_.push_back({base, inReservation * blockSize});
+    const Reservation& reservation = reservations_.back();
+    const size_t reservationFirst = done;
+    bool stop = false;
+    while (done < reservationFirst + inReservation) {
+      const size_t n = std::min(perStep, reservationFirst + inReservation - done);
+      if (!commitBlocks(reservation, reservationFirst, done, n)) {
+        stop = true;
+        break;
+      }
+      for (size_t i = 0; i < n; ++i) entries_[done + i] = reservation.base + (done - reservationFirst + i) * blockSize;
+      done += n;
+      allocated = static_cast<int32_t>(done);
+      if (progress && !progress(done)) {
+        stop = true;
+        break;
+      }
+    }
+    if (stop) break;
   }
   return Outcome::Built;
 }
 
 void BlockTable::release() {
-  if (entries_ == nullptr) return;
-  for (size_t i = 0; i < count_; ++i) {
-    if (entries_[i] != nullptr) allocator_.release(entries_[i]);
-  }
-  allocator_.release(entries_);
+  for (const Reservation& r : reservations_) allocator_.unreserve(r.base, r.bytes);
+  reservations_.clear();
+  if (entries_ != nullptr) allocator_.release(entries_);
   entries_ = nullptr;
   count_ = 0;
   blockSize_ = 0;

@@ -1,38 +1,64 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace hvx::mem {
 
-// Where the table and its blocks come from; tests put a refusing heap in its place.
+// Where the table and its blocks come from; tests put a refusing fake in its place.
+// Blocks are carved from a few large reservations that are committed (backed by memory) at
+// allocation time, so a shortfall is a refusal then and never a kill later in the run.
 class BlockAllocator {
  public:
   virtual ~BlockAllocator() = default;
-  virtual void* allocate(size_t bytes) = 0;   // nullptr when refused
+  // The list of block entries; nullptr when refused.
+  virtual void* allocate(size_t bytes) = 0;
   virtual void release(void* memory) = 0;
+  // Address space for `bytes`, not yet backed by memory; nullptr when refused.
+  virtual std::byte* reserve(size_t bytes) = 0;
+  // Backs [address, address + bytes) of a reservation with memory now; false when the system
+  // cannot give it.
+  virtual bool commit(std::byte* address, size_t bytes) = 0;
+  virtual void unreserve(std::byte* address, size_t bytes) = 0;
+  // Bytes committed between two progress reports.
+  virtual size_t commitStep() const { return size_t{64} << 20; }
 };
 
-// The C heap.
-class HeapAllocator final : public BlockAllocator {
+// Anonymous mappings with transparent huge pages advised, committed with MADV_POPULATE_WRITE
+// (or by touching every page on kernels without it); the entry list on the C heap.
+class SystemMemory final : public BlockAllocator {
  public:
   void* allocate(size_t bytes) override;
   void release(void* memory) override;
+  std::byte* reserve(size_t bytes) override;
+  bool commit(std::byte* address, size_t bytes) override;
+  void unreserve(std::byte* address, size_t bytes) override;
 };
 
 // A table of equal blocks. It remembers how many entries it has and how large each block
 // is, so a caller can never reach memory outside the blocks through a wrong index or size.
 class BlockTable {
  public:
+  // Bytes of one reservation.
+  static constexpr size_t kReservationBytes = size_t{1} << 30;
+
+  // Called after every commit step with the blocks committed so far; false stops the
+  // allocation there (the blocks committed until then stay in the table).
+  using Progress = std::function<bool(size_t committedBlocks)>;
+
   explicit BlockTable(BlockAllocator& allocator) : allocator_(allocator) {}
   ~BlockTable() { release(); }
   BlockTable(const BlockTable&) = delete;
   BlockTable& operator=(const BlockTable&) = delete;
 
   enum class Outcome { Built, TableRefused };
-  // Replaces any earlier table with `count` entries, each a block of `blockSize` bytes or
-  // empty when the heap refused it or the blocks would take more than `budget` bytes.
-  // `allocated` receives the number of blocks obtained.
-  Outcome build(size_t count, size_t blockSize, int32_t& allocated, uint64_t budget = UINT64_MAX);
+  // Replaces any earlier table with `count` entries. Blocks of `blockSize` bytes are committed
+  // in order until they are all there, the system refuses one, they would take more than
+  // `budget` bytes, or `progress` says stop; the entries after that stay empty. `allocated`
+  // receives the number of blocks obtained.
+  Outcome build(size_t count, size_t blockSize, int32_t& allocated, uint64_t budget = UINT64_MAX,
+                const Progress& progress = {});
   // Gives back every block and the table itself.
   void release();
 
@@ -45,10 +71,18 @@ class BlockTable {
   std::byte* block(int64_t index, int64_t bytes) const;
 
  private:
+  struct Reservation {
+    std::byte* base;
+    size_t bytes;
+  };
+  // Commits blocks [first, first + n) of the reservation that starts at block `reservationFirst`.
+  bool commitBlocks(const Reservation& reservation, size_t reservationFirst, size_t first, size_t n);
+
   BlockAllocator& allocator_;
   std::byte** entries_ = nullptr;
   size_t count_ = 0;
   size_t blockSize_ = 0;
+  std::vector<Reservation> reservations_;
 };
 
 }  // namespace hvx::mem

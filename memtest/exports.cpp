@@ -9,10 +9,11 @@
 namespace {
 
 hvx::mem::MemLibrary& library() {
-  static hvx::mem::HeapAllocator heap;
-  // Blocks stay inside what the system can really give, read afresh at every allocation.
-  static hvx::mem::MemLibrary instance(heap, []() -> std::optional<uint64_t> {
-    const auto available = hvx::mem::availableMemory(hvx::platform::SysRoot::system());
+  static hvx::mem::SystemMemory memory;
+  // Blocks stay inside what the system (and the process's control group) can really give,
+  // read afresh at every allocation.
+  static hvx::mem::MemLibrary instance(memory, []() -> std::optional<uint64_t> {
+    const auto available = hvx::mem::obtainableMemory(hvx::platform::SysRoot::system());
     if (!available) return std::nullopt;
     return hvx::mem::blockBudget(*available);
   });
@@ -31,6 +32,14 @@ char* automationString(const std::string& text) {
 
 HVX_EXTERN_C int16_t HVX_MEMAlloc(int32_t blockCount, int32_t blockSize, int32_t* allocatedCount) {
   return library().alloc(blockCount, blockSize, allocatedCount);
+}
+
+HVX_EXTERN_C int16_t HVX_MEMAllocWithProgress(int32_t blockCount, int32_t blockSize, int32_t* allocatedCount,
+                                              HVX_MEMProgress progress, void* context) {
+  if (progress == nullptr) return library().alloc(blockCount, blockSize, allocatedCount);
+  return library().alloc(blockCount, blockSize, allocatedCount, [progress, context](size_t committed) {
+    return progress(static_cast<int32_t>(committed), context) != 0;
+  });
 }
 
 HVX_EXTERN_C int16_t HVX_MEMFree(int32_t blockCount) { return library().free(blockCount); }

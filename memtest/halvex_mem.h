@@ -1,5 +1,6 @@
 #pragma once
-// The flat interface of libHalvexMem.so: a process-wide table of equal memory blocks,
+// The flat interface of libHalvexMem.so: a process-wide table of equal memory blocks, all of
+// them backed by memory when the allocation returns,
 // a write-and-read-back pattern test per block, and the last error of the library.
 //
 // Addresses of failing bytes are written to the caller's buffer as 8-byte little-endian
@@ -10,6 +11,14 @@
 #include "runtime/export.h"
 
 HVX_EXTERN_C int16_t HVX_MEMAlloc(int32_t blockCount, int32_t blockSize, int32_t* allocatedCount);
+// Called after every commit step of an allocation with the blocks committed so far; a result
+// of 0 stops the allocation there (HVX_MEMAllocWithProgress then returns 1 with the blocks
+// committed until then).
+typedef int32_t (*HVX_MEMProgress)(int32_t committedBlocks, void* context);
+// HVX_MEMAlloc with a report after every step (about 64 MB) of committing the blocks, so a
+// caller can keep its window alive, show how much is reserved and stop a long allocation.
+HVX_EXTERN_C int16_t HVX_MEMAllocWithProgress(int32_t blockCount, int32_t blockSize, int32_t* allocatedCount,
+                                              HVX_MEMProgress progress, void* context);
 HVX_EXTERN_C int16_t HVX_MEMFree(int32_t blockCount);
 HVX_EXTERN_C int16_t HVX_MEMTest(int32_t blockIndex, int32_t blockSize, int32_t pattern,
                                  int32_t* errorCount, uint8_t* addresses, int32_t maxErrors);

@@ -4,7 +4,8 @@
 
 namespace hvx::mem {
 
-int16_t MemLibrary::alloc(int32_t blockCount, int32_t blockSize, int32_t* allocatedCount) {
+int16_t MemLibrary::alloc(int32_t blockCount, int32_t blockSize, int32_t* allocatedCount,
+                          const BlockTable::Progress& progress) {
   lastError_.clear();
   if (blockCount < 1 || blockSize < 1 || allocatedCount == nullptr) {
     lastError_.set(kHvxWrongParameter, kAllocFunction);
@@ -12,9 +13,13 @@ int16_t MemLibrary::alloc(int32_t blockCount, int32_t blockSize, int32_t* alloca
   }
   // A table that is still there is given back first rather than lost for the process.
   table_.release();
-  const std::optional<uint64_t> budget = budget_ ? budget_() : std::nullopt;
-  const auto outcome = table_.build(static_cast<size_t>(blockCount), static_cast<size_t>(blockSize),
-                                    *allocatedCount, budget.value_or(UINT64_MAX));
+  const auto count = static_cast<size_t>(blockCount);
+  std::optional<uint64_t> budget = budget_ ? budget_() : std::nullopt;
+  // The list of entries comes out of the same memory as the blocks.
+  const uint64_t tableBytes = count * sizeof(std::byte*);
+  if (budget) budget = *budget > tableBytes ? *budget - tableBytes : 0;
+  const auto outcome = table_.build(count, static_cast<size_t>(blockSize), *allocatedCount,
+                                    budget.value_or(UINT64_MAX), progress);
   if (outcome == BlockTable::Outcome::TableRefused) {
     lastError_.set(kHvxAllocFailed, kAllocFunction);
     return 0;

@@ -26,7 +26,9 @@ class MemLibrary {
   explicit MemLibrary(BlockAllocator& allocator, Budget budget = {})
       : table_(allocator), budget_(std::move(budget)) {}
 
-  int16_t alloc(int32_t blockCount, int32_t blockSize, int32_t* allocatedCount);
+  // Commits the table at once; `progress` hears of every commit step and can stop it.
+  int16_t alloc(int32_t blockCount, int32_t blockSize, int32_t* allocatedCount,
+                const BlockTable::Progress& progress = {});
   int16_t free(int32_t blockCount);
 
   int16_t test(int32_t blockIndex, int32_t blockSize, int32_t pattern, int32_t* errorCount,

@@ -5,7 +5,8 @@
 //   halvexmem       - HVX_MEMTest over each block, as the tester calls it;
 //   cmemory_engine  - the eight pattern tests through CTestMain and CMemory with all their
 //                     events, first with no window system, then with the Qt event loop pumped.
-// Every run writes the table once before timing, so page faults of first use are not counted.
+//   first_touch_*  - what the first touch of the table costs against a full run over it.
+// The other runs write the table once before timing, so page faults of first use are not counted.
 //
 // The machine's memory is shared with whatever else runs: compare the "_min" rows of a run
 // with repetitions and random interleaving (their time is the best of the repetitions; their
@@ -177,6 +178,64 @@ void cmemory_engine(benchmark::State& state) {
   Report(state);
 }
 
+// First touch of the table against a full run of the 44 values over it, as a ratio:
+//   first_touch_malloc - separately allocated blocks, paged in by the first value written;
+//   first_touch_halvexmem - HVX_MEMAlloc, which commits the whole table before it returns.
+// Goal: the first touch costs at most a tenth of a full run.
+void FullRunSeconds(const std::vector<std::byte*>& blocks, double& seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<unsigned char> expected(kBlockSize);
+  int64_t mismatches = 0;
+  for (uint8_t value : kValues) {
+    std::memset(expected.data(), value, kBlockSize);
+    for (std::byte* b : blocks) {
+      std::memset(b, value, kBlockSize);
+      mismatches += std::memcmp(b, expected.data(), kBlockSize) != 0;
+    }
+  }
+  benchmark::DoNotOptimize(mismatches);
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void first_touch_malloc(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<std::byte*> blocks(Blocks(state));
+    for (auto& b : blocks) b = static_cast<std::byte*>(std::malloc(kBlockSize));
+    const auto start = std::chrono::steady_clock::now();
+    for (std::byte* b : blocks) std::memset(b, 0, kBlockSize);   // the pages come in here
+    const double touch = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double full = 0;
+    FullRunSeconds(blocks, full);
+    for (std::byte* b : blocks) std::free(b);
+    state.SetIterationTime(touch);
+    state.counters["touch_per_full_run"] = touch / full;
+  }
+}
+
+void first_touch_halvexmem(benchmark::State& state) {
+  for (auto _ : state) {
+    const int32_t count = Blocks(state);
+    int32_t allocated = 0;
+    const auto start = std::chrono::steady_clock::now();
+    if (HVX_MEMAlloc(count, kBlockSize, &allocated) != 1 || allocated != count) {
+      state.SkipWithError("HVX_MEMAlloc did not give the whole table");
+      HVX_MEMFree(count);
+      return;
+    }
+    const double touch = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The library's own blocks, reached through its export the way the tester reaches them.
+    uint8_t addresses[8 * 8];
+    int32_t errors = 0;
+    const auto runStart = std::chrono::steady_clock::now();
+    for (uint8_t value : kValues)
+      for (int32_t b = 0; b < count; ++b) HVX_MEMTest(b, kBlockSize, value, &errors, addresses, 8);
+    const double full = std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
+    HVX_MEMFree(count);
+    state.SetIterationTime(touch);
+    state.counters["touch_per_full_run"] = touch / full;
+  }
+}
+
 double Least(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 }  // namespace
@@ -184,6 +243,8 @@ double Least(const std::vector<double>& values) { return *std::min_element(value
 // Arguments: blocks, and for the engine 0 = no window system, 1 = the Qt event loop pumped.
 BENCHMARK(memset_memcmp)->ArgName("blocks")->Arg(4200)->Arg(16800)->Iterations(1)->ComputeStatistics("min", Least)->Unit(benchmark::kMillisecond);
 BENCHMARK(halvexmem)->ArgName("blocks")->Arg(4200)->Arg(16800)->Iterations(1)->ComputeStatistics("min", Least)->Unit(benchmark::kMillisecond);
+BENCHMARK(first_touch_malloc)->ArgName("blocks")->Arg(16800)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(first_touch_halvexmem)->ArgName("blocks")->Arg(16800)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(cmemory_engine)
     ->ArgNames({"blocks", "qt"})
     ->ArgsProduct({{4200, 16800}, {0, 1}})

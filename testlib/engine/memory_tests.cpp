@@ -66,6 +66,12 @@ void CTestMain::TestMemory(CTest& t) {
       std::shared_ptr<IMemory> memory = mvaroMemory;
       int32_t percent = engine::Param(t, "MEMPERCENT").toLong();
       if (!memory->AllocateMem4Test(percent)) {
+        if (mvarblnAbort) {
+          // Stopped while the memory was being reserved: an abort, not an error.
+          t.result(TESTRES_ABORTED);
+          RaiseTestCompletion(t.Name(), TESTRES_ABORTED);
+          return;
+        }
         std::string title = "Error";
         std::string text = memory->GetEntireErrorDescription();
         ShowMessage(title, text, userInterface());

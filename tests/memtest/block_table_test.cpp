@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "memtest/mem_library.h"
-#include "memtest/memory_budget.h"
 #include "tests/memtest/fakes.h"
 
 namespace hvx::mem {
@@ -42,17 +41,67 @@ TEST(MemAlloc, FullSuccessLeavesNoError) {
   ASSERT_EQ(library.alloc(5, 64000, &allocated), 1);
   EXPECT_EQ(allocated, 5);
   expectLastError(library, kHvxOk, "", "");
-  EXPECT_EQ(heap.live.size(), 6u);   // the table and five blocks
+  EXPECT_EQ(heap.live.size(), 2u);   // the entry list and one reservation for the five blocks
+  EXPECT_EQ(heap.committedBytes, 5u * 64000) << "every block is backed before the call returns";
+  for (int i = 0; i < 5; ++i) EXPECT_NE(library.table().block(i, 64000), nullptr) << i;
 }
 
-TEST(MemAlloc, RefusedBlockGivesSuccessWithFewerBlocksAndTheAllocError) {
+TEST(MemAlloc, BlockTheSystemCannotBackEndsTheTableThereWithTheAllocError) {
   RefusingHeap heap;
-  heap.refuse = {2};   // the second block
+  heap.refuse = {2};   // committing the second block
   MemLibrary library(heap);
   int32_t allocated = 0;
   ASSERT_EQ(library.alloc(4, 1000, &allocated), 1);
-  EXPECT_EQ(allocated, 3);
+  EXPECT_EQ(allocated, 1) << "only the blocks committed before the refusal count";
   expectLastError(library, kHvxAllocFailed, "Failed to alloc memory", "Alloc Function");
+  EXPECT_NE(library.table().block(0, 1000), nullptr);
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(library.table().block(i, 1000), nullptr) << i;
+  EXPECT_EQ(heap.committedBytes, 1000u);
+}
+
+TEST(MemAlloc, RefusedAddressSpaceGivesNoBlocks) {
+  RefusingHeap heap;
+  heap.refuseReservations = true;
+  MemLibrary library(heap);
+  int32_t allocated = 5;
+  ASSERT_EQ(library.alloc(4, 1000, &allocated), 1);
+  EXPECT_EQ(allocated, 0);
+  expectLastError(library, kHvxAllocFailed, "Failed to alloc memory", "Alloc Function");
+}
+
+TEST(MemAlloc, ProgressHearsEveryStepAndCanStopTheAllocation) {
+  RefusingHeap heap;
+  MemLibrary library(heap);
+  std::vector<size_t> reports;
+  int32_t allocated = 0;
+  ASSERT_EQ(library.alloc(6, 100, &allocated,
+                          [&](size_t committed) {
+                            reports.push_back(committed);
+                            return committed < 3;
+                          }),
+            1);
+  EXPECT_EQ(reports, (std::vector<size_t>{1, 2, 3}));
+  EXPECT_EQ(allocated, 3);
+  EXPECT_EQ(library.table().block(3, 100), nullptr);
+  EXPECT_EQ(library.free(allocated), 1);
+  EXPECT_TRUE(heap.live.empty());
+}
+
+TEST(SystemMemory, CommitsRealPagesAndGivesThemBack) {
+  SystemMemory memory;
+  MemLibrary library(memory);
+  int32_t allocated = 0;
+  ASSERT_EQ(library.alloc(40, 64000, &allocated), 1);
+  ASSERT_EQ(allocated, 40);
+  // Every block is usable from its first byte to its last, and the blocks follow each other.
+  for (int i = 0; i < 40; ++i) {
+    std::byte* block = library.table().block(i, 64000);
+    ASSERT_NE(block, nullptr);
+    block[0] = std::byte{0x5A};
+    block[63999] = std::byte{0xA5};
+    if (i > 0) EXPECT_EQ(block - library.table().block(i - 1, 64000), 64000);
+  }
+  EXPECT_EQ(library.free(allocated), 1);
 }
 
 TEST(MemAlloc, RefusedTableGivesFailure) {
@@ -72,52 +121,34 @@ TEST(MemAlloc, SecondAllocGivesTheEarlierTableBack) {
   int32_t allocated = 0;
   ASSERT_EQ(library.alloc(3, 100, &allocated), 1);
   ASSERT_EQ(library.alloc(2, 50, &allocated), 1);
-  EXPECT_EQ(heap.live.size(), 3u);
+  EXPECT_EQ(heap.live.size(), 2u);   // the new entry list and its reservation only
   EXPECT_EQ(library.table().count(), 2u);
   EXPECT_EQ(library.table().blockSize(), 50u);
 }
 
 TEST(MemAlloc, BlocksStayInsideWhatTheSystemCanGive) {
   RefusingHeap heap;
-  MemLibrary library(heap, [] { return std::optional<uint64_t>(200000); });
+  uint64_t budget = 3 * 64000 + 5 * 8;
+  MemLibrary library(heap, [&budget] { return std::optional<uint64_t>(budget); });
   int32_t allocated = 0;
   ASSERT_EQ(library.alloc(5, 64000, &allocated), 1);
-  EXPECT_EQ(allocated, 3) << "three blocks of 64000 fit into 200000 bytes";
+  EXPECT_EQ(allocated, 3) << "three blocks of 64000 and the 40-byte entry list fit";
+  --budget;
+  ASSERT_EQ(library.alloc(5, 64000, &allocated), 1);
+  EXPECT_EQ(allocated, 2) << "the entry list is counted against the budget too";
   expectLastError(library, kHvxAllocFailed, "Failed to alloc memory", "Alloc Function");
-  EXPECT_EQ(heap.live.size(), 4u);
   EXPECT_EQ(library.table().block(3, 64000), nullptr);
 }
 
-TEST(MemoryBudget, KeepsAnEighthAndNeverTheLast64MiB) {
-  constexpr uint64_t MiB = 1ull << 20;
-  const std::pair<uint64_t, uint64_t> cases[] = {
-      {0, 0}, {64 * MiB, 0}, {100 * MiB, 36 * MiB}, {512 * MiB, 448 * MiB}, {1024 * MiB, 896 * MiB},
-      {64 * 1024 * MiB, 56 * 1024 * MiB}};
-  for (auto [available, budget] : cases) EXPECT_EQ(blockBudget(available), budget) << available;
-}
-
-TEST(MemoryBudget, ReadsMemAvailableInBytes) {
-  namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / ("memtest-meminfo-" + std::to_string(getpid()));
-  fs::create_directories(root / "proc");
-  std::ofstream(root / "proc/meminfo") << "MemTotal:       16318412 kB\nMemFree:         1207160 kB\n"
-                                          "MemAvailable:    9876543 kB\nBuffers:          123 kB\n";
-  EXPECT_EQ(availableMemory(platform::SysRoot(root.string())), 9876543ull * 1024);
-  std::ofstream(root / "proc/meminfo") << "MemTotal:       16318412 kB\n";
-  EXPECT_EQ(availableMemory(platform::SysRoot(root.string())), std::nullopt) << "an old kernel without it";
-  fs::remove_all(root);
-  EXPECT_GT(availableMemory(platform::SysRoot("/")).value_or(0), 0u) << "the live machine reports it";
-}
-
 TEST(MemFree, ReleasesEveryBlockWhateverCountIsPassed) {
-  // The caller passes the number of blocks it obtained; with a refused block in the middle the
-  // blocks after it must still go back.
+  // The caller passes the number of blocks it obtained; the reservation behind the refused
+  // block and the blocks after it must still go back.
   RefusingHeap heap;
-  heap.refuse = {2};
+  heap.refuse = {3};
   MemLibrary library(heap);
   int32_t allocated = 0;
   ASSERT_EQ(library.alloc(4, 1000, &allocated), 1);
-  ASSERT_EQ(allocated, 3);
+  ASSERT_EQ(allocated, 2);
   EXPECT_EQ(library.free(allocated), 1);
   EXPECT_TRUE(heap.live.empty());
   expectLastError(library, kHvxOk, "", "");

@@ -6,12 +6,15 @@
 
 namespace hvx::mem::testing {
 
-// A heap that refuses chosen requests (counted from 0, the table being request 0) and knows
-// what is still taken.
+// Memory that refuses chosen requests and knows what is still taken. Requests are counted
+// from 0: the entry list is request 0, then every commit is one request; commits go one block
+// at a time, so request k is the k-th block.
 class RefusingHeap final : public BlockAllocator {
  public:
   std::set<int> refuse;
   std::set<void*> live;
+  bool refuseReservations = false;
+  size_t committedBytes = 0;
 
   void* allocate(size_t bytes) override {
     if (refuse.count(requests_++) != 0) return nullptr;
@@ -23,6 +26,19 @@ class RefusingHeap final : public BlockAllocator {
     ASSERT_EQ(live.erase(memory), 1u) << "released memory that was not taken";
     std::free(memory);
   }
+  std::byte* reserve(size_t bytes) override {
+    if (refuseReservations) return nullptr;
+    auto* memory = static_cast<std::byte*>(std::malloc(bytes == 0 ? 1 : bytes));
+    live.insert(memory);
+    return memory;
+  }
+  bool commit(std::byte*, size_t bytes) override {
+    if (refuse.count(requests_++) != 0) return false;
+    committedBytes += bytes;
+    return true;
+  }
+  void unreserve(std::byte* address, size_t) override { release(address); }
+  size_t commitStep() const override { return 1; }
 
  private:
   int requests_ = 0;

@@ -92,15 +92,46 @@ bool CMemory::GetInfo() {
 
 // ---------------------------------------------------------------- the test memory
 
+// What the reservation reports while it commits the blocks: how much is reserved so far, in
+// the status line and the bar, with the window kept alive and Pause and Abort heard between
+// steps.
+struct CMemory::ReservationProgress {
+  CMemory& tester;
+  int32_t wanted;
+  static int32_t Report(int32_t committed, void* context) {
+    auto& self = *static_cast<ReservationProgress*>(context);
+    return self.OnStep(committed) ? 1 : 0;
+  }
+  bool OnStep(int32_t committed) {
+    const auto megabytes = [](int64_t blocks) {
+      return std::to_string(blocks * CMemory::kBlockSize / (1024 * 1024));
+    };
+    const int32_t percent = wanted > 0 ? static_cast<int32_t>(int64_t{committed} * 100 / wanted) : 100;
+    tester.RaiseTestStatusInformation(kReservingName, megabytes(committed) + " MB of " + megabytes(wanted) + " MB reserved",
+                                      "", percent);
+    hvx::platform::messagePump().processEvents();
+    if (tester.PauseFlag() && !tester.AbortFlag()) tester.WaitWhilePaused();
+    return !tester.AbortFlag();
+  }
+};
+
 bool CMemory::AllocateMem4Test(int32_t lngPercent) {
   try {
     ResetErrorInfo();
     if (!GetInfo()) return false;
     // The blocks that fill lngPercent per cent of the free memory. The free memory is what the
-    // system says it can still give (MemAvailable); HalvexMem keeps a further reserve.
+    // system says it can still give (MemAvailable); HalvexMem keeps a further reserve and
+    // commits every block before it returns, reporting each step so the window stays alive.
     const int32_t blocks = hvx::toInt32(static_cast<double>(freePhysicalKB_) / kBlockSize *
                                         (static_cast<double>(lngPercent) / 100.0) * kBytesPerKB);
-    if (memory_native::MemAlloc(blocks, kBlockSize, &blocksAllocated_) == 1) return true;
+    ReservationProgress progress{*this, blocks};
+    if (blocks > 0 && !progress.OnStep(0)) return false;
+    const int16_t status = memory_native::MemAllocWithProgress(blocks, kBlockSize, &blocksAllocated_,
+                                                               &ReservationProgress::Report, &progress);
+    // Stopped while reserving: no error to report; what was reserved goes back with
+    // FreeAllocatedMem4Test at the end of the run, as after any allocation.
+    if (AbortFlag()) return false;
+    if (status == 1) return true;
     RecordError("HVXMemAlloc", {memory_native::MemGetLastErrorCode(), memory_native::MemGetLastErrorDescription()});
     RaiseLogComment(ErrorDescription());
     return false;

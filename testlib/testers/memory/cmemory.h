@@ -32,8 +32,12 @@ class HVX_EXPORT CMemory : public IMemory, public TesterContract {
   int32_t BlockSize4Test() const override { return kBlockSize; }
   // Reads the six sizes from HalvexDisc's MEMORY description.
   bool GetInfo();
-  // Takes lngPercent per cent of the free physical memory (MemAvailable) as blocks.
+  // Takes lngPercent per cent of the free physical memory (MemAvailable) as blocks, committed
+  // before it returns. Shows how much is reserved as it goes; false without an error when
+  // aborted meanwhile (FreeAllocatedMem4Test gives back what was reserved until then).
   bool AllocateMem4Test(int32_t lngPercent) override;
+  // The status name while the blocks are being reserved.
+  static constexpr char kReservingName[] = "Memory test - reserving memory";
   bool FreeAllocatedMem4Test() override;
   // Writes bValue over every allocated block, block by block, and reports the failing
   // addresses (at most min(lErrMAx, 8) per block). True when no block failed or the test was
@@ -60,6 +64,7 @@ class HVX_EXPORT CMemory : public IMemory, public TesterContract {
 
  private:
   struct PatternTest;
+  struct ReservationProgress;
   bool RunPatternTest(const PatternTest& test);
   // False when HalvexDisc gave no description (its error recorded); run-time errors raise.
   bool ReadSizes();

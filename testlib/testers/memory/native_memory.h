@@ -20,6 +20,15 @@ inline int16_t MemAlloc(int32_t blockCount, int32_t blockSize, int32_t* allocate
   return fn(blockCount, blockSize, allocatedCount);
 }
 
+// The allocation with a report after every commit step; a report answering 0 stops it.
+using MemProgressFn = int32_t(int32_t committedBlocks, void* context);
+inline int16_t MemAllocWithProgress(int32_t blockCount, int32_t blockSize, int32_t* allocatedCount,
+                                    MemProgressFn* progress, void* context) {
+  static const hvx::NativeFunction<int16_t(int32_t, int32_t, int32_t*, MemProgressFn*, void*)> fn(
+      kHalvexMem, "HVX_MEMAllocWithProgress");
+  return fn(blockCount, blockSize, allocatedCount, progress, context);
+}
+
 inline int16_t MemFree(int32_t blockCount) {
   static const hvx::NativeFunction<int16_t(int32_t)> fn(kHalvexMem, "HVX_MEMFree");
   return fn(blockCount);

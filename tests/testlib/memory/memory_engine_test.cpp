@@ -66,7 +66,10 @@ TEST_F(MemoryThroughEngine, EveryPatternAndTheManualTestPassOnGoodMemory) {
   engine->AddMemoryManualTest(50, 0x5A, 8);
   engine->ExecuteTests();
   EXPECT_EQ(Results(), (std::vector<int>{TESTRES_OK, TESTRES_OK}));
-  EXPECT_EQ(client.lines.front(), R"x(status("", "", "Allocated memory: 4 MB (64 blocks of 64000 bytes)", 0))x");
+  // The reservation, then what it gave, before the first pattern.
+  EXPECT_EQ(client.lines.at(0), R"x(status("Memory test - reserving memory", "0 MB of 3 MB reserved", "", 0))x");
+  EXPECT_EQ(client.lines.at(1), R"x(status("Memory test - reserving memory", "3 MB of 3 MB reserved", "", 100))x");
+  EXPECT_EQ(client.lines.at(2), R"x(status("", "", "Allocated memory: 4 MB (64 blocks of 64000 bytes)", 0))x");
   EXPECT_EQ(client.Starting("completion("),
             (Lines{R"(completion("Memory test - Main data patterns", 3))", R"(completion("Memory test - Walking ones", 3))",
                    R"(completion("Memory test - Walking zeros", 3))", R"(completion("Memory test - Moving inversion", 3))",
@@ -125,6 +128,22 @@ TEST_F(MemoryThroughEngine, AbortThroughTheEngine) {
   EXPECT_EQ(mem.tested.size(), 101u + 7u);
   EXPECT_EQ(client.Starting("completion("), (Lines{R"(completion("Memory test - Walking ones", 5))",
                                                    R"(completion("Memory Test - Flood 0", 5))"}));
+}
+
+// Abort while the memory is still being reserved: the test ends as aborted, not as an error,
+// with no message box, and what was reserved goes back.
+TEST_F(MemoryThroughEngine, AbortWhileReservingIsNoError) {
+  mem.stepBlocks = 10;
+  engine->AddMemoryTest(0, TEST_MEMORY_FLOOD0, 50);
+  engine->AddMemoryTest(0, TEST_MEMORY_FLOOD1, 50);
+  pump.at(4, [this] { engine->AbortTests(); });
+  engine->ExecuteTests();
+  EXPECT_EQ(Results(), (std::vector<int>{TESTRES_ABORTED, TESTRES_ABORTED}));
+  EXPECT_TRUE(ui.messageBoxes().empty());
+  EXPECT_TRUE(mem.tested.empty());
+  ASSERT_EQ(mem.freeCalls.size(), 1u);
+  EXPECT_LT(mem.freeCalls[0], 64);
+  EXPECT_TRUE(client.Starting("comment(").empty());
 }
 
 TEST_F(MemoryThroughEngine, RefusedAllocationIsShownWithHalvexMemsError) {

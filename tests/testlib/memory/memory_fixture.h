@@ -77,6 +77,8 @@ class ScriptedMem : public MemBackend {
   std::set<uint8_t> badValues;        // empty: every value fails in a bad block
   std::set<int32_t> emptyEntries;     // blocks the heap refused: refused as a wrong parameter
 
+  int32_t stepBlocks = 0;             // > 0: the allocation commits this many blocks per step
+  std::function<void()> beforeStep;   // runs before every step (a slow system, say)
   std::vector<int32_t> allocCalls;    // block counts asked
   std::vector<int32_t> freeCalls;
   std::vector<std::pair<int32_t, uint8_t>> tested;  // (block, value) in call order
@@ -91,6 +93,18 @@ class ScriptedMem : public MemBackend {
     }
     *allocatedCount = grant < 0 ? blockCount : std::min(grant, blockCount);
     if (*allocatedCount < blockCount) lastError_ = 0x20000003;
+    return 1;
+  }
+  int16_t AllocWithProgress(int32_t blockCount, int32_t blockSize, int32_t* allocatedCount, Progress progress,
+                            void* context) override {
+    if (stepBlocks <= 0) return MemBackend::AllocWithProgress(blockCount, blockSize, allocatedCount, progress, context);
+    allocCalls.push_back(blockCount);
+    *allocatedCount = 0;
+    while (*allocatedCount < blockCount) {
+      if (beforeStep) beforeStep();
+      *allocatedCount = std::min(blockCount, *allocatedCount + stepBlocks);
+      if (progress(*allocatedCount, context) == 0) break;
+    }
     return 1;
   }
   int16_t Free(int32_t blockCount) override {
@@ -177,9 +191,15 @@ class MemoryTest : public ::testing::Test {
     FakeFunction<SetDescriptionFn>(FAKE_HALVEX_DISC_PATH, kSetDescription)(nullptr, code, text.c_str());
   }
   // Allocates `blocks` blocks through the tester.
+  // The reservation's own pumps go to a pump of their own, so a test's pump numbers count
+  // from its first value run.
   void Allocate(int32_t blocks) {
     mem.grant = blocks;
-    ASSERT_TRUE(memory->AllocateMem4Test(100));
+    hvx::platform::fakes::ScriptedMessagePump reservationPump;
+    hvx::platform::setMessagePump(&reservationPump);
+    const bool allocated = memory->AllocateMem4Test(100);
+    hvx::platform::setMessagePump(&pump);
+    ASSERT_TRUE(allocated);
     ASSERT_EQ(memory->BlocksAllocated4Test(), blocks);
     events->lines.clear();
   }

@@ -1,5 +1,8 @@
 // CMemory's memory sizes from the hardware description, the allocation of the test memory
 // as a share of the free memory, and its release.
+#include <chrono>
+#include <thread>
+
 #include "tests/testlib/memory/memory_fixture.h"
 
 namespace hvxtest::memfakes {
@@ -104,6 +107,7 @@ struct AllocationCase {
   std::string freeBytes;
   int32_t percent;
   int32_t blocksAsked;
+  const char* megabytesAsked;
 };
 void PrintTo(const AllocationCase& c, std::ostream* out) { *out << c.name; }
 
@@ -114,14 +118,18 @@ TEST_P(Allocation, AsksForTheShareOfTheFreeMemoryInBlocks) {
   EXPECT_TRUE(memory->AllocateMem4Test(GetParam().percent)) << memory->GetEntireErrorDescription();
   EXPECT_EQ(mem.allocCalls, std::vector<int32_t>{GetParam().blocksAsked});
   EXPECT_EQ(memory->BlocksAllocated4Test(), GetParam().blocksAsked);
-  EXPECT_TRUE(events->lines.empty());
+  // The only events are the reservation's own: from nothing to all of it.
+  const std::string mb = GetParam().megabytesAsked;
+  EXPECT_EQ(events->lines, (Lines{"status(\"Memory test - reserving memory\", \"0 MB of " + mb + " MB reserved\", \"\", 0)",
+                                  "status(\"Memory test - reserving memory\", \"" + mb + " MB of " + mb +
+                                      " MB reserved\", \"\", 100)"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tester, Allocation,
-                         ::testing::Values(AllocationCase{"NinetyFivePercentOfAMillionKB", "1024000000", 95, 15200},
-                                           AllocationCase{"HalfOfTwoMillionKB", "2048000000", 50, 16000},
+                         ::testing::Values(AllocationCase{"NinetyFivePercentOfAMillionKB", "1024000000", 95, 15200, "927"},
+                                           AllocationCase{"HalfOfTwoMillionKB", "2048000000", 50, 16000, "976"},
                                            // 4 TiB free: the sizes need more than 32 bits of KB.
-                                           AllocationCase{"OnePercentOfFourTebibytes", "4398046511104", 1, 687195}),
+                                           AllocationCase{"OnePercentOfFourTebibytes", "4398046511104", 1, 687195, "41943"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MemoryTest, PartialAllocationIsNoFailure) {
@@ -152,6 +160,32 @@ TEST_F(MemoryTest, UnreadableSizesAllocateNothing) {
   EXPECT_TRUE(mem.allocCalls.empty());
   EXPECT_EQ(memory->GetEntireErrorDescription(), "[CMemory.HXHW_GetXMLDescription] Error Code 5: No memory description");
   EXPECT_EQ(events->lines, Lines{R"(comment("No memory description"))"});
+}
+
+// A slow system: every step of the reservation takes a while. The window is pumped at every
+// step, the status shows how much is reserved, and an abort acts at the next step.
+TEST_F(MemoryTest, SlowReservationKeepsTheWindowAliveAndStopsOnAbortWithinASecond) {
+  using Clock = std::chrono::steady_clock;
+  mem.stepBlocks = 1000;
+  mem.beforeStep = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+  Clock::time_point abortedAt;
+  pump.at(6, [&] {
+    abortedAt = Clock::now();
+    memory->AbortTest();
+  });
+  const int pumpsBefore = pump.processCount();
+  EXPECT_FALSE(memory->AllocateMem4Test(95));   // 15200 blocks asked: 16 steps
+  const auto late = Clock::now() - abortedAt;
+  EXPECT_LT(late, std::chrono::seconds(1));
+  EXPECT_GE(pump.processCount() - pumpsBefore, 6);
+  EXPECT_EQ(memory->BlocksAllocated4Test(), 5000);
+  EXPECT_TRUE(memory->FreeAllocatedMem4Test());
+  EXPECT_EQ(mem.freeCalls, std::vector<int32_t>{5000}) << "what was reserved before the abort goes back";
+  EXPECT_TRUE(events->Starting("comment(").empty()) << "an abort is no error";
+  const auto steps = events->Starting("status(\"Memory test - reserving memory\"");
+  ASSERT_EQ(steps.size(), 6u);
+  EXPECT_EQ(steps[1], R"(status("Memory test - reserving memory", "61 MB of 927 MB reserved", "", 6))");
+  EXPECT_EQ(steps[5], R"(status("Memory test - reserving memory", "305 MB of 927 MB reserved", "", 32))");
 }
 
 // --------------------------------------------------------------------------- release

@@ -11,6 +11,15 @@ class MemBackend {
  public:
   virtual ~MemBackend() = default;
   virtual int16_t Alloc(int32_t blockCount, int32_t blockSize, int32_t* allocatedCount) = 0;
+  // The allocation in steps: by default the whole allocation, then one report. A result of 0
+  // from the report stops it.
+  using Progress = int32_t (*)(int32_t committedBlocks, void* context);
+  virtual int16_t AllocWithProgress(int32_t blockCount, int32_t blockSize, int32_t* allocatedCount,
+                                    Progress progress, void* context) {
+    const int16_t status = Alloc(blockCount, blockSize, allocatedCount);
+    if (status == 1 && progress != nullptr) progress(*allocatedCount, context);
+    return status;
+  }
   virtual int16_t Free(int32_t blockCount) = 0;
   virtual int16_t Test(int32_t blockIndex, int32_t blockSize, int32_t pattern, int32_t* errorCount,
                        uint8_t* addresses, int32_t maxErrors) = 0;

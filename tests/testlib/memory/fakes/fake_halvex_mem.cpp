@@ -21,6 +21,11 @@ HVX_EXTERN_C int16_t HVX_MEMAlloc(int32_t blockCount, int32_t blockSize, int32_t
   return backend ? backend->Alloc(blockCount, blockSize, allocatedCount) : 0;
 }
 
+HVX_EXTERN_C int16_t HVX_MEMAllocWithProgress(int32_t blockCount, int32_t blockSize, int32_t* allocatedCount,
+                                              HVX_MEMProgress progress, void* context) {
+  return backend ? backend->AllocWithProgress(blockCount, blockSize, allocatedCount, progress, context) : 0;
+}
+
 HVX_EXTERN_C int16_t HVX_MEMFree(int32_t blockCount) { return backend ? backend->Free(blockCount) : 0; }
 
 HVX_EXTERN_C int16_t HVX_MEMTest(int32_t blockIndex, int32_t blockSize, int32_t pattern, int32_t* errorCount,
