@@ -1,0 +1,30 @@
+#pragma once
+// The program's name, version and picture, as the splash and About windows show them.
+#include <QPixmap>
+#include <string>
+
+class QLabel;
+class QWidget;
+
+namespace hvx::desk {
+
+struct ProductVersion {
+  int major = 3, minor = 5, revision = 3;
+};
+inline constexpr ProductVersion kProductVersion{};
+inline constexpr const char* kProductTitle = "Halvex Pro With Quorvane";
+
+// "Version 3.5.3": each number in plain decimal.
+std::string versionText(const ProductVersion& version = kProductVersion);
+
+// The product picture (logo and name), 392 × 292 pixels (5880 × 4380 twips).
+QPixmap productPicture();
+
+// The version label of the splash and About windows (transparent, right-aligned, Verdana
+// 9.75 pt bold), placed in twips on `parent`.
+QLabel* makeVersionLabel(QWidget* parent, int leftTwips, int topTwips);
+
+// Twips to pixels at the 15 twips a pixel the windows are laid out with.
+constexpr int twips(int value) { return value / 15; }
+
+}  // namespace hvx::desk
