@@ -1,5 +1,7 @@
 #include "platform/own_file.h"
 
+#include "platform/descriptor.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,20 +12,6 @@
 
 namespace hvx::platform {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string realFolder(const std::string& folder) {
   char buffer[PATH_MAX];
@@ -55,7 +43,7 @@ OwnFileRefusal deleteOwnFile(const std::string& path, const OwnFileCheck& check)
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return OwnFileRefusal::kNotRegular;
 
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return OwnFileRefusal::kMissing;
   if (check.insideFolder) {
     const std::string allowed = realFolder(*check.insideFolder);

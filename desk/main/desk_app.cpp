@@ -1,8 +1,6 @@
 #include "desk/main/desk_app.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QPainter>
 #include <QSplashScreen>
 
 #include "desk/main/bas_tools.h"
@@ -23,7 +21,7 @@ CHardwareConfiguration* gobjHardwareConfiguration() { return gHardware; }
 DeskApplication::DeskApplication(Options options) : options_(std::move(options)) {}
 
 DeskApplication::~DeskApplication() {
-  tools_.reset();   // the wizard pages are owned by the main window's object
+  tools_.reset();   // the wizard pages are children of the main window: they go first
   frmMain_.reset();
   if (gHardware == hardware_.get()) gHardware = nullptr;
 }

@@ -110,7 +110,9 @@ void frmCleanupTools::buildFiles() {
   connect(tmrProgressSearchFiles_, &QTimer::timeout, this, [this] { progressStep(); });
 
   connect(txtSearchPath_, &QLineEdit::textChanged, this, [this](const QString& text) {
-    if (QFileInfo(text).isDir()) refreshFolderList();
+    if (!QFileInfo(text).isDir()) return;
+    refreshFolderList();
+    selectDriveOf(text.toStdString());
   });
   connect(dirSearch_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
     const QString folder = QDir(txtSearchPath_->text()).absoluteFilePath(item->text());
@@ -140,6 +142,11 @@ void frmCleanupTools::loadFilesTab() {
 
 void frmCleanupTools::moveSearchFolder(const std::string& folder) {
   txtSearchPath_->setText(q(folder));
+  selectDriveOf(folder);
+  refreshFolderList();
+}
+
+void frmCleanupTools::selectDriveOf(const std::string& folder) {
   // The drive list shows the root the folder lies under (the longest one that holds it).
   int best = -1, bestLength = -1;
   for (int i = 0; i < drvSearchDrive_->count(); ++i) {
@@ -151,7 +158,6 @@ void frmCleanupTools::moveSearchFolder(const std::string& folder) {
     }
   }
   if (best >= 0) drvSearchDrive_->setCurrentIndex(best);
-  refreshFolderList();
 }
 
 // The folder list: the parent ("..") and the subfolders of the folder in the path box; links

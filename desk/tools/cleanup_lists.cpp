@@ -27,7 +27,10 @@ std::vector<std::string> storeAlignedLists(const std::vector<std::string>& lists
   size_t entries = SIZE_MAX;
   for (const std::string& list : lists) {
     items.push_back(platform::splitItemList(list));
-    entries = std::min(entries, platform::itemsThatFit(items.back(), kCleanupListCapacity));
+    // Only a list cut for room shortens the others; a list that ends early at an empty value
+    // (a missing key) leaves the rest of the entries listed.
+    const size_t fit = platform::itemsThatFit(items.back(), kCleanupListCapacity);
+    if (fit < items.back().size()) entries = std::min(entries, fit);
   }
   std::vector<std::string> stored;
   for (const auto& each : items) stored.push_back(platform::joinFirstItems(each, entries));

@@ -18,8 +18,8 @@ std::string ShortcutDisplayName(const std::string& path);
 // folder part with its final "/".
 std::string ShortcutFolder(const std::string& path);
 
-// Lists that belong together (item n of each describes one entry), cut to the same number of
-// whole items so that each fits into kCleanupListCapacity.
+// Lists that belong together (item n of each describes one entry): when one must be cut to fit
+// into kCleanupListCapacity, all are cut after the same whole item.
 std::vector<std::string> storeAlignedLists(const std::vector<std::string>& lists);
 
 // The lists with entry n (counted from 1) taken out of each.

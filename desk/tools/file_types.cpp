@@ -1,27 +1,13 @@
 #include "desk/tools/file_types.h"
 
-#include <cstdlib>
-#include <filesystem>
+#include "platform/xdg_dirs.h"
+
 #include <fstream>
 #include <set>
 #include <sstream>
 
 namespace hvx::desk {
 namespace {
-
-std::string env(const char* name, const std::string& fallback) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? value : fallback;
-}
-
-std::vector<std::string> splitColons(const std::string& text) {
-  std::vector<std::string> parts;
-  std::stringstream in(text);
-  std::string part;
-  while (std::getline(in, part, ':'))
-    if (!part.empty()) parts.push_back(part);
-  return parts;
-}
 
 std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -104,13 +90,10 @@ int32_t FileTypeRegistry::EnumFileExtension(int32_t Index, std::string& Name, st
 }
 
 FileTypeRegistry desktopFileTypes() {
-  const std::string home = env("HOME", "");
-  const std::string dataHome = env("XDG_DATA_HOME", home + "/.local/share");
-  const std::string configHome = env("XDG_CONFIG_HOME", home + "/.config");
-  std::vector<std::string> dataDirs{dataHome};
-  for (const std::string& dir : splitColons(env("XDG_DATA_DIRS", "/usr/local/share:/usr/share"))) dataDirs.push_back(dir);
-  std::vector<std::string> configDirs{configHome};
-  for (const std::string& dir : splitColons(env("XDG_CONFIG_DIRS", "/etc/xdg"))) configDirs.push_back(dir);
+  std::vector<std::string> dataDirs{platform::xdgDataHome()};
+  for (const std::string& dir : platform::xdgDataDirs()) dataDirs.push_back(dir);
+  std::vector<std::string> configDirs{platform::xdgConfigHome()};
+  for (const std::string& dir : platform::xdgConfigDirs()) configDirs.push_back(dir);
 
   std::vector<std::string> globs, apps;
   for (const std::string& dir : dataDirs) globs.push_back(readText(dir + "/mime/globs2"));

@@ -8,13 +8,7 @@
 namespace hvx::desk {
 
 frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
-  setObjectName(QStringLiteral("frmAbout"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setFixedSize(twips(6000), twips(6150));
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QColor(0xEC, 0xE9, 0xD6));
-  setPalette(palette);
+  setUpFixedDialog(this, "frmAbout", QStringLiteral("About Halvex"), twips(6000), twips(6150));
 
   auto* picIcon = new QLabel(this);
   picIcon->setObjectName(QStringLiteral("picIcon"));
@@ -28,10 +22,12 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
   lblDisclaimer->setFrameStyle(QFrame::Box | QFrame::Plain);
   lblDisclaimer->setWordWrap(true);
   lblDisclaimer->setStyleSheet(QStringLiteral("color: black;"));
+  QFont small = lblDisclaimer->font();
+  small.setPointSizeF(7.5);
+  lblDisclaimer->setFont(small);
   lblDisclaimer->setText(QStringLiteral(
-      "Warning: this computer program is protected by copyright law and international treaties. Unauthorized "
-      "reproduction or distribution of this program, or any portion of it, may result in severe civil and "
-      "criminal penalties."));
+      "Warning: this program is protected by copyright law and international treaties. Unauthorized reproduction "
+      "or distribution of it, or of any part of it, may result in severe civil and criminal penalties."));
 
   imgOK_ = new QPushButton(QStringLiteral("OK"), this);
   imgOK_->setObjectName(QStringLiteral("imgOK"));

@@ -15,6 +15,7 @@
 
 #include "desk/main/bas_tools.h"
 #include "desk/tools/cleanup_lists.h"
+#include "desk/tools/product.h"
 #include "platform/item_list.h"
 #include "platform/ui.h"
 #include "runtime/error.h"
@@ -73,14 +74,7 @@ frmCleanupTools::frmCleanupTools(Services services, QWidget* owner)
     : QDialog(owner),
       services_(std::move(services)),
       library_(services_.library != nullptr ? *services_.library : hvxUtils_) {
-  setObjectName(QStringLiteral("frmCleanupTools"));
-  setWindowTitle(QStringLiteral("Cleanup Tools"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setFixedSize(600, 430);
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QColor(0xEC, 0xE9, 0xD6));
-  setPalette(palette);
+  setUpFixedDialog(this, "frmCleanupTools", QStringLiteral("Cleanup Tools"), 600, 430);
 
   tab_ = new QTabBar(this);
   tab_->setObjectName(QStringLiteral("tabCleanupTools"));

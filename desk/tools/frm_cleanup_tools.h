@@ -93,6 +93,7 @@ class frmCleanupTools final : public QDialog {
   void fillShortcuts();
   void listProgramsLocally();
   void moveSearchFolder(const std::string& folder);
+  void selectDriveOf(const std::string& folder);
   void refreshFolderList();
   void setSearchButton(bool searching);
   void progressStep();

@@ -16,14 +16,7 @@ namespace hvx::desk {
 ListWindow::ListWindow(const char* objectName, const char* caption, const char* info, const char* listName,
                        const char* column1, const char* column2, int widthTwips, int heightTwips, QWidget* owner)
     : QDialog(owner) {
-  setObjectName(QString::fromLatin1(objectName));
-  setWindowTitle(QString::fromLatin1(caption));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setFixedSize(twips(widthTwips), twips(heightTwips));
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QColor(0xEC, 0xE9, 0xD6));
-  setPalette(palette);
+  setUpFixedDialog(this, objectName, QString::fromLatin1(caption), twips(widthTwips), twips(heightTwips));
 
   auto* label = new QLabel(QString::fromLatin1(info), this);
   label->setObjectName(QStringLiteral("lblInfo"));

@@ -66,20 +66,15 @@ std::optional<std::string> openFileDialog(QWidget* owner, const std::string& fil
 
 frmOptions::frmOptions(ISettingsStore& settings, QWidget* owner, BrowseFn browse)
     : QDialog(owner), settings_(settings), browse_(browse ? std::move(browse) : BrowseFn(openFileDialog)) {
-  setObjectName(QStringLiteral("frmOptions"));
-  setWindowTitle(QStringLiteral("Options"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setFixedSize(twips(7590), twips(5880));
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QColor(236, 233, 214));
-  setPalette(palette);
+  setUpFixedDialog(this, "frmOptions", QStringLiteral("Options"), twips(7590), twips(5880), kDialogColour);
 
   tbsOptions_ = new QTabBar(this);
   tbsOptions_->setObjectName(QStringLiteral("tbsOptions"));
   for (const char* text : kTabTexts) tbsOptions_->addTab(QString::fromLatin1(text));
   tbsOptions_->setGeometry(8, 8, width() - 16, 26);
   tbsOptions_->setExpanding(false);
+  // Seven tabs side by side in the dialog's width.
+  tbsOptions_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
   connect(tbsOptions_, &QTabBar::tabBarClicked, this, [this](int index) {
     if (index >= 0) tbsOptions_->setCurrentIndex(index);
     tbsOptions_Click();

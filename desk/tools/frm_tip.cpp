@@ -26,14 +26,7 @@ std::string doubleAmpersands(const std::string& text) {
 
 frmTip::frmTip(ISettingsStore& settings, TipReaderHolder& readers, const std::string& programFolder, QWidget* owner)
     : QDialog(owner), settings_(settings), readers_(readers), programFolder_(programFolder) {
-  setObjectName(QStringLiteral("frmTip"));
-  setWindowTitle(QStringLiteral("Tip"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setFixedSize(twips(5850), twips(3405));
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QColor(0xEC, 0xE9, 0xD6));
-  setPalette(palette);
+  setUpFixedDialog(this, "frmTip", QStringLiteral("Tip"), twips(5850), twips(3405));
 
   lblTitle_ = new QLabel(this);
   lblTitle_->setObjectName(QStringLiteral("lblTitle"));

@@ -96,22 +96,13 @@ std::string wizardCaption(int index, int16_t step) {
 
 frmWizardPage::frmWizardPage(int index, WizardContext& context, QWidget* owner)
     : QDialog(owner), index_(index), context_(context) {
-  setObjectName(index == 1 ? QStringLiteral("frmWizard")
-                           : QStringLiteral("frmWizard%1").arg(index == 12 ? 13 : index));
-  Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-  if (index == 1) flags |= Qt::MSWindowsFixedSizeDialogHint;
-  setWindowFlags(flags);
-  setFixedSize(twips(7380), twips(5100));
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QColor(236, 233, 214));
-  setPalette(palette);
+  const QByteArray name = index == 1 ? QByteArray("frmWizard") : "frmWizard" + QByteArray::number(index == 12 ? 13 : index);
+  setUpFixedDialog(this, name.constData(), QString(), twips(7380), twips(5100), kDialogColour);
 
   auto* picture = new QLabel(this);
   picture->setObjectName(QStringLiteral("picLogo"));
   picture->setGeometry(8, 8, twips(2055), twips(3855));
-  picture->setPixmap(productPicture().copy(0, 0, 240, 292).scaled(picture->size(), Qt::KeepAspectRatioByExpanding,
-                                                                    Qt::SmoothTransformation));
+  picture->setPixmap(wizardPanelPicture());
 
   const QRect textArea(twips(2055) + 20, 10, width() - twips(2055) - 30, 130);
   text_ = new QLabel(QString::fromLatin1(kPages[index - 1].text), this);

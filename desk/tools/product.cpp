@@ -2,8 +2,9 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QPalette>
+#include <QWidget>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace hvx::desk {
 
@@ -20,6 +21,45 @@ QLabel* makeVersionLabel(QWidget* parent, int leftTwips, int topTwips) {
   label->setFont(font);
   label->setGeometry(twips(leftTwips), twips(topTwips), twips(2055), twips(255));
   return label;
+}
+
+QPixmap wizardPanelPicture() {
+  QPixmap picture(twips(2055), twips(3855));
+  picture.fill(QColor(236, 233, 214));
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillRect(QRect(0, 0, picture.width(), 64), QColor(21, 55, 98));
+  p.setPen(QPen(QColor(236, 233, 214), 4));
+  p.drawEllipse(QPoint(28, 32), 16, 16);
+  p.fillRect(QRect(24, 21, 8, 22), QColor(236, 233, 214));
+  QFont title;
+  title.setPixelSize(20);
+  title.setBold(true);
+  p.setFont(title);
+  p.setPen(Qt::white);
+  p.drawText(QRect(50, 0, picture.width() - 52, 64), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Halvex"));
+  // A desktop computer: screen on its stand, keyboard, tower.
+  p.setPen(QPen(QColor(21, 55, 98), 3));
+  p.setBrush(QColor(200, 214, 232));
+  p.drawRoundedRect(QRect(10, 96, 84, 60), 5, 5);
+  p.drawRect(QRect(44, 156, 16, 10));
+  p.drawRect(QRect(14, 176, 80, 14));
+  p.drawRect(QRect(102, 100, 28, 90));
+  p.drawLine(108, 116, 124, 116);
+  return picture;
+}
+
+void setUpFixedDialog(QWidget* dialog, const char* objectName, const QString& caption, int width, int height,
+                      const QColor& background) {
+  dialog->setObjectName(QString::fromLatin1(objectName));
+  dialog->setWindowTitle(caption);
+  dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint);
+  dialog->setFixedSize(width, height);
+  dialog->setAutoFillBackground(true);
+  QPalette palette = dialog->palette();
+  palette.setColor(QPalette::Window, background);
+  dialog->setPalette(palette);
 }
 
 std::string versionText(const ProductVersion& version) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/own_file.h"
+#include "platform/xdg_dirs.h"
 
 namespace fs = std::filesystem;
 
@@ -18,20 +19,6 @@ namespace {
 
 constexpr size_t kMaxDesktopFile = 1 << 20;
 constexpr int kMaxDepth = 16;
-
-std::string env(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
-std::vector<std::string> splitColons(const std::string& text) {
-  std::vector<std::string> parts;
-  std::stringstream in(text);
-  std::string part;
-  while (std::getline(in, part, ':'))
-    if (!part.empty()) parts.push_back(part);
-  return parts;
-}
 
 // The first word of an Exec line: quotes removed, a leading "env" and its assignments skipped.
 std::string programOfExec(const std::string& exec) {
@@ -101,16 +88,12 @@ void walk(const fs::path& folder, int depth, std::vector<InvalidShortcut>& out) 
 
 std::vector<std::string> applicationFolders() {
   std::vector<std::string> folders{userApplicationFolder()};
-  std::string dirs = env("XDG_DATA_DIRS");
-  if (dirs.empty()) dirs = "/usr/local/share:/usr/share";
-  for (const std::string& dir : splitColons(dirs)) folders.push_back((fs::path(dir) / "applications").string());
+  for (const std::string& dir : platform::xdgDataDirs()) folders.push_back((fs::path(dir) / "applications").string());
   return folders;
 }
 
 std::string userApplicationFolder() {
-  std::string home = env("XDG_DATA_HOME");
-  if (home.empty()) home = (fs::path(env("HOME")) / ".local/share").string();
-  return (fs::path(home) / "applications").string();
+  return (fs::path(platform::xdgDataHome()) / "applications").string();
 }
 
 bool programExists(const std::string& program) {
@@ -120,7 +103,7 @@ bool programExists(const std::string& program) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
   };
   if (program.find('/') != std::string::npos) return executable(program);
-  for (const std::string& dir : splitColons(env("PATH")))
+  for (const std::string& dir : platform::splitSearchPath(platform::environmentOr("PATH", "")))
     if (executable((fs::path(dir) / program).string())) return true;
   return false;
 }

@@ -1,6 +1,7 @@
 // The tip of the day, the two list windows, About and the splash.
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ TEST(TipWindow, ShowsATipDoublesAmpersandsAndStoresTheSwitchOnClose) {
   EXPECT_NE(window.lblTitle()->text(), before) << "Next shows another tip";
   EXPECT_TRUE(window.lblTitle()->font().bold());
   window.chkStartTips()->setChecked(false);
-  window.close();
+  window.findChild<QPushButton*>("imgClose")->click();
   EXPECT_EQ(store.GetSetting("Settings", "StartupTips", "?"), "false");
   EXPECT_TRUE(ui.messageBoxes().empty());
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,29 @@ TEST(TipFile, CountsAndFailures) {
   CTipFile bad(false);
   EXPECT_FALSE(bad.SetFileName(fixture("not_a_number.txt"), error));
   EXPECT_FALSE(bad.SetFileName(fixture("missing.txt"), error));
+}
+
+// The shipped tips file: its count is its number of tips, and every tip reads whole.
+TEST(TipFile, ShippedTipsAreAllReadable) {
+  const std::string path = std::string(std::getenv("HVX_TEST_FIXTURES")) + "/../../data/tips.txt";
+  std::ifstream in(path);
+  std::string line;
+  int starts = 0;
+  while (std::getline(in, line)) starts += line.find("<TIPTITLE>") != std::string::npos ? 1 : 0;
+  CTipFile reader(false);
+  std::string error;
+  ASSERT_TRUE(reader.SetFileName(path, error)) << error;
+  EXPECT_EQ(reader.count(), starts);
+  randomize(11);
+  std::set<std::string> titles;
+  for (int i = 0; i < 400; ++i) {
+    const auto tip = reader.GetTip(error);
+    ASSERT_NE(tip, nullptr) << error;
+    EXPECT_FALSE(tip->Title().empty());
+    EXPECT_FALSE(tip->Text().empty());
+    titles.insert(tip->Title());
+  }
+  EXPECT_EQ(static_cast<int>(titles.size()), starts);
 }
 
 TEST(FileTypes, ExtensionsFromGlobsWithDefaultApplications) {
