@@ -10,6 +10,32 @@ namespace hvx::desk {
 
 // The version label in the style both windows share: transparent, right-aligned, Verdana
 // 9.75 pt bold.
+namespace {
+
+const QColor kNavy(21, 55, 98);
+const QColor kPaper(236, 233, 214);
+
+// The banner of both pictures: the logo (a ring around a bar, drawn rather than loaded, so no
+// file can be missing) and the name, on navy, `height` pixels high.
+void drawBanner(QPainter& p, int width, int height) {
+  const double scale = height / 86.0;
+  auto scaled = [scale](double value) { return static_cast<int>(value * scale); };
+  p.fillRect(QRect(0, 0, width, height), kNavy);
+  const QPoint centre(scaled(44), height / 2);
+  p.setPen(QPen(kPaper, 5 * scale));
+  p.drawEllipse(centre, scaled(24), scaled(24));
+  p.fillRect(QRect(centre.x() - scaled(6), centre.y() - scaled(17), scaled(12), scaled(34)), kPaper);
+  QFont title;
+  title.setPixelSize(scaled(34));
+  title.setBold(true);
+  p.setFont(title);
+  p.setPen(Qt::white);
+  p.drawText(QRect(scaled(84), 0, width - scaled(84), height), Qt::AlignVCenter | Qt::AlignLeft,
+             QStringLiteral("Halvex"));
+}
+
+}  // namespace
+
 QLabel* makeVersionLabel(QWidget* parent, int leftTwips, int topTwips) {
   auto* label = new QLabel(QString::fromStdString(versionText()), parent);
   label->setObjectName(QStringLiteral("lblVersion"));
@@ -25,21 +51,12 @@ QLabel* makeVersionLabel(QWidget* parent, int leftTwips, int topTwips) {
 
 QPixmap wizardPanelPicture() {
   QPixmap picture(twips(2055), twips(3855));
-  picture.fill(QColor(236, 233, 214));
+  picture.fill(kPaper);
   QPainter p(&picture);
   p.setRenderHint(QPainter::Antialiasing);
-  p.fillRect(QRect(0, 0, picture.width(), 64), QColor(21, 55, 98));
-  p.setPen(QPen(QColor(236, 233, 214), 4));
-  p.drawEllipse(QPoint(28, 32), 16, 16);
-  p.fillRect(QRect(24, 21, 8, 22), QColor(236, 233, 214));
-  QFont title;
-  title.setPixelSize(20);
-  title.setBold(true);
-  p.setFont(title);
-  p.setPen(Qt::white);
-  p.drawText(QRect(50, 0, picture.width() - 52, 64), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Halvex"));
+  drawBanner(p, picture.width(), 58);
   // A desktop computer: screen on its stand, keyboard, tower.
-  p.setPen(QPen(QColor(21, 55, 98), 3));
+  p.setPen(QPen(kNavy, 3));
   p.setBrush(QColor(200, 214, 232));
   p.drawRoundedRect(QRect(10, 96, 84, 60), 5, 5);
   p.drawRect(QRect(44, 156, 16, 10));
@@ -69,31 +86,21 @@ std::string versionText(const ProductVersion& version) {
 
 QPixmap productPicture() {
   QPixmap picture(twips(5880), twips(4380));
-  picture.fill(QColor(236, 233, 214));
+  picture.fill(kPaper);
   QPainter p(&picture);
   p.setRenderHint(QPainter::Antialiasing);
-  p.fillRect(QRect(0, 0, picture.width(), 86), QColor(21, 55, 98));
-  // The logo: a ring around a bar, drawn rather than loaded, so no file can be missing.
-  p.setPen(QPen(QColor(236, 233, 214), 5));
-  p.drawEllipse(QPoint(44, 43), 24, 24);
-  p.fillRect(QRect(38, 26, 12, 34), QColor(236, 233, 214));
-  QFont title;
-  title.setPixelSize(34);
-  title.setBold(true);
-  p.setFont(title);
-  p.setPen(Qt::white);
-  p.drawText(QRect(84, 0, picture.width() - 90, 86), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Halvex"));
+  drawBanner(p, picture.width(), 86);
   QFont text;
   text.setPixelSize(19);
   p.setFont(text);
-  p.setPen(QColor(21, 55, 98));
+  p.setPen(kNavy);
   p.drawText(QRect(20, 104, picture.width() - 40, 30), Qt::AlignLeft, QString::fromLatin1(kProductTitle));
   text.setPixelSize(13);
   p.setFont(text);
   p.setPen(QColor(70, 70, 70));
   p.drawText(QRect(20, 138, picture.width() - 40, 24), Qt::AlignLeft, QStringLiteral("Hardware diagnostics"));
   // A desktop computer: screen, stand and case.
-  p.setPen(QPen(QColor(21, 55, 98), 3));
+  p.setPen(QPen(kNavy, 3));
   p.setBrush(QColor(200, 214, 232));
   p.drawRoundedRect(QRect(40, 178, 120, 76), 6, 6);
   p.drawRect(QRect(90, 254, 20, 12));

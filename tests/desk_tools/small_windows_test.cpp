@@ -12,8 +12,10 @@
 #include "desk/tools/frm_splash.h"
 #include "desk/tools/frm_tip.h"
 #include "desk/tools/product.h"
+#include "desk/tools/system_tools.h"
 #include "platform/fakes/recording_ui.h"
 #include "runtime/random.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
 namespace hvx::desk {
@@ -86,6 +88,34 @@ TEST(ListWindows, EnvironmentInStoredOrderAndExtensionsWithTheirTypes) {
   frmFileExtensions extensions(nullptr, &types);
   EXPECT_EQ(extensions.rows(), (std::vector<P>{{"txt", "text/plain"}, {"png", "image/png (viewer.desktop)"}}));
   EXPECT_EQ(extensions.listView()->headerItem()->text(1), "Object / Program");
+}
+
+// The Tools and Help commands of the main window open their windows.
+TEST(SystemToolsCommands, EachCommandOpensItsWindow) {
+  RecordingUi ui;
+  ScopedUi scoped(ui);
+  hvx::testsupport::TempFolder home("hvx-tools-home");
+  const hvx::testsupport::ScopedEnv xdgData("XDG_DATA_HOME", home.path().c_str());
+  const hvx::testsupport::ScopedEnv xdgDirs("XDG_DATA_DIRS", home.path().c_str());
+  const hvx::testsupport::ScopedEnv xdgConfig("XDG_CONFIG_HOME", home.path().c_str());
+  MemorySettingsStore store;
+  SystemTools::Services services;
+  services.settings = &store;
+  services.programFolder = fixtureFolder();
+  std::vector<std::string> shown;
+  services.links.showModal = [&shown](QWidget& window) { shown.push_back(window.objectName().toStdString()); };
+  SystemTools tools(services);
+  tools.tipReader().seedFromClock = false;
+  using C = MainCommand;
+  for (C command : {C::kToolsOptions, C::kToolsCleanup, C::kToolsEnvironmentVars, C::kToolsFileExtensions,
+                    C::kHelpAbout})
+    EXPECT_TRUE(tools.run(command, nullptr));
+  EXPECT_FALSE(tools.run(C::kBatchFull, nullptr)) << "not one of the system tools";
+  tools.showTip(nullptr, true);
+  tools.showNetcardOptions(nullptr);
+  EXPECT_EQ(shown, (std::vector<std::string>{"frmOptions", "frmCleanupTools", "frmEnvironmentVars",
+                                             "frmFileExtensions", "frmAbout", "frmTip", "frmOptions"}));
+  EXPECT_TRUE(ui.messageBoxes().empty());
 }
 
 TEST(AboutAndSplash, ShowTheNameAndVersion) {
