@@ -54,7 +54,7 @@ QPixmap wizardPanelPicture() {
   picture.fill(kPaper);
   QPainter p(&picture);
   p.setRenderHint(QPainter::Antialiasing);
-  drawBanner(p, picture.width(), 58);
+  drawBanner(p, picture.width(), 50);
   // A desktop computer: screen on its stand, keyboard, tower.
   p.setPen(QPen(kNavy, 3));
   p.setBrush(QColor(200, 214, 232));
