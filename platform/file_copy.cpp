@@ -1,5 +1,7 @@
 #include "platform/file_copy.h"
 
+#include "platform/descriptor.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,20 +47,6 @@ class PartialFile {
   int fd_;
   std::string path_;
   bool committed_ = false;
-};
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
 };
 
 bool writeAll(int fd, const char* data, size_t size) {

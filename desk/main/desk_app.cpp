@@ -1,8 +1,6 @@
 #include "desk/main/desk_app.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QPainter>
 #include <QSplashScreen>
 
 #include "desk/main/bas_tools.h"
@@ -10,6 +8,7 @@
 #include "desk/main/session_log.h"
 #include "desk/main/settings_store.h"
 #include "desk/pages/web_page_view.h"
+#include "desk/tools/frm_splash.h"
 #include "runtime/clock.h"
 
 namespace hvx::desk {
@@ -22,6 +21,7 @@ CHardwareConfiguration* gobjHardwareConfiguration() { return gHardware; }
 DeskApplication::DeskApplication(Options options) : options_(std::move(options)) {}
 
 DeskApplication::~DeskApplication() {
+  tools_.reset();   // the wizard pages are children of the main window: they go first
   frmMain_.reset();
   if (gHardware == hardware_.get()) gHardware = nullptr;
 }
@@ -36,34 +36,8 @@ void DeskApplication::loadSettings() {
 // The test window arrives with test launching; until then there is none to forget.
 void DeskApplication::clearTestWindow() {}
 
-QPixmap splashPicture() {
-  QPixmap picture(480, 240);
-  picture.fill(QColor(236, 233, 214));
-  QPainter p(&picture);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.fillRect(QRect(0, 0, 480, 70), QColor(21, 55, 98));
-  QFont title;
-  title.setPixelSize(30);
-  title.setBold(true);
-  p.setFont(title);
-  p.setPen(Qt::white);
-  p.drawText(QRect(20, 0, 440, 70), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Halvex"));
-  QFont text;
-  text.setPixelSize(18);
-  p.setFont(text);
-  p.setPen(QColor(21, 55, 98));
-  p.drawText(QRect(20, 90, 440, 30), Qt::AlignLeft, QStringLiteral("Halvex Pro With Quorvane"));
-  text.setPixelSize(13);
-  p.setFont(text);
-  p.setPen(QColor(70, 70, 70));
-  p.drawText(QRect(20, 125, 440, 24), Qt::AlignLeft, QStringLiteral("Hardware diagnostics"));
-  p.drawText(QRect(20, 200, 440, 24), Qt::AlignLeft, QStringLiteral("Loading…"));
-  return picture;
-}
-
 void DeskApplication::showSplash() {
-  splash_ = new QSplashScreen(splashPicture());
-  splash_->setObjectName(QStringLiteral("frmSplash"));
+  splash_ = new frmSplash();
   splash_->show();
   splash_->repaint();
   QCoreApplication::processEvents();
@@ -103,8 +77,16 @@ void DeskApplication::createWindows() {
   }
   services.supports64BitRegisters = cpuSupports64BitRegisters;
   services.isWin64 = cpuIsWin64;
+  SystemTools::Services tools;
+  tools.settings = options_.settings;
+  tools.programFolder = options_.programFolder;
+  // Until the summary-report window is plugged in, the wizard's report page shows the report
+  // page of the main window.
+  tools.links.showSnapshotReport = [this](QWidget*) { frmMain_->pageHost().PushPage(4); };
+  tools_ = std::make_unique<SystemTools>(std::move(tools));
+  services.runTool = [this](MainCommand command) { return tools_->run(command, frmMain_.get()); };
+  services.openNetcardOptions = [this] { tools_->showNetcardOptions(frmMain_.get()); };
   frmMain_ = std::make_unique<frmMain>(std::move(services));
-  // The wizard pages come with the system tools.
 }
 
 void DeskApplication::loadMainWindow() { frmMain_->Form_Load(); }
@@ -127,10 +109,8 @@ std::string DeskApplication::startupTipsSetting() {
   return options_.settings->GetSetting(kSectionSettings, "StartupTips", "false");
 }
 
-// The wizard pages are not part of this build: the wizard ends at once.
-bool DeskApplication::showWizardPage(int /*index*/) { return false; }
+bool DeskApplication::showWizardPage(int index) { return tools_->wizard(frmMain_.get()).showPage(index); }
 
-// The tip-of-the-day window is not part of this build.
-void DeskApplication::showTipOfTheDay() {}
+void DeskApplication::showTipOfTheDay() { tools_->showTip(frmMain_.get(), true); }
 
 }  // namespace hvx::desk

@@ -9,6 +9,7 @@
 #include "desk/main/startup.h"
 #include "desk/main/tool_launchers.h"
 #include "desk/pages/hardware_description.h"
+#include "desk/tools/system_tools.h"
 
 class QSplashScreen;
 
@@ -28,6 +29,7 @@ class DeskApplication final : public IStartupSteps {
   ~DeskApplication() override;
 
   frmMain* mainWindow() const { return frmMain_.get(); }
+  SystemTools& systemTools() { return *tools_; }
 
   // IStartupSteps
   void deleteHddXmlFile() override;
@@ -56,9 +58,7 @@ class DeskApplication final : public IStartupSteps {
   HalvexDiscDescription description_;
   ProcessStarter starter_;
   std::unique_ptr<frmMain> frmMain_;
+  std::unique_ptr<SystemTools> tools_;
 };
-
-// The splash picture: the product's name and version on the window colour.
-QPixmap splashPicture();
 
 }  // namespace hvx::desk

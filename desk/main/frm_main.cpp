@@ -89,7 +89,7 @@ frmMain::frmMain(Services services, QWidget* parent) : QMainWindow(parent), serv
   wbBrowser_->setParent(fraBrowser_);
   host_ = std::make_unique<PageHost>(platform::joinPath(services_.programFolder, "Pages"), pageServices, view_);
 
-  // Test runs from the test pages. The Options dialog is not part of this window yet.
+  // Test runs from the test pages.
   MainWindowTestRuns::Services runs;
   runs.host = host_.get();
   runs.settings = services_.settings;
@@ -97,7 +97,9 @@ frmMain::frmMain(Services services, QWidget* parent) : QMainWindow(parent), serv
   runs.owner = this;
   runs.running = &mblnTestRunning;
   runs.runOptions.window.programFolder = services_.programFolder;
-  runs.openNetcardOptions = [this] { notImplemented(); };
+  runs.openNetcardOptions = [this] {
+    if (services_.openNetcardOptions) services_.openNetcardOptions();
+  };
   testRuns_ = std::make_unique<MainWindowTestRuns>(std::move(runs));
 
   // Stacking, top first: cool bar, save browser, page container, tree, title strip.
@@ -798,13 +800,16 @@ void frmMain::runCommand(MainCommand command) {
       }
       return;
     }
-    // Windows of the system tools, test launching, batch testing and remote mode.
     case C::kToolsCleanup:
     case C::kToolsEnvironmentVars:
     case C::kToolsFileExtensions:
     case C::kToolsOptions:
     case C::kHelpTip:
     case C::kHelpAbout:
+      if (services_.runTool && services_.runTool(command)) return;
+      notImplemented();
+      return;
+    // Windows of batch testing and remote mode.
     case C::kBatchFull:
     case C::kBatchQuick:
     case C::kBatchOpen:

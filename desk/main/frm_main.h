@@ -46,6 +46,10 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
     // HalvexCPU's questions asked at load; null answers "no".
     std::function<bool()> supports64BitRegisters;
     std::function<bool()> isWin64;
+    // The system tools: runs a Tools or Help command, false when it is not one of theirs.
+    std::function<bool(MainCommand)> runTool;
+    // The Options dialog on its network-test tab (the network test boxes).
+    std::function<void()> openNetcardOptions;
   };
 
   explicit frmMain(Services services, QWidget* parent = nullptr);

@@ -115,6 +115,37 @@ TEST(ToolLaunchers, FirstInstalledCounterpartStartsWithItsArguments) {
   EXPECT_EQ(starter.started[0].second, (std::vector<std::string>{"mouse"}));
 }
 
+// With every counterpart installed, each launcher starts its first one with its arguments.
+TEST(ToolLaunchers, ArgumentsOfEachLaunchersFirstCounterpart) {
+  struct Row {
+    ToolId id;
+    const char* program;
+    std::vector<std::string> arguments;
+  } rows[] = {
+      {ToolId::kSysInfo, "hardinfo", {}},
+      {ToolId::kEventViewer, "gnome-logs", {}},
+      {ToolId::kTaskManager, "gnome-system-monitor", {}},
+      {ToolId::kSysEdit, "gnome-text-editor", {}},
+      {ToolId::kPerfMonitor, "gnome-system-monitor", {"--show-resources-tab"}},
+      {ToolId::kScanDisk, "gnome-disks", {}},
+      {ToolId::kMSMouse, "gnome-control-center", {"mouse"}},
+      {ToolId::kMSJoystick, "jstest-gtk", {}},
+  };
+  for (const Row& r : rows) {
+    FakeStarter starter;
+    for (const std::string& line : toolSpec(r.id).candidates) {
+      const std::string program = line.substr(0, line.find(' '));
+      starter.installed[program] = "/usr/bin/" + program;
+    }
+    std::string error = "untouched";
+    EXPECT_TRUE(StartTool(r.id, error, nullptr, starter)) << r.program;
+    ASSERT_EQ(starter.started.size(), 1u) << r.program;
+    EXPECT_EQ(starter.started[0].first, std::string("/usr/bin/") + r.program);
+    EXPECT_EQ(starter.started[0].second, r.arguments) << r.program;
+    EXPECT_EQ(error, "untouched");
+  }
+}
+
 TEST(ToolLaunchers, StoredCommandLineReplacesTheDefaults) {
   FakeStarter starter;
   starter.installed["gnome-logs"] = "/usr/bin/gnome-logs";

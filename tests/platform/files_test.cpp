@@ -13,9 +13,11 @@
 
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "tests/support/scoped_env.h"
 
 namespace fs = std::filesystem;
 using namespace hvx::platform;
+using hvx::testsupport::ScopedEnv;
 
 namespace {
 
@@ -26,29 +28,6 @@ std::string readAll(const fs::path& path) {
   return text.str();
 }
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class FilesTest : public ::testing::Test {
  protected:

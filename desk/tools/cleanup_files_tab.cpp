@@ -1,0 +1,261 @@
+// The Files tab of the clean-up window: temporary files of this computer.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "desk/main/bas_tools.h"
+#include "desk/testrun/button_pictures.h"
+#include "desk/tools/frm_cleanup_tools.h"
+#include "platform/own_file.h"
+
+namespace hvx::desk {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr const char* kCannotDelete = "Cannot delete the specified file";
+
+}  // namespace
+
+void frmCleanupTools::buildFiles() {
+  QWidget* page = fraFiles_;
+  lstFiles_ = new QListWidget(page);
+  lstFiles_->setObjectName(QStringLiteral("lstFiles"));
+  lstFiles_->setStyleSheet(QStringLiteral("background-color: rgb(239, 247, 255);"));
+  lstFiles_->setGeometry(0, 4, 250, 262);
+  connect(lstFiles_, &QListWidget::itemClicked, this, [this] { lstFiles_Click(); });
+
+  auto* frame = new QGroupBox(QStringLiteral("Choose folder"), page);
+  frame->setObjectName(QStringLiteral("Frame2"));
+  frame->setGeometry(258, 0, 326, 196);
+  txtSearchPath_ = new QLineEdit(frame);
+  txtSearchPath_->setObjectName(QStringLiteral("txtSearchPath"));
+  txtSearchPath_->setGeometry(8, 20, 310, 22);
+  dirSearch_ = new QListWidget(frame);
+  dirSearch_->setObjectName(QStringLiteral("dirSearch"));
+  dirSearch_->setGeometry(8, 46, 310, 114);
+  drvSearchDrive_ = new QComboBox(frame);
+  drvSearchDrive_->setObjectName(QStringLiteral("drvSearchDrive"));
+  drvSearchDrive_->setGeometry(8, 166, 310, 22);
+  for (QWidget* w : {static_cast<QWidget*>(txtSearchPath_), static_cast<QWidget*>(dirSearch_)})
+    w->setStyleSheet(QStringLiteral("background-color: rgb(239, 247, 255);"));
+
+  chkSubfolders_ = new QCheckBox(QStringLiteral("Search subfolders"), page);
+  chkSubfolders_->setObjectName(QStringLiteral("chkSubfolders"));
+  chkSubfolders_->setGeometry(258, 200, 160, 20);
+  chkSystemFiles_ = new QCheckBox(QStringLiteral("Search System Files"), page);
+  chkSystemFiles_->setObjectName(QStringLiteral("chkSystemFiles"));
+  chkSystemFiles_->setGeometry(258, 220, 160, 20);
+  chkVolume_ = new QCheckBox(QStringLiteral("Search Volume Files"), page);
+  chkVolume_->setObjectName(QStringLiteral("chkVolume"));
+  chkVolume_->setGeometry(258, 240, 160, 20);
+  auto* lookFor = new QLabel(QStringLiteral("Look for"), page);
+  lookFor->setObjectName(QStringLiteral("lblStatic1"));
+  lookFor->setGeometry(424, 202, 60, 18);
+  cboLookFor_ = new QComboBox(page);
+  cboLookFor_->setObjectName(QStringLiteral("cboLookFor"));
+  cboLookFor_->setEditable(true);
+  cboLookFor_->setGeometry(424, 222, 160, 22);
+
+  prgSearchFiles_ = new QProgressBar(page);
+  prgSearchFiles_->setObjectName(QStringLiteral("prgSearchFiles"));
+  prgSearchFiles_->setRange(0, 10);
+  prgSearchFiles_->setTextVisible(false);
+  prgSearchFiles_->setGeometry(0, 272, 250, 14);
+  lblFilesMoreInfo1_ = new QLabel(page);
+  lblFilesMoreInfo2_ = new QLabel(page);
+  auto* info = new QGroupBox(QStringLiteral("More Info"), page);
+  info->setObjectName(QStringLiteral("fraFilesMoreInfo"));
+  info->setGeometry(258, 264, 326, 82);
+  auto* infoLayout = new QVBoxLayout(info);
+  for (QLabel* label : {lblFilesMoreInfo1_, lblFilesMoreInfo2_}) {
+    label->setParent(info);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    infoLayout->addWidget(label);
+  }
+  lblFilesMoreInfo1_->setObjectName(QStringLiteral("lblFilesMoreInfo1"));
+  lblFilesMoreInfo2_->setObjectName(QStringLiteral("lblFilesMoreInfo2"));
+
+  imgSearch_ = new QPushButton(page);
+  imgSearch_->setObjectName(QStringLiteral("imgSearch"));
+  imgRemove_ = new QPushButton(QStringLiteral("Remove"), page);
+  imgRemove_->setObjectName(QStringLiteral("imgRemove"));
+  auto* close = new QPushButton(QStringLiteral("Close"), page);
+  close->setObjectName(QStringLiteral("imgClose"));
+  imgSearch_->setGeometry(0, 352, 120, 30);
+  imgRemove_->setGeometry(128, 352, 120, 30);
+  close->setGeometry(464, 352, 120, 30);
+  for (QPushButton* b : {imgSearch_, imgRemove_, close}) b->setAutoDefault(false);
+  imgSearch_->setIconSize(QSize(110, 24));
+  setSearchButton(false);
+  imgSearch_->setToolTip(QString());   // empty at load, which counts as "Search"
+  connect(imgSearch_, &QPushButton::clicked, this, [this] { imgSearch_Click(); });
+  connect(imgRemove_, &QPushButton::clicked, this, [this] { imgRemove_Click(); });
+  connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+  tmrProgressSearchFiles_ = new QTimer(this);
+  tmrProgressSearchFiles_->setInterval(1000);
+  connect(tmrProgressSearchFiles_, &QTimer::timeout, this, [this] { progressStep(); });
+
+  connect(txtSearchPath_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (!QFileInfo(text).isDir()) return;
+    refreshFolderList();
+    selectDriveOf(text.toStdString());
+  });
+  connect(dirSearch_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    const QString folder = QDir(txtSearchPath_->text()).absoluteFilePath(item->text());
+    moveSearchFolder(QDir::cleanPath(folder).toStdString());
+  });
+  connect(drvSearchDrive_, &QComboBox::activated, this, [this](int index) {
+    if (index >= 0) moveSearchFolder(drvSearchDrive_->itemText(index).toStdString());
+  });
+}
+
+void frmCleanupTools::loadFilesTab() {
+  tmrProgressSearchFiles_->stop();
+  progressCounter_ = 1;
+  cboLookFor_->addItems({QStringLiteral("*.tmp"), QStringLiteral("*.bak"), QStringLiteral("(size = 0)")});
+  cboLookFor_->setCurrentText(QStringLiteral("*.tmp"));
+  search_ = std::make_unique<TempFileSearch>(services_.mounts != nullptr ? *services_.mounts
+                                                                         : platform::SysRoot::system());
+  for (const std::string& root : search_->searchRoots()) drvSearchDrive_->addItem(q(root));
+  moveSearchFolder(QDir::currentPath().toStdString());
+  chkSubfolders_->setChecked(true);
+  chkSystemFiles_->setChecked(false);
+  chkVolume_->setChecked(false);
+  stopRequested_ = true;
+  found_.clear();
+  found_.reserve(256);
+}
+
+void frmCleanupTools::moveSearchFolder(const std::string& folder) {
+  txtSearchPath_->setText(q(folder));
+  selectDriveOf(folder);
+  refreshFolderList();
+}
+
+void frmCleanupTools::selectDriveOf(const std::string& folder) {
+  // The drive list shows the root the folder lies under (the longest one that holds it).
+  int best = -1, bestLength = -1;
+  for (int i = 0; i < drvSearchDrive_->count(); ++i) {
+    const QString root = drvSearchDrive_->itemText(i);
+    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    if ((q(folder) == root || q(folder).startsWith(prefix)) && root.size() > bestLength) {
+      best = i;
+      bestLength = static_cast<int>(root.size());
+    }
+  }
+  if (best >= 0) drvSearchDrive_->setCurrentIndex(best);
+}
+
+// The folder list: the parent ("..") and the subfolders of the folder in the path box; links
+// to folders are not offered.
+void frmCleanupTools::refreshFolderList() {
+  dirSearch_->clear();
+  const QDir dir(txtSearchPath_->text());
+  if (!dir.exists()) return;
+  if (!dir.isRoot()) dirSearch_->addItem(QStringLiteral(".."));
+  for (const QFileInfo& info : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
+    if (!info.isSymLink()) dirSearch_->addItem(info.fileName());
+}
+
+void frmCleanupTools::setSearchButton(bool searching) {
+  searching_ = searching;
+  const QString face = searching ? QStringLiteral("Stop Search") : QStringLiteral("Search");
+  const QPixmap picture = buttonPicture(services_.programFolder, searching ? QStringLiteral("StopSearch.bmp")
+                                                                           : QStringLiteral("Search.bmp"), face);
+  imgSearch_->setIcon(QIcon(picture));
+  imgSearch_->setText(picture.isNull() ? face : QString());
+  imgSearch_->setToolTip(face);
+}
+
+void frmCleanupTools::imgSearch_Click() {
+  if (searching_) {
+    stopRequested_ = true;
+    searching_ = false;   // the running search sees the request and returns
+    imgSearch_->setToolTip(QStringLiteral("Search"));
+    return;
+  }
+  const std::string folder = txtSearchPath_->text().toStdString();
+  if (!QFileInfo(q(folder)).isDir()) {
+    ShowPlainMessage("Invalid path");
+    return;
+  }
+  tmrProgressSearchFiles_->start();
+  lstFiles_->clear();
+  stopRequested_ = false;
+  TempSearchSettings settings;
+  settings.folder = folder;
+  settings.lookFor = cboLookFor_->currentText().toStdString();
+  settings.subfolders = chkSubfolders_->isChecked();
+  settings.systemFilter = chkSystemFiles_->isChecked();
+  settings.volumeFilter = chkVolume_->isChecked();
+  setSearchButton(true);
+  lblFilesMoreInfo1_->clear();
+  imgRemove_->setEnabled(false);
+  found_.clear();
+
+  search_->run(
+      settings, found_,
+      [this](const std::string& path) {
+        QCoreApplication::processEvents();
+        lblFilesMoreInfo2_->setText(q(path));
+        // Files found so far appear as the walk goes.
+        for (int i = lstFiles_->count(); i < static_cast<int>(found_.size()); ++i)
+          lstFiles_->addItem(q(found_[static_cast<size_t>(i)].name));
+      },
+      [this] { return stopRequested_; });
+  for (int i = lstFiles_->count(); i < static_cast<int>(found_.size()); ++i)
+    lstFiles_->addItem(q(found_[static_cast<size_t>(i)].name));
+
+  prgSearchFiles_->setValue(1);
+  tmrProgressSearchFiles_->stop();
+  imgRemove_->setEnabled(true);
+  setSearchButton(false);
+  lblFilesMoreInfo2_->setText(QStringLiteral(" %1 file(s) found").arg(found_.size()));
+}
+
+void frmCleanupTools::progressStep() {
+  if (prgSearchFiles_->maximum() > progressCounter_) ++progressCounter_;
+  else progressCounter_ = static_cast<int16_t>(prgSearchFiles_->minimum());
+  prgSearchFiles_->setValue(progressCounter_);
+}
+
+void frmCleanupTools::lstFiles_Click() {
+  const int line = lstFiles_->currentRow();
+  if (line < 0 || line >= static_cast<int>(found_.size())) return;
+  lblFilesMoreInfo1_->setText(q("Path:\n" + found_[static_cast<size_t>(line)].path));
+}
+
+void frmCleanupTools::imgRemove_Click() {
+  const int line = lstFiles_->currentRow();
+  if (line < 0 || line >= static_cast<int>(found_.size())) {
+    ShowPlainMessage(kCannotDelete);
+    return;
+  }
+  const FoundFile& file = found_[static_cast<size_t>(line)];
+  platform::OwnFileCheck check;   // not forced: a file whose owner may not write it stays
+  check.device = file.device;
+  check.inode = file.inode;
+  if (platform::deleteOwnFile(file.path, check) != platform::OwnFileRefusal::kNone) {
+    ShowPlainMessage(kCannotDelete);
+    return;
+  }
+  found_.erase(found_.begin() + line);
+  if (found_.capacity() - found_.size() >= 256) found_.shrink_to_fit();
+  delete lstFiles_->takeItem(line);
+}
+
+}  // namespace hvx::desk

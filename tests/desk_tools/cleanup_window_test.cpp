@@ -1,0 +1,279 @@
+// The clean-up window with a fake HVXUtils and a fake remote link: lists, removals, and the
+// Files tab on a temporary tree.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "desk/tools/frm_cleanup_tools.h"
+#include "platform/fakes/recording_ui.h"
+#include "platform/item_list.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace hvx::desk {
+namespace {
+
+using platform::MessageResult;
+using platform::fakes::RecordingUi;
+using platform::fakes::ScopedUi;
+
+std::vector<std::string> lines(QListWidget* list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
+  return out;
+}
+
+// Lists given as items; the buffer contract of HVXUtils (nothing when not one item fits).
+class FakeLibrary final : public ICleanupLibrary {
+ public:
+  std::vector<std::string> names{"Alpha 1", "Beta 2", "Gamma 3"}, keys{"alpha", "beta", "gamma"},
+      commands{"apt-get remove alpha", "apt-get remove beta", "apt-get remove gamma"};
+  std::vector<std::string> paths{"/home/u/.local/share/applications/a.desktop",
+                                 "/home/u/.local/share/applications/kde/b.desktop", "/home/u/c.desktop"},
+      targets{"gone-a", "gone-b", "gone-c"};
+  std::vector<std::vector<int32_t>> programCalls;
+  std::vector<std::string> removedKeys, deletedPaths;
+  int failDeletionAt = -1;
+
+  int32_t GetAddRemovePrograms(char* n, int32_t* nl, char* k, int32_t* kl, char* u, int32_t* ul) override {
+    programCalls.push_back({*nl, *kl, *ul});
+    return deliver({{n, nl, &names}, {k, kl, &keys}, {u, ul, &commands}});
+  }
+  int32_t GetInvalidStartMenuShortcuts(char* p, int32_t* pl, char* t, int32_t* tl) override {
+    return deliver({{p, pl, &paths}, {t, tl, &targets}});
+  }
+  int32_t DeleteInvalidARP(const std::string& key, int32_t) override {
+    removedKeys.push_back(key);
+    return 0;
+  }
+  int32_t DeleteInvalidShortcut(const std::string& path) override {
+    if (static_cast<int>(deletedPaths.size()) == failDeletionAt) return 0;
+    deletedPaths.push_back(path);
+    for (size_t i = 0; i < paths.size(); ++i)
+      if (paths[i] == path) {
+        paths.erase(paths.begin() + static_cast<long>(i));
+        targets.erase(targets.begin() + static_cast<long>(i));
+      }
+    return 1;
+  }
+
+ private:
+  struct Out {
+    char* buffer;
+    int32_t* length;
+    const std::vector<std::string>* items;
+  };
+  static int32_t deliver(std::vector<Out> outs) {
+    for (const Out& o : outs) {
+      const std::string list = platform::joinItemList(*o.items);
+      if (static_cast<size_t>(*o.length) < list.size()) {
+        for (const Out& each : outs) *each.length = static_cast<int32_t>(platform::joinItemList(*each.items).size());
+        return 0;
+      }
+    }
+    for (const Out& o : outs) {
+      const std::string list = platform::joinItemList(*o.items);
+      std::memcpy(o.buffer, list.data(), list.size());
+      *o.length = static_cast<int32_t>(list.size());
+    }
+    return 1;
+  }
+};
+
+class FakeRemote final : public IToolsRemoteLink {
+ public:
+  int32_t ConnectionStatus() override { return status; }
+  std::string ServerAddress() override { return ""; }
+  void ServerAddress(const std::string&) override {}
+  int32_t ServerPort() override { return 0; }
+  void ServerPort(int32_t) override {}
+  void SocketRunMode(int32_t) override {}
+  bool StartRemote() override { return false; }
+  bool CleanupRequest(uint8_t code, const std::string& argument, std::string& xml, int32_t& deleted) override {
+    requests.push_back(std::to_string(code) + " " + argument);
+    if (!answers) return false;
+    xml = code == 1 ? programsXml : code == 5 ? shortcutsXml : "";
+    deleted = deleteResult;
+    return true;
+  }
+  int32_t status = 0, deleteResult = 1;
+  bool answers = true;
+  std::vector<std::string> requests;
+  std::string programsXml =
+      "<PROGRAMS><P><TITLE>One</TITLE><ADDRESS>u1</ADDRESS><REGKEY>k1</REGKEY></P>"
+      "<P><TITLE>Two</TITLE><ADDRESS>u2</ADDRESS><REGKEY>k2</REGKEY></P>"
+      "<P><TITLE>Three</TITLE><ADDRESS>u3</ADDRESS><REGKEY>k3</REGKEY></P></PROGRAMS>";
+  std::string shortcutsXml = "<S><E><NAME>/r/applications/x.desktop</NAME><TARGET>tx</TARGET></E></S>";
+};
+
+class CleanupWindow : public ::testing::Test {
+ protected:
+  frmCleanupTools::Services services() {
+    frmCleanupTools::Services s;
+    s.library = &library_;
+    s.remote = &remote_;
+    return s;
+  }
+  FakeLibrary library_;
+  FakeRemote remote_;
+  RecordingUi ui_;
+  ScopedUi scoped_{ui_};
+};
+
+TEST_F(CleanupWindow, LocalProgramsListedAfterTheRetryAndRemovalLeftToThePackageManager) {
+  frmCleanupTools window(services());
+  EXPECT_TRUE(window.page(1)->isVisibleTo(&window));
+  EXPECT_EQ(window.lstPrograms()->count(), 0) << "nothing is listed before a click";
+  window.Image1_Click();
+  ASSERT_EQ(library_.programCalls.size(), 2u);
+  EXPECT_EQ(library_.programCalls[0], (std::vector<int32_t>{1, 1, 1}));
+  const int32_t needed = static_cast<int32_t>(platform::joinItemList(library_.names).size());
+  EXPECT_EQ(library_.programCalls[1][0], needed + 100);
+  EXPECT_EQ(lines(window.lstPrograms()), library_.names);
+  window.Image1_Click();
+  EXPECT_EQ(window.lstPrograms()->count(), 3) << "a second click shows each line once";
+
+  window.lstPrograms()->setCurrentRow(1);
+  window.lstPrograms_Click();
+  EXPECT_EQ(window.lblProgramsMoreInfo()->text().toStdString(),
+            "Register key :\nbeta\n\nUninstall string:\napt-get remove beta");
+  ui_.answerNext(MessageResult::kYes);
+  window.Image2_Click();
+  EXPECT_EQ(library_.removedKeys, (std::vector<std::string>{"beta"}));
+  ASSERT_EQ(ui_.messageBoxes().size(), 3u);
+  EXPECT_EQ(ui_.messageBoxes()[0].text, "You are about to remove the selected program , do you want to continue ?");
+  EXPECT_EQ(ui_.messageBoxes()[0].title, "Remove Program");
+  EXPECT_EQ(ui_.messageBoxes()[1].text, "The program you selected couldn't be deleted!");
+  EXPECT_NE(ui_.messageBoxes()[2].text.find("apt-get remove beta"), std::string::npos);
+  EXPECT_TRUE(remote_.requests.empty());
+}
+
+TEST_F(CleanupWindow, RemotePathOnlyWhenConnectedAndListsStayInStep) {
+  remote_.status = 1;   // listening: no tested computer to ask
+  frmCleanupTools window(services());
+  window.Image1_Click();
+  EXPECT_TRUE(remote_.requests.empty());
+  EXPECT_EQ(window.lstPrograms()->count(), 3) << "this computer's list";
+
+  remote_.status = 3;
+  window.Image1_Click();
+  EXPECT_EQ(lines(window.lstPrograms()), (std::vector<std::string>{"One", "Two", "Three"}));
+  window.lstPrograms()->setCurrentRow(0);
+  ui_.answerNext(MessageResult::kYes);
+  window.Image2_Click();
+  EXPECT_EQ(remote_.requests.back(), "2 k1");
+  EXPECT_EQ(lines(window.lstPrograms()), (std::vector<std::string>{"Two", "Three"}));
+  // Line 1 now names the former third entry in every list.
+  window.lstPrograms()->setCurrentRow(1);
+  window.lstPrograms_Click();
+  EXPECT_EQ(window.lblProgramsMoreInfo()->text().toStdString(), "Register key :\nk3\n\nUninstall string:\nu3");
+  ui_.answerNext(MessageResult::kYes);
+  window.Image2_Click();
+  EXPECT_EQ(remote_.requests.back(), "2 k3");
+
+  // No answer in time: the last list received is shown again; a refused removal says so.
+  remote_.answers = false;
+  window.Image1_Click();
+  EXPECT_EQ(window.lstPrograms()->count(), 3);
+  remote_.answers = true;
+  remote_.deleteResult = 0;
+  window.lstPrograms()->setCurrentRow(0);
+  ui_.answerNext(MessageResult::kYes);
+  window.Image2_Click();
+  EXPECT_EQ(ui_.messageBoxes().back().text, "The program you selected couldn't be deleted!");
+  EXPECT_EQ(window.lstPrograms()->count(), 3);
+}
+
+TEST_F(CleanupWindow, AProgramWithoutAKeyIsNeverSentForRemoval) {
+  remote_.status = 3;
+  remote_.programsXml = "<L><P><TITLE>NoKey</TITLE><ADDRESS>u</ADDRESS></P></L>";
+  frmCleanupTools window(services());
+  window.Image1_Click();
+  ASSERT_EQ(window.lstPrograms()->count(), 1);
+  window.lstPrograms()->setCurrentRow(0);
+  ui_.answerNext(MessageResult::kYes);
+  window.Image2_Click();
+  EXPECT_EQ(remote_.requests, (std::vector<std::string>{"1 "}));
+  EXPECT_EQ(ui_.messageBoxes().back().text, "The program you selected couldn't be deleted!");
+}
+
+TEST_F(CleanupWindow, ShortcutsListedDeletedAndAFailedDeletionReported) {
+  frmCleanupTools window(services());
+  window.Image3_Click();
+  EXPECT_EQ(lines(window.lstStartMenu()), (std::vector<std::string>{"a", "b", "c"}));
+  window.lstStartMenu()->setCurrentRow(1);
+  window.lstStartMenu_Click();
+  EXPECT_EQ(window.lblStartMenuMoreInfo()->text().toStdString(), "Target:\ngone-b\n\nPath:\napplications/kde/");
+  ui_.answerNext(MessageResult::kNo);
+  window.Image4_Click();
+  EXPECT_TRUE(library_.deletedPaths.empty()) << "No deletes nothing";
+  window.lstStartMenu()->setCurrentRow(1);
+  ui_.answerNext(MessageResult::kYes);
+  window.Image4_Click();
+  EXPECT_EQ(library_.deletedPaths, (std::vector<std::string>{"/home/u/.local/share/applications/kde/b.desktop"}));
+  EXPECT_EQ(lines(window.lstStartMenu()), (std::vector<std::string>{"a", "c"}));
+
+  library_.failDeletionAt = 2;   // the first of the rest goes, the next one fails
+  ui_.answerNext(MessageResult::kYes);
+  window.Image5_Click();
+  EXPECT_EQ(library_.deletedPaths.size(), 2u);
+  EXPECT_EQ(ui_.messageBoxes().back().text, "The shortcuts couldn't be deleted!");
+  EXPECT_EQ(lines(window.lstStartMenu()), (std::vector<std::string>{"c"}));
+  EXPECT_EQ(platform::splitItemList(window.shortcutPaths()), (std::vector<std::string>{"/home/u/c.desktop"}));
+}
+
+TEST_F(CleanupWindow, FilesTabSearchesAndDeletesOnlyWhatMayBeDeleted) {
+  hvx::testsupport::TempFolder tree("hvx-cleanup-files");
+  for (const char* f : {"a.tmp", "sub/b.tmp", "keep.txt"}) hvx::testsupport::WriteFile(tree.path() + "/" + f, "x");
+  hvx::testsupport::WriteFile(tree.path() + "/ro.tmp", "x");
+  ::chmod((tree.path() + "/ro.tmp").c_str(), 0444);
+
+  frmCleanupTools window(services());
+  window.tabCleanupTools_Click(3);
+  EXPECT_TRUE(window.page(3)->isVisibleTo(&window));
+  EXPECT_EQ(window.cboLookFor()->currentText(), "*.tmp");
+  EXPECT_TRUE(window.chkSubfolders()->isChecked());
+  window.imgRemove_Click();
+  EXPECT_EQ(ui_.messageBoxes().back().text, "Cannot delete the specified file");
+
+  window.txtSearchPath()->setText(QString::fromStdString(tree.path() + "/missing"));
+  window.imgSearch_Click();
+  EXPECT_EQ(ui_.messageBoxes().back().text, "Invalid path");
+
+  window.txtSearchPath()->setText(QString::fromStdString(tree.path()));
+  window.imgSearch_Click();
+  EXPECT_EQ(lines(window.lstFiles()), (std::vector<std::string>{"a.tmp", "ro.tmp", "b.tmp"}));
+  EXPECT_EQ(window.lblFilesMoreInfo2()->text(), " 3 file(s) found");
+  EXPECT_EQ(window.imgSearch()->toolTip(), "Search");
+
+  window.lstFiles()->setCurrentRow(1);
+  window.lstFiles_Click();
+  EXPECT_EQ(window.lblFilesMoreInfo1()->text().toStdString(), "Path:\n" + tree.path() + "/ro.tmp");
+  const size_t boxes = ui_.messageBoxes().size();
+  window.imgRemove_Click();
+  EXPECT_EQ(ui_.messageBoxes().size(), boxes + 1) << "a read-only file is not deleted without forcing";
+  EXPECT_TRUE(fs::exists(tree.path() + "/ro.tmp"));
+  window.lstFiles()->setCurrentRow(0);
+  window.imgRemove_Click();
+  EXPECT_FALSE(fs::exists(tree.path() + "/a.tmp"));
+  EXPECT_EQ(lines(window.lstFiles()), (std::vector<std::string>{"ro.tmp", "b.tmp"}));
+  EXPECT_EQ(window.foundFiles().front().path, tree.path() + "/ro.tmp");
+  EXPECT_TRUE(fs::exists(tree.path() + "/keep.txt"));
+
+  window.chkSubfolders()->setChecked(false);
+  window.imgSearch_Click();
+  EXPECT_EQ(lines(window.lstFiles()), (std::vector<std::string>{"ro.tmp"}));
+  EXPECT_EQ(window.lblFilesMoreInfo2()->text(), " 1 file(s) found");
+}
+
+}  // namespace
+}  // namespace hvx::desk

@@ -1,0 +1,383 @@
+// The system tools without windows: stored summary-report fields, clean-up lists and their
+// parser, the tips reader, the desktop's file types and the temporary-files search.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "desk/tools/cleanup_list_parser.h"
+#include "desk/tools/cleanup_lists.h"
+#include "desk/tools/file_types.h"
+#include "desk/tools/snap_fields.h"
+#include "desk/tools/temp_file_search.h"
+#include "desk/tools/tip_file.h"
+#include "platform/item_list.h"
+#include "platform/own_file.h"
+#include "runtime/random.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+using hvx::testsupport::ScopedEnv;
+using hvx::testsupport::TempFolder;
+using hvx::testsupport::WriteFile;
+
+namespace hvx::desk {
+namespace {
+
+const std::string D = kSnapSeparator;   // "·"
+
+std::string repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+std::string fixture(const std::string& name) {
+  return std::string(std::getenv("HVX_TEST_FIXTURES")) + "/desk_tools/" + name;
+}
+std::string nul(const std::string& text) {   // "a|b||" -> "a\0b\0\0"
+  std::string out = text;
+  for (char& c : out)
+    if (c == '|') c = '\0';
+  return out;
+}
+
+TEST(SnapFields, JoinTable) {
+  struct Row {
+    std::vector<std::string> fields;
+    std::string stored;
+  } rows[] = {
+      {std::vector<std::string>(13, ""), repeat(D, 14)},
+      {{" Ann ", "Halvex Ltd", ""}, D + "Ann" + D + "Halvex Ltd" + D + D},
+      // A separator typed in a field stays inside it; the fields after it keep their places.
+      {{"a" + D + "b", "c"}, D + "a" + kSnapSeparatorInField + "b" + D + "c" + D},
+      {{"  "}, D + D},
+  };
+  for (const Row& r : rows) EXPECT_EQ(joinSnapField(r.fields), r.stored);
+}
+
+TEST(SnapFields, SplitTable) {
+  struct Row {
+    std::string stored;
+    int count;
+    std::vector<std::string> fields;
+  } rows[] = {
+      {D + "Ann" + D + D + "x" + D, 3, {"Ann", "", "x"}},
+      {"abc" + D + "def" + D, 13, {"bc", "def"}},   // the first character opens, whatever it is
+      {D + "a" + D + "b", 13, {"a"}},               // an unclosed field is not read
+      {"", 13, {}},
+      {repeat(D, 20), 13, std::vector<std::string>(13, "")},   // the default reads as 13 empty fields
+      {"\xC2\xB7" "500" "\xC2\xB7" "600" "\xC2\xB7", 20, {"500", "600"}},
+  };
+  for (const Row& r : rows) EXPECT_EQ(splitSnapField(r.stored, r.count), r.fields) << r.stored;
+  // Round trip through the stored form, separators inside fields included.
+  const std::vector<std::string> fields = {"Ann", "", "a" + D + "b", "x"};
+  const auto back = splitSnapField(joinSnapField(fields), 4);
+  ASSERT_EQ(back.size(), 4u);
+  EXPECT_EQ(back[3], "x");
+  EXPECT_EQ(back[2], "a" + std::string(kSnapSeparatorInField) + "b");
+}
+
+TEST(SnapFields, ContentFlags) {
+  std::vector<bool> alternate;
+  for (int i = 0; i < 20; ++i) alternate.push_back(i % 2 == 0);
+  EXPECT_EQ(joinSnapContent(alternate), "10101010101010101010");
+  EXPECT_EQ(splitSnapContent("10101010101010101010"), alternate);
+  EXPECT_EQ(splitSnapContent(std::string(19, '0')), std::vector<bool>(20, true));
+  EXPECT_EQ(splitSnapContent(std::string(21, '0')), std::vector<bool>(20, true));
+  EXPECT_EQ(splitSnapContent("x0000000000000000001")[0], false) << "anything but 1 is off";
+}
+
+TEST(CleanupLists, ItemsAndShortcutNames) {
+  EXPECT_EQ(platform::splitItemList(nul("A||C||")), (std::vector<std::string>{"A"})) << "an empty item ends the list";
+  EXPECT_TRUE(platform::splitItemList(nul("|A|")).empty());
+  EXPECT_EQ(platform::itemAt(nul("A|B||"), 2), "B");
+  EXPECT_EQ(platform::itemAt(nul("A|B||"), 3), "");
+  EXPECT_EQ(platform::itemAt(nul("A|B||"), 0), "");
+  const std::string p = "/home/ann/.local/share/applications/kde/Old Tool.desktop";
+  EXPECT_EQ(ShortcutDisplayName(p), "Old Tool");
+  EXPECT_EQ(ShortcutFolder(p), "applications/kde/");
+  EXPECT_EQ(ShortcutFolder("/opt/links/Old Tool.desktop"), "/opt/links/");
+  EXPECT_EQ(ShortcutDisplayName("/opt/v1.2/tool"), "tool");
+}
+
+TEST(CleanupLists, LongListsAreCutAtTheSameWholeItem) {
+  std::vector<std::string> names, keys;
+  for (int i = 0; i < 3000; ++i) {
+    names.push_back("program number " + std::to_string(i));
+    keys.push_back("k" + std::to_string(i));
+  }
+  const auto stored = storeAlignedLists({platform::joinItemList(names), platform::joinItemList(keys)});
+  ASSERT_LE(stored[0].size(), kCleanupListCapacity);
+  const auto cutNames = platform::splitItemList(stored[0]);
+  const auto cutKeys = platform::splitItemList(stored[1]);
+  ASSERT_EQ(cutNames.size(), cutKeys.size());
+  ASSERT_LT(cutNames.size(), names.size());
+  EXPECT_EQ(cutNames.back(), names[cutNames.size() - 1]) << "the last item is whole";
+  EXPECT_EQ(stored[0].substr(stored[0].size() - 2), std::string(2, '\0')) << "a cut list is closed";
+  const auto removed = removeEntry({nul("A|B|C||"), nul("1|2|3||")}, 2);
+  EXPECT_EQ(removed[0], nul("A|C||"));
+  EXPECT_EQ(removed[1], nul("1|3||"));
+}
+
+TEST(CleanupListParser, EntriesGiveOneItemToEachList) {
+  CCleanUPToolsXMLParse parser;
+  parser.XMLstr("<LIST><P><TITLE>A</TITLE><ADDRESS>U1</ADDRESS><REGKEY>K1</REGKEY></P>\n"
+                "<P><REGKEY>K2</REGKEY><TITLE>B</TITLE><OTHER>x</OTHER><ADDRESS>U2</ADDRESS><TITLE>B2</TITLE></P></LIST>");
+  parser.ARParseXML();
+  EXPECT_EQ(parser.strName(), nul("A|B2||"));
+  EXPECT_EQ(parser.strPath(), nul("U1|U2||"));
+  EXPECT_EQ(parser.strRegID(), nul("K1|K2||"));
+  // A missing child is empty, never the entry before's value.
+  parser.XMLstr("<L><P><TITLE>C</TITLE><ADDRESS>U3</ADDRESS></P></L>");
+  parser.ARParseXML();
+  EXPECT_EQ(parser.strName(), nul("C||"));
+  EXPECT_EQ(parser.strRegID(), nul("||")) << "the empty key ends that list";
+  // A shortcut parse leaves the program lists alone, and an empty root gives single NULs.
+  parser.SmXMLstr("<S><E><NAME>/a/b.desktop</NAME><TARGET>gone</TARGET></E></S>");
+  parser.SMParseXML();
+  EXPECT_EQ(parser.strSmName(), nul("/a/b.desktop||"));
+  EXPECT_EQ(parser.strSmTarget(), nul("gone||"));
+  EXPECT_EQ(parser.strName(), nul("C||"));
+  parser.XMLstr("<L/>");
+  parser.ARParseXML();
+  EXPECT_EQ(parser.strName(), std::string(1, '\0'));
+  parser.XMLstr("<L><P><TITLE>unclosed");
+  parser.ARParseXML();
+  EXPECT_EQ(parser.strName(), std::string(1, '\0')) << "text that is not XML lists nothing";
+  parser.XMLstr("<!DOCTYPE L [<!ENTITY e 'x'>]><L><P><TITLE>&e;</TITLE></P></L>");
+  parser.ARParseXML();
+  EXPECT_EQ(parser.strName(), std::string(1, '\0')) << "declared entities are refused";
+}
+
+TEST(TipFile, FixedSeedDrawsAndContentLines) {
+  CTipFile reader(false);
+  std::string error;
+  ASSERT_TRUE(reader.SetFileName(fixture("tips.txt"), error)) << error;
+  EXPECT_EQ(reader.count(), 3);
+  randomize(7);
+  std::vector<std::string> titles;
+  for (int i = 0; i < 6; ++i) {
+    const auto tip = reader.GetTip(error);
+    ASSERT_NE(tip, nullptr) << error;
+    titles.push_back(tip->Title());
+  }
+  // The same seed draws the same tips; each draw is int(rnd() * 3).
+  randomize(7);
+  for (int i = 0; i < 6; ++i) {
+    const int index = static_cast<int>(static_cast<double>(rnd()) * 3);
+    const char* expected[] = {"Save & print\r\n", "Two-line\r\ntitle\r\n", "Third\r\n"};
+    EXPECT_EQ(titles[static_cast<size_t>(i)], expected[index]);
+  }
+  // Blanks trimmed, tabs kept.
+  randomize(1);
+  for (int i = 0; i < 50; ++i) {
+    const auto tip = reader.GetTip(error);
+    if (tip->Title() == "Save & print\r\n") {
+      EXPECT_EQ(tip->Text(), "Every page can be saved as HTML.\r\n\tTabs are kept.\r\n");
+      return;
+    }
+  }
+  ADD_FAILURE() << "the first tip was never drawn";
+}
+
+TEST(TipFile, CountsAndFailures) {
+  std::string error;
+  CTipFile negative(false);
+  ASSERT_TRUE(negative.SetFileName(fixture("negative.txt"), error));
+  EXPECT_EQ(negative.count(), 0) << "a negative count is 0";
+  EXPECT_EQ(negative.GetTip(error)->Title(), "First\r\n") << "with a count of 0 every draw gives the first tip";
+
+  CTipFile beyond(false);
+  ASSERT_TRUE(beyond.SetFileName(fixture("one_tip.txt"), error));   // count 2, one tip, CR LF lines
+  randomize(3);
+  bool sawEmpty = false, sawOnly = false;
+  for (int i = 0; i < 40; ++i) {
+    const auto tip = beyond.GetTip(error);
+    ASSERT_NE(tip, nullptr);
+    if (tip->Title().empty()) {
+      sawEmpty = true;
+    } else {
+      sawOnly = true;
+      EXPECT_EQ(tip->Text(), "One tip\r\n");
+    }
+  }
+  EXPECT_TRUE(sawEmpty && sawOnly) << "a draw beyond the last tip gives an empty tip";
+
+  CTipFile cut(false);
+  ASSERT_TRUE(cut.SetFileName(fixture("cut_tip.txt"), error));
+  randomize(1);
+  EXPECT_EQ(cut.GetTip(error), nullptr);
+  EXPECT_FALSE(error.empty());
+  CTipFile bad(false);
+  EXPECT_FALSE(bad.SetFileName(fixture("not_a_number.txt"), error));
+  EXPECT_FALSE(bad.SetFileName(fixture("missing.txt"), error));
+}
+
+// The shipped tips file: its count is its number of tips, and every tip reads whole.
+TEST(TipFile, ShippedTipsAreAllReadable) {
+  const std::string path = std::string(std::getenv("HVX_TEST_FIXTURES")) + "/../../data/tips.txt";
+  std::ifstream in(path);
+  std::string line;
+  int starts = 0;
+  while (std::getline(in, line)) starts += line.find("<TIPTITLE>") != std::string::npos ? 1 : 0;
+  CTipFile reader(false);
+  std::string error;
+  ASSERT_TRUE(reader.SetFileName(path, error)) << error;
+  EXPECT_EQ(reader.count(), starts);
+  randomize(11);
+  std::set<std::string> titles;
+  for (int i = 0; i < 400; ++i) {
+    const auto tip = reader.GetTip(error);
+    ASSERT_NE(tip, nullptr) << error;
+    EXPECT_FALSE(tip->Title().empty());
+    EXPECT_FALSE(tip->Text().empty());
+    titles.insert(tip->Title());
+  }
+  EXPECT_EQ(static_cast<int>(titles.size()), starts);
+}
+
+TEST(FileTypes, ExtensionsFromGlobsWithDefaultApplications) {
+  const std::string root = fixture("mime");
+  const ScopedEnv dataHome("XDG_DATA_HOME", (root + "/share").c_str());
+  const ScopedEnv dataDirs("XDG_DATA_DIRS", (root + "/none").c_str());
+  const ScopedEnv configHome("XDG_CONFIG_HOME", (root + "/config").c_str());
+  const ScopedEnv configDirs("XDG_CONFIG_DIRS", (root + "/none").c_str());
+  const FileTypeRegistry types = desktopFileTypes();
+  std::vector<std::string> rows;
+  std::string name, value;
+  int32_t index = 0;
+  for (; types.EnumFileExtension(index, name, value) == 0; ++index) rows.push_back(name + " " + value);
+  EXPECT_EQ(types.EnumFileExtension(index, name, value), kEnumNoMoreItems);
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      ".odt application/vnd.oasis.opendocument.text",
+                      ".tar.gz application/x-compressed-tar",
+                      ".txt text/plain (org.halvex.Editor.desktop)",
+                      ".png image/png (org.halvex.Viewer.desktop)",
+                      ".C text/x-c++src",
+                      ".c text/x-csrc (org.halvex.Ide.desktop)",
+                  }));
+}
+
+TEST(Environment, EntriesInStoredOrderSplitAtTheFirstEquals) {
+  char a[] = "B=2", b[] = "A=x=y", c[] = "=C:=C:\\", d[] = "EMPTY=";
+  char* env[] = {a, b, c, d, nullptr};
+  using P = std::pair<std::string, std::string>;
+  EXPECT_EQ(environmentEntries(env), (std::vector<P>{{"B", "2"}, {"A", "x=y"}, {"", "C:=C:\\"}, {"EMPTY", ""}}));
+}
+
+// A tree with temporary files, a directory link loop, an unreadable folder, a read-only file,
+// a folder standing for a pseudo file system and (as root) another user's file.
+class TempFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string t = tree();
+    for (const char* f : {"a.tmp", "A.TMP", ".tmp", "b.bak", "keep.txt", "sub/c.tmp", "sub/deeper/d.tmp",
+                          "locked/hidden.tmp", "proc/self.tmp"})
+      WriteFile(t + "/" + f, "x");
+    WriteFile(t + "/empty.dat", "");
+    WriteFile(t + "/readonly.tmp", "x");
+    ::chmod((t + "/readonly.tmp").c_str(), 0444);
+    fs::create_directory_symlink(t, t + "/sub/loop");
+    fs::create_symlink(t + "/a.tmp", t + "/link.tmp");
+    ::chmod((t + "/locked").c_str(), 0);
+    WriteFile(mounts_.path() + "/proc/self/mounts", "/dev/sda1 / ext4 rw 0 0\nproc " + t + "/proc proc rw 0 0\n");
+  }
+  void TearDown() override { ::chmod((tree() + "/locked").c_str(), 0700); }
+  std::string tree() const { return folder_.path() + "/walk"; }
+  std::vector<std::string> find(TempSearchSettings settings) {
+    std::vector<FoundFile> found;
+    folders_.clear();
+    TempFileSearch(platform::SysRoot(mounts_.path())).run(settings, found, [this](const std::string& f) { folders_.push_back(f); });
+    std::vector<std::string> out;
+    for (const FoundFile& f : found) out.push_back(fs::relative(f.path, tree()).string());
+    return out;
+  }
+
+  TempFolder folder_{"hvx-temp-walk"};
+  TempFolder mounts_{"hvx-temp-mounts"};
+  std::vector<std::string> folders_;
+};
+
+TEST_F(TempFiles, WalkFindsByNameOrSizeAndNeverFollowsLinks) {
+  TempSearchSettings s{tree(), "*.tmp", true, false, false};
+  const bool root = ::geteuid() == 0;
+  std::vector<std::string> expected = {".tmp", "a.tmp", "readonly.tmp"};
+  if (root) expected.push_back("locked/hidden.tmp");   // root reads the locked folder
+  expected.insert(expected.end(), {"sub/c.tmp", "sub/deeper/d.tmp"});
+  EXPECT_EQ(find(s), expected) << "A.TMP differs in case; link.tmp is a link; proc is a pseudo file system";
+  for (const std::string& f : folders_) EXPECT_EQ(f.find("/loop"), std::string::npos) << f;
+  s.lookFor = "(size = 0)";
+  EXPECT_EQ(find(s), (std::vector<std::string>{"empty.dat"}));
+  s.lookFor = "*.TMP";
+  EXPECT_TRUE(find(s).empty());
+  EXPECT_GE(folders_.size(), 4u) << "a typed pattern still walks every folder";
+  s = {tree(), "*.bak", false, false, false};
+  EXPECT_EQ(find(s), (std::vector<std::string>{"b.bak"}));
+  s = {tree() + "/proc", "*.tmp", true, false, false};
+  EXPECT_TRUE(find(s).empty()) << "nothing is searched inside a pseudo file system";
+}
+
+TEST_F(TempFiles, StopEndsTheWalkAtItsNextCheck) {
+  std::vector<FoundFile> found;
+  int asked = 0;
+  TempFileSearch(platform::SysRoot(mounts_.path()))
+      .run({tree(), "*.tmp", true, false, false}, found, {}, [&asked] { return ++asked > 2; });
+  EXPECT_LE(found.size(), 2u);
+}
+
+TEST_F(TempFiles, DeletionIsNotForcedAndOnlyOfTheUsersOwnFiles) {
+  using R = platform::OwnFileRefusal;
+  EXPECT_EQ(platform::deleteOwnFile(tree() + "/readonly.tmp"), R::kReadOnly);
+  EXPECT_TRUE(fs::exists(tree() + "/readonly.tmp"));
+  EXPECT_EQ(platform::deleteOwnFile(tree() + "/link.tmp"), R::kNotRegular);
+  EXPECT_TRUE(fs::exists(tree() + "/a.tmp"));
+  EXPECT_EQ(platform::deleteOwnFile(tree() + "/sub"), R::kNotRegular);
+  EXPECT_EQ(platform::deleteOwnFile(tree() + "/nothing.tmp"), R::kMissing);
+  // A file replaced since it was found is not the one the user chose.
+  struct stat before {};
+  ::lstat((tree() + "/b.bak").c_str(), &before);
+  fs::remove(tree() + "/b.bak");
+  WriteFile(tree() + "/spacer", "x");   // keep the old inode number from coming straight back
+  WriteFile(tree() + "/b.bak", "y");
+  platform::OwnFileCheck check;
+  check.device = before.st_dev;
+  check.inode = before.st_ino;
+  const R replaced = platform::deleteOwnFile(tree() + "/b.bak", check);
+  EXPECT_TRUE(replaced == R::kChanged || replaced == R::kNone);
+  EXPECT_EQ(platform::deleteOwnFile(tree() + "/a.tmp"), R::kNone);
+  EXPECT_FALSE(fs::exists(tree() + "/a.tmp"));
+}
+
+TEST_F(TempFiles, AnotherUsersFileIsFoundButNeverDeleted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  const std::string other = tree() + "/other.tmp";
+  WriteFile(other, "x");
+  ASSERT_EQ(::chown(other.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(platform::deleteOwnFile(other), platform::OwnFileRefusal::kNotOwned);
+  EXPECT_TRUE(fs::exists(other));
+  TempSearchSettings s{tree(), "*.tmp", false, true, false};   // "Search System Files" leaves it out
+  const auto found = find(s);
+  EXPECT_EQ(std::count(found.begin(), found.end(), "other.tmp"), 0);
+  s.systemFilter = false;
+  const auto all = find(s);
+  EXPECT_EQ(std::count(all.begin(), all.end(), "other.tmp"), 1);
+}
+
+TEST(TempFileRoots, MountTableGivesRealFileSystemsAndSkipsPseudoOnes) {
+  const ScopedEnv tmp("TMPDIR", nullptr);
+  const TempFileSearch search(platform::SysRoot(fixture("mounts")));
+  EXPECT_EQ(search.pseudoMounts(), (std::vector<std::string>{"/proc", "/sys"}));
+  const auto roots = search.searchRoots();
+  EXPECT_EQ(roots.front(), "/tmp");
+  EXPECT_NE(std::find(roots.begin(), roots.end(), "/media/usb stick"), roots.end());
+  EXPECT_EQ(std::find(roots.begin(), roots.end(), "/proc"), roots.end());
+}
+
+}  // namespace
+}  // namespace hvx::desk
