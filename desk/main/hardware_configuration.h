@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "desk/pages/main_window_services.h"
+#include "testlib/hwconfig/hardware_config.h"
 
 namespace hvx::desk {
 
 // The hardware queries on this computer (the test library's hardware object stands behind
-// this interface once it is built).
+// this interface; tests put a fake in its place).
 class IHardwareConfig {
  public:
   virtual ~IHardwareConfig() = default;
@@ -26,24 +27,19 @@ class IHardwareConfig {
   virtual void GetCoresCount(int32_t& lCount) = 0;
 };
 
-// The local queries from Linux sources: drive letters from the DriveMap, adapters from
-// HalvexNICTest and cores from HalvexDisc, both bound by name at their first call. Creating
-// it opens the adapter list; destroying it closes it again.
+// The local queries through the test library's CHardwareConfig: drive letters from the
+// DriveMap, adapters from HalvexNICTest and cores from HalvexDisc. Creating it opens the
+// adapter list; destroying it closes it again.
 class LocalHardwareConfig final : public IHardwareConfig {
  public:
-  LocalHardwareConfig();
-  ~LocalHardwareConfig() override;
-  LocalHardwareConfig(const LocalHardwareConfig&) = delete;
-  LocalHardwareConfig& operator=(const LocalHardwareConfig&) = delete;
-
-  void GetDrives(int32_t lType, int32_t& lResult) override;
-  bool GetNetCardsCount(int32_t& lCount) override;
+  void GetDrives(int32_t lType, int32_t& lResult) override { config_.GetDrives(lType, lResult); }
+  bool GetNetCardsCount(int32_t& lCount) override { return config_.GetNetCardsCount(lCount); }
+  // When the adapter count itself fails there is no adapter to list: both lists are empty.
   void GetNetCards(std::vector<std::string>& bstrNames, std::vector<int32_t>& lTypes) override;
-  void GetCoresCount(int32_t& lCount) override;
+  void GetCoresCount(int32_t& lCount) override { config_.GetCoresCount(lCount); }
 
  private:
-  void openAdapterList();
-  bool listOpen_ = false;
+  hvxtest::CHardwareConfig config_;
 };
 
 // The tested computer's answers while remote mode runs. Local mode uses NoRemoteLink.
@@ -124,7 +120,5 @@ class PagesHardwareFacade final : public IHardwareFacade {
 // function raises the run-time error 53 or 453.
 bool cpuSupports64BitRegisters();
 bool cpuIsWin64();
-// At least one sound card listed in /proc/asound/cards (through the SysRoot).
-bool soundCardPresent();
 
 }  // namespace hvx::desk
