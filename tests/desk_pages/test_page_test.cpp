@@ -234,13 +234,23 @@ TEST(TestPage, WithoutSoundDeviceTheMidiAndWavBoxesAreOff) {
   EXPECT_FALSE(withSound.box("chkMIDILeft").disabled());
 }
 
-TEST(TestPage, SerialAndUsbShareTheirTick) {
+// The serial and USB pages name their boxes alike, yet each remembers its own tick.
+TEST(TestPage, SerialAndUsbKeepTheirOwnTicks) {
   Pane pane;
   pane.open(213);
-  // What a run of the serial page stores is what the USB page reads.
-  pane.settings.SaveSetting("LastRunTests", pane.box("chkSendReceiveData").attribute("name").value_or(""), "True");
+  const std::string name = pane.box("chkSendReceiveData").attribute("name").value_or("");
+  pane.settings.SaveSetting("LastRunTests", name, "True");
+  pane.settings.SaveSetting("LastRunTests", "USB" + name, "False");
+  pane.open(215);
+  EXPECT_FALSE(pane.box("chkSendReceiveData").checked());
+  pane.open(213);
+  EXPECT_TRUE(pane.box("chkSendReceiveData").checked());
+  pane.settings.SaveSetting("LastRunTests", name, "False");
+  pane.settings.SaveSetting("LastRunTests", "USB" + name, "True");
   pane.open(215);
   EXPECT_TRUE(pane.box("chkSendReceiveData").checked());
+  pane.open(213);
+  EXPECT_FALSE(pane.box("chkSendReceiveData").checked());
 }
 
 TEST(TestPage, KeyboardPageBindsRunAndSelectAll) {
