@@ -44,6 +44,10 @@ inline int32_t Ping(const PingRequest* request, PingReply* reply) {
   static const hvx::NativeFunction<int32_t(const PingRequest*, PingReply*)> fn(kLibrary, "HVXNetPing");
   return fn(request, reply);
 }
+inline int32_t IcmpPermitted() {
+  static const hvx::NativeFunction<int32_t()> fn(kLibrary, "HVXNetIcmpPermitted");
+  return fn();
+}
 
 // The text the library left in a buffer of `size` bytes: up to its first NUL (or the
 // buffer's end), without the blanks the buffer was prepared with.
