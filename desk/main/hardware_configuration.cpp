@@ -62,6 +62,11 @@ void CHardwareConfiguration::GetCoresCount(int32_t& lCount) {
   local_->GetCoresCount(lCount);
 }
 
+bool CHardwareConfiguration::IsNetCardUsable(int32_t index) {
+  if (remoteUp()) return true;
+  return local_->IsNetCardUsable(index);
+}
+
 bool cpuSupports64BitRegisters() { return static_cast<int16_t>(cpuSupports64()) != 0; }
 bool cpuIsWin64() { return static_cast<int16_t>(cpuWin64()) != 0; }
 
@@ -101,6 +106,14 @@ void PagesHardwareFacade::GetNetCards(std::vector<std::string>& bstrNames, std::
   } catch (const std::exception&) {
     bstrNames.clear();
     lTypes.clear();
+  }
+}
+
+bool PagesHardwareFacade::IsNetCardUsable(int32_t index) {
+  try {
+    return facade_.IsNetCardUsable(index);
+  } catch (const std::exception&) {
+    return false;
   }
 }
 

@@ -25,6 +25,8 @@ class IHardwareConfig {
   virtual bool GetNetCardsCount(int32_t& lCount) = 0;
   virtual void GetNetCards(std::vector<std::string>& bstrNames, std::vector<int32_t>& lTypes) = 0;
   virtual void GetCoresCount(int32_t& lCount) = 0;
+  // The adapter is up and has an address (a computer that cannot tell says yes).
+  virtual bool IsNetCardUsable(int32_t) { return true; }
 };
 
 // The local queries through the test library's CHardwareConfig: drive letters from the
@@ -37,6 +39,7 @@ class LocalHardwareConfig final : public IHardwareConfig {
   // When the adapter count itself fails there is no adapter to list: both lists are empty.
   void GetNetCards(std::vector<std::string>& bstrNames, std::vector<int32_t>& lTypes) override;
   void GetCoresCount(int32_t& lCount) override { config_.GetCoresCount(lCount); }
+  bool IsNetCardUsable(int32_t index) override { return config_.IsNetCardUsable(index); }
 
  private:
   hvxtest::CHardwareConfig config_;
@@ -86,6 +89,8 @@ class CHardwareConfiguration {
   void GetNetCardsCount(int32_t& lCount);
   void GetNetCards(std::vector<std::string>& bstrNames, std::vector<int32_t>& lTypes);
   void GetCoresCount(int32_t& lCount);
+  // Asked of this computer only: the tested computer's adapters count as usable.
+  bool IsNetCardUsable(int32_t index);
 
   void setRemote(IRemoteHardware* remote) { remote_ = remote; }
 
@@ -108,6 +113,7 @@ class PagesHardwareFacade final : public IHardwareFacade {
   int32_t GetDrives(int32_t lType) override;
   int32_t GetNetCardsCount() override;
   void GetNetCards(std::vector<std::string>& bstrNames, std::vector<int32_t>& lTypes) override;
+  bool IsNetCardUsable(int32_t index) override;
   bool HVX_CPUSuports64BitsRegisters() override;
   bool HVX_CPUIsWin64() override;
   bool IsSoundCardPresent() override;

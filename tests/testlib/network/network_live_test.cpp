@@ -1,6 +1,7 @@
 // The hardware queries and the network-adapter tester with the real adapter library on this
 // machine. Echoes go to the loopback interface only.
 #include <dlfcn.h>
+#include <ifaddrs.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <net/if.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,35 @@ TEST(LiveHardwareConfig, EveryInterfaceIsListedUnderItsNameAndLoopbackAsLoopback
     if (name == "lo") EXPECT_EQ(type, 2);
     else EXPECT_NE(type, 2);
   }
+}
+
+// Checked against the kernel's own view: the interface flags and getifaddrs.
+TEST(LiveHardwareConfig, UsableAdaptersAreThoseUpWithAnAddress) {
+  const CHardwareConfig config;
+  std::vector<std::string> names;
+  std::vector<int32_t> types;
+  config.GetNetCards(names, types);
+  std::set<std::string> withAddress;
+  ifaddrs* list = nullptr;
+  ASSERT_EQ(::getifaddrs(&list), 0);
+  for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next)
+    if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET) withAddress.insert(entry->ifa_name);
+  ::freeifaddrs(list);
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const unsigned index = ::if_nametoindex(names[i].c_str());
+    if (index == 0) continue;   // gone since the list was made
+    ifreq request{};
+    std::strncpy(request.ifr_name, names[i].c_str(), IFNAMSIZ - 1);
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ioctl(fd, SIOCGIFFLAGS, &request), 0);
+    ::close(fd);
+    const bool up = (request.ifr_flags & IFF_UP) != 0;
+    EXPECT_EQ(config.IsNetCardUsable(static_cast<int32_t>(i)), up && withAddress.count(names[i]) != 0);
+  }
+  EXPECT_FALSE(config.IsNetCardUsable(-1));
+  EXPECT_FALSE(config.IsNetCardUsable(static_cast<int32_t>(names.size())));
 }
 
 // The loaded copy of the adapter library, the one the queries and the tester use.
