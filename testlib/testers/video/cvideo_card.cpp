@@ -50,15 +50,18 @@ bool CVideoCard::TestMemory(std::string& strName, int32_t& lngTestsNo, std::vect
     RaiseTestStatusInformation(name, "", "", 0);
     // The bound is fixed before the first colour, with an overflow check.
     const int32_t last = hvx::sub32(lngTestsNo, 1);
+    bool allReadBack = true;
     for (int64_t i = 0; i <= last; ++i) {
       if (i >= static_cast<int64_t>(lngColors.size())) throw hvx::RuntimeError(hvx::kErrSubscript);
       const int32_t colour = lngColors[static_cast<size_t>(i)];
       const std::string value = std::to_string(colour);
       RaiseTestStatusInformation(name, "Testing value: " + value, "", 0);
-      if (VideoMemoryTest(colour, lngSleep, "", "") == 0) {
+      const screen::ColourOutcome shown = screen::ShowColour(colour, lngSleep, "", "");
+      if (shown.verdict == 0) {
         ReportFailedUnit(name, name + " error. Testing value: " + value);
         return TakeErrorPath(name, kMemoryLabel);
       }
+      allReadBack = allReadBack && shown.readBack;
       WaitWhilePaused();
       if (AbortFlag()) {
         if (CreateLog() && TestLog()) TestLog()->EndTest(TESTRES_ABORTED);
@@ -66,6 +69,8 @@ bool CVideoCard::TestMemory(std::string& strName, int32_t& lngTestsNo, std::vect
       }
       hvx::platform::messagePump().processEvents();
     }
+    // Once per test, not per colour: the display is the same for all of them.
+    if (!allReadBack) RaiseLogComment(screen::NotReadBackLine(name));
     return EndNormally(name);
   });
 }

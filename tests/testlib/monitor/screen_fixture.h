@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/fakes/fake_screen.h"
 #include "platform/fakes/recording_ui.h"
@@ -29,11 +30,25 @@ inline void EnsureApplication() {
   (void)application;
 }
 
+// What the display shows while a full-screen picture is up: its window as it paints itself.
+inline std::optional<hvx::platform::ScreenPicture> PictureOnScreen() {
+  screen::FullScreenSurface* surface = screen::FullScreenSurface::Showing();
+  if (surface == nullptr) return std::nullopt;
+  const QImage image = Grab(*surface).convertToFormat(QImage::Format_RGB32);
+  if (image.isNull()) return std::nullopt;
+  hvx::platform::ScreenPicture picture{image.width(), image.height(), {}};
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) picture.pixels.push_back(image.pixel(x, y) & 0xFFFFFFu);
+  return picture;
+}
+
 class ScreenTest : public ::testing::Test {
  public:
   static void SetUpTestSuite() { EnsureApplication(); }
 
   ScreenTest() : screenScope_(screen), pumpScope_(pump), uiScope_(ui) {
+    // A display that can be read back; tests that want another one replace this.
+    screen.onReadBack = [] { return PictureOnScreen(); };
     pump.onWait([this](int32_t ms) {
       if (auto* surface = screen::FullScreenSurface::Showing(); surface != nullptr && onHold) onHold(*surface, ms);
     });
