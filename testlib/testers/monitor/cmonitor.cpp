@@ -33,7 +33,7 @@ bool CMonitor::TestMemory(int32_t lngColor, std::string& strName, int32_t lngSle
     const screen::ColourOutcome shown = screen::ShowColour(lngColor, lngSleep, "", "");
     if (shown.verdict == 0) {
       ReportFailedUnit(name, name + " error. Testing value: " + value);
-      return TakeErrorPath(name, "TestMonitor");
+      return TakeErrorPath(name, "TestMonitor", {0, screen::ColourNotHeldText(lngColor)});
     }
     if (!shown.readBack) RaiseLogComment(screen::NotReadBackLine(name));
     PollPauseAbort();

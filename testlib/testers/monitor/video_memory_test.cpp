@@ -38,6 +38,10 @@ int32_t VideoMemoryTest(int32_t lColor, int32_t lngSleep, const std::string& str
   return ShowColour(lColor, lngSleep, strMessage, strTitle).verdict;
 }
 
+std::string ColourNotHeldText(int32_t lColor) {
+  return "The screen did not show the colour " + std::to_string(lColor) + " on every pixel";
+}
+
 std::string NotReadBackLine(const std::string& testName) {
   return testName + " - the picture was shown but not read back: this display does not let the program read the screen";
 }

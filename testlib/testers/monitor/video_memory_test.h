@@ -26,6 +26,9 @@ struct ColourOutcome {
 HVX_EXPORT ColourOutcome ShowColour(int32_t lColor, int32_t lngSleep, const std::string& strMessage = "",
                                     const std::string& strTitle = "");
 
+// The cause of a failed colour, in words.
+HVX_EXPORT std::string ColourNotHeldText(int32_t lColor);
+
 // The line a screen tester writes when its colours were shown but could not be read back.
 HVX_EXPORT std::string NotReadBackLine(const std::string& testName);
 

@@ -31,9 +31,8 @@ constexpr const char* kNoSoundOutputText = "No sound output device was found, so
 // Why a sound file could not be played, in words: the file, or the device.
 std::string UnplayableFileText(const std::string& path) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return "The sound file " + path + " was not found";
-  if (!hvx::platform::soundOutputPresent()) return kNoSoundOutputText;
-  return "No sound device could play the sound file " + path;
+  if (std::filesystem::is_regular_file(path, error) && !hvx::platform::soundOutputPresent()) return kNoSoundOutputText;
+  return basTests::WhyMediaDoesNotPlay(path, "sound file");
 }
 
 }  // namespace

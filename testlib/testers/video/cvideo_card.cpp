@@ -59,7 +59,7 @@ bool CVideoCard::TestMemory(std::string& strName, int32_t& lngTestsNo, std::vect
       const screen::ColourOutcome shown = screen::ShowColour(colour, lngSleep, "", "");
       if (shown.verdict == 0) {
         ReportFailedUnit(name, name + " error. Testing value: " + value);
-        return TakeErrorPath(name, kMemoryLabel);
+        return TakeErrorPath(name, kMemoryLabel, {0, screen::ColourNotHeldText(colour)});
       }
       allReadBack = allReadBack && shown.readBack;
       WaitWhilePaused();
@@ -93,8 +93,9 @@ bool CVideoCard::TestVideoFile(std::string& strTestName, std::string& strFileNam
     RaiseTestStatusInformation(name, step, "", 0);
 
     // A file that cannot be opened or played fails the test with no run-time error behind it.
-    if (basTests::PlayMediaFile(hvx::platform::joinPath(videoFolder_, fileName), alias, X, Y, W, H) != 0) {
-      return VideoFileFailed(name, {});
+    const std::string path = hvx::platform::joinPath(videoFolder_, fileName);
+    if (basTests::PlayMediaFile(path, alias, X, Y, W, H) != 0) {
+      return VideoFileFailed(name, {0, basTests::WhyMediaDoesNotPlay(path, "video file")});
     }
 
     // The video plays on during a pause; one that ended meanwhile reads 100 at the next query.

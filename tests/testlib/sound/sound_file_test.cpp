@@ -66,7 +66,7 @@ TEST_P(UnplayableFile, EndsInTheErrorStatusThenErrorAndClosesTheMedia) {
   EXPECT_FALSE(PlayFile("Midi", c.file, c.alias));
   const std::string path = folder / c.file;
   const std::string cause = c.cause == kNotFound ? "The sound file " + path + " was not found"
-                                                 : "No sound device could play the sound file " + path;
+                                                 : "No device could play the sound file " + path;
   const std::string text = "[CSound.TestSoundFile] Error Code 0: " + cause;
   EXPECT_EQ(Events(), (Strings{"status(Midi|Testing value: " + std::string(c.file) + "||1000)",
                                "status(Midi||" + text + "|-1)", "completion(Midi|2)"}));

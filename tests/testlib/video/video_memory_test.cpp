@@ -119,7 +119,7 @@ TEST_F(VideoMemoryTest, TheBandCheckCatchesACorruptedPicture) {
   Lines expected{Status(kName, "", "", 0)};
   for (const auto& line : Announced({255, 65280})) expected.push_back(line);
   expected.insert(expected.end(), {Status(kName, "", failed, -1), Comment(failed), Completion(kName, TESTRES_ERROR),
-                                   Status(kName, "", "[CVideoCard.TestMemory] Error Code 0: ", -1)});
+                                   Status(kName, "", "[CVideoCard.TestMemory] Error Code 0: The screen did not show the colour 65280 on every pixel", -1)});
   EXPECT_EQ(events->lines(), expected);
   EXPECT_EQ(screen.hideCount(), 0);
 }
