@@ -219,7 +219,9 @@ EnumTestResult CNetworkAdapter::RunCopy(const std::string& kindName, const std::
   const hvx::platform::CopyOutcome outcome =
       hvx::platform::copyFileWithProgress(source, destination, basTests::CopyProgress, &cancel_);
   if (!outcome.ok && !cancel_) {
-    const std::string text = kindName + " error copying files";
+    // The system's reason, where it gave one, follows the test's own words.
+    const std::string text =
+        kindName + " error copying files" + (outcome.error.empty() ? std::string() : ": " + outcome.error);
     return Fail(kindName, text, text);
   }
   // A copy stopped through the cancel flag did not pass, even when no abort asked for it.

@@ -364,9 +364,17 @@ TEST_F(NetworkAdapterTest, CopyThatFailsReportsTheCopyError) {
     SCOPED_TRACE(destination);
     journal.clear();
     EXPECT_FALSE(Copy(TEST_NETCARD_WRITE, source, destination));
-    const std::string text = "Test Write error copying files";
-    EXPECT_EQ(Events(), (Lines{Status("Test Write", "", "", 0), Status("Test Write", "", text, -1), Comment(text),
-                               Completion("Test Write", TESTRES_ERROR)}));
+    // The test's words, then the reason the copy gave.
+    const Lines events = Events();
+    ASSERT_EQ(events.size(), 4u);
+    const std::string prefix = "Test Write error copying files: ";
+    const std::string statusLine = events[1];
+    const size_t at = statusLine.find(prefix);
+    ASSERT_NE(at, std::string::npos) << statusLine;
+    const std::string text = statusLine.substr(at, statusLine.rfind('|') - at);
+    EXPECT_GT(text.size(), prefix.size() + 3) << "a reason follows";
+    EXPECT_EQ(events, (Lines{Status("Test Write", "", "", 0), Status("Test Write", "", text, -1), Comment(text),
+                             Completion("Test Write", TESTRES_ERROR)}));
   }
   EXPECT_EQ(testing::ReadFile(source).size(), 100u);
 }
