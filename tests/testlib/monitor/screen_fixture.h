@@ -30,11 +30,21 @@ inline void EnsureApplication() {
   (void)application;
 }
 
-// What the display shows while a full-screen picture is up: its window as it paints itself.
+// The colour window as the window system would show it.
+inline QImage Grab(screen::FullScreenSurface& surface) {
+  return surface.Window() != nullptr ? surface.Window()->grab().toImage() : QImage();
+}
+
+// What the display shows while a full-screen picture is up: its window as it paints itself,
+// over the fake screen's area.
 inline std::optional<hvx::platform::ScreenPicture> PictureOnScreen() {
   screen::FullScreenSurface* surface = screen::FullScreenSurface::Showing();
   if (surface == nullptr) return std::nullopt;
-  const QImage image = Grab(*surface).convertToFormat(QImage::Format_RGB32);
+  // Where the window and the fake screen's picture overlap: the offscreen platform's screen
+  // and the fake one differ in size.
+  const QImage window = Grab(*surface);
+  const QImage image =
+      window.copy(QRect(QPoint(0, 0), surface->Image().size()).intersected(window.rect())).convertToFormat(QImage::Format_RGB32);
   if (image.isNull()) return std::nullopt;
   hvx::platform::ScreenPicture picture{image.width(), image.height(), {}};
   for (int y = 0; y < image.height(); ++y)
@@ -71,10 +81,5 @@ class ScreenTest : public ::testing::Test {
   hvx::platform::fakes::ScopedMessagePump pumpScope_;
   hvx::platform::fakes::ScopedUi uiScope_;
 };
-
-// The colour window as the window system would show it.
-inline QImage Grab(screen::FullScreenSurface& surface) {
-  return surface.Window() != nullptr ? surface.Window()->grab().toImage() : QImage();
-}
 
 }  // namespace hvxtest::screen_tests
