@@ -257,18 +257,14 @@ TEST(TestPage, SerialAndUsbKeepTheirOwnTicks) {
   Pane pane;
   pane.open(213);
   const std::string name = pane.box("chkSendReceiveData").attribute("name").value_or("");
-  pane.settings.SaveSetting("LastRunTests", name, "True");
-  pane.settings.SaveSetting("LastRunTests", "USB" + name, "False");
-  pane.open(215);
-  EXPECT_FALSE(pane.box("chkSendReceiveData").checked());
-  pane.open(213);
-  EXPECT_TRUE(pane.box("chkSendReceiveData").checked());
-  pane.settings.SaveSetting("LastRunTests", name, "False");
-  pane.settings.SaveSetting("LastRunTests", "USB" + name, "True");
-  pane.open(215);
-  EXPECT_TRUE(pane.box("chkSendReceiveData").checked());
-  pane.open(213);
-  EXPECT_FALSE(pane.box("chkSendReceiveData").checked());
+  for (const bool serialTicked : {true, false}) {
+    pane.settings.SaveSetting("LastRunTests", name, serialTicked ? "True" : "False");
+    pane.settings.SaveSetting("LastRunTests", "USB" + name, serialTicked ? "False" : "True");
+    pane.open(215);
+    EXPECT_EQ(pane.box("chkSendReceiveData").checked(), !serialTicked);
+    pane.open(213);
+    EXPECT_EQ(pane.box("chkSendReceiveData").checked(), serialTicked);
+  }
 }
 
 TEST(TestPage, KeyboardPageBindsRunAndSelectAll) {
