@@ -52,6 +52,17 @@ HVX_EXTERN_C int32_t HVXNetGetLastErrorCode(int32_t) { return NET_RESULT_OK; }
 HVX_EXTERN_C int32_t HVXNetGetLastErrorMsg(int32_t) { return NET_RESULT_OK; }
 HVX_EXTERN_C int32_t HVXNetGetLastErrorProc(int32_t) { return NET_RESULT_OK; }
 
+// 3 when this process may send ICMP echo requests at all (a datagram or a raw ICMP socket
+// opens), else 2: callers tell a missing permission from a host that does not answer.
+HVX_EXTERN_C int32_t HVXNetIcmpPermitted() {
+  try {
+    hvx::nic::SystemEchoSockets sockets;
+    return hvx::nic::icmpSocketPermitted(sockets) ? NET_RESULT_OK : NET_RESULT_FAIL;
+  } catch (const std::exception&) {
+    return NET_RESULT_FAIL;
+  }
+}
+
 HVX_EXTERN_C int32_t HVXNetPing(const PingRequest* request, PingReply* reply) {
   if (request == nullptr || reply == nullptr) return NET_RESULT_FAIL;
   hvx::nic::SystemEchoSockets sockets;

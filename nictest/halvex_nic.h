@@ -25,3 +25,5 @@ HVX_EXTERN_C int32_t HVXNetGetLastErrorCode(int32_t unused);
 HVX_EXTERN_C int32_t HVXNetGetLastErrorMsg(int32_t unused);
 HVX_EXTERN_C int32_t HVXNetGetLastErrorProc(int32_t unused);
 HVX_EXTERN_C int32_t HVXNetPing(const PingRequest* request, PingReply* reply);
+// 3 when this process may send ICMP echo requests (a datagram or a raw ICMP socket opens), else 2.
+HVX_EXTERN_C int32_t HVXNetIcmpPermitted();

@@ -62,6 +62,10 @@ ReplyVerdict classifyReply(const uint8_t* datagram, size_t size, bool withIpHead
     return ReplyVerdict::NotOurs;
   }
   if (expected.sequence && sequence != *expected.sequence) return ReplyVerdict::NotOurs;
+  if (expected.tick) {
+    // The send time travels in front of the payload; a reply to another request carries its own.
+    if (size < h + 12 || std::memcmp(icmp + 8, &*expected.tick, 4) != 0) return ReplyVerdict::NotOurs;
+  }
   if (!expected.dataSize) return ReplyVerdict::Accepted;
   const size_t data = size - h - 8;
   if (data != *expected.dataSize) return ReplyVerdict::WrongSize;
@@ -130,8 +134,8 @@ std::unique_ptr<EchoSocket> openSocket(int type) {
   return std::make_unique<SystemEchoSocket>(fd, type == SOCK_RAW);
 }
 
-// Mode 0 numbers its requests across the process, so a late reply to an earlier request is
-// never taken for the answer to this one.
+// Requests are numbered across the process, so a late reply to an earlier request is never
+// taken for the answer to this one.
 std::atomic<uint16_t> g_nextSequence{1};
 
 int64_t steadyMilliseconds() {
@@ -150,6 +154,8 @@ std::string dotted(in_addr_t address) {
 
 std::unique_ptr<EchoSocket> SystemEchoSockets::openDatagram() { return openSocket(SOCK_DGRAM); }
 std::unique_ptr<EchoSocket> SystemEchoSockets::openRaw() { return openSocket(SOCK_RAW); }
+
+bool icmpSocketPermitted(EchoSockets& sockets) { return sockets.openDatagram() || sockets.openRaw(); }
 
 std::optional<in_addr_t> resolveHost(const std::string& host) {
   if (host.empty()) return std::nullopt;
@@ -175,8 +181,9 @@ int32_t Pinger::ping(const PingRequest& request, PingReply& reply) {
   if (!target || *target == INADDR_BROADCAST) return NET_RESULT_FAIL;
 
   const bool modeZero = request.Mode == 0;
-  std::unique_ptr<EchoSocket> socket = modeZero ? sockets_.openDatagram() : nullptr;
-  if (!socket) socket = sockets_.openRaw();   // also mode 0 where datagram sockets are not permitted
+  // Each mode takes the other kind of socket where its own is not permitted.
+  std::unique_ptr<EchoSocket> socket = modeZero ? sockets_.openDatagram() : sockets_.openRaw();
+  if (!socket) socket = modeZero ? sockets_.openRaw() : sockets_.openDatagram();
 
   in_addr_t replier = 0;
   std::optional<int32_t> roundTrip;
@@ -196,20 +203,18 @@ int32_t Pinger::echo(EchoSocket& socket, in_addr_t target, bool modeZero, int ti
                      in_addr_t& replier, std::optional<int32_t>& roundTrip) {
   const int64_t start = clock_();
   const auto ownIdentifier = static_cast<uint16_t>(getpid() & 0xFFFF);
-  // The raw mode sends sequence 0 and a tick count in front of the payload.
-  const uint16_t sequence = modeZero ? g_nextSequence.fetch_add(1) : 0;
-  const auto packet = buildEchoRequest(ownIdentifier, sequence,
-                                       modeZero ? std::nullopt : std::optional(static_cast<uint32_t>(start)),
-                                       dataSize);
+  // The raw layout carries the send time in front of the payload.
+  const uint16_t sequence = g_nextSequence.fetch_add(1);
+  const std::optional<uint32_t> tick = modeZero ? std::nullopt : std::optional(static_cast<uint32_t>(start));
+  const auto packet = buildEchoRequest(ownIdentifier, sequence, tick, dataSize);
   if (!socket.send(packet, target)) return NET_RESULT_FAIL;
 
   ReplyExpectation expected;
   expected.target = target;
   expected.identifier = socket.identifier().value_or(ownIdentifier);
-  if (modeZero) {
-    expected.sequence = sequence;
-    expected.dataSize = dataSize;
-  }
+  expected.sequence = sequence;
+  expected.tick = tick;
+  if (modeZero) expected.dataSize = dataSize;
   const auto elapsed = [&] { return static_cast<int32_t>(clock_() - start); };
   std::vector<uint8_t> buffer(std::max<size_t>(1024, packet.size() + 60 + 8));
   const int64_t deadline = start + timeoutMs;

@@ -3,9 +3,11 @@
 //
 // Mode 0 sends through an ICMP datagram socket, which needs no privilege where the system's
 // ping group range allows it, and falls back to a raw socket where it does not; any other mode
-// sends through a raw socket. Both read datagrams until the deadline and accept only an echo
-// reply from the target that carries this request's identifier: a raw socket also sees other
-// echo traffic, on loopback its own request first.
+// sends through a raw socket and falls back to a datagram socket where raw sockets are refused.
+// Both read datagrams until the deadline and accept only an echo reply from the target that
+// carries this request's identifier and sequence number (and, in the raw layout, its send
+// time): a raw socket also sees other echo traffic, on loopback its own request first, and a
+// late reply to an earlier request must not count as this one's.
 #include <netinet/in.h>
 #include <sys/types.h>
 
@@ -38,6 +40,7 @@ struct ReplyExpectation {
   in_addr_t target = 0;                // network byte order
   uint16_t identifier = 0;             // as stored in the packet
   std::optional<uint16_t> sequence;    // checked when given
+  std::optional<uint32_t> tick;        // when given, the first four data bytes must hold it
   std::optional<size_t> dataSize;      // when given, the payload must be this many bytes of 'E'
 };
 
@@ -81,6 +84,10 @@ class SystemEchoSockets final : public EchoSockets {
   std::unique_ptr<EchoSocket> openDatagram() override;
   std::unique_ptr<EchoSocket> openRaw() override;
 };
+
+// True when this process may open an ICMP socket of either kind, so that echo requests can
+// be sent at all.
+bool icmpSocketPermitted(EchoSockets& sockets);
 
 // A dotted address, else the first IPv4 address the name resolves to.
 std::optional<in_addr_t> resolveHost(const std::string& host);

@@ -54,4 +54,8 @@ class IMediaPlayer {
 HVX_EXPORT IMediaPlayer& mediaPlayer();
 HVX_EXPORT void setMediaPlayer(IMediaPlayer* replacement);
 
+// "Is there a sound device": at least one audio output the process-wide player can sound
+// through. The one answer for the sound page, the sound tester and its speaker test.
+HVX_EXPORT bool soundOutputPresent();
+
 }  // namespace hvx::platform

@@ -1,8 +1,17 @@
 #pragma once
 #include "runtime/export.h"
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace hvx::platform {
+
+// What the screen shows, read back from it: 0xRRGGBB per pixel, row by row from the top left.
+struct ScreenPicture {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> pixels;
+};
 
 // The primary screen, as the screen tests use it.
 class IScreen {
@@ -18,6 +27,9 @@ class IScreen {
   // blue 16-23) until removeSolidColour(); a second call changes the colour.
   virtual void showSolidColour(uint32_t gdiColour) = 0;
   virtual void removeSolidColour() = 0;
+  // Reads back what the screen shows now, as the display has it; nothing where the platform
+  // does not let a program read the screen (an offscreen or headless display).
+  virtual std::optional<ScreenPicture> readBack() { return std::nullopt; }
 };
 
 // The process-wide screen. Until one is installed it is a headless 1024 x 768 x 32 screen on

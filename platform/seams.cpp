@@ -102,6 +102,7 @@ IScreen& screen() { return screenSlot().get(); }
 void setScreen(IScreen* replacement) { screenSlot().set(replacement); }
 IMediaPlayer& mediaPlayer() { return playerSlot().get(); }
 void setMediaPlayer(IMediaPlayer* replacement) { playerSlot().set(replacement); }
+bool soundOutputPresent() { return mediaPlayer().audioOutputCount() > 0; }
 
 MessageResult defaultAnswer(MessageButtons buttons) {
   switch (buttons) {

@@ -1,5 +1,6 @@
 #include "runtime/error.h"
 
+#include <exception>
 #include <new>
 
 namespace hvx {
@@ -40,6 +41,11 @@ ErrorInfo currentErrorInfo() {
   } catch (...) {
     return {kErrInvalidCall, standardErrorText(kErrInvalidCall)};
   }
+}
+
+ErrorInfo pendingErrorInfo() {
+  if (!std::current_exception()) return {};
+  return currentErrorInfo();
 }
 
 }  // namespace hvx

@@ -44,5 +44,8 @@ struct ErrorInfo {
 ErrorInfo errorInfoOf(const std::exception& e);
 // For use inside a catch (...) block.
 ErrorInfo currentErrorInfo();
+// The error being handled right now, wherever the call is made from: inside a catch block
+// (or a function it calls) its number and description, elsewhere 0 and "".
+ErrorInfo pendingErrorInfo();
 
 }  // namespace hvx

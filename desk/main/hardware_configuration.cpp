@@ -1,8 +1,6 @@
 #include "desk/main/hardware_configuration.h"
 
-#include <cstring>
-
-#include "platform/drive_map.h"
+#include "platform/media_player.h"
 #include "platform/sysroot.h"
 #include "runtime/error.h"
 #include "runtime/native_binding.h"
@@ -10,75 +8,20 @@
 namespace hvx::desk {
 namespace {
 
-constexpr int32_t kNetResultOk = 3;
-// Adapter names are written into a buffer of at least 260 bytes; 1024 leaves room.
-constexpr size_t kNameBuffer = 1024;
-
-const NativeFunction<int32_t(int32_t)> netOpen("HalvexNICTest", "HVXNetOpen");
-const NativeFunction<int32_t()> netClose("HalvexNICTest", "HVXNetClose");
-const NativeFunction<int32_t(int32_t*)> netGetCount("HalvexNICTest", "HVXNetGetCount");
-const NativeFunction<int32_t(uint32_t, char*)> netGetName("HalvexNICTest", "HVXNetGetName");
-const NativeFunction<int32_t(uint32_t, int32_t*, char*)> netGetType("HalvexNICTest", "HVXNetGetType");
-const NativeFunction<int32_t()> numberOfCores("HalvexDisc", "HXHW_GetNumberOfCores");
 const NativeFunction<int32_t()> cpuSupports64("HalvexCPU", "HVX_CPUSuports64BitsRegisters");
 const NativeFunction<int32_t()> cpuWin64("HalvexCPU", "HVX_CPUIsWin64");
 
 }  // namespace
 
-LocalHardwareConfig::LocalHardwareConfig() {
-  // A missing library does not stop the program here: the adapter queries raise its error
-  // when they are asked.
-  try {
-    openAdapterList();
-  } catch (const std::exception&) {
-  }
-}
-
-LocalHardwareConfig::~LocalHardwareConfig() {
-  if (!listOpen_) return;
-  try {
-    netClose();
-  } catch (const std::exception&) {
-  }
-}
-
-void LocalHardwareConfig::openAdapterList() {
-  if (listOpen_) return;
-  netOpen(0);
-  listOpen_ = true;
-}
-
-void LocalHardwareConfig::GetDrives(int32_t lType, int32_t& lResult) {
-  const auto map = platform::DriveMap::build(platform::SysRoot::system());
-  lResult = static_cast<int32_t>(map.maskOf(static_cast<platform::DriveType>(lType)));
-}
-
-bool LocalHardwareConfig::GetNetCardsCount(int32_t& lCount) {
-  openAdapterList();
-  int32_t count = 0;
-  const bool ok = netGetCount(&count) == kNetResultOk;
-  lCount = count;
-  return ok;
-}
-
 void LocalHardwareConfig::GetNetCards(std::vector<std::string>& bstrNames, std::vector<int32_t>& lTypes) {
   int32_t count = 0;
-  GetNetCardsCount(count);
-  if (count < 0) count = 0;
-  bstrNames.assign(static_cast<size_t>(count), std::string());
-  lTypes.assign(static_cast<size_t>(count), 0);
-  for (int32_t i = 0; i < count; ++i) {
-    char name[kNameBuffer] = {};
-    // The name ends at its NUL: the rest of the buffer is no part of it.
-    bstrNames[i] = netGetName(static_cast<uint32_t>(i), name) == kNetResultOk
-                       ? std::string(name, strnlen(name, sizeof name))
-                       : std::string("Unknown");
-    int32_t type = 0;
-    lTypes[i] = netGetType(static_cast<uint32_t>(i), &type, nullptr) == kNetResultOk ? type : 0;
+  if (!config_.GetNetCardsCount(count)) {
+    bstrNames.clear();
+    lTypes.clear();
+    return;
   }
+  config_.GetNetCards(bstrNames, lTypes);
 }
-
-void LocalHardwareConfig::GetCoresCount(int32_t& lCount) { lCount = numberOfCores(); }
 
 std::optional<std::string> systemComputerName() {
   return platform::SysRoot::system().readLine("/proc/sys/kernel/hostname");
@@ -119,14 +62,13 @@ void CHardwareConfiguration::GetCoresCount(int32_t& lCount) {
   local_->GetCoresCount(lCount);
 }
 
+bool CHardwareConfiguration::IsNetCardUsable(int32_t index) {
+  if (remoteUp()) return true;
+  return local_->IsNetCardUsable(index);
+}
+
 bool cpuSupports64BitRegisters() { return static_cast<int16_t>(cpuSupports64()) != 0; }
 bool cpuIsWin64() { return static_cast<int16_t>(cpuWin64()) != 0; }
-
-bool soundCardPresent() {
-  const auto cards = platform::SysRoot::system().readFile("/proc/asound/cards");
-  if (!cards) return false;
-  return cards->find("no soundcards") == std::string::npos && cards->find('[') != std::string::npos;
-}
 
 int32_t PagesHardwareFacade::GetCoresCount() {
   int32_t count = 0;
@@ -167,6 +109,14 @@ void PagesHardwareFacade::GetNetCards(std::vector<std::string>& bstrNames, std::
   }
 }
 
+bool PagesHardwareFacade::IsNetCardUsable(int32_t index) {
+  try {
+    return facade_.IsNetCardUsable(index);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 bool PagesHardwareFacade::HVX_CPUSuports64BitsRegisters() {
   try {
     return cpuSupports64BitRegisters();
@@ -183,6 +133,6 @@ bool PagesHardwareFacade::HVX_CPUIsWin64() {
   }
 }
 
-bool PagesHardwareFacade::IsSoundCardPresent() { return soundCardPresent(); }
+bool PagesHardwareFacade::IsSoundCardPresent() { return platform::soundOutputPresent(); }
 
 }  // namespace hvx::desk

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "desk/pages/main_window_services.h"
+#include "testlib/hwconfig/hardware_config.h"
 
 namespace hvx::desk {
 
 // The hardware queries on this computer (the test library's hardware object stands behind
-// this interface once it is built).
+// this interface; tests put a fake in its place).
 class IHardwareConfig {
  public:
   virtual ~IHardwareConfig() = default;
@@ -24,26 +25,24 @@ class IHardwareConfig {
   virtual bool GetNetCardsCount(int32_t& lCount) = 0;
   virtual void GetNetCards(std::vector<std::string>& bstrNames, std::vector<int32_t>& lTypes) = 0;
   virtual void GetCoresCount(int32_t& lCount) = 0;
+  // The adapter is up and has an address (a computer that cannot tell says yes).
+  virtual bool IsNetCardUsable(int32_t) { return true; }
 };
 
-// The local queries from Linux sources: drive letters from the DriveMap, adapters from
-// HalvexNICTest and cores from HalvexDisc, both bound by name at their first call. Creating
-// it opens the adapter list; destroying it closes it again.
+// The local queries through the test library's CHardwareConfig: drive letters from the
+// DriveMap, adapters from HalvexNICTest and cores from HalvexDisc. Creating it opens the
+// adapter list; destroying it closes it again.
 class LocalHardwareConfig final : public IHardwareConfig {
  public:
-  LocalHardwareConfig();
-  ~LocalHardwareConfig() override;
-  LocalHardwareConfig(const LocalHardwareConfig&) = delete;
-  LocalHardwareConfig& operator=(const LocalHardwareConfig&) = delete;
-
-  void GetDrives(int32_t lType, int32_t& lResult) override;
-  bool GetNetCardsCount(int32_t& lCount) override;
+  void GetDrives(int32_t lType, int32_t& lResult) override { config_.GetDrives(lType, lResult); }
+  bool GetNetCardsCount(int32_t& lCount) override { return config_.GetNetCardsCount(lCount); }
+  // When the adapter count itself fails there is no adapter to list: both lists are empty.
   void GetNetCards(std::vector<std::string>& bstrNames, std::vector<int32_t>& lTypes) override;
-  void GetCoresCount(int32_t& lCount) override;
+  void GetCoresCount(int32_t& lCount) override { config_.GetCoresCount(lCount); }
+  bool IsNetCardUsable(int32_t index) override { return config_.IsNetCardUsable(index); }
 
  private:
-  void openAdapterList();
-  bool listOpen_ = false;
+  hvxtest::CHardwareConfig config_;
 };
 
 // The tested computer's answers while remote mode runs. Local mode uses NoRemoteLink.
@@ -90,6 +89,8 @@ class CHardwareConfiguration {
   void GetNetCardsCount(int32_t& lCount);
   void GetNetCards(std::vector<std::string>& bstrNames, std::vector<int32_t>& lTypes);
   void GetCoresCount(int32_t& lCount);
+  // Asked of this computer only: the tested computer's adapters count as usable.
+  bool IsNetCardUsable(int32_t index);
 
   void setRemote(IRemoteHardware* remote) { remote_ = remote; }
 
@@ -112,6 +113,7 @@ class PagesHardwareFacade final : public IHardwareFacade {
   int32_t GetDrives(int32_t lType) override;
   int32_t GetNetCardsCount() override;
   void GetNetCards(std::vector<std::string>& bstrNames, std::vector<int32_t>& lTypes) override;
+  bool IsNetCardUsable(int32_t index) override;
   bool HVX_CPUSuports64BitsRegisters() override;
   bool HVX_CPUIsWin64() override;
   bool IsSoundCardPresent() override;
@@ -124,7 +126,5 @@ class PagesHardwareFacade final : public IHardwareFacade {
 // function raises the run-time error 53 or 453.
 bool cpuSupports64BitRegisters();
 bool cpuIsWin64();
-// At least one sound card listed in /proc/asound/cards (through the SysRoot).
-bool soundCardPresent();
 
 }  // namespace hvx::desk

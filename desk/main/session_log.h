@@ -18,8 +18,12 @@ std::string hddXmlPath();
 // line; every line ends with CR LF.
 std::string sessionLogHeader(const DateTime& today);
 
-// Deletes the session log of an earlier run (a missing file is no error) and writes a new one
-// holding only the header. False, with the reason in `error`, when it cannot be written; the
+// Where the session log of the run before is kept: "SessionLog.previous.log.txt" beside it.
+std::string previousSessionLogPath(const std::string& path);
+
+// Keeps the session log of an earlier run as the previous one (when it holds any line past
+// its header, so a start without tests does not push real results out), then writes a new
+// log holding only the header (a missing earlier log is no error). False, with the reason in `error`, when it cannot be written; the
 // program runs on without a header then.
 bool recreateSessionLog(const std::string& path, const DateTime& today, std::string* error = nullptr);
 

@@ -34,6 +34,8 @@ class IHardwareFacade {
   // Fills names and types (1 Ethernet, 2 loopback, 0 other), index 0 to count - 1. The pages
   // size both vectors from GetNetCardsCount before the call; a facade may resize them.
   virtual void GetNetCards(std::vector<std::string>& bstrNames, std::vector<int32_t>& lTypes) = 0;
+  // The adapter at index is up and has an address; the network page selects the first such.
+  virtual bool IsNetCardUsable(int32_t) { return true; }
 
   // Asked of this computer, also while the remote link is up.
   virtual bool HVX_CPUSuports64BitsRegisters() = 0;   // processor can run 64-bit code

@@ -555,14 +555,16 @@ void PageHost::FillNetCardOptions(Element select) {
   std::vector<std::string> names(static_cast<size_t>(count));
   std::vector<int32_t> types(static_cast<size_t>(count));
   services_.hardware->GetNetCards(names, types);
-  bool added = false;
+  int32_t added = 0;
+  int32_t preferred = -1;   // the first adapter that is up and has an address
   const size_t listed = std::min({static_cast<size_t>(count), names.size(), types.size()});
   for (size_t i = 0; i < listed; ++i) {
     if (types[i] == kNetCardLoopback) continue;
     select.addOption(names[i], std::to_string(i));   // the value keeps the card's place in the full list
-    added = true;
+    if (preferred < 0 && services_.hardware->IsNetCardUsable(static_cast<int32_t>(i))) preferred = added;
+    ++added;
   }
-  if (added) select.setSelectedIndex(0);
+  if (added > 0) select.setSelectedIndex(preferred >= 0 ? preferred : 0);
 }
 
 }  // namespace hvx::desk

@@ -66,6 +66,9 @@ std::string testBoxKeyPrefix(TestPageKind kind) {
     case TestPageKind::kHardDisk: return "HDD";
     case TestPageKind::kCdDvd: return "CD";
     case TestPageKind::kFloppy: return "FDD";
+    // The USB page's box has the serial page's name; its own prefix keeps the two ticks
+    // apart (the serial page keeps the bare key it always had).
+    case TestPageKind::kUsb: return "USB";
     default: return {};
   }
 }

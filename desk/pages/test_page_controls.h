@@ -30,7 +30,7 @@ TestPageKind testPageKindOf(int32_t pageId);
 // TestBoxIDs: the ids of the kind's test boxes, in order (empty for keyboard and kNone).
 const std::vector<std::string>& TestBoxIDs(TestPageKind kind);
 
-// "HDD", "CD", "FDD" on the drive pages, "" elsewhere.
+// "HDD", "CD", "FDD" on the drive pages, "USB" on the USB page, "" elsewhere.
 std::string testBoxKeyPrefix(TestPageKind kind);
 
 // The settings section of the last-run ticks.

@@ -338,11 +338,24 @@ void frmTest::frameClose() {
 }
 
 void frmTest::closeEvent(QCloseEvent* event) {
-  if (isVisible()) frameClose();
+  if (isVisible()) {
+    // Closing mid-run aborts every test still queued: the user says so first.
+    if (runStarted_ && imgAbort_->toolTip() == kAbortTip && !confirmAbortOnClose()) {
+      event->ignore();
+      return;
+    }
+    frameClose();
+  }
   event->accept();
 }
 
-void frmTest::reject() { frameClose(); }
+bool frmTest::confirmAbortOnClose() {
+  return platform::ui().messageBox("", kCloseQuestion, platform::MessageIcon::kQuestion,
+                                   platform::MessageButtons::kYesNo) == platform::MessageResult::kYes;
+}
+
+// The window has no cancel button: Escape must not end the run or close the window.
+void frmTest::reject() {}
 
 void frmTest::done(int result) {
   // A window closed before its run began never starts it: its starter has already moved on.

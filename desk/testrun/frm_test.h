@@ -84,10 +84,14 @@ class frmTest : public QDialog {
 
   // The window text shown while a remote command waits for the tested computer.
   static constexpr const char* kRemoteWarning = "This command will be sent after the current test is completed.";
+  // Asked when the window is closed by its frame while the run goes on.
+  static constexpr const char* kCloseQuestion =
+      "The tests are still running. Closing this window aborts the running test and every test not yet run. "
+      "Abort the tests?";
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void reject() override;   // Escape: the same as the frame's close
+  void reject() override;   // Escape: does nothing
   void done(int result) override;   // every way the window closes
 
  private:
@@ -95,6 +99,7 @@ class frmTest : public QDialog {
   void setButton(QToolButton* button, const QString& fileName, const QString& toolTip);
   bool remoteConnected() const;
   void frameClose();
+  bool confirmAbortOnClose();   // Yes to the question kCloseQuestion
   void tellLogFailure();
 
   Options options_;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,10 @@ class FakeScreen : public IScreen {
     current_.reset();
     ++removals_;
   }
+  std::optional<ScreenPicture> readBack() override { return onReadBack ? onReadBack() : std::nullopt; }
+
+  // What reading the screen back gives; unset: a screen that cannot be read back.
+  std::function<std::optional<ScreenPicture>()> onReadBack;
 
   void resize(int32_t width, int32_t height) {
     width_ = width;

@@ -67,6 +67,25 @@ void QtScreen::showSolidColour(uint32_t gdiColour) {
   colourWindow_->repaint();
 }
 
+std::optional<ScreenPicture> QtScreen::readBack() {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return std::nullopt;
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return std::nullopt;
+  QScreen* screen = primary();
+  if (screen == nullptr) return std::nullopt;
+  const QImage grabbed = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+  if (grabbed.isNull()) return std::nullopt;
+  ScreenPicture picture;
+  picture.width = grabbed.width();
+  picture.height = grabbed.height();
+  picture.pixels.reserve(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
+  for (int y = 0; y < grabbed.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(grabbed.constScanLine(y));
+    for (int x = 0; x < grabbed.width(); ++x) picture.pixels.push_back(row[x] & 0xFFFFFFu);
+  }
+  return picture;
+}
+
 void QtScreen::removeSolidColour() {
   if (colourWindow_.isNull()) return;
   colourWindow_->hide();

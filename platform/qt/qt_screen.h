@@ -17,6 +17,9 @@ class QtScreen final : public IScreen {
   void setCursorVisible(bool visible) override;
   void showSolidColour(uint32_t gdiColour) override;
   void removeSolidColour() override;
+  // The whole primary screen grabbed from the display; nothing on the offscreen and minimal
+  // platforms, which have no display to read.
+  std::optional<ScreenPicture> readBack() override;
 
   // The colour window while one shows (tests).
   QWidget* solidColourWindow() const { return colourWindow_.data(); }

@@ -44,12 +44,14 @@ void CTestMain::OnTesterStatus(RelayKind kind, std::string& Name, std::string& P
 }
 
 // Completion rule: the tester's verdict becomes the running test's result. One queued test
-// may run several tester methods (a memory test with several pattern flags); an error one of
-// them reported is kept, so a later pass never turns a failed test into a passed one.
+// may run several tester methods (a memory test with several pattern flags), and a failing
+// tester may complete a test twice; an error already reported is kept, so neither a later
+// pass nor a later abort turns a failed test into a passed or merely aborted one.
 void CTestMain::OnTesterCompletion(std::string& Name, int32_t result) {
   auto keepAlive = shared_from_this();
   if (mvaroCurrentTest) {
-    const bool keepError = mvaroCurrentTest->result() == TESTRES_ERROR && result == TESTRES_OK;
+    const bool keepError =
+        mvaroCurrentTest->result() == TESTRES_ERROR && (result == TESTRES_OK || result == TESTRES_ABORTED);
     if (!keepError) mvaroCurrentTest->result(static_cast<EnumTestResult>(result));
   }
   mvarlngLastPercent = 0;

@@ -21,6 +21,7 @@ std::shared_ptr<T> CTestMain::Bind(std::shared_ptr<T> tester, const std::shared_
                                    const char* className) {
   if (!tester) engine::ThrowNoTester(className);
   tester->setEventSink(relay);
+  HandPauseTo(tester.get());
   return tester;
 }
 

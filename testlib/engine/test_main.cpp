@@ -1,6 +1,8 @@
 #include "testlib/engine/test_main.h"
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "runtime/clock.h"
 #include "runtime/numeric.h"
@@ -70,8 +72,7 @@ std::string CTestMain::GetEntireErrorDescription() const {
 }
 
 void CTestMain::RecordError(std::string& strErrorProc) {
-  hvx::ErrorInfo pending;  // 0 and "" when no error is being handled
-  if (std::current_exception()) pending = hvx::currentErrorInfo();
+  const hvx::ErrorInfo pending = hvx::pendingErrorInfo();
   mvarlngErrNumber = pending.number;
   mvarstrErrDescription = pending.description;
   mvarstrErrProc = strErrorProc;
@@ -96,14 +97,41 @@ ITesterContract* CTestMain::RunningTester() const {
   }
 }
 
+std::vector<ITesterContract*> CTestMain::HeldTesters() const {
+  std::vector<ITesterContract*> held;
+  for (ITesterContract* tester :
+       {static_cast<ITesterContract*>(mvaroProcessor.get()), static_cast<ITesterContract*>(mvaroMemory.get()),
+        static_cast<ITesterContract*>(mvaroDrive.get()), static_cast<ITesterContract*>(mvaroVideoCard.get()),
+        static_cast<ITesterContract*>(mvaroSoundCard.get()), static_cast<ITesterContract*>(mvaroMonitor.get()),
+        static_cast<ITesterContract*>(mvaroSerial.get()), static_cast<ITesterContract*>(mvaroNetCard.get())})
+    if (tester) held.push_back(tester);
+  return held;
+}
+
+void CTestMain::HandPauseTo(ITesterContract* tester) {
+  if (!mvarblnPause || !tester) return;
+  if (std::find(pausedTesters_.begin(), pausedTesters_.end(), tester) != pausedTesters_.end()) return;
+  pausedTesters_.push_back(tester);
+  tester->PauseTest();
+}
+
+// A pause during a run belongs to the run, not to one tester: clicked between two tests, or
+// during a test that has no tester (keyboard, mouse, USB), it holds the next tester that runs.
 void CTestMain::PauseTests() {
   auto keepAlive = shared_from_this();
-  if (ITesterContract* tester = RunningTester()) tester->PauseTest();
+  if (!mvarblnRunning) return;
+  mvarblnPause = true;
+  HandPauseTo(RunningTester());
 }
 
 void CTestMain::ResumeTests() {
   auto keepAlive = shared_from_this();
-  if (ITesterContract* tester = RunningTester()) tester->ResumeTest();
+  mvarblnPause = false;
+  ITesterContract* running = RunningTester();
+  if (running) running->ResumeTest();
+  const std::vector<ITesterContract*> paused = std::exchange(pausedTesters_, {});
+  for (ITesterContract* tester : HeldTesters())
+    if (tester != running && std::find(paused.begin(), paused.end(), tester) != paused.end()) tester->ResumeTest();
 }
 
 void CTestMain::AbortTests() {
@@ -152,6 +180,7 @@ bool CTestMain::ExecuteTests() {
       t->result(TESTRES_RUNNING);
       t->StartDate(hvx::clock().now());
       pump().processEvents();
+      HandPauseTo(RunningTester());
       RunOne(t);
       SettleRunningTest(*t);
       t->EndDate(hvx::clock().now());
@@ -178,6 +207,8 @@ bool CTestMain::ExecuteTests() {
     Release(mvaroMemory);
   }
   ReleaseTesters();
+  mvarblnPause = false;
+  pausedTesters_.clear();
   mvarlngTestsNo = -1;
   return false;
 }

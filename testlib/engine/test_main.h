@@ -132,6 +132,10 @@ class HVX_EXPORT CTestMain : public std::enable_shared_from_this<CTestMain> {
   ILogicalDrives& drives();
   CTests& queue() const;
   ITesterContract* RunningTester() const;
+  // Every tester the engine holds now.
+  std::vector<ITesterContract*> HeldTesters() const;
+  // While the run is paused, the tester about to run a test is paused first.
+  void HandPauseTo(ITesterContract* tester);
 
   // Relay rules.
   void OnTesterStatus(RelayKind kind, std::string& Name, std::string& Parameters, std::string& Log,
@@ -181,6 +185,10 @@ class HVX_EXPORT CTestMain : public std::enable_shared_from_this<CTestMain> {
   int32_t mvarlngTestsNo = -1;
   int32_t mvarlngTestIndex = -1;
   bool mvarblnAbort = false;
+  // The run's pause: set by PauseTests during a run, cleared by ResumeTests and at its end.
+  // It outlives the test it was clicked in, so a pause between two tests holds the next one.
+  bool mvarblnPause = false;
+  std::vector<ITesterContract*> pausedTesters_;   // testers this pause has reached
   bool mvarblnRunning = false;        // ExecuteTests is in progress
   bool mvarblnMemAllocated = false;   // this run holds its test memory
   std::shared_ptr<CTest> mvaroCurrentTest;

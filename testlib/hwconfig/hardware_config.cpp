@@ -40,6 +40,18 @@ void CHardwareConfig::GetDrives(int32_t lType, int32_t& lResult) const {
   lResult = static_cast<int32_t>(mask);
 }
 
+bool CHardwareConfig::IsNetCardUsable(int32_t index) const {
+  if (index < 0) return false;
+  const auto at = static_cast<uint32_t>(index);
+  int32_t state = 0;
+  char stateText[nic::kTextBuffer] = {};
+  if (nic::GetState(at, &state, stateText) != NET_RESULT_OK || state != 1) return false;
+  IP_ADDR_STRING address{};
+  if (nic::GetIPList(at, &address) != NET_RESULT_OK) return false;
+  const std::string first = nic::TextOfBuffer(address.IpAddress, sizeof address.IpAddress);
+  return !first.empty() && first != "0.0.0.0";
+}
+
 bool CHardwareConfig::GetNetCardsCount(int32_t& lCount) const {
   lCount = 0;
   if (nic::GetCount(&lCount) == NET_RESULT_OK) return true;

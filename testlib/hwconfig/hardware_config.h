@@ -37,6 +37,9 @@ class HVX_EXPORT CHardwareConfig {
   Variant GetNetCards(std::vector<std::string>& bstrNames, std::vector<int32_t>& lTypes) const;
   // lCount := cores per processor package, from the hardware-description library.
   void GetCoresCount(int32_t& lCount) const;
+  // True when the adapter at `index` is up (enabled) and has an IPv4 address: one a test can
+  // reach something through.
+  bool IsNetCardUsable(int32_t index) const;
 
  private:
   const hvx::platform::SysRoot* drivesRoot_;

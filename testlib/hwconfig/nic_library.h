@@ -40,9 +40,17 @@ inline int32_t GetIPList(uint32_t index, IP_ADDR_STRING* address) {
   static const hvx::NativeFunction<int32_t(uint32_t, IP_ADDR_STRING*)> fn(kLibrary, "HVXNetGetIPList");
   return fn(index, address);
 }
+inline int32_t GetState(uint32_t index, int32_t* state, char* text) {
+  static const hvx::NativeFunction<int32_t(uint32_t, int32_t*, char*)> fn(kLibrary, "HVXNetGetState");
+  return fn(index, state, text);
+}
 inline int32_t Ping(const PingRequest* request, PingReply* reply) {
   static const hvx::NativeFunction<int32_t(const PingRequest*, PingReply*)> fn(kLibrary, "HVXNetPing");
   return fn(request, reply);
+}
+inline int32_t IcmpPermitted() {
+  static const hvx::NativeFunction<int32_t()> fn(kLibrary, "HVXNetIcmpPermitted");
+  return fn();
 }
 
 // The text the library left in a buffer of `size` bytes: up to its first NUL (or the

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "desk/main/hardware_configuration.h"
+#include "platform/fakes/fake_media_player.h"
+#include "testlib/testers/sound/csound_card.h"
 #include "platform/sysroot.h"
 #include "runtime/error.h"
 #include "runtime/native_binding.h"
@@ -201,13 +203,21 @@ TEST(LocalHardware, MissingLibraryRaisesAtTheQueryAndPagesSeeNone) {
   NativeLibrary::clearOverrides();
 }
 
-TEST(SoundCards, ListedCardsCount) {
-  const platform::SysRoot none(fixture("desk_main/unnamed"));
-  platform::SysRoot::setSystem(&none);
-  EXPECT_FALSE(soundCardPresent());
+// The sound page and the sound tester give one answer to "is there a sound device": the
+// audio outputs, whatever /proc/asound/cards lists (a card without an output plays nothing).
+TEST(SoundCards, ThePageAndTheTesterAgreeOnTheAudioOutputs) {
   const platform::SysRoot cards(fixture("desk_main/cards"));
   platform::SysRoot::setSystem(&cards);
-  EXPECT_TRUE(soundCardPresent());
+  for (int32_t outputs : {0, 1, 2}) {
+    platform::fakes::FakeMediaPlayer player;
+    platform::fakes::ScopedMediaPlayer scope(player);
+    player.setAudioOutputs(outputs);
+    CHardwareConfiguration facade(std::make_unique<FakeLocal>(), nullptr);
+    PagesHardwareFacade pages(facade);
+    hvxtest::CSoundCard tester("/nonexistent");
+    EXPECT_EQ(pages.IsSoundCardPresent(), outputs > 0) << outputs << " outputs";
+    EXPECT_EQ(tester.IsSoundCardPresent(), outputs > 0) << outputs << " outputs";
+  }
   platform::SysRoot::setSystem(nullptr);
 }
 

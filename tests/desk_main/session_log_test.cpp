@@ -49,21 +49,34 @@ TEST(SessionLogHeader, ColumnHeadsStandWhereTheLinesBelowExpectThem) {
   EXPECT_EQ(lines[5], "");
 }
 
-TEST(SessionLogFile, AnEarlierLogIsReplacedByTheHeaderAlone) {
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// A new session starts a fresh log; the one before is kept beside it, whole.
+TEST(SessionLogFile, NewLogStartsFreshAndThePreviousOneIsKeptBesideIt) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const std::string path = dir.filePath("SessionLog.log.txt").toStdString();
-  {
-    std::ofstream old(path, std::ios::binary);
-    old << "Test Log   yesterday\r\n  an old line that must go\r\n";
-  }
+  const std::string previous = dir.filePath("SessionLog.previous.log.txt").toStdString();
+  EXPECT_EQ(previousSessionLogPath(path), previous);
+  const DateTime yesterday{2024, 3, 6, 9, 0, 0};
+  const std::string earlier = sessionLogHeader(yesterday) + "| Processor Test - MMX operations | OK |\r\n";
+  writeFile(path, earlier);
   const DateTime day{2024, 3, 7, 9, 0, 0};
   ASSERT_TRUE(recreateSessionLog(path, day));
   EXPECT_EQ(readAll(path), sessionLogHeader(day));
+  EXPECT_EQ(readAll(previous), earlier);
+  // A session that ran no test does not push the last results out.
+  ASSERT_TRUE(recreateSessionLog(path, DateTime{2024, 3, 8, 9, 0, 0}));
+  EXPECT_EQ(readAll(path), sessionLogHeader(DateTime{2024, 3, 8, 9, 0, 0}));
+  EXPECT_EQ(readAll(previous), earlier);
   // A missing file is no error.
   std::remove(path.c_str());
   ASSERT_TRUE(recreateSessionLog(path, day));
   EXPECT_EQ(readAll(path), sessionLogHeader(day));
+  EXPECT_EQ(readAll(previous), earlier);
 }
 
 TEST(SessionLogFile, UnwritableFolderIsReportedNotFatal) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <utility>
@@ -60,8 +61,12 @@ class FakeHardware : public IHardwareFacade {
     return win64;
   }
   bool IsSoundCardPresent() override { return sound; }
+  bool IsNetCardUsable(int32_t index) override {
+    return usableCards.empty() || usableCards.count(index) != 0;
+  }
 
   int32_t cores = 4;
+  std::set<int32_t> usableCards;   // empty: every card is usable
   std::map<int32_t, int32_t> drives;
   std::vector<std::string> cardNames;
   std::vector<int32_t> cardTypes;

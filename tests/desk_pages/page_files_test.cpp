@@ -81,6 +81,16 @@ TEST(PageFiles, EveryPageHasTheElementsTheProgramUses) {
   }
 }
 
+// The monitor tester holds each colour for the time the page's run asks (1500 ms) and reads
+// no key: the page says so rather than promising a key press that does nothing.
+TEST(PageFiles, MonitorPageDescribesTheTimedColours) {
+  std::ifstream in(kPages + "/Test/TestMONITOR.htm");
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(page.find("Press a key"), std::string::npos);
+  EXPECT_NE(page.find("one colour for 1.5 seconds"), std::string::npos);
+}
+
 TEST(PageFiles, TestBoxesAreCheckBoxesNamedAsTheirIds) {
   for (int32_t id = 201; id <= 219; ++id) {
     const TestPageKind kind = testPageKindOf(id);

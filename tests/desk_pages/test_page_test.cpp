@@ -204,6 +204,24 @@ TEST(TestPage, NetworkListSkipsLoopbackAndKeepsIndices) {
   EXPECT_EQ(empty.host.mcmbNetcard().selectedIndex(), -1);
 }
 
+// The list keeps every adapter, but the one selected is the first that is up and has an
+// address; when none is, the first one.
+TEST(TestPage, NetworkListSelectsTheFirstAdapterThatIsUpWithAnAddress) {
+  struct Case {
+    std::set<int32_t> usable;
+    int32_t selected;
+  };
+  for (const Case& c : {Case{{3}, 2}, Case{{1, 3}, 2}, Case{{0, 3}, 0}, Case{{1}, 0}}) {
+    Pane pane;
+    pane.hardware.cardNames = {"ifb0", "lo", "ifb1", "eth0"};
+    pane.hardware.cardTypes = {kNetCardEthernet, kNetCardLoopback, kNetCardEthernet, kNetCardEthernet};
+    pane.hardware.usableCards = c.usable;
+    pane.open(208);
+    ASSERT_EQ(pane.host.mcmbNetcard().options().size(), 3u);
+    EXPECT_EQ(pane.host.mcmbNetcard().selectedIndex(), c.selected) << *c.usable.begin();
+  }
+}
+
 TEST(TestPage, NetworkBoxesAndLinkAreBound) {
   Pane pane;
   pane.open(208);
@@ -234,13 +252,19 @@ TEST(TestPage, WithoutSoundDeviceTheMidiAndWavBoxesAreOff) {
   EXPECT_FALSE(withSound.box("chkMIDILeft").disabled());
 }
 
-TEST(TestPage, SerialAndUsbShareTheirTick) {
+// The serial and USB pages name their boxes alike, yet each remembers its own tick.
+TEST(TestPage, SerialAndUsbKeepTheirOwnTicks) {
   Pane pane;
   pane.open(213);
-  // What a run of the serial page stores is what the USB page reads.
-  pane.settings.SaveSetting("LastRunTests", pane.box("chkSendReceiveData").attribute("name").value_or(""), "True");
-  pane.open(215);
-  EXPECT_TRUE(pane.box("chkSendReceiveData").checked());
+  const std::string name = pane.box("chkSendReceiveData").attribute("name").value_or("");
+  for (const bool serialTicked : {true, false}) {
+    pane.settings.SaveSetting("LastRunTests", name, serialTicked ? "True" : "False");
+    pane.settings.SaveSetting("LastRunTests", "USB" + name, serialTicked ? "False" : "True");
+    pane.open(215);
+    EXPECT_EQ(pane.box("chkSendReceiveData").checked(), !serialTicked);
+    pane.open(213);
+    EXPECT_EQ(pane.box("chkSendReceiveData").checked(), serialTicked);
+  }
 }
 
 TEST(TestPage, KeyboardPageBindsRunAndSelectAll) {

@@ -154,7 +154,7 @@ TEST(StarterTables, TickedBoxesQueueTheirTestsAndEveryTickIsStored) {
        },
        {"AddSerialTest(1, 2)"}, {"LastRunTests/chkSendReceiveData=True"}},
       {"USB", 215, [](Pane& p) { p.tick({"chkSendReceiveData"}); }, {"AddUSBTest(1)"},
-       {"LastRunTests/chkSendReceiveData=True"}},
+       {"LastRunTests/USBchkSendReceiveData=True"}},
   };
   for (const TableCase& c : cases) {
     SCOPED_TRACE(c.what);

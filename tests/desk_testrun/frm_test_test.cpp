@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTimer>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <filesystem>
 #include <memory>
@@ -332,6 +334,22 @@ TEST_F(TestWindow, ClosingBeforeTheRunBeginsRunsNothing) {
   EXPECT_TRUE(window_->aborted());
   EXPECT_TRUE(engine_->calls.empty());
   EXPECT_EQ(window_->mvarstrLog2HTML(), "");
+}
+
+// The window has no cancel button: Escape during a run neither aborts nor closes anything.
+TEST_F(TestWindow, EscapeDuringARunDoesNothing) {
+  window_->show();
+  engine_->then([&](ScriptedEngine& e) {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window_.get(), &escape);
+    EXPECT_TRUE(window_->isVisible());
+    e.completion("Serial COM1", hvxtest::TESTRES_OK);
+  });
+  run();
+  EXPECT_EQ(engine_->calls, std::vector<std::string>{"Execute"});
+  EXPECT_FALSE(window_->aborted());
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(window_->lines().at(2), "Serial COM1 ... OK");
 }
 
 TEST_F(TestWindow, AbortAndCloseBeforeTheRunBeginsRunNothing) {

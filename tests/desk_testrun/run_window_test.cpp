@@ -110,7 +110,16 @@ TEST_F(RunWindow, ClosingTheFrameDuringARunAbortsItAndTheWindowOutlivesTheRun) {
     clock_.advance(2);
   });
   engine->then([&](ScriptedEngine&) {
-    seen->close();   // the frame's close button
+    // The frame's close button asks first; No leaves the run and the window as they were.
+    ui_.answerNext(platform::MessageResult::kNo);
+    seen->close();
+    EXPECT_TRUE(seen->isVisible());
+    EXPECT_EQ(engine->calls.back(), "Execute");
+    ASSERT_EQ(ui_.messageBoxes().size(), 1u);
+    EXPECT_EQ(ui_.messageBoxes()[0].text, frmTest::kCloseQuestion);
+    EXPECT_EQ(ui_.messageBoxes()[0].buttons, platform::MessageButtons::kYesNo);
+    ui_.answerNext(platform::MessageResult::kYes);
+    seen->close();
     EXPECT_FALSE(seen->isVisible()) << "the window disappears at once";
     EXPECT_EQ(engine->calls.back(), "Abort");
   });

@@ -93,10 +93,8 @@ TEST_P(ReplyParsing, AcceptsOnlyThisRequestsReply) {
   ReplyExpectation expected;
   expected.target = kLoopback;
   expected.identifier = kOwnId;
-  if (c.modeZero) {
-    expected.sequence = 4;
-    expected.dataSize = 16;
-  }
+  expected.sequence = 4;
+  if (c.modeZero) expected.dataSize = 16;
   const auto datagram = c.change(replyTo(sent, true));
   EXPECT_EQ(classifyReply(datagram.data(), datagram.size(), true, c.from, expected), c.verdict);
 }
@@ -118,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                   ReplyVerdict::NotOurs},
         ParseCase{"another_sender", [](Bytes d) { return d; }, kOther, false, ReplyVerdict::NotOurs},
         ParseCase{"earlier_sequence", [](Bytes d) { d[26] = 3; return d; }, kLoopback, true, ReplyVerdict::NotOurs},
-        ParseCase{"raw_mode_ignores_sequence_and_payload", [](Bytes d) { d[26] = 3; d.back() = 0; return d; },
-                  kLoopback, false, ReplyVerdict::Accepted},
+        ParseCase{"raw_mode_ignores_the_payload", [](Bytes d) { d.back() = 0; return d; }, kLoopback, false,
+                  ReplyVerdict::Accepted},
         ParseCase{"wrong_payload", [](Bytes d) { d.back() = 'X'; return d; }, kLoopback, true,
                   ReplyVerdict::PayloadDiffers},
         ParseCase{"wrong_amount_of_data", [](Bytes d) { d.pop_back(); return d; }, kLoopback, true,
@@ -236,6 +234,83 @@ TEST(PingFake, RawSocketSkipsItsOwnRequestAndOtherTrafficThenAcceptsTheReply) {
   EXPECT_EQ(sockets.opened, std::vector<std::string>{"raw"});
   EXPECT_EQ(sockets.sent.size(), 12u + 32u);
   EXPECT_FALSE(sockets.ttl) << "the raw mode leaves the time to live alone";
+}
+
+// A late reply to an earlier ping carries that ping's sequence number and send time; it is
+// not this ping's answer, whatever identifier it has.
+Bytes staleReplyTo(const Bytes& sent, bool ip) {
+  Bytes earlier = sent;
+  uint16_t sequence;
+  uint32_t tick;
+  std::memcpy(&sequence, &earlier[6], 2);
+  std::memcpy(&tick, &earlier[8], 4);
+  sequence = static_cast<uint16_t>(sequence - 1);
+  tick -= 1000;
+  std::memcpy(&earlier[6], &sequence, 2);
+  std::memcpy(&earlier[8], &tick, 4);
+  return replyTo(earlier, ip);
+}
+
+TEST(PingFake, RawModeTakesOnlyTheReplyToItsOwnSequenceAndSendTime) {
+  for (const bool realReplyFollows : {true, false}) {
+    SCOPED_TRACE(realReplyFollows ? "stale reply, then the real one" : "stale reply alone");
+    FakeSockets::Plan plan;
+    plan.answer = [realReplyFollows](const Bytes& sent, bool ip) {
+      Bytes sameSequenceOtherTime = sent;
+      sameSequenceOtherTime[8] ^= 0x01;
+      std::vector<std::pair<Bytes, in_addr_t>> arriving{{staleReplyTo(sent, ip), kLoopback},
+                                                        {replyTo(sameSequenceOtherTime, ip), kLoopback}};
+      if (realReplyFollows) arriving.push_back({replyTo(sent, ip), kLoopback});
+      return arriving;
+    };
+    FakeSockets sockets(plan);
+    PingReply reply = untouchedReply();
+    const int32_t result = pingWith(sockets, request(1, "127.0.0.1", 500), reply);
+    if (realReplyFollows) {
+      EXPECT_EQ(result, NET_RESULT_OK);
+      EXPECT_EQ(reply.RoundTrip, 5) << "send 2 ms, three reads 1 ms each: timed to the real reply";
+    } else {
+      EXPECT_EQ(result, NET_RESULT_FAIL);
+      EXPECT_STREQ(reply.Address, "0.0.0.0");
+      EXPECT_EQ(reply.RoundTrip, -77);
+    }
+  }
+}
+
+// Two pings in a row carry different sequence numbers, so each can tell its own reply.
+TEST(PingFake, EachRequestCarriesItsOwnSequenceNumber) {
+  FakeSockets sockets({});
+  PingReply reply = untouchedReply();
+  pingWith(sockets, request(1, "127.0.0.1"), reply);
+  const Bytes first = sockets.sent;
+  pingWith(sockets, request(1, "127.0.0.1"), reply);
+  EXPECT_NE(std::memcmp(&first[6], &sockets.sent[6], 2), 0);
+}
+
+TEST(PingFake, RawModeUsesADatagramSocketWhereRawIsRefused) {
+  FakeSockets::Plan plan;
+  plan.rawPermitted = false;
+  plan.systemIdentifier = 0x3131;
+  plan.answer = [](const Bytes& sent, bool ip) {
+    return std::vector<std::pair<Bytes, in_addr_t>>{{staleReplyTo(sent, ip), kLoopback}, {replyTo(sent, ip), kLoopback}};
+  };
+  FakeSockets sockets(plan);
+  PingReply reply = untouchedReply();
+  EXPECT_EQ(pingWith(sockets, request(1, "127.0.0.1"), reply), NET_RESULT_OK);
+  EXPECT_EQ(sockets.opened, (std::vector<std::string>{"raw", "datagram"}));
+  EXPECT_EQ(sockets.sent.size(), 12u + 32u) << "the raw layout, send time included";
+  EXPECT_STREQ(reply.Address, "127.0.0.1");
+}
+
+TEST(PingFake, IcmpIsPermittedWhenEitherSocketOpens) {
+  for (const auto& [datagram, raw] : {std::pair{true, true}, std::pair{true, false}, std::pair{false, true},
+                                      std::pair{false, false}}) {
+    FakeSockets::Plan plan;
+    plan.datagramPermitted = datagram;
+    plan.rawPermitted = raw;
+    FakeSockets sockets(plan);
+    EXPECT_EQ(icmpSocketPermitted(sockets), datagram || raw) << datagram << raw;
+  }
 }
 
 TEST(PingFake, NoMatchingReplyBeforeTheDeadlineIsATimeOut) {

@@ -28,6 +28,9 @@ HVX_EXPORT int32_t CloseAllMedia();
 HVX_EXPORT std::string GetShortFileName(const std::string& path);
 // Closes all media, opens the file under alias, places its window when any of x, y, width,
 // height is non-zero, starts playback and returns the play command's result (0: playing).
+// Why a media file could not be played, in words: "The <what> <path> was not found" when it
+// is no readable file, else "No device could play the <what> <path>".
+HVX_EXPORT std::string WhyMediaDoesNotPlay(const std::string& filePath, const std::string& what);
 HVX_EXPORT int32_t PlayMediaFile(const std::string& filePath, const std::string& alias, int32_t x, int32_t y,
                                  int32_t width, int32_t height);
 // Playback position as a percentage of the length, rounded half to even; 100 when the length

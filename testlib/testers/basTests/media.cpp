@@ -11,6 +11,12 @@ int32_t CloseAllMedia() {
   return player.closeAll();
 }
 
+std::string WhyMediaDoesNotPlay(const std::string& filePath, const std::string& what) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(filePath, error)) return "The " + what + " " + filePath + " was not found";
+  return "No device could play the " + what + " " + filePath;
+}
+
 std::string GetShortFileName(const std::string& path) {
   // Linux paths have no short form: an existing path is its own, a missing one has none.
   std::error_code error;

@@ -18,9 +18,13 @@ std::string TesterContract::GetEntireErrorDescription() const {
   return "[" + tag_ + "." + errorLabel_ + "] Error Code " + std::to_string(errorNumber_) + ": " + errorDescription_;
 }
 
-void TesterContract::RecordError(const std::string& strErrorProc, const hvx::ErrorInfo& pendingError) {
-  errorNumber_ = pendingError.number;
-  errorDescription_ = pendingError.description;
+void TesterContract::RecordError(const std::string& strErrorProc) {
+  RecordError(strErrorProc, hvx::pendingErrorInfo());
+}
+
+void TesterContract::RecordError(const std::string& strErrorProc, const hvx::ErrorInfo& error) {
+  errorNumber_ = error.number;
+  errorDescription_ = error.description;
   errorLabel_ = strErrorProc;
 }
 

@@ -33,9 +33,12 @@ class HVX_EXPORT ITesterContract {
   virtual void CreateLog(bool value) = 0;
   // "[" + class tag + "." + recorded label + "] Error Code " + number + ": " + description.
   virtual std::string GetEntireErrorDescription() const = 0;
-  // Records the pending run-time error (the one a catch block holds; number 0 and "" when
-  // there is none) and strErrorProc as the label.
-  virtual void RecordError(const std::string& strErrorProc, const hvx::ErrorInfo& pendingError = {}) = 0;
+  // Records the pending run-time error (the one being handled where the call is made; number
+  // 0 and "" when there is none) and strErrorProc as the label.
+  virtual void RecordError(const std::string& strErrorProc) = 0;
+  // Records the given error, for callers that carry it from elsewhere (a native library's
+  // last error, an error caught earlier).
+  virtual void RecordError(const std::string& strErrorProc, const hvx::ErrorInfo& error) = 0;
   virtual EnumTestResult TestResult() const = 0;
   // Flags only; a running test method sees them at its next poll.
   virtual void PauseTest() = 0;
@@ -55,7 +58,8 @@ class HVX_EXPORT TesterContract : public virtual ITesterContract {
   bool CreateLog() const override { return createLog_; }
   void CreateLog(bool value) override { createLog_ = value; }
   std::string GetEntireErrorDescription() const override;
-  void RecordError(const std::string& strErrorProc, const hvx::ErrorInfo& pendingError = {}) override;
+  void RecordError(const std::string& strErrorProc) override;
+  void RecordError(const std::string& strErrorProc, const hvx::ErrorInfo& error) override;
   EnumTestResult TestResult() const override { return result_; }
   void PauseTest() override { pause_ = true; }
   void ResumeTest() override { pause_ = false; }

@@ -30,10 +30,12 @@ bool CMonitor::TestMemory(int32_t lngColor, std::string& strName, int32_t lngSle
     const std::string value = std::to_string(lngColor);
     RaiseTestStatusInformation(name, "", "", 0);
     RaiseTestStatusInformation(name, "Testing value: " + value, "", 0);
-    if (VideoMemoryTest(lngColor, lngSleep, "", "") == 0) {
+    const screen::ColourOutcome shown = screen::ShowColour(lngColor, lngSleep, "", "");
+    if (shown.verdict == 0) {
       ReportFailedUnit(name, name + " error. Testing value: " + value);
-      return TakeErrorPath(name, "TestMonitor");
+      return TakeErrorPath(name, "TestMonitor", {0, screen::ColourNotHeldText(lngColor)});
     }
+    if (!shown.readBack) RaiseLogComment(screen::NotReadBackLine(name));
     PollPauseAbort();
     return EndNormally(name);
   });

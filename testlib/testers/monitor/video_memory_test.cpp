@@ -23,9 +23,31 @@ class CursorHidden {
   hvx::platform::IScreen& screen_;
 };
 
+// Every pixel the screen shows holds the colour (the test's window covers the whole screen).
+bool ScreenHolds(const hvx::platform::ScreenPicture& shown, const QColor& colour) {
+  const uint32_t want = colour.rgb() & 0xFFFFFFu;
+  if (shown.pixels.size() != static_cast<size_t>(shown.width) * static_cast<size_t>(shown.height)) return false;
+  for (uint32_t pixel : shown.pixels)
+    if ((pixel & 0xFFFFFFu) != want) return false;
+  return !shown.pixels.empty();
+}
+
 }  // namespace
 
 int32_t VideoMemoryTest(int32_t lColor, int32_t lngSleep, const std::string& strMessage, const std::string& strTitle) {
+  return ShowColour(lColor, lngSleep, strMessage, strTitle).verdict;
+}
+
+std::string ColourNotHeldText(int32_t lColor) {
+  return "The screen did not show the colour " + std::to_string(lColor) + " on every pixel";
+}
+
+std::string NotReadBackLine(const std::string& testName) {
+  return testName + " - the picture was shown but not read back: this display does not let the program read the screen";
+}
+
+ColourOutcome ShowColour(int32_t lColor, int32_t lngSleep, const std::string& strMessage, const std::string& strTitle) {
+  ColourOutcome outcome;
   try {
     auto& display = hvx::platform::screen();
     const int32_t width = display.widthPixels();
@@ -48,11 +70,18 @@ int32_t VideoMemoryTest(int32_t lColor, int32_t lngSleep, const std::string& str
     // The colour stays on the screen; the window keeps painting through the event loop.
     hvx::platform::messagePump().wait(lngSleep);
 
-    // What the window showed must still be the colour after the hold.
+    // The program's own picture must still be the colour after the hold, and so must what
+    // the screen shows where it can be read back: a display fault shows only there.
     if (FirstWrongPixel(surface.Image(), colour).has_value()) verdict = 0;
-    return verdict;
+    if (const auto shown = display.readBack()) {
+      outcome.readBack = true;
+      if (!ScreenHolds(*shown, colour)) verdict = 0;
+    }
+    outcome.verdict = verdict;
+    return outcome;
   } catch (...) {
-    return 0;
+    outcome.verdict = 0;
+    return outcome;
   }
 }
 

@@ -16,4 +16,20 @@ namespace hvxtest::screen {
 HVX_EXPORT int32_t VideoMemoryTest(int32_t lColor, int32_t lngSleep, const std::string& strMessage = "",
                                    const std::string& strTitle = "");
 
+// The same routine, telling also whether the picture was read back from the screen itself
+// (after the hold, every pixel the screen shows must hold the colour) or, where the display
+// does not allow reading it, only shown.
+struct ColourOutcome {
+  int32_t verdict = 0;     // 1 passed, 0 failed
+  bool readBack = false;   // the screen itself was read back
+};
+HVX_EXPORT ColourOutcome ShowColour(int32_t lColor, int32_t lngSleep, const std::string& strMessage = "",
+                                    const std::string& strTitle = "");
+
+// The cause of a failed colour, in words.
+HVX_EXPORT std::string ColourNotHeldText(int32_t lColor);
+
+// The line a screen tester writes when its colours were shown but could not be read back.
+HVX_EXPORT std::string NotReadBackLine(const std::string& testName);
+
 }  // namespace hvxtest::screen

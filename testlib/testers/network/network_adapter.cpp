@@ -1,7 +1,9 @@
 #include "testlib/testers/network/network_adapter.h"
 
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <string>
 
 #include "platform/file_copy.h"
 #include "platform/message_pump.h"
@@ -17,6 +19,9 @@ constexpr const char* kPingName = "Test Ping";
 constexpr const char* kReadName = "Test Read";
 constexpr const char* kWriteName = "Test Write";
 constexpr const char* kMissingPath = "Could not locate the source file or path for destination file";
+constexpr const char* kIcmpNeedsPermission =
+    "sending ICMP echo requests needs permission: this user may open neither an ICMP datagram socket "
+    "(net.ipv4.ping_group_range) nor a raw socket";
 
 // The echo every ping test sends: raw-socket mode, 32 bytes of payload, one second to answer.
 constexpr int32_t kPingMode = 1;
@@ -42,6 +47,18 @@ class CurrentAdapterScope {
  private:
   basTests::INetAdapterCopyTarget* adapter_;
 };
+
+// Why an echo failed, in words: no permission to send ICMP at all, or no answer in time.
+std::string PingFailureCause(const std::string& host) {
+  bool permitted = true;
+  try {
+    permitted = nic::IcmpPermitted() == NET_RESULT_OK;
+  } catch (const std::exception&) {
+    // A library without the question: the missing answer is the cause we can name.
+  }
+  if (!permitted) return kIcmpNeedsPermission;
+  return "no echo reply from " + host + " within " + std::to_string(kPingTimeoutMs / 1000) + " second";
+}
 
 }  // namespace
 
@@ -171,7 +188,7 @@ EnumTestResult CNetworkAdapter::RunPing(int32_t lngTestsNo, int32_t lngNetCardID
     TesterContract::RaiseTestStatusInformation(name, "Ping no: " + std::to_string(i), "", percent);
     PingReply reply{};
     if (nic::Ping(&request, &reply) != NET_RESULT_OK) {
-      const std::string text = name + " error : Ping error";
+      const std::string text = name + " error : Ping error: " + PingFailureCause(request.Host);
       return Fail(name, text, text);
     }
     if (CheckPauseAbort()) break;
@@ -202,7 +219,9 @@ EnumTestResult CNetworkAdapter::RunCopy(const std::string& kindName, const std::
   const hvx::platform::CopyOutcome outcome =
       hvx::platform::copyFileWithProgress(source, destination, basTests::CopyProgress, &cancel_);
   if (!outcome.ok && !cancel_) {
-    const std::string text = kindName + " error copying files";
+    // The system's reason, where it gave one, follows the test's own words.
+    const std::string text =
+        kindName + " error copying files" + (outcome.error.empty() ? std::string() : ": " + outcome.error);
     return Fail(kindName, text, text);
   }
   // A copy stopped through the cancel flag did not pass, even when no abort asked for it.

@@ -19,6 +19,9 @@ namespace hvxtest {
 
 class CoreAffinity;
 
+// The cause of a failed kernel, in words: the processor computed something else.
+HVX_EXPORT std::string WrongResultText(int32_t core);
+
 class HVX_EXPORT CProcessor : public IProcessor, public TesterContract {
  public:
   CProcessor() : TesterContract("CProcessor") {}

@@ -26,6 +26,10 @@ int32_t Progress(int32_t i, int32_t p, int32_t passes, int32_t lCores) {
 
 }  // namespace
 
+std::string WrongResultText(int32_t core) {
+  return "core " + std::to_string(core) + " gave a result other than the one expected";
+}
+
 bool CProcessor::Test(int32_t lngTestType, int32_t lngCPURepeatTestsNo, int32_t lCores,
                       std::vector<uint8_t>& CoreMask) {
   const int32_t passes = lngCPURepeatTestsNo;
@@ -57,7 +61,7 @@ bool CProcessor::Test(int32_t lngTestType, int32_t lngCPURepeatTestsNo, int32_t 
         if (outcome == PassOutcome::Failed) {
           RaiseTestStatusInformation(label, "", name + tail, -1);
           RaiseLogComment(label + tail);
-          return TakeTestErrorEnd(name, {}, affinity);
+          return TakeTestErrorEnd(name, {0, WrongResultText(core)}, affinity);
         }
         if (outcome == PassOutcome::NoCapability) {
           RaiseLogComment(label + "  aborted. 64 bits registers not supported by CPU or Windows 64 not available");

@@ -56,7 +56,7 @@ bool CProcessor::RunSingleValueCores(const SingleCheck& check, int32_t lCores, C
     }
     // The core failed; later cores are not run.
     RaiseTestStatusInformation(label, "", name + check.failureTail, -1);
-    RecordError("Test");
+    RecordError("Test", {0, WrongResultText(core)});
     RaiseTestCompletion(name, TESTRES_ERROR);
     RaiseTestStatusInformation(name, "", GetEntireErrorDescription(), -1);
     affinity.RestoreOrRaise();

@@ -1,6 +1,8 @@
 #include "testlib/testers/sound/csound_card.h"
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "platform/media_player.h"
 #include "platform/message_pump.h"
@@ -23,6 +25,15 @@ constexpr int32_t kToneMs = 100;
 
 constexpr const char* kFileLabel = "TestSoundFile";
 constexpr const char* kSpeakerLabel = "TestSpeaker";
+
+constexpr const char* kNoSoundOutputText = "No sound output device was found, so nothing could be sounded";
+
+// Why a sound file could not be played, in words: the file, or the device.
+std::string UnplayableFileText(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_regular_file(path, error) && !hvx::platform::soundOutputPresent()) return kNoSoundOutputText;
+  return basTests::WhyMediaDoesNotPlay(path, "sound file");
+}
 
 }  // namespace
 
@@ -104,8 +115,9 @@ bool CSoundCard::TestSoundFile(std::string& strTestName, std::string& strFileNam
 
     // A file that cannot be opened or played (missing, empty, a format no device plays, no
     // device) fails the test with no run-time error behind it.
-    if (basTests::PlayMediaFile(soundFolder_ + "/" + fileName, alias, 0, 0, 0, 0) != 0) {
-      return ErrorPath(name, kFileLabel, {});
+    const std::string path = soundFolder_ + "/" + fileName;
+    if (basTests::PlayMediaFile(path, alias, 0, 0, 0, 0) != 0) {
+      return ErrorPath(name, kFileLabel, {0, UnplayableFileText(path)});
     }
 
     // The playback goes on during a pause; a sound that ended meanwhile reads 100 at the
@@ -137,6 +149,13 @@ bool CSoundCard::TestSpeaker(std::string& strTestName, int32_t lngTestsNo) {
     RaiseTestStatusInformation(name, "", "", kOpeningPercent);
     if (CreateLog() && TestLog()) TestLog()->StartTest(name);
 
+    // Without an output the tones would be silent waits: nothing was sounded, so the test
+    // cannot pass.
+    if (lngTestsNo > 0 && !IsSoundCardPresent()) {
+      if (CreateLog() && TestLog()) TestLog()->EndTest(TESTRES_ERROR);
+      return ErrorPath(name, kSpeakerLabel, {0, kNoSoundOutputText});
+    }
+
     auto& player = hvx::platform::mediaPlayer();
     // 64-bit counter: the loop must end even for the largest count.
     for (int64_t i = 1; i <= lngTestsNo; ++i) {
@@ -160,6 +179,6 @@ bool CSoundCard::TestSpeaker(std::string& strTestName, int32_t lngTestsNo) {
   }
 }
 
-bool CSoundCard::IsSoundCardPresent() { return hvx::platform::mediaPlayer().audioOutputCount() > 0; }
+bool CSoundCard::IsSoundCardPresent() { return hvx::platform::soundOutputPresent(); }
 
 }  // namespace hvxtest

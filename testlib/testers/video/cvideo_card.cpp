@@ -50,15 +50,18 @@ bool CVideoCard::TestMemory(std::string& strName, int32_t& lngTestsNo, std::vect
     RaiseTestStatusInformation(name, "", "", 0);
     // The bound is fixed before the first colour, with an overflow check.
     const int32_t last = hvx::sub32(lngTestsNo, 1);
+    bool allReadBack = true;
     for (int64_t i = 0; i <= last; ++i) {
       if (i >= static_cast<int64_t>(lngColors.size())) throw hvx::RuntimeError(hvx::kErrSubscript);
       const int32_t colour = lngColors[static_cast<size_t>(i)];
       const std::string value = std::to_string(colour);
       RaiseTestStatusInformation(name, "Testing value: " + value, "", 0);
-      if (VideoMemoryTest(colour, lngSleep, "", "") == 0) {
+      const screen::ColourOutcome shown = screen::ShowColour(colour, lngSleep, "", "");
+      if (shown.verdict == 0) {
         ReportFailedUnit(name, name + " error. Testing value: " + value);
-        return TakeErrorPath(name, kMemoryLabel);
+        return TakeErrorPath(name, kMemoryLabel, {0, screen::ColourNotHeldText(colour)});
       }
+      allReadBack = allReadBack && shown.readBack;
       WaitWhilePaused();
       if (AbortFlag()) {
         if (CreateLog() && TestLog()) TestLog()->EndTest(TESTRES_ABORTED);
@@ -66,6 +69,8 @@ bool CVideoCard::TestMemory(std::string& strName, int32_t& lngTestsNo, std::vect
       }
       hvx::platform::messagePump().processEvents();
     }
+    // Once per test, not per colour: the display is the same for all of them.
+    if (!allReadBack) RaiseLogComment(screen::NotReadBackLine(name));
     return EndNormally(name);
   });
 }
@@ -88,8 +93,9 @@ bool CVideoCard::TestVideoFile(std::string& strTestName, std::string& strFileNam
     RaiseTestStatusInformation(name, step, "", 0);
 
     // A file that cannot be opened or played fails the test with no run-time error behind it.
-    if (basTests::PlayMediaFile(hvx::platform::joinPath(videoFolder_, fileName), alias, X, Y, W, H) != 0) {
-      return VideoFileFailed(name, {});
+    const std::string path = hvx::platform::joinPath(videoFolder_, fileName);
+    if (basTests::PlayMediaFile(path, alias, X, Y, W, H) != 0) {
+      return VideoFileFailed(name, {0, basTests::WhyMediaDoesNotPlay(path, "video file")});
     }
 
     // The video plays on during a pause; one that ended meanwhile reads 100 at the next query.

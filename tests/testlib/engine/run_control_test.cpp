@@ -85,6 +85,58 @@ TEST_F(EngineTest, PauseAndResumeReachOnlyTheRunningTestsTester) {
   EXPECT_EQ(Queued(2)->result(), TESTRES_OK);
 }
 
+// A pause clicked after one test has ended, or while a test without a tester runs, holds
+// the tester of the next test until Resume; Resume frees every tester the pause reached.
+TEST_F(EngineTest, PauseBetweenTestsHoldsTheTesterThatRunsNext) {
+  engine->AddCPUTest(0, TEST_CPU_FLOATOPS, 1, 1, {1});
+  engine->AddHDDTest(0, TEST_DRV_QUICK, 2, 1, 1, 1, 1);
+  engine->AddKeyboardTest();
+  engine->AddMonitorTest(0, TEST_MON_COLORRED, 100);
+  cpuScript = [](const std::string& call, FakeTester<IProcessor>& t) {
+    if (call.rfind("CProcessor.Test(", 0) == 0) t.Complete("cpu", TESTRES_OK);
+  };
+  client.onEvent = [this](const std::string& event) {
+    if (event == R"(completion("cpu", 3))") engine->PauseTests();  // the processor test is over
+  };
+  std::vector<bool> pausedAtStart;
+  driveScript = [&](const std::string& call, FakeTester<IDrive>& t) {
+    if (call != "CDrive.Test(32)") return;
+    pausedAtStart.push_back(t.Paused());
+    pump.post([this] { engine->ResumeTests(); });
+    pump.processEvents();
+    t.Complete("drive", TESTRES_OK);
+  };
+  windowUser = [this](FakeTestWindow& w) {
+    engine->PauseTests();  // the keyboard test has no tester
+    w.FormResult(1);
+  };
+  monitorScript = [&](const std::string& call, FakeTester<IMonitor>& t) {
+    if (call.rfind("CMonitor.TestMemory(", 0) != 0) return;
+    pausedAtStart.push_back(t.Paused());
+    engine->ResumeTests();
+    t.Complete("monitor", TESTRES_OK);
+  };
+  engine->ExecuteTests();
+  EXPECT_EQ(pausedAtStart, (std::vector<bool>{true, true}));
+  EXPECT_EQ(TesterCalls("CProcessor"), (Lines{"CProcessor.Test(128, 1, 1, [1])", "CProcessor.PauseTest()",
+                                              "CProcessor.ResumeTest()"}));
+  EXPECT_EQ(TesterCalls("CDrive").back(), "CDrive.ResumeTest()");
+  EXPECT_EQ(TesterCalls("CMonitor").back(), "CMonitor.ResumeTest()");
+  for (int i : {2, 4}) EXPECT_EQ(Queued(i)->result(), TESTRES_OK);
+}
+
+// A tester that reports an error and then, being aborted, an abort: the test stays failed.
+TEST_F(EngineTest, LaterAbortKeepsTheEarlierError) {
+  engine->AddHDDTest(0, TEST_DRV_QUICK, 2, 1, 1, 1, 1);
+  driveScript = [](const std::string& call, FakeTester<IDrive>& t) {
+    if (call != "CDrive.Test(32)") return;
+    t.Complete("drive", TESTRES_ERROR);
+    t.Complete("drive", TESTRES_ABORTED);
+  };
+  engine->ExecuteTests();
+  EXPECT_EQ(Queued(1)->result(), TESTRES_ERROR);
+}
+
 TEST_F(EngineTest, AbortDuringATestStopsItsTesterAndMarksTheRestAborted) {
   engine->AddCPUTest(0, TEST_CPU_FLOATOPS, 1, 1, {1});
   engine->AddHDDTest(0, TEST_DRV_QUICK, 2, 1, 1, 1, 1);

@@ -98,6 +98,22 @@ TEST(TesterErrorText, CarriesTheClassTagAndTheRecordedError) {
   EXPECT_EQ(sound.GetEntireErrorDescription(), "[CSound.GetInfo] Error Code 0: ");
 }
 
+// RecordError with the label alone reads the error being handled, also from a routine the
+// catch block calls.
+TEST(TesterErrorText, RecordErrorReadsThePendingRunTimeError) {
+  CFakeTester drive("CDrive");
+  const auto recordFromHelper = [&drive] { drive.RecordError("Test"); };
+  try {
+    throw hvx::RuntimeError(hvx::kErrDivisionByZero);
+  } catch (...) {
+    recordFromHelper();
+  }
+  EXPECT_EQ(drive.GetEntireErrorDescription(), "[CDrive.Test] Error Code 11: Division by zero");
+  // Once handled, nothing is pending any more.
+  drive.RecordError("Test");
+  EXPECT_EQ(drive.GetEntireErrorDescription(), "[CDrive.Test] Error Code 0: ");
+}
+
 TEST(TesterErrorText, ANewTesterStartsWithClearedState) {
   CFakeTester tester;
   EXPECT_FALSE(tester.CreateLog());

@@ -25,6 +25,8 @@ using hvx::testsupport::Lines;
 using hvx::testsupport::Status;
 
 const std::string kRed = "Monitor Test - Red Color";
+const std::string kRedNotShown =
+    "[CMonitor.TestMonitor] Error Code 0: The screen did not show the colour 255 on every pixel";
 
 class MonitorTest : public ScreenTest {
  public:
@@ -96,8 +98,8 @@ TEST_F(MonitorTest, AColourThatDoesNotHoldFailsTheTest) {
   const std::string failed = kRed + " error. Testing value: 255";
   EXPECT_EQ(events->lines(), (Lines{Status(kRed, "", "", 0), Status(kRed, "Testing value: 255", "", 0),
                                     Status(kRed, "", failed, -1), Comment(failed), Completion(kRed, TESTRES_ERROR),
-                                    Status(kRed, "", "[CMonitor.TestMonitor] Error Code 0: ", -1)}));
-  EXPECT_EQ(monitor->GetEntireErrorDescription(), "[CMonitor.TestMonitor] Error Code 0: ");
+                                    Status(kRed, "", kRedNotShown, -1)}));
+  EXPECT_EQ(monitor->GetEntireErrorDescription(), kRedNotShown);
   EXPECT_EQ(screen.hideCount(), 0);
 }
 
@@ -168,7 +170,7 @@ TEST_F(MonitorTest, AskingColourRoutineAsksAfterTheFillAndBeforeTheHold) {
 TEST_F(MonitorTest, GetInfoClearsTheRecordedError) {
   onHold = [&](screen::FullScreenSurface& surface, int32_t) { surface.Image().fill(Qt::white); };
   Run(255, kRed, 1);
-  EXPECT_EQ(monitor->GetEntireErrorDescription(), "[CMonitor.TestMonitor] Error Code 0: ");
+  EXPECT_EQ(monitor->GetEntireErrorDescription(), kRedNotShown);
   EXPECT_TRUE(monitor->GetInfo());
   EXPECT_EQ(monitor->GetEntireErrorDescription(), "[CMonitor.] Error Code 0: ");
   EXPECT_EQ(monitor->TestResult(), TESTRES_NOTSTARTED);

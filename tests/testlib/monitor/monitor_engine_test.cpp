@@ -79,7 +79,8 @@ TEST_F(MonitorEngineTest, AColourThatDoesNotHoldIsAnErrorForTheClient) {
   const std::string red = "Monitor Test - Red Color";
   const std::string failed = red + " error. Testing value: 255";
   EXPECT_EQ(events->lines(), (Lines{Status(red, "", failed, -1), Comment(failed), Completion(red, TESTRES_ERROR),
-                                    Status(red, "", "[CMonitor.TestMonitor] Error Code 0: ", -1), Overall(100)}));
+                                    Status(red, "", "[CMonitor.TestMonitor] Error Code 0: The screen did not show the colour 255 on every pixel", -1),
+                                    Overall(100)}));
   EXPECT_EQ(engine->Tests()->ItemByIdx(1)->result(), TESTRES_ERROR);
   EXPECT_EQ(screen.hideCount(), 0);
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/fakes/fake_screen.h"
 #include "platform/fakes/recording_ui.h"
@@ -29,11 +30,35 @@ inline void EnsureApplication() {
   (void)application;
 }
 
+// The colour window as the window system would show it.
+inline QImage Grab(screen::FullScreenSurface& surface) {
+  return surface.Window() != nullptr ? surface.Window()->grab().toImage() : QImage();
+}
+
+// What the display shows while a full-screen picture is up: its window as it paints itself,
+// over the fake screen's area.
+inline std::optional<hvx::platform::ScreenPicture> PictureOnScreen() {
+  screen::FullScreenSurface* surface = screen::FullScreenSurface::Showing();
+  if (surface == nullptr) return std::nullopt;
+  // Where the window and the fake screen's picture overlap: the offscreen platform's screen
+  // and the fake one differ in size.
+  const QImage window = Grab(*surface);
+  const QImage image =
+      window.copy(QRect(QPoint(0, 0), surface->Image().size()).intersected(window.rect())).convertToFormat(QImage::Format_RGB32);
+  if (image.isNull()) return std::nullopt;
+  hvx::platform::ScreenPicture picture{image.width(), image.height(), {}};
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) picture.pixels.push_back(image.pixel(x, y) & 0xFFFFFFu);
+  return picture;
+}
+
 class ScreenTest : public ::testing::Test {
  public:
   static void SetUpTestSuite() { EnsureApplication(); }
 
   ScreenTest() : screenScope_(screen), pumpScope_(pump), uiScope_(ui) {
+    // A display that can be read back; tests that want another one replace this.
+    screen.onReadBack = [] { return PictureOnScreen(); };
     pump.onWait([this](int32_t ms) {
       if (auto* surface = screen::FullScreenSurface::Showing(); surface != nullptr && onHold) onHold(*surface, ms);
     });
@@ -56,10 +81,5 @@ class ScreenTest : public ::testing::Test {
   hvx::platform::fakes::ScopedMessagePump pumpScope_;
   hvx::platform::fakes::ScopedUi uiScope_;
 };
-
-// The colour window as the window system would show it.
-inline QImage Grab(screen::FullScreenSurface& surface) {
-  return surface.Window() != nullptr ? surface.Window()->grab().toImage() : QImage();
-}
 
 }  // namespace hvxtest::screen_tests

@@ -48,6 +48,8 @@ HVX_EXTERN_C int32_t HVXNetGetIPList(uint32_t index, IP_ADDR_STRING* address) {
   return NET_RESULT_OK;
 }
 
+HVX_EXTERN_C int32_t HVXNetIcmpPermitted() { return state.icmpPermitted; }
+
 HVX_EXTERN_C int32_t HVXNetPing(const PingRequest* request, PingReply* reply) {
   state.pings.push_back(*request);
   const int number = static_cast<int>(state.pings.size());

@@ -18,6 +18,7 @@ struct FakeNicState {
   std::string ip = "192.0.2.10";
   std::vector<int32_t> pingResults;          // per echo, in order; later echoes answer 3
   std::function<void(int)> onPing;           // called with the echo's number (from 1)
+  int32_t icmpPermitted = NET_RESULT_OK;     // what HVXNetIcmpPermitted answers
 
   // Questions.
   std::vector<uint32_t> nameQueries;

@@ -105,7 +105,10 @@ TEST_F(NetworkAdapterTest, PingAnnouncesEachEchoWithItsPercentBeforeSendingIt) {
 
 TEST_F(NetworkAdapterTest, PingOutcomes) {
   const std::string noAddress = "Test Ping error : Cannot get the IP address";
-  const std::string pingError = "Test Ping error : Ping error";
+  const std::string pingError = "Test Ping error : Ping error: no echo reply from 192.0.2.10 within 1 second";
+  const std::string noPermission =
+      "Test Ping error : Ping error: sending ICMP echo requests needs permission: this user may open neither an "
+      "ICMP datagram socket (net.ipv4.ping_group_range) nor a raw socket";
   struct Case {
     const char* what;
     int32_t pings;
@@ -123,6 +126,14 @@ TEST_F(NetworkAdapterTest, PingOutcomes) {
        {Status("Test Ping", "", "", 0), Status("Test Ping", "Ping no: 1", "", 33), "ping 1",
         Status("Test Ping", "Ping no: 2", "", 67), "ping 2", Status("Test Ping", "", pingError, -1), Comment(pingError),
         Completion("Test Ping", TESTRES_ERROR)},
+       false},
+      {"no permission to send ICMP", 1, 0,
+       [] {
+         nic().pingResults = {NET_RESULT_FAIL};
+         nic().icmpPermitted = NET_RESULT_FAIL;
+       },
+       {Status("Test Ping", "", "", 0), Status("Test Ping", "Ping no: 1", "", 100), "ping 1",
+        Status("Test Ping", "", noPermission, -1), Comment(noPermission), Completion("Test Ping", TESTRES_ERROR)},
        false},
       {"name unknown, address known", 1, 0, [] { nic().nameResult = NET_RESULT_FAIL; },
        {Status("Test Ping", "", "", 0), Status("Test Ping", "Ping no: 1", "", 100), "ping 1",
@@ -353,9 +364,17 @@ TEST_F(NetworkAdapterTest, CopyThatFailsReportsTheCopyError) {
     SCOPED_TRACE(destination);
     journal.clear();
     EXPECT_FALSE(Copy(TEST_NETCARD_WRITE, source, destination));
-    const std::string text = "Test Write error copying files";
-    EXPECT_EQ(Events(), (Lines{Status("Test Write", "", "", 0), Status("Test Write", "", text, -1), Comment(text),
-                               Completion("Test Write", TESTRES_ERROR)}));
+    // The test's words, then the reason the copy gave.
+    const Lines events = Events();
+    ASSERT_EQ(events.size(), 4u);
+    const std::string prefix = "Test Write error copying files: ";
+    const std::string statusLine = events[1];
+    const size_t at = statusLine.find(prefix);
+    ASSERT_NE(at, std::string::npos) << statusLine;
+    const std::string text = statusLine.substr(at, statusLine.rfind('|') - at);
+    EXPECT_GT(text.size(), prefix.size() + 3) << "a reason follows";
+    EXPECT_EQ(events, (Lines{Status("Test Write", "", "", 0), Status("Test Write", "", text, -1), Comment(text),
+                             Completion("Test Write", TESTRES_ERROR)}));
   }
   EXPECT_EQ(testing::ReadFile(source).size(), 100u);
 }

@@ -1,16 +1,25 @@
 // The hardware queries and the network-adapter tester with the real adapter library on this
 // machine. Echoes go to the loopback interface only.
 #include <dlfcn.h>
+#include <ifaddrs.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +64,35 @@ TEST(LiveHardwareConfig, EveryInterfaceIsListedUnderItsNameAndLoopbackAsLoopback
   }
 }
 
+// Checked against the kernel's own view: the interface flags and getifaddrs.
+TEST(LiveHardwareConfig, UsableAdaptersAreThoseUpWithAnAddress) {
+  const CHardwareConfig config;
+  std::vector<std::string> names;
+  std::vector<int32_t> types;
+  config.GetNetCards(names, types);
+  std::set<std::string> withAddress;
+  ifaddrs* list = nullptr;
+  ASSERT_EQ(::getifaddrs(&list), 0);
+  for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next)
+    if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET) withAddress.insert(entry->ifa_name);
+  ::freeifaddrs(list);
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const unsigned index = ::if_nametoindex(names[i].c_str());
+    if (index == 0) continue;   // gone since the list was made
+    ifreq request{};
+    std::strncpy(request.ifr_name, names[i].c_str(), IFNAMSIZ - 1);
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ioctl(fd, SIOCGIFFLAGS, &request), 0);
+    ::close(fd);
+    const bool up = (request.ifr_flags & IFF_UP) != 0;
+    EXPECT_EQ(config.IsNetCardUsable(static_cast<int32_t>(i)), up && withAddress.count(names[i]) != 0);
+  }
+  EXPECT_FALSE(config.IsNetCardUsable(-1));
+  EXPECT_FALSE(config.IsNetCardUsable(static_cast<int32_t>(names.size())));
+}
+
 // The loaded copy of the adapter library, the one the queries and the tester use.
 class LiveLibrary {
  public:
@@ -77,12 +115,13 @@ class LiveLibrary {
   void* handle_ = nullptr;
 };
 
-bool RawEchoPermitted() {
-  const int fd = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+bool SocketPermitted(int type) {
+  const int fd = ::socket(AF_INET, type, IPPROTO_ICMP);
   if (fd < 0) return false;
   ::close(fd);
   return true;
 }
+bool IcmpEchoPermitted() { return SocketPermitted(SOCK_RAW) || SocketPermitted(SOCK_DGRAM); }
 
 class LiveNetworkAdapter : public ::testing::Test {
  protected:
@@ -111,7 +150,7 @@ class LiveNetworkAdapter : public ::testing::Test {
 };
 
 TEST_F(LiveNetworkAdapter, PingsTheLoopbackThroughTheEngineWhileTheListIsShared) {
-  if (!RawEchoPermitted()) GTEST_SKIP() << "raw ICMP sockets are not permitted here; the ping test needs one";
+  if (!IcmpEchoPermitted()) GTEST_SKIP() << "neither ICMP datagram nor raw sockets are permitted here";
   auto first = std::make_unique<CHardwareConfig>();
   const CHardwareConfig second;
   const int32_t loopback = LoopbackIndex(second);
@@ -130,6 +169,79 @@ TEST_F(LiveNetworkAdapter, PingsTheLoopbackThroughTheEngineWhileTheListIsShared)
                                      Completion("Test Ping on lo", TESTRES_OK), Overall(100)}));
   EXPECT_EQ(engine->Tests()->ItemByIdx(1)->result(), TESTRES_OK);
   EXPECT_EQ(pump.waits(), (std::vector<int32_t>{1000, 1000}));
+}
+
+// Exit codes of the child below.
+constexpr int kAsExpected = 0;
+constexpr int kNoNamespace = 77;      // no private network namespace can be made here
+constexpr int kStillPrivileged = 20;  // raw sockets open although every capability was dropped
+constexpr int kNoLoopback = 21;
+constexpr int kWrongVerdict = 22;
+
+bool WriteFile(const char* path, const std::string& text) {
+  std::ofstream out(path);
+  out << text;
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+// In a network namespace of its own with only its loopback interface up, as a user without
+// any privilege (every capability dropped, so no raw socket), whose group the system lets
+// send datagram ICMP or not.
+int PrepareUnprivilegedPrivateNetwork(bool datagramIcmpAllowed) {
+  if (::unshare(CLONE_NEWNET) != 0) {
+    const std::string uid = std::to_string(::getuid()), gid = std::to_string(::getgid());
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return kNoNamespace;
+    WriteFile("/proc/self/setgroups", "deny");
+    WriteFile("/proc/self/uid_map", "0 " + uid + " 1");
+    WriteFile("/proc/self/gid_map", "0 " + gid + " 1");
+  }
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ifreq up{};
+  std::strcpy(up.ifr_name, "lo");
+  up.ifr_flags = IFF_UP | IFF_RUNNING;
+  if (fd < 0 || ::ioctl(fd, SIOCSIFFLAGS, &up) != 0) return kNoNamespace;
+  ::close(fd);
+  const std::string group = std::to_string(::getgid());
+  if (!WriteFile("/proc/sys/net/ipv4/ping_group_range", datagramIcmpAllowed ? group + " " + group : "1 0"))
+    return kNoNamespace;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct none[2] = {};
+  if (::syscall(SYS_capset, &header, none) != 0) return kNoNamespace;
+  if (SocketPermitted(SOCK_RAW)) return kStillPrivileged;
+  return kAsExpected;
+}
+
+// A user without privilege pings the loopback through the engine and the real library: it
+// passes where the system allows datagram ICMP, and says that ICMP needs permission where it
+// allows neither kind of socket.
+TEST_F(LiveNetworkAdapter, AnUnprivilegedUserPingsWhereDatagramIcmpIsAllowed) {
+  for (const bool allowed : {true, false}) {
+    SCOPED_TRACE(allowed ? "datagram ICMP allowed" : "no ICMP allowed");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int prepared = PrepareUnprivilegedPrivateNetwork(allowed);
+      if (prepared != kAsExpected) ::_exit(prepared);
+      const CHardwareConfig config;
+      const int32_t loopback = LoopbackIndex(config);
+      if (loopback < 0) ::_exit(kNoLoopback);
+      std::string none;
+      engine->AddNETCARDSTest(TEST_NETCARD_PING, 1, loopback, none, none, none, none);
+      engine->ExecuteTests();
+      const EnumTestResult result = engine->Tests()->ItemByIdx(1)->result();
+      bool saysPermission = false;
+      for (const std::string& line : journal.events())
+        saysPermission = saysPermission || line.find("needs permission") != std::string::npos;
+      const bool asExpected = allowed ? result == TESTRES_OK : result == TESTRES_ERROR && saysPermission;
+      ::_exit(asExpected ? kAsExpected : kWrongVerdict);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no private network namespace can be made here";
+    EXPECT_EQ(WEXITSTATUS(status), kAsExpected) << "exit codes: see the constants above";
+  }
 }
 
 TEST_F(LiveNetworkAdapter, AnAdapterOutsideTheListHasNoAddressToPing) {

@@ -70,7 +70,7 @@ TEST_P(SingleValueTests, PassingAndFailingCore) {
                                "status(" + label + "|" + c.parameters + "||0)", c.kernel,
                                "status(" + label + "||" + c.name + " error. " + c.parameters + "|-1)",
                                "completion(" + c.name + "|2)",
-                               "status(" + c.name + "||[CProcessor.Test] Error Code 0: |-1)",
+                               "status(" + c.name + "||[CProcessor.Test] Error Code 0: " + WrongResultText(1) + "|-1)",
                                "RestoreSystemAffinity(7)"}));
 }
 
@@ -86,9 +86,10 @@ TEST_F(ProcessorTest, SecondCoreFailingEndsTheCall) {
                                "SetCore(2)", "status(" + n + " (Core 2)|Testing value: 7||0)",
                                "Test16BitsRegisters(7, 15)",
                                "status(" + n + " (Core 2)||" + n + " error. Testing value: 7|-1)",
-                               "completion(" + n + "|2)", "status(" + n + "||[CProcessor.Test] Error Code 0: |-1)",
+                               "completion(" + n + "|2)", "status(" + n + "||[CProcessor.Test] Error Code 0: " + WrongResultText(2) + "|-1)",
                                "RestoreSystemAffinity(7)"}));
-  EXPECT_EQ(cpu->GetEntireErrorDescription(), "[CProcessor.Test] Error Code 0: ");
+  EXPECT_EQ(cpu->GetEntireErrorDescription(), "[CProcessor.Test] Error Code 0: " + WrongResultText(2));
+  EXPECT_EQ(WrongResultText(2), "core 2 gave a result other than the one expected");
 }
 
 TEST_F(ProcessorTest, NoCoresIsAPassedCall) {

@@ -167,11 +167,11 @@ TEST_P(FailingKernel, FailureEndThenErrorEnd) {
       "status(" + core1 + "||" + c.name + c.tail + "|-1)",
       "comment(" + core1 + c.tail + ")",
       "completion(" + c.name + "|2)",
-      "status(||[CProcessor.Test] Error Code 0: |-1)",
+      "status(||[CProcessor.Test] Error Code 0: " + WrongResultText(1) + "|-1)",
       "RestoreSystemAffinity(7)",
   };
   EXPECT_EQ(Journal(), expected);
-  EXPECT_EQ(cpu->GetEntireErrorDescription(), "[CProcessor.Test] Error Code 0: ");
+  EXPECT_EQ(cpu->GetEntireErrorDescription(), "[CProcessor.Test] Error Code 0: " + WrongResultText(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,7 +201,8 @@ TEST_F(ProcessorTest, KernelFailingOnTheSecondCoreEndsTheRunThere) {
   EXPECT_EQ(tail, (Lines_{"Test32BitsRegisters(0, 15)",
                           "status(Test 32 bits registers (Core 2)||Test 32 bits registers error. Testing value: 0|-1)",
                           "comment(Test 32 bits registers (Core 2) error. Testing value: 0)",
-                          "completion(Test 32 bits registers|2)", "status(||[CProcessor.Test] Error Code 0: |-1)",
+                          "completion(Test 32 bits registers|2)",
+                          "status(||[CProcessor.Test] Error Code 0: " + WrongResultText(2) + "|-1)",
                           "RestoreSystemAffinity(7)"}));
 }
 

@@ -47,7 +47,11 @@ struct UnplayableCase {
   const char* file;   // the name passed to the test
   const char* alias;
   std::function<void(SoundTest&)> arrange;
+  const char* cause;  // kNotFound or kNoDevice: which words the error text gives
 };
+
+constexpr const char* kNotFound = "not found";
+constexpr const char* kNoDevice = "no device";
 
 void PrintTo(const UnplayableCase& c, std::ostream* os) { *os << c.label; }
 
@@ -60,9 +64,13 @@ TEST_P(UnplayableFile, EndsInTheErrorStatusThenErrorAndClosesTheMedia) {
   Arrange();
   const UnplayableCase& c = GetParam();
   EXPECT_FALSE(PlayFile("Midi", c.file, c.alias));
+  const std::string path = folder / c.file;
+  const std::string cause = c.cause == kNotFound ? "The sound file " + path + " was not found"
+                                                 : "No device could play the sound file " + path;
+  const std::string text = "[CSound.TestSoundFile] Error Code 0: " + cause;
   EXPECT_EQ(Events(), (Strings{"status(Midi|Testing value: " + std::string(c.file) + "||1000)",
-                               "status(Midi||[CSound.TestSoundFile] Error Code 0: |-1)", "completion(Midi|2)"}));
-  EXPECT_EQ(card->GetEntireErrorDescription(), "[CSound.TestSoundFile] Error Code 0: ");
+                               "status(Midi||" + text + "|-1)", "completion(Midi|2)"}));
+  EXPECT_EQ(card->GetEntireErrorDescription(), text);
   const Strings& commands = player.commands();
   ASSERT_GE(commands.size(), 2u);
   EXPECT_THAT(Strings(commands.end() - 2, commands.end()), ElementsAre("stop all", "close all"));
@@ -72,17 +80,18 @@ TEST_P(UnplayableFile, EndsInTheErrorStatusThenErrorAndClosesTheMedia) {
 INSTANTIATE_TEST_SUITE_P(
     Sound, UnplayableFile,
     ::testing::Values(
-        UnplayableCase{"MissingFile", "left.mid", "midi", [](SoundTest&) {}},
-        UnplayableCase{"EmptyFileName", "", "", [](SoundTest&) {}},
+        UnplayableCase{"MissingFile", "left.mid", "midi", [](SoundTest&) {}, kNotFound},
+        UnplayableCase{"EmptyFileName", "", "", [](SoundTest&) {}, kNotFound},
         // A file on disk that the player has no medium for (an empty or unreadable file).
         UnplayableCase{"FileThePlayerCannotOpen", "right.mid", "midi",
-                       [](SoundTest& t) { t.folder.Add("right.mid"); }},
+                       [](SoundTest& t) { t.folder.Add("right.mid"); }, kNoDevice},
         UnplayableCase{"RefusedAlias", "center.mid", "",
-                       [](SoundTest& t) { t.AddSound("center.mid", 1000, {1000}); }},
+                       [](SoundTest& t) { t.AddSound("center.mid", 1000, {1000}); }, kNoDevice},
         // Opened, but no device plays it (a MIDI file with no synthesizer): left open by the
         // failed start, closed by the error path.
         UnplayableCase{"NoDevicePlaysIt", "center.mid", "midi",
-                       [](SoundTest& t) { t.AddSound("center.mid", 1000, {1000}, hvx::platform::kMediaCannotPlay); }}),
+                       [](SoundTest& t) { t.AddSound("center.mid", 1000, {1000}, hvx::platform::kMediaCannotPlay); },
+                       kNoDevice}),
     [](const ::testing::TestParamInfo<UnplayableCase>& info) { return std::string(info.param.label); });
 
 TEST_F(SoundTest, ARunTimeErrorWhilePlayingIsReportedAndStopsTheSound) {

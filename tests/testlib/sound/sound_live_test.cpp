@@ -66,7 +66,9 @@ class LiveSound : public ::testing::Test {
   void ExpectUnplayable(bool result) {
     EXPECT_FALSE(result);
     EXPECT_EQ(Strings(journal.end() - 2, journal.end()),
-              (Strings{"status(Live||[CSound.TestSoundFile] Error Code 0: |-1)", "completion(Live|2)"}));
+              (Strings{"status(Live||[CSound.TestSoundFile] Error Code 0: No sound output device was found, so "
+                       "nothing could be sounded|-1)",
+                       "completion(Live|2)"}));
   }
 
   Strings journal;
@@ -102,11 +104,20 @@ TEST_F(LiveSound, AMidiFilePlaysThroughTheSynthesizerWhereThereIsAnAudioOutput) 
   EXPECT_FALSE(MediaOpen("midi"));
 }
 
-TEST_F(LiveSound, SpeakerTonesTakeTheirTimeWithOrWithoutADevice) {
+// Where the machine has an audio output the tones take their time and pass; where it has
+// none, nothing can be sounded and the test fails saying so.
+TEST_F(LiveSound, SpeakerTonesPassOnlyWhereThereIsAnAudioOutput) {
   std::string name = "Live";
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(card->TestSpeaker(name, 3));
+  const bool result = card->TestSpeaker(name, 3);
   const auto took = std::chrono::steady_clock::now() - start;
+  if (!hvx::platform::soundOutputPresent()) {
+    EXPECT_FALSE(result);
+    EXPECT_EQ(journal.back(), "completion(Live|2)");
+    EXPECT_NE(card->GetEntireErrorDescription().find("No sound output device"), std::string::npos);
+    return;
+  }
+  EXPECT_TRUE(result);
   EXPECT_GE(took, std::chrono::milliseconds(300));
   EXPECT_LT(took, std::chrono::seconds(5));
   EXPECT_EQ(journal.back(), "completion(Live|3)");

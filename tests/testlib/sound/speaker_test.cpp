@@ -133,7 +133,19 @@ TEST(SoundCardWithoutPlayer, HasNoSoundCardAndCannotPlay) {
   EXPECT_FALSE(card->IsSoundCardPresent());
   std::string name = "Wave", file = "left.wav", alias = "wav";
   EXPECT_FALSE(card->TestSoundFile(name, file, alias));
-  EXPECT_EQ(card->GetEntireErrorDescription(), "[CSound.TestSoundFile] Error Code 0: ");
+  EXPECT_EQ(card->GetEntireErrorDescription(),
+            "[CSound.TestSoundFile] Error Code 0: The sound file /nonexistent/left.wav was not found");
+}
+
+// With no audio output the tones would be silence: the speaker test sounds nothing and fails
+// saying why, instead of passing.
+TEST_F(SoundTest, SpeakerWithoutAnAudioOutputIsNotOk) {
+  player.setAudioOutputs(0);
+  EXPECT_FALSE(Speak("Speaker", 5));
+  EXPECT_TRUE(player.tones().empty());
+  const std::string text =
+      "[CSound.TestSpeaker] Error Code 0: No sound output device was found, so nothing could be sounded";
+  EXPECT_EQ(Events(), (Strings{"status(Speaker|||1000)", "status(Speaker||" + text + "|-1)", "completion(Speaker|2)"}));
 }
 
 }  // namespace

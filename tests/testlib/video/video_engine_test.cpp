@@ -91,7 +91,9 @@ TEST_F(VideoEngineTest, AMissingMpegFileIsAnErrorForTheClient) {
   engine->AddVideoFileTest(TEST_VIDEO_FILE_MPEG2);
   engine->ExecuteTests();
   const std::string name = "Video Card Test - MPEG2 File";
-  EXPECT_EQ(events->lines(), (Lines{Status(name, "", "[CVideoCard.TestVideoFile] Error Code 0: ", -1),
+  const std::string text =
+      "[CVideoCard.TestVideoFile] Error Code 0: The video file " + folder.path() + "/halvex2.mpg was not found";
+  EXPECT_EQ(events->lines(), (Lines{Status(name, "", text, -1),
                                     Completion(name, TESTRES_ERROR), Overall(100)}));
   EXPECT_EQ(player.commands()[2], "open  alias mpeg");  // no such file: nothing to open
   EXPECT_EQ(player.commands().back(), "close all");

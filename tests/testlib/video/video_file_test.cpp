@@ -71,7 +71,10 @@ TEST_F(VideoFileTest, TheVideoFolderIsBesideTheLibrary) {
 TEST_F(VideoFileTest, AFileThatIsNotThereFails) {
   EXPECT_FALSE(Play("halvex2.mpg", "mpeg"));
   EXPECT_EQ(events->lines(), (Lines{Status(kName, "Testing value: halvex2.mpg", "", 0),
-                                    Status(kName, "", "[CVideoCard.TestVideoFile] Error Code 0: ", -1),
+                                    Status(kName, "",
+                                           "[CVideoCard.TestVideoFile] Error Code 0: The video file " + folder.path() +
+                                               "/halvex2.mpg was not found",
+                                           -1),
                                     Completion(kName, TESTRES_ERROR)}));
   EXPECT_EQ(player.commands().back(), "close all");
 }

@@ -8,6 +8,7 @@
 
 #include "testlib/testers/monitor/colour_check.h"
 #include "testlib/testers/monitor/gdi_colour.h"
+#include "testlib/testers/monitor/video_memory_test.h"
 #include "testlib/testers/video/cvideo_card.h"
 #include "tests/testlib/monitor/screen_fixture.h"
 
@@ -118,9 +119,43 @@ TEST_F(VideoMemoryTest, TheBandCheckCatchesACorruptedPicture) {
   Lines expected{Status(kName, "", "", 0)};
   for (const auto& line : Announced({255, 65280})) expected.push_back(line);
   expected.insert(expected.end(), {Status(kName, "", failed, -1), Comment(failed), Completion(kName, TESTRES_ERROR),
-                                   Status(kName, "", "[CVideoCard.TestMemory] Error Code 0: ", -1)});
+                                   Status(kName, "", "[CVideoCard.TestMemory] Error Code 0: The screen did not show the colour 65280 on every pixel", -1)});
   EXPECT_EQ(events->lines(), expected);
   EXPECT_EQ(screen.hideCount(), 0);
+}
+
+// The program's own picture is intact, but the screen shows something else (a display fault,
+// or another window drawn over it behind the program's back): the read-back of the screen
+// finds it.
+TEST_F(VideoMemoryTest, ScreenReadBackCatchesAPictureChangedBehindTheProgramsBack) {
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "one pixel changed on the screen" : "screen as drawn");
+    screen.onReadBack = [changed]() -> std::optional<hvx::platform::ScreenPicture> {
+      auto picture = PictureOnScreen();
+      if (picture && changed) picture->pixels[picture->pixels.size() / 2] ^= 0x000100;
+      return picture;
+    };
+    EXPECT_EQ(screen::VideoMemoryTest(65280, 20), changed ? 0 : 1);
+    const screen::ColourOutcome outcome = screen::ShowColour(65280, 20);
+    EXPECT_TRUE(outcome.readBack);
+    EXPECT_EQ(outcome.verdict, changed ? 0 : 1);
+  }
+  EXPECT_EQ(screen.hideCount(), 0);
+}
+
+// Where the display cannot be read back, the colours still show and the test passes, and its
+// lines say that the picture was not read back.
+TEST_F(VideoMemoryTest, WithoutReadBackTheLinesSaySo) {
+  screen.onReadBack = nullptr;
+  EXPECT_TRUE(Run(2, {255, 65280}));
+  EXPECT_EQ(shown, (std::vector<int32_t>{255, 65280}));
+  Lines expected{Status(kName, "", "", 0)};
+  for (const auto& line : Announced({255, 65280})) expected.push_back(line);
+  expected.push_back(Comment(screen::NotReadBackLine(kName)));
+  expected.push_back(Status(kName, "", "", 100));
+  expected.push_back(Completion(kName, TESTRES_OK));
+  EXPECT_EQ(events->lines(), expected);
+  EXPECT_EQ(screen::ShowColour(255, 20).readBack, false);
 }
 
 TEST_F(VideoMemoryTest, AbortStopsAfterTheShowingColourAndStays) {
