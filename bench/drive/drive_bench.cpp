@@ -244,6 +244,7 @@ bool makeTree() {
             writeFile(g_scratch + "/proc/self/mountinfo",
                       "31 1 8:1 / " + g_mount + " rw,relatime shared:1 - ext4 /dev/sda1 rw\n");
   std::filesystem::create_directories(g_mount);
+  std::filesystem::create_directories(g_scratch + "/dev");
   // Random bytes, so that no side profits from a medium that compresses or deduplicates.
   std::ofstream image(g_image, std::ios::binary);
   std::mt19937_64 random(std::random_device{}());

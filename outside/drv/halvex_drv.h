@@ -21,7 +21,11 @@
 //   80 cylinders x 2 heads = 160 tracks of 18 sectors); every other device is counted in
 //   synthetic tracks of 1 MiB (the size from the device, or from sysfs when the device cannot
 //   be opened). A seek to track t reads one block at the track's first byte
-//   straight from the device (read-only, direct I/O). Valid tracks are 0 to count - 1.
+//   straight from the device (read-only, direct I/O). Valid tracks are 0 to count - 1. The
+//   device stays open from one seek to the next while it is still the same device and the
+//   drives have not changed; a CD/DVD device is closed after every call, as an open one keeps
+//   the drive's tray locked.
+// - The drive letters are read again only when the mount table or the block devices change.
 // - Nothing in this library writes to a block device.
 #include <cstdint>
 

@@ -67,6 +67,19 @@ class CDriveTest : public ::testing::Test {
     hvx::NativeLibrary::clearOverrides();
   }
 
+  // A new tester on C: with 10 GB free and a library that answers everything, for one case of a table.
+  void FreshStart() {
+    Drv().reset();
+    space->bytes[2] = 10485760 * kKB;
+    space->notReady.clear();
+    tester = std::make_shared<CDrive>(space);
+    tester->setEventSink(events);
+    tester->DriveNo(2);
+    tester->TestFileMaxSteps(10);
+    tester->TestFileSize(64);
+    tester->TestTrackPercent(100);
+  }
+
   // The events of one read-write step that passed.
   static void PassedReadWriteStep(Lines& want, const std::string& name, const std::string& size,
                                   const std::string& call, int before, int after) {
@@ -283,15 +296,7 @@ TEST_F(CDriveTest, ChecksBeforeTheStepsEndInTheErrorTail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CDriveTest& self = *this;
-    Drv().reset();
-    space->bytes[2] = 10485760 * kKB;
-    space->notReady.clear();
-    tester = std::make_shared<CDrive>(space);
-    tester->setEventSink(events);
-    tester->DriveNo(2);
-    tester->TestFileMaxSteps(10);
-    tester->TestFileSize(64);
-    tester->TestTrackPercent(100);
+    FreshStart();
     events->clear();
     c.arrange(self);
     EXPECT_FALSE(tester->Test(c.flag));
@@ -339,15 +344,7 @@ TEST_F(CDriveTest, EveryFailureTextNamesItsCause) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Drv().reset();
-    space->bytes[2] = 10485760 * kKB;
-    space->notReady.clear();
-    tester = std::make_shared<CDrive>(space);
-    tester->setEventSink(events);
-    tester->DriveNo(2);
-    tester->TestFileMaxSteps(10);
-    tester->TestFileSize(64);
-    tester->TestTrackPercent(100);
+    FreshStart();
     c.arrange(*this);
     EXPECT_FALSE(c.run(*tester));
     const std::string text = tester->GetEntireErrorDescription();
