@@ -165,6 +165,7 @@ void finishReadAndCompare(TempTestFile& file, BlockIo& io, const Piece& piece, c
 // and syncs it.
 void writeTestFile(TempTestFile& file, uint64_t size, const TestPattern& pattern, BufferRing& buffers,
                    const std::string& label, BlockIo& io) {
+  file.reserve(size, label);
   TransferGuard guard(io);
   std::deque<Piece> running;
   uint64_t index = 0;

@@ -76,6 +76,15 @@ void TempTestFile::useDirect(bool on) {
   if (setDirectFlag(fd_, on)) direct_ = on;
 }
 
+void TempTestFile::reserve(uint64_t bytes, const std::string& driveLabel) {
+  if (bytes == 0 || ::fallocate(fd_, 0, 0, static_cast<off_t>(bytes)) == 0) return;
+  const int error = errno;
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
+    throw DrvFailure("The test file does not fit on " + driveLabel + " (" + systemText(error) + ")");
+  }
+  // No allocation ahead on this file system (EOPNOTSUPP and the like): the writes allocate.
+}
+
 void TempTestFile::syncToMedium(const std::string& driveLabel) {
   if (::fsync(fd_) != 0) {
     throw DrvFailure("Cannot write the test file to " + driveLabel + " (" + systemText(errno) + ")");

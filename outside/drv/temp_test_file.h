@@ -1,6 +1,7 @@
 #pragma once
 // The read-write tests' scratch file: a file without a name, so that nothing is left behind
 // however the test ends (an error, a kill, a logout, a power cut).
+#include <cstdint>
 #include <string>
 
 namespace hvx::drv {
@@ -29,6 +30,12 @@ class TempTestFile {
   // cache). Does nothing where the file system has no direct I/O.
   void useDirect(bool on);
   bool direct() const { return direct_; }
+
+  // Sets the file's blocks aside before it is written, so that a file that does not fit fails
+  // at once and the writes that follow overwrite blocks already allocated (on most file systems
+  // they then run side by side instead of one at a time). Does nothing where the file system
+  // cannot do it. Throws DrvFailure.
+  void reserve(uint64_t bytes, const std::string& driveLabel);
 
   // Writes everything to the medium, then drops the file's cached pages so that the read-back
   // comes from the drive. Throws DrvFailure.

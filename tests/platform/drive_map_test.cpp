@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <set>
@@ -238,6 +242,41 @@ TEST(DriveMapCacheLive, NothingChangedNothingRebuilt) {
   // Another program may mount something meanwhile; then exactly that is seen.
   EXPECT_LE(cache.generation(), built + 1);
   EXPECT_EQ(DriveMap::build(SysRoot("/")).drives().size(), cache.current().drives().size());
+}
+
+// The live mount table is watched through the kernel: a mount made after the map was built is
+// seen at the next call. The mount is made in a mount namespace of a child of its own, so the
+// machine's table is never touched; where this user may not make one, the test is skipped.
+TEST(DriveMapCacheLive, AMountIsSeenAtTheNextCall) {
+  hvx::testsupport::TempFolder target("hvx-mount-target");
+  int answer[2];
+  ASSERT_EQ(::pipe(answer), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char verdict = 'S';  // skipped: no namespace of our own
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+      hvx::platform::DriveMapCache cache(SysRoot("/"));
+      cache.current();
+      const uint64_t built = cache.generation();
+      cache.current();
+      const bool steady = cache.generation() == built;
+      verdict = ::mount("none", target.path().c_str(), "tmpfs", 0, nullptr) != 0 ? 'S'
+                : !steady                                                      ? 'R'  // rebuilt with no change
+                : (cache.current(), cache.generation() == built + 1)           ? 'Y'
+                                                                               : 'N';
+    }
+    if (::write(answer[1], &verdict, 1) != 1) ::_exit(3);
+    ::_exit(0);
+  }
+  ::close(answer[1]);
+  char verdict = 0;
+  EXPECT_EQ(::read(answer[0], &verdict, 1), 1);
+  ::close(answer[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  if (verdict == 'S') GTEST_SKIP() << "this user may not make a user and mount namespace to mount in";
+  EXPECT_EQ(verdict, 'Y') << "R: rebuilt although nothing changed; N: the mount was not seen";
 }
 
 // Whatever this machine is, the map keeps its own rules.
