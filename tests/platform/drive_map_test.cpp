@@ -302,7 +302,9 @@ TEST(DriveMapLive, FollowsTheLetterRules) {
     EXPECT_TRUE(drive.type == kDriveFixed || drive.type == kDriveRemovable || drive.type == kDriveCdRom);
     EXPECT_GE(rank, previousRank);
     previousRank = rank;
-    if (drive.type != kDriveCdRom) {
+    // Fixed drives are mounted file systems; removable and CD/DVD drives have their letters
+    // with or without a medium.
+    if (drive.type == kDriveFixed) {
       EXPECT_FALSE(drive.mountPoint.empty());
     }
     if (drive.mountPoint == "/") {
