@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <set>
 #include <sstream>
 
 // How Linux storage becomes drive letters:
@@ -92,10 +93,14 @@ std::vector<MountEntry> readMounts(const SysRoot& root) {
   return mounts;
 }
 
-// Every block device under /sys/block with its partitions, by kernel name and by major:minor.
+// Every block device under /sys/block with its partitions, by kernel name and by major:minor,
+// and which devices are stacked on which (device mapper, RAID). Each folder is read once, so
+// the work grows with the number of devices, however they are stacked.
 struct BlockIndex {
   std::map<std::string, BlockDevice> byName;
   std::map<std::string, std::string> nameByNumber;
+  std::map<std::string, std::vector<std::string>> slavesOf;  // "dm-1" -> {"sdb1"}
+  std::map<std::string, std::string> holderOf;               // "sdb1" -> "dm-1"
 
   explicit BlockIndex(const SysRoot& root) {
     for (const std::string& disk : root.list("/sys/block")) {
@@ -104,6 +109,9 @@ struct BlockIndex {
         const std::string folder = "/sys/block/" + disk + "/" + child;
         if (root.exists(folder + "/partition")) add(root, child, disk, folder);
       }
+      std::vector<std::string> slaves = root.list("/sys/block/" + disk + "/slaves");
+      for (const std::string& slave : slaves) holderOf.try_emplace(slave, disk);
+      if (!slaves.empty()) slavesOf[disk] = std::move(slaves);
     }
   }
 
@@ -116,6 +124,14 @@ struct BlockIndex {
     auto it = byName.find(name);
     return it == byName.end() ? nullptr : &it->second;
   }
+
+  // The whole disk a device belongs to ("sdb1" -> "sdb"); the name itself when unknown.
+  std::string diskOf(const std::string& name) const {
+    const BlockDevice* device = find(name);
+    return device == nullptr ? name : device->disk;
+  }
+
+  bool isStacked(const std::string& disk) const { return slavesOf.count(disk) != 0; }
 };
 
 std::string lexicalParent(const std::string& path) {
@@ -162,26 +178,43 @@ bool isFloppy(const std::string& disk) { return startsWith(disk, "fd"); }
 bool isOptical(const std::string& disk) { return startsWith(disk, "sr"); }
 
 // Removable media: the kernel's removable flag, anything attached over USB, SD cards in a
-// card reader; a device-mapper or RAID volume is removable when a disk beneath it is.
-bool isRemovableDisk(const SysRoot& root, const std::string& disk, int depth = 0) {
-  const std::string folder = "/sys/block/" + disk;
-  if (root.readInteger(folder + "/removable").value_or(0) == 1) return true;
-  if (auto target = root.readLink(folder); target && target->find("/usb") != std::string::npos) return true;
-  if (startsWith(disk, "mmcblk") && root.readLine(folder + "/device/type").value_or("") == "SD") return true;
-  if (depth < 4) {
-    for (const std::string& slave : root.list(folder + "/slaves")) {
-      // A slave may be a partition ("sdb1"); its disk is the folder holding it.
-      std::string slaveDisk = slave;
-      if (!root.isDirectory("/sys/block/" + slave)) {
-        if (auto parent = root.readLink("/sys/block/" + disk + "/slaves/" + slave)) {
-          slaveDisk = baseName(lexicalParent(*parent));
-        }
-      }
-      if (slaveDisk != disk && isRemovableDisk(root, slaveDisk, depth + 1)) return true;
-    }
+// card reader; a device-mapper or RAID volume is removable when a disk beneath it is. Each disk
+// is judged once.
+class RemovableDisks {
+ public:
+  RemovableDisks(const SysRoot& root, const BlockIndex& index) : root_(root), index_(index) {}
+
+  bool operator()(const std::string& disk) {
+    if (auto known = verdicts_.find(disk); known != verdicts_.end()) return known->second;
+    verdicts_[disk] = false;  // a loop in the stacking ends here
+    const bool removable = ownFlags(disk) || anySlaveRemovable(disk);
+    verdicts_[disk] = removable;
+    return removable;
   }
-  return false;
-}
+
+ private:
+  bool ownFlags(const std::string& disk) const {
+    const std::string folder = "/sys/block/" + disk;
+    if (root_.readInteger(folder + "/removable").value_or(0) == 1) return true;
+    if (auto target = root_.readLink(folder); target && target->find("/usb") != std::string::npos) return true;
+    return startsWith(disk, "mmcblk") && root_.readLine(folder + "/device/type").value_or("") == "SD";
+  }
+
+  bool anySlaveRemovable(const std::string& disk) {
+    auto slaves = index_.slavesOf.find(disk);
+    if (slaves == index_.slavesOf.end()) return false;
+    for (const std::string& slave : slaves->second) {
+      // A slave may be a partition ("sdb1"); its disk is what counts.
+      const std::string slaveDisk = index_.diskOf(slave);
+      if (slaveDisk != disk && (*this)(slaveDisk)) return true;
+    }
+    return false;
+  }
+
+  const SysRoot& root_;
+  const BlockIndex& index_;
+  std::map<std::string, bool> verdicts_;
+};
 
 // "sr10" sorts after "sr2".
 bool naturalLess(const std::string& a, const std::string& b) {
@@ -276,18 +309,55 @@ DriveMap DriveMap::build(const SysRoot& root) {
     return false;
   };
 
+  // Removable disks come from the block devices, mounted or not, so that their letters, and
+  // those of the CD/DVD drives after them, do not move when a medium is mounted: one drive per
+  // partition of each removable disk (the whole disk when it has none), in name order. A mounted
+  // volume stacked on such a partition (an encrypted stick) stands in the partition's place.
+  RemovableDisks isRemovable(root, index);
+  std::map<std::string, std::vector<std::string>> partitionsOf;
+  for (const auto& [name, device] : index.byName) {
+    if (name != device.disk) partitionsOf[device.disk].push_back(name);
+  }
+  std::set<std::string> placed;
+  for (const auto& [name, device] : index.byName) {
+    if (name != device.disk || isFloppy(name) || isOptical(name) || isVirtualStore(name) || index.isStacked(name)) {
+      continue;
+    }
+    if (!isRemovable(name)) continue;
+    std::vector<std::string> parts = partitionsOf[name];
+    std::sort(parts.begin(), parts.end(), naturalLess);
+    if (parts.empty()) parts.push_back(name);
+    for (const std::string& part : parts) {
+      // The first mounted device of the stack that starts at this partition.
+      std::string shown = part;
+      bool carriesRoot = part == rootDevice;
+      std::set<std::string> seen{part};
+      for (std::string at = part; !chosen.count(at);) {
+        auto holder = index.holderOf.find(at);
+        if (holder == index.holderOf.end() || !seen.insert(holder->second).second) break;
+        at = holder->second;
+        carriesRoot = carriesRoot || at == rootDevice;
+        if (chosen.count(at)) shown = at;
+      }
+      if (carriesRoot) continue;  // the system drive is C:
+      auto mount = chosen.find(shown);
+      removable.push_back(makeDrive(*index.find(shown), kDriveRemovable, mount == chosen.end() ? nullptr : mount->second));
+      placed.insert(shown);
+    }
+  }
+
   // The system drive is C: whatever carries it.
   if (!rootDevice.empty()) fixed.push_back(makeDrive(*index.find(rootDevice), kDriveFixed, chosen[rootDevice]));
   for (const std::string& name : order) {
-    if (name == rootDevice) continue;
+    if (name == rootDevice || placed.count(name) != 0) continue;
     const BlockDevice& device = *index.find(name);
     const MountEntry* mount = chosen[name];
     if (isFloppy(device.disk)) {
       attachMount(floppies, device.disk, mount);
     } else if (isOptical(device.disk)) {
       attachMount(optical, device.disk, mount);
-    } else if (isRemovableDisk(root, device.disk)) {
-      removable.push_back(makeDrive(device, kDriveRemovable, mount));
+    } else if (isRemovable(device.disk)) {
+      removable.push_back(makeDrive(device, kDriveRemovable, mount));  // stacked deeper than the list reaches
     } else {
       fixed.push_back(makeDrive(device, kDriveFixed, mount));
     }

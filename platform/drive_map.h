@@ -42,4 +42,32 @@ class DriveMap {
   std::vector<Drive> drives_;
 };
 
+// The drive map kept from call to call and built again only when the drives may have changed:
+// when the mount table (/proc/self/mountinfo) or the list of block devices (/sys/block) differs
+// from the one the map was built from. On the live system a change of the mount table is
+// learned from the kernel (poll on mountinfo) without reading it. One thread at a time.
+class DriveMapCache {
+ public:
+  explicit DriveMapCache(SysRoot root);
+  ~DriveMapCache();
+  DriveMapCache(const DriveMapCache&) = delete;
+  DriveMapCache& operator=(const DriveMapCache&) = delete;
+
+  const SysRoot& root() const { return root_; }
+  const DriveMap& current();
+  // How many times the map has been built: whoever keeps something of a drive (an open device)
+  // lets it go when this moves.
+  uint64_t generation() const { return generation_; }
+
+ private:
+  bool mountsChanged();
+
+  SysRoot root_;
+  int mountsFd_ = -1;  // the live mount table, watched with poll
+  std::string mounts_;  // the mount table of a fixture tree, compared as text
+  std::vector<std::string> blockNames_;
+  DriveMap map_;
+  uint64_t generation_ = 0;
+};
+
 }  // namespace hvx::platform

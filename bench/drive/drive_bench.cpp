@@ -1,12 +1,19 @@
-// Throughput of the sequential read-write kernel (write a file, sync it, read it back and compare)
-// on a scratch folder, against dd with direct I/O writing and reading a file of the same size on
-// the same file system. Both count the bytes written plus the bytes read per second of wall time,
-// file removal included.
+// The drive library through its exports against the tools a Linux user would pick instead, in
+// one run, interleaved round by round, as ratios of medians:
+// - seek: HXDT_DRVSeekTrack at random tracks of a disk image posing as drive C:'s device,
+//   against fio --rw=randread --bs=4k --direct=1 --iodepth=1 on the same image file;
+// - sequential read-write: HXDT_DRVSequentialReadWrite (write, sync, read back, compare)
+//   against fio --rw=write then --rw=read with --direct=1 --ioengine=psync at the library's
+//   transfer size (4 MiB), and against dd with direct I/O copying random data (not /dev/zero).
 //
-// The scratch folder is a new folder under $TMPDIR, or under <build>/bench/drive-scratch when
-// TMPDIR is not set; it is removed at the end. File size: --size_mib=N or HVX_DRIVE_BENCH_MIB
-// (MiB, rounded up to a multiple of 4), 256 by default.
+// Everything happens in a new scratch folder under $TMPDIR (else <build>/bench/drive-scratch),
+// removed at the end: a system tree whose drive C: is mounted on its "mount" folder, and the
+// image. The library is the one beside this program unless --library=PATH names another (an
+// older build, for before-and-after figures). Sizes: --size_mib=N for the read-write file (256),
+// --image_mib=N for the image (1024), --seeks=N per round (2000), --rounds=N (5).
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,105 +21,200 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
+#include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
-#include "outside/drv/drv_context.h"
-#include "outside/drv/overlapped_io.h"
-#include "outside/drv/read_write_kernels.h"
-#include "platform/drive_map.h"
-#include "platform/sysroot.h"
+#include "outside/drv/halvex_drv.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr int64_t kDdBlockBytes = 4 << 20;
-constexpr const char* kLibraryName = "drv_sequential_read_write";
-constexpr const char* kDdName = "dd_direct_write_then_read";
+struct Settings {
+  std::string library;
+  int64_t sizeMib = 256;
+  int64_t imageMib = 1024;
+  int seeks = 2000;
+  int rounds = 5;
+};
 
-std::string g_scratch;          // our own folder, made for this run
-int64_t g_sizeBytes = 256 << 20;
+Settings g_settings;
+std::string g_scratch;  // our own folder, made for this run
+std::string g_mount;    // drive C:
+std::string g_image;    // its device
 
-void setThroughput(benchmark::State& state) {
-  if (state.error_occurred()) return;
-  const double moved = 2.0 * static_cast<double>(g_sizeBytes) * static_cast<double>(state.iterations());
-  state.counters["bytes_per_second"] = benchmark::Counter(moved, benchmark::Counter::kIsRate);
+HXDT_DRVGetTracksNo_t g_tracksNo = nullptr;
+HXDT_DRVSeekTrack_t g_seekTrack = nullptr;
+HXDT_DRVSequentialReadWrite_t g_sequential = nullptr;
+HXDT_DRVGetLastErrorDescription_t g_lastError = nullptr;
+
+double seconds(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
-void LibrarySequentialReadWrite(benchmark::State& state) {
-  hvx::platform::Drive drive;
-  drive.letter = 'C';
-  drive.index = 2;
-  drive.type = hvx::platform::kDriveFixed;
-  drive.mountPoint = g_scratch;
-  hvx::drv::OverlappedIo io;
-  const hvx::drv::SpaceProbe space;
-  const hvx::drv::DrvContext context{hvx::platform::SysRoot::system(), io, space};
-  for (auto _ : state) {
-    try {
-      hvx::drv::sequentialReadWrite(drive, g_sizeBytes, context);
-    } catch (const hvx::drv::DrvFailure& failure) {
-      state.SkipWithError(failure.what());
-      break;
-    }
-  }
-  setThroughput(state);
+std::string lastError() {
+  char* text = g_lastError();
+  std::string out = text != nullptr ? text : "";
+  std::free(text);
+  return out;
 }
 
-// Runs dd with these arguments (no shell); true when it exits with 0.
-bool runDd(const std::vector<std::string>& arguments) {
+// Runs a program with these arguments (no shell); its standard output when it exits with 0.
+std::optional<std::string> run(const std::vector<std::string>& command) {
+  int out[2];
+  if (::pipe(out) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>("dd"));
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t child = 0;
-  if (::posix_spawnp(&child, "dd", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  const int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string text;
+  char buffer[65536];
+  ssize_t n;
+  while (spawned == 0 && (n = ::read(out[0], buffer, sizeof buffer)) != 0) {
+    if (n > 0) text.append(buffer, static_cast<size_t>(n));
+    else if (errno != EINTR) break;
+  }
+  ::close(out[0]);
+  if (spawned != 0) return std::nullopt;
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return false;
+    if (errno != EINTR) return std::nullopt;
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
 }
 
-void DdDirectWriteThenRead(benchmark::State& state) {
-  const std::string file = g_scratch + "/f";
-  const std::string count = std::to_string(g_sizeBytes / kDdBlockBytes);
+// The number after "key" : inside the JSON object that follows "section" : in fio's report.
+std::optional<double> fioNumber(const std::string& json, const std::string& section, const std::string& key) {
+  const size_t at = json.find("\"" + section + "\" : {");
+  if (at == std::string::npos) return std::nullopt;
+  const size_t field = json.find("\"" + key + "\" : ", at);
+  if (field == std::string::npos) return std::nullopt;
+  return std::strtod(json.c_str() + field + key.size() + 5, nullptr);
+}
+
+std::vector<std::string> fio(const std::string& file, const std::string& mode, const std::vector<std::string>& more) {
+  std::vector<std::string> command{"fio", "--name=bench", "--filename=" + file, "--rw=" + mode, "--direct=1",
+                                   "--ioengine=psync", "--output-format=json"};
+  command.insert(command.end(), more.begin(), more.end());
+  return command;
+}
+
+// ---------------------------------------------------------------- seeks
+
+void LibrarySeek(benchmark::State& state) {
+  const int32_t tracks = g_tracksNo(2);
+  if (tracks <= 0) return state.SkipWithError(("no track count: " + lastError()).c_str());
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int32_t> pick(0, tracks - 1);
   for (auto _ : state) {
-    const bool wrote = runDd({"if=/dev/zero", "of=" + file, "bs=4M", "count=" + count, "oflag=direct",
-                              "conv=fsync", "status=none"});
-    const bool read = wrote && runDd({"if=" + file, "of=/dev/null", "bs=4M", "iflag=direct", "status=none"});
-    ::unlink(file.c_str());
-    if (!read) {
-      state.SkipWithError(wrote ? "dd could not read the file back with direct I/O"
-                                : "dd could not write the file with direct I/O");
-      break;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < g_settings.seeks; ++i) {
+      if (g_seekTrack(2, pick(random)) == 0) return state.SkipWithError(("seek failed: " + lastError()).c_str());
     }
+    state.SetIterationTime(seconds(start));
   }
-  setThroughput(state);
 }
 
-// Prints as usual and keeps each run's throughput for the ratio.
+void FioRandomRead(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto report = run(fio(g_image, "randread",
+                                {"--bs=4k", "--iodepth=1", "--norandommap", "--randrepeat=0",
+                                 "--size=" + std::to_string(g_settings.imageMib) + "M",
+                                 "--number_ios=" + std::to_string(g_settings.seeks)}));
+    const auto iops = report ? fioNumber(*report, "read", "iops") : std::nullopt;
+    if (!iops || *iops <= 0) return state.SkipWithError("fio randread did not run");
+    state.SetIterationTime(g_settings.seeks / *iops);
+  }
+}
+
+// ---------------------------------------------------------------- sequential read-write
+
+int64_t sizeBytes() { return g_settings.sizeMib << 20; }
+
+void LibrarySequential(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (g_sequential(2, static_cast<int32_t>(sizeBytes())) == 0) {
+      return state.SkipWithError(("sequential read-write failed: " + lastError()).c_str());
+    }
+    state.SetIterationTime(seconds(start));
+  }
+}
+
+void FioWriteThenRead(benchmark::State& state) {
+  const std::string file = g_mount + "/fio.dat";
+  const std::string size = "--size=" + std::to_string(g_settings.sizeMib) + "M";
+  for (auto _ : state) {
+    const auto wrote = run(fio(file, "write", {"--bs=4M", size, "--end_fsync=1"}));
+    const auto read = wrote ? run(fio(file, "read", {"--bs=4M", size})) : std::nullopt;
+    ::unlink(file.c_str());
+    const auto writeRate = wrote ? fioNumber(*wrote, "write", "bw_bytes") : std::nullopt;
+    const auto readRate = read ? fioNumber(*read, "read", "bw_bytes") : std::nullopt;
+    if (!writeRate || !readRate || *writeRate <= 0 || *readRate <= 0) return state.SkipWithError("fio did not run");
+    state.SetIterationTime(sizeBytes() / *writeRate + sizeBytes() / *readRate);
+  }
+}
+
+void DdRandomDataWriteThenRead(benchmark::State& state) {
+  const std::string file = g_mount + "/dd.dat";
+  const std::string count = "count=" + std::to_string(g_settings.sizeMib / 4);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    // The image's random bytes are the source; after the first round they come from the cache.
+    const bool wrote = run({"dd", "if=" + g_image, "of=" + file, "bs=4M", count, "oflag=direct", "conv=fsync",
+                            "status=none"}).has_value();
+    const bool read = wrote && run({"dd", "if=" + file, "of=/dev/null", "bs=4M", "iflag=direct", "status=none"});
+    ::unlink(file.c_str());
+    if (!read) return state.SkipWithError("dd did not run");
+    state.SetIterationTime(seconds(start));
+  }
+}
+
+// ---------------------------------------------------------------- set-up and report
+
+struct Side {
+  const char* name;
+  void (*function)(benchmark::State&);
+};
+constexpr Side kSides[] = {{"seek/library", LibrarySeek},
+                           {"seek/fio_randread_4k_qd1", FioRandomRead},
+                           {"readwrite/library", LibrarySequential},
+                           {"readwrite/fio_psync_4M", FioWriteThenRead},
+                           {"readwrite/dd_direct_random_data", DdRandomDataWriteThenRead}};
+
+// Prints as usual and keeps each round's time per side.
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
-  // Colours only on a terminal, so that a saved log reads plainly.
   CollectingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const auto counter = run.counters.find("bytes_per_second");
-      if (counter != run.counters.end()) throughputs[run.run_name.function_name].push_back(counter->second.value);
+      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
+      const std::string name = run.run_name.function_name;
+      times[name.substr(0, name.find("/round"))].push_back(run.GetAdjustedRealTime() / 1e3 /
+                                                          static_cast<double>(run.iterations));
     }
     ConsoleReporter::ReportRuns(runs);
   }
-
-  std::map<std::string, std::vector<double>> throughputs;
+  std::map<std::string, std::vector<double>> times;  // seconds per run
 };
 
 double median(std::vector<double> values) {
@@ -121,53 +223,77 @@ double median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
-// MiB from "--size_mib=N" (taken out of argv) or HVX_DRIVE_BENCH_MIB; 0 when wrong.
-int64_t requestedMib(int& argc, char** argv) {
-  const char* text = std::getenv("HVX_DRIVE_BENCH_MIB");
-  constexpr const char* kFlag = "--size_mib=";
+bool writeFile(const std::string& path, const std::string& content) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+  return static_cast<bool>(out);
+}
+
+// The system tree: C: is partition sda1 mounted on g_mount, its device the image.
+bool makeTree() {
+  g_mount = g_scratch + "/mount";
+  g_image = g_scratch + "/dev/sda1";
+  const std::string sectors = std::to_string((g_settings.imageMib << 20) / 512) + "\n";
+  bool ok = writeFile(g_scratch + "/sys/block/sda/dev", "8:0\n") &&
+            writeFile(g_scratch + "/sys/block/sda/removable", "0\n") &&
+            writeFile(g_scratch + "/sys/block/sda/size", sectors) &&
+            writeFile(g_scratch + "/sys/block/sda/sda1/dev", "8:1\n") &&
+            writeFile(g_scratch + "/sys/block/sda/sda1/partition", "1\n") &&
+            writeFile(g_scratch + "/sys/block/sda/sda1/size", sectors) &&
+            writeFile(g_scratch + "/proc/self/mountinfo",
+                      "31 1 8:1 / " + g_mount + " rw,relatime shared:1 - ext4 /dev/sda1 rw\n");
+  std::filesystem::create_directories(g_mount);
+  std::filesystem::create_directories(g_scratch + "/dev");
+  // Random bytes, so that no side profits from a medium that compresses or deduplicates.
+  std::ofstream image(g_image, std::ios::binary);
+  std::mt19937_64 random(std::random_device{}());
+  std::vector<uint64_t> block((1 << 20) / sizeof(uint64_t));
+  for (int64_t mib = 0; ok && mib < g_settings.imageMib; ++mib) {
+    for (uint64_t& word : block) word = random();
+    image.write(reinterpret_cast<const char*>(block.data()), 1 << 20);
+    ok = static_cast<bool>(image);
+  }
+  return ok;
+}
+
+// --name=N options of our own, taken out of argv before the benchmark library sees it.
+bool parseSettings(int& argc, char** argv) {
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], kFlag, std::strlen(kFlag)) == 0) {
-      text = argv[i] + std::strlen(kFlag);
-    } else {
+    const std::string argument = argv[i];
+    const auto number = [&](const char* flag, auto& into) {
+      const std::string prefix = std::string("--") + flag + "=";
+      if (argument.rfind(prefix, 0) != 0) return false;
+      into = static_cast<std::remove_reference_t<decltype(into)>>(std::strtoll(argument.c_str() + prefix.size(), nullptr, 10));
+      return true;
+    };
+    if (argument.rfind("--library=", 0) == 0) {
+      g_settings.library = argument.substr(10);
+    } else if (!number("size_mib", g_settings.sizeMib) && !number("image_mib", g_settings.imageMib) &&
+               !number("seeks", g_settings.seeks) && !number("rounds", g_settings.rounds)) {
       argv[kept++] = argv[i];
     }
   }
   argc = kept;
-  if (text == nullptr || *text == '\0') return 256;
-  char* end = nullptr;
-  errno = 0;
-  const long long mib = std::strtoll(text, &end, 10);
-  if (errno != 0 || *end != '\0' || mib <= 0 || mib > (1LL << 20)) return 0;
-  return mib;
-}
-
-bool hasFlag(int argc, char** argv, const char* prefix) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0) return true;
-  return false;
+  return g_settings.sizeMib >= 4 && g_settings.sizeMib % 4 == 0 && g_settings.sizeMib < 2048 &&
+         g_settings.imageMib >= 1 && g_settings.seeks > 0 && g_settings.rounds > 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int64_t mib = requestedMib(argc, argv);
-  if (mib == 0) {
-    std::fprintf(stderr, "drive_bench: the file size must be a whole number of MiB from 1 to 1048576\n");
+  g_settings.library = HVX_DRIVE_BENCH_LIBRARY;
+  if (!parseSettings(argc, argv)) {
+    std::fprintf(stderr, "drive_bench: --size_mib must be a multiple of 4 below 2048; sizes, seeks and rounds above 0\n");
     return 2;
   }
-  const int64_t blockMib = kDdBlockBytes >> 20;
-  g_sizeBytes = (mib + blockMib - 1) / blockMib * kDdBlockBytes;
-
   std::string base;
   if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && *tmp != '\0') {
     base = tmp;
   } else {
     base = HVX_DRIVE_BENCH_SCRATCH;
-    if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
-      std::fprintf(stderr, "drive_bench: cannot make %s: %s\n", base.c_str(), std::strerror(errno));
-      return 1;
-    }
+    std::filesystem::create_directories(base);
   }
   std::string pattern = base + "/drvbench-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
@@ -175,38 +301,75 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_scratch = pattern;
-
-  // A few repetitions unless the command line asks for another number; a median needs them.
-  // Asked before Initialize, which takes its flags out of argv.
-  const int repetitions = hasFlag(argc, argv, "--benchmark_repetitions") ? 0 : 3;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    ::rmdir(g_scratch.c_str());
+  const auto cleanUp = [] {
+    std::error_code ignored;
+    std::filesystem::remove_all(g_scratch, ignored);
+  };
+  if (!makeTree()) {
+    std::fprintf(stderr, "drive_bench: cannot write the system tree in %s\n", g_scratch.c_str());
+    cleanUp();
     return 1;
   }
-  for (auto [name, function] : {std::pair{kLibraryName, &LibrarySequentialReadWrite},
-                                std::pair{kDdName, &DdDirectWriteThenRead}}) {
-    auto* bench = benchmark::RegisterBenchmark(name, function);
-    bench->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-    if (repetitions > 0) bench->Repetitions(repetitions);
+  // The library reads the tree's place once, at its first call.
+  ::setenv("HVX_SYSROOT", g_scratch.c_str(), 1);
+  void* library = ::dlopen(g_settings.library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    std::fprintf(stderr, "drive_bench: %s\n", ::dlerror());
+    cleanUp();
+    return 1;
   }
+  g_tracksNo = reinterpret_cast<HXDT_DRVGetTracksNo_t>(::dlsym(library, "HXDT_DRVGetTracksNo"));
+  g_seekTrack = reinterpret_cast<HXDT_DRVSeekTrack_t>(::dlsym(library, "HXDT_DRVSeekTrack"));
+  g_sequential = reinterpret_cast<HXDT_DRVSequentialReadWrite_t>(::dlsym(library, "HXDT_DRVSequentialReadWrite"));
+  g_lastError = reinterpret_cast<HXDT_DRVGetLastErrorDescription_t>(::dlsym(library, "HXDT_DRVGetLastErrorDescription"));
 
-  std::printf("File size %lld bytes in %s\n", static_cast<long long>(g_sizeBytes), g_scratch.c_str());
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    cleanUp();
+    return 1;
+  }
+  // Interleaved: every side once per round, so that a change of the machine's load between
+  // rounds falls on all sides alike.
+  for (int round = 1; round <= g_settings.rounds; ++round) {
+    for (const Side& side : kSides) {
+      benchmark::RegisterBenchmark((std::string(side.name) + "/round:" + std::to_string(round)).c_str(), side.function)
+          ->UseManualTime()
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  std::printf("Library %s\nRead-write file %lld MiB, image %lld MiB, %d seeks per round, %d rounds, in %s\n",
+              g_settings.library.c_str(), static_cast<long long>(g_settings.sizeMib),
+              static_cast<long long>(g_settings.imageMib), g_settings.seeks, g_settings.rounds, g_scratch.c_str());
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  ::rmdir(g_scratch.c_str());  // empty: each side removes its own file
+  cleanUp();
 
-  const auto library = reporter.throughputs.find(kLibraryName);
-  const auto dd = reporter.throughputs.find(kDdName);
-  if (library == reporter.throughputs.end() || dd == reporter.throughputs.end()) {
-    std::printf("No ratio: a side did not run to the end\n");
-    return 0;
+  const auto medianOf = [&](const char* side) {
+    const auto it = reporter.times.find(side);
+    return it == reporter.times.end() ? 0.0 : median(it->second);
+  };
+  const double librarySeek = medianOf("seek/library") / g_settings.seeks;
+  const double fioSeek = medianOf("seek/fio_randread_4k_qd1") / g_settings.seeks;
+  const double moved = 2.0 * static_cast<double>(sizeBytes());
+  const auto rate = [&](const char* side) {
+    const double time = medianOf(side);
+    return time > 0 ? moved / time : 0.0;
+  };
+  const double libraryRate = rate("readwrite/library");
+  const double fioRate = rate("readwrite/fio_psync_4M");
+  const double ddRate = rate("readwrite/dd_direct_random_data");
+  std::printf("\nMedians of %d interleaved rounds\n", g_settings.rounds);
+  if (librarySeek > 0 && fioSeek > 0) {
+    std::printf("seek: library %.1f us, fio randread 4k QD1 %.1f us; library / fio = %.2fx (goal <= 1.2x)\n",
+                librarySeek * 1e6, fioSeek * 1e6, librarySeek / fioSeek);
   }
-  const double libraryMedian = median(library->second);
-  const double ddMedian = median(dd->second);
-  std::printf("Median throughput: library %.1f MB/s (%zu runs), dd %.1f MB/s (%zu runs)\n", libraryMedian / 1e6,
-              library->second.size(), ddMedian / 1e6, dd->second.size());
-  std::printf("Ratio library / dd: %.3f\n", libraryMedian / ddMedian);
+  if (libraryRate > 0 && fioRate > 0 && ddRate > 0) {
+    std::printf("read-write: library %.0f MB/s, fio psync 4M %.0f MB/s, dd direct %.0f MB/s; library / fio = %.1f%% "
+                "(goal >= 95%%), library / dd = %.1f%%\n",
+                libraryRate / 1e6, fioRate / 1e6, ddRate / 1e6, 100.0 * libraryRate / fioRate,
+                100.0 * libraryRate / ddRate);
+  }
   return 0;
 }

@@ -13,4 +13,7 @@ int32_t trackCount(const platform::Drive& drive, const DrvContext& context);
 // 0 to trackCount - 1.
 void seekTrack(const platform::Drive& drive, int32_t track, const DrvContext& context);
 
+// The seek on a device the caller has opened.
+void seekTrackOn(DeviceReader& device, const platform::Drive& drive, int32_t track, BlockIo& io);
+
 }  // namespace hvx::drv

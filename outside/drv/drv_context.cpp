@@ -19,16 +19,20 @@ ssize_t BlockIo::writeAt(int fd, const void* buffer, size_t length, off_t offset
 }
 
 void BlockIo::startTransfer(Direction direction, int fd, unsigned char* buffer, size_t length, uint64_t offset) {
-  result_ = direction == Direction::kRead ? readFully(*this, fd, buffer, length, offset)
-                                          : writeFully(*this, fd, buffer, length, offset);
-  error_ = errno;
-  pending_ = true;
+  if (pending_ == kMaxInFlight) throw std::logic_error("too many transfers in flight");
+  const ssize_t result = direction == Direction::kRead ? readFully(*this, fd, buffer, length, offset)
+                                                       : writeFully(*this, fd, buffer, length, offset);
+  outcomes_[(first_ + pending_) % kMaxInFlight] = Outcome{result, errno};
+  ++pending_;
 }
 
 ssize_t BlockIo::finishTransfer() {
-  pending_ = false;
-  errno = error_;
-  return result_;
+  if (pending_ == 0) throw std::logic_error("no transfer in flight");
+  const Outcome outcome = outcomes_[first_];
+  first_ = (first_ + 1) % kMaxInFlight;
+  --pending_;
+  errno = outcome.error;
+  return outcome.result;
 }
 
 std::optional<FileSystemSpace> SpaceProbe::spaceOf(const std::string& folder) const {

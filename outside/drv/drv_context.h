@@ -22,38 +22,47 @@ class DrvFailure : public std::runtime_error {
 // the bytes moved or -1 with errno set, like pread/pwrite. Tests derive from it to corrupt or
 // fail transfers.
 //
-// A kernel may also overlap one whole transfer with its own work: startTransfer, then work,
-// then finishTransfer, which gives what readFully/writeFully would (bytes moved, fewer only at
-// the end of a file when reading, or -1 with errno). Here the transfer runs at once, through
-// readAt/writeAt; OverlappedIo runs it in the background.
+// A kernel may also keep whole transfers in flight while it does its own work: startTransfer
+// (up to kMaxInFlight at once), then work, then finishTransfer, which ends the oldest started
+// transfer and gives what readFully/writeFully would (bytes moved, fewer only at the end of a
+// file when reading, or -1 with errno). Here each transfer runs at once, through
+// readAt/writeAt; OverlappedIo hands them to the kernel's asynchronous I/O.
 class BlockIo {
  public:
   enum class Direction { kRead, kWrite };
+  static constexpr size_t kMaxInFlight = 4;
 
   virtual ~BlockIo() = default;
   virtual ssize_t readAt(int fd, void* buffer, size_t length, off_t offset);
   virtual ssize_t writeAt(int fd, const void* buffer, size_t length, off_t offset);
 
-  // The buffer must stay alive and untouched until finishTransfer returns.
+  // The buffer must stay alive and untouched until its finishTransfer returns. Starting more
+  // than kMaxInFlight transfers is a fault of the caller (std::logic_error).
   virtual void startTransfer(Direction direction, int fd, unsigned char* buffer, size_t length, uint64_t offset);
+  // Ends the oldest transfer still pending.
   virtual ssize_t finishTransfer();
-  bool transferPending() const { return pending_; }
+  size_t transfersPending() const { return pending_; }
+  bool transferPending() const { return pending_ > 0; }
 
  protected:
-  void setPending(bool pending) { pending_ = pending; }
+  void setPending(size_t pending) { pending_ = pending; }
 
  private:
-  bool pending_ = false;
-  ssize_t result_ = 0;
-  int error_ = 0;
+  struct Outcome {
+    ssize_t result;
+    int error;
+  };
+  size_t pending_ = 0;
+  Outcome outcomes_[kMaxInFlight] = {};  // of the transfers run at once, oldest at first_
+  size_t first_ = 0;
 };
 
-// Finishes a started transfer when a kernel leaves early, before its buffer goes away.
+// Finishes every started transfer when a kernel leaves early, before their buffers go away.
 class TransferGuard {
  public:
   explicit TransferGuard(BlockIo& io) : io_(io) {}
   ~TransferGuard() {
-    if (io_.transferPending()) io_.finishTransfer();
+    while (io_.transferPending()) io_.finishTransfer();
   }
   TransferGuard(const TransferGuard&) = delete;
   TransferGuard& operator=(const TransferGuard&) = delete;
@@ -76,10 +85,22 @@ class SpaceProbe {
   virtual std::optional<FileSystemSpace> spaceOf(const std::string& folder) const;
 };
 
+class DeviceReader;
+
+// Where the device kernels get a drive's device for reading. Without one they open it afresh
+// for each call; the library keeps it open from one seek to the next (DriveSession).
+class DeviceSource {
+ public:
+  virtual ~DeviceSource() = default;
+  // The drive's device, open for reading. Throws DeviceReader::Failure.
+  virtual DeviceReader& open(const platform::Drive& drive, const platform::SysRoot& root) = 0;
+};
+
 struct DrvContext {
   const platform::SysRoot& root;
   BlockIo& io;
   const SpaceProbe& space;
+  DeviceSource* devices = nullptr;
 };
 
 // "drive C:" for texts.

@@ -1,8 +1,10 @@
 #pragma once
-// The system's block I/O with overlapped transfers: a started transfer goes to the kernel's
-// asynchronous I/O and runs while the caller builds or checks the next piece of data. Where
-// asynchronous I/O is not available it falls back to transfers that run at once.
+// The system's block I/O with overlapped transfers: started transfers go to the kernel's
+// asynchronous I/O, several at a time, and run while the caller builds or checks other pieces
+// of data. Where asynchronous I/O is not available a transfer runs at once instead.
 // One object serves one kernel call at a time.
+#include <linux/aio_abi.h>
+
 #include <cstdint>
 
 #include "outside/drv/drv_context.h"
@@ -20,16 +22,27 @@ class OverlappedIo : public BlockIo {
   ssize_t finishTransfer() override;
 
  private:
-  bool ready();
+  // One transfer in flight (or, where it could not be submitted, already done).
+  struct Slot {
+    iocb block{};
+    Direction direction = Direction::kRead;
+    int fd = -1;
+    unsigned char* buffer = nullptr;
+    size_t length = 0;
+    uint64_t offset = 0;
+    bool done = false;
+    ssize_t result = 0;
+    int error = 0;
+  };
 
-  uint64_t context_ = 0;  // the kernel's aio_context_t
+  bool ready();
+  // Collects completions until the slot's transfer has ended. False when the kernel fails.
+  bool awaitSlot(Slot& slot);
+
+  aio_context_t context_ = 0;
   bool unavailable_ = false;
-  bool submitted_ = false;  // the pending transfer is in the kernel's hands
-  Direction direction_ = Direction::kRead;
-  int fd_ = -1;
-  unsigned char* buffer_ = nullptr;
-  size_t length_ = 0;
-  uint64_t offset_ = 0;
+  Slot slots_[kMaxInFlight];
+  size_t first_ = 0;  // the oldest pending slot
 };
 
 }  // namespace hvx::drv

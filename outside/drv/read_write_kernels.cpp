@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <random>
@@ -85,15 +86,20 @@ void requireFreeSpace(const FileSystemSpace& space, int64_t sizeBytes, const pla
   }
 }
 
-// Two transfer buffers: the drive moves one while the other is filled or checked.
-class BufferPair {
+// Transfers the drive has in flight at once while the kernel fills or checks another buffer.
+constexpr size_t kInFlight = 2;
+
+// The buffers of the transfers in flight and one more, used in turn.
+class BufferRing {
  public:
-  explicit BufferPair(size_t bytes) : first_(bytes), second_(bytes) {}
-  AlignedBuffer& operator[](uint64_t index) { return index % 2 == 0 ? first_ : second_; }
-  size_t size() const { return first_.size(); }
+  explicit BufferRing(size_t bytes) {
+    for (size_t i = 0; i < kInFlight + 1; ++i) buffers_.emplace_back(bytes);
+  }
+  AlignedBuffer& operator[](uint64_t index) { return buffers_[index % buffers_.size()]; }
+  size_t size() const { return buffers_.front().size(); }
 
  private:
-  AlignedBuffer first_, second_;
+  std::vector<AlignedBuffer> buffers_;
 };
 
 // One transfer of the test file.
@@ -155,53 +161,77 @@ void finishReadAndCompare(TempTestFile& file, BlockIo& io, const Piece& piece, c
   }
 }
 
-// Writes the whole test file, building each piece while the one before it is written, and syncs it.
-void writeTestFile(TempTestFile& file, uint64_t size, const TestPattern& pattern, BufferPair& buffers,
+// Writes the whole test file, building each piece while the pieces before it are written,
+// and syncs it.
+void writeTestFile(TempTestFile& file, uint64_t size, const TestPattern& pattern, BufferRing& buffers,
                    const std::string& label, BlockIo& io) {
+  file.reserve(size, label);
   TransferGuard guard(io);
-  std::optional<Piece> running;
+  std::deque<Piece> running;
   uint64_t index = 0;
   for (uint64_t offset = 0; offset < size; ++index) {
-    AlignedBuffer& buffer = buffers[index];
+    AlignedBuffer& buffer = buffers[index];  // its last transfer ended before the ring came round
     const Piece piece{buffer.data(), offset, static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - offset))};
     pattern.fill(piece.offset, piece.data, piece.count);
-    if (running) finishWrite(file, io, *running, label);
+    if (running.size() == kInFlight) {
+      finishWrite(file, io, running.front(), label);
+      running.pop_front();
+    }
     startPiece(file, io, BlockIo::Direction::kWrite, piece);
-    running = piece;
+    running.push_back(piece);
     offset += piece.count;
   }
-  if (running) finishWrite(file, io, *running, label);
+  for (; !running.empty(); running.pop_front()) finishWrite(file, io, running.front(), label);
   file.syncToMedium(label);
 }
 
-// Reads the whole test file back in order, checking each piece while the next one is read.
-void readBackInOrder(TempTestFile& file, uint64_t size, const TestPattern& pattern, BufferPair& buffers,
+// Reads the whole test file back in order, checking each piece while the next ones are read.
+void readBackInOrder(TempTestFile& file, uint64_t size, const TestPattern& pattern, BufferRing& buffers,
                      const std::string& label, BlockIo& io) {
   TransferGuard guard(io);
+  const uint64_t pieces = (size + buffers.size() - 1) / buffers.size();
   const auto pieceAt = [&](uint64_t index) {
     const uint64_t offset = index * buffers.size();
     return Piece{buffers[index].data(), offset, static_cast<size_t>(std::min<uint64_t>(buffers.size(), size - offset))};
   };
-  Piece running = pieceAt(0);
-  startPiece(file, io, BlockIo::Direction::kRead, running);
-  for (uint64_t index = 0;; ++index) {
-    const Piece done = running;
-    const bool more = done.offset + done.count < size;
+  std::deque<Piece> running;
+  uint64_t next = 0;
+  for (; next < pieces && next < kInFlight; ++next) {
+    running.push_back(pieceAt(next));
+    startPiece(file, io, BlockIo::Direction::kRead, running.back());
+  }
+  while (!running.empty()) {
+    const Piece done = running.front();
+    running.pop_front();
     finishReadAndCompare(file, io, done, pattern, label, [&] {
-      if (!more) return;
-      running = pieceAt(index + 1);
-      startPiece(file, io, BlockIo::Direction::kRead, running);
+      if (next == pieces) return;
+      running.push_back(pieceAt(next++));  // the buffer checked the round before
+      startPiece(file, io, BlockIo::Direction::kRead, running.back());
     });
-    if (!more) return;
   }
 }
 
-// Reads one piece of the test file and checks it.
-void readPieceAndCompare(TempTestFile& file, const Piece& piece, const TestPattern& pattern, const std::string& label,
-                         BlockIo& io) {
+// Reads blocks of the test file at the offsets `pick` gives, `count` of them, and checks each
+// while the next ones are read.
+void readRandomPieces(TempTestFile& file, int32_t count, const std::function<std::pair<uint64_t, size_t>()>& pick,
+                      const TestPattern& pattern, const std::string& label, BlockIo& io) {
   TransferGuard guard(io);
-  startPiece(file, io, BlockIo::Direction::kRead, piece);
-  finishReadAndCompare(file, io, piece, pattern, label);
+  BufferRing buffers(kRandomReadBytes);
+  std::deque<Piece> running;
+  int32_t next = 0;
+  const auto startNext = [&] {
+    const auto [offset, length] = pick();
+    running.push_back(Piece{buffers[static_cast<uint64_t>(next++)].data(), offset, length});
+    startPiece(file, io, BlockIo::Direction::kRead, running.back());
+  };
+  while (next < count && running.size() < kInFlight) startNext();
+  while (!running.empty()) {
+    const Piece done = running.front();
+    running.pop_front();
+    finishReadAndCompare(file, io, done, pattern, label, [&] {
+      if (next < count) startNext();
+    });
+  }
 }
 
 // How the test proceeds on a drive that can be written.
@@ -224,6 +254,12 @@ ExistingData existingDataOf(const platform::Drive& drive, uint64_t wanted) {
   ExistingData data = ExistingData::collect(drive.mountPoint, wanted);
   if (data.size() == 0) {
     throw DrvFailure("The medium in " + driveLabel(drive) + " is read-only and holds no readable data to test");
+  }
+  // Reading less than was asked is no pass of the test that was asked for.
+  if (data.size() < wanted) {
+    throw DrvFailure("The medium in " + driveLabel(drive) + " is read-only and holds only " +
+                     std::to_string(data.size()) + " bytes of readable data; the test asked to read " +
+                     std::to_string(wanted) + " bytes");
   }
   return data;
 }
@@ -248,7 +284,7 @@ void sequentialReadWrite(const platform::Drive& drive, int64_t sizeBytes, const 
 
   TempTestFile file(writable->folder, label);
   const TestPattern pattern(TestPattern::freshSeed());
-  BufferPair buffers(chunk);
+  BufferRing buffers(chunk);
   writeTestFile(file, size, pattern, buffers, label, context.io);
   readBackInOrder(file, size, pattern, buffers, label, context.io);
 }
@@ -279,14 +315,10 @@ void randomReadWrite(const platform::Drive& drive, int64_t sizeBytes, int32_t re
   TempTestFile file(writable->folder, label);
   const TestPattern pattern(TestPattern::freshSeed());
   {
-    BufferPair buffers(static_cast<size_t>(std::min<uint64_t>(kChunkBytes, size)));
+    BufferRing buffers(static_cast<size_t>(std::min<uint64_t>(kChunkBytes, size)));
     writeTestFile(file, size, pattern, buffers, label, context.io);
   }
-  AlignedBuffer buffer(kRandomReadBytes);
-  for (int32_t i = 0; i < readsNo; ++i) {
-    const auto [offset, count] = pick(size);
-    readPieceAndCompare(file, Piece{buffer.data(), offset, count}, pattern, label, context.io);
-  }
+  readRandomPieces(file, readsNo, [&] { return pick(size); }, pattern, label, context.io);
 }
 
 }  // namespace hvx::drv

@@ -26,20 +26,35 @@ bool setDirectFlag(int fd, bool on) {
   return wanted == flags || ::fcntl(fd, F_SETFL, wanted) == 0;
 }
 
+// The answers of an O_TMPFILE open that mean "not on this file system or kernel".
+bool unnamedUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
 }  // namespace
 
-TempTestFile::TempTestFile(const std::string& folder, const std::string& driveLabel) {
+TempTestFile::TempTestFile(const std::string& folder, const std::string& driveLabel, Creation creation) {
   const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   int lastError = 0;
-  for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-    const std::string candidate = base + randomName();
-    // O_EXCL: a name clash never opens a file that already exists.
-    fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd_ >= 0) {
-      path_ = candidate;
-    } else {
-      lastError = errno;
-      if (lastError != EEXIST) break;
+  if (creation == Creation::kAuto) {
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0) lastError = errno;
+  }
+  if (fd_ < 0 && (creation != Creation::kAuto || unnamedUnsupported(lastError))) {
+    for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+      const std::string candidate = base + randomName();
+      // O_EXCL: a name clash never opens a file that already exists.
+      fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd_ >= 0) {
+        // The name goes at once: from here on the file lives only as long as this descriptor.
+        if (::unlink(candidate.c_str()) != 0) {
+          lastError = errno;
+          ::close(fd_);
+          fd_ = -1;
+          break;
+        }
+      } else {
+        lastError = errno;
+        if (lastError != EEXIST) break;
+      }
     }
   }
   if (fd_ < 0) {
@@ -54,12 +69,20 @@ TempTestFile::TempTestFile(const std::string& folder, const std::string& driveLa
 
 TempTestFile::~TempTestFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!path_.empty()) ::unlink(path_.c_str());
 }
 
 void TempTestFile::useDirect(bool on) {
   if (!directCapable_ || on == direct_) return;
   if (setDirectFlag(fd_, on)) direct_ = on;
+}
+
+void TempTestFile::reserve(uint64_t bytes, const std::string& driveLabel) {
+  if (bytes == 0 || ::fallocate(fd_, 0, 0, static_cast<off_t>(bytes)) == 0) return;
+  const int error = errno;
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
+    throw DrvFailure("The test file does not fit on " + driveLabel + " (" + systemText(error) + ")");
+  }
+  // No allocation ahead on this file system (EOPNOTSUPP and the like): the writes allocate.
 }
 
 void TempTestFile::syncToMedium(const std::string& driveLabel) {

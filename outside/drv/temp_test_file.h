@@ -1,20 +1,29 @@
 #pragma once
-// The read-write tests' scratch file: a new hidden file that exists only while its owner lives.
+// The read-write tests' scratch file: a file without a name, so that nothing is left behind
+// however the test ends (an error, a kill, a logout, a power cut).
+#include <cstdint>
 #include <string>
 
 namespace hvx::drv {
 
 class TempTestFile {
  public:
-  // Creates a new file (never an existing one) named ".hvxdrv-<random>.tmp" in folder, with
-  // direct I/O switched on where the file system allows it. Throws DrvFailure.
-  TempTestFile(const std::string& folder, const std::string& driveLabel);
-  ~TempTestFile();  // closes and removes the file
+  // How the file comes to have no name.
+  enum class Creation {
+    kAuto,             // unnamed where the file system allows it, else named and unlinked at once
+    kNamedThenUnlink,  // always the second way (for tests of that path)
+  };
+
+  // Creates a new file in folder that no other program can open by name, with direct I/O
+  // switched on where the file system allows it: unnamed from the start (O_TMPFILE), or, on
+  // file systems without that, created under a fresh hidden name (never an existing file) and
+  // unlinked the moment after it is opened. Throws DrvFailure.
+  TempTestFile(const std::string& folder, const std::string& driveLabel, Creation creation = Creation::kAuto);
+  ~TempTestFile();  // closes the file; the file system frees it then
   TempTestFile(const TempTestFile&) = delete;
   TempTestFile& operator=(const TempTestFile&) = delete;
 
   int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
   bool directCapable() const { return directCapable_; }
 
   // Direct I/O on or off for the transfers that follow (unaligned tails go through the page
@@ -22,13 +31,18 @@ class TempTestFile {
   void useDirect(bool on);
   bool direct() const { return direct_; }
 
+  // Sets the file's blocks aside before it is written, so that a file that does not fit fails
+  // at once and the writes that follow overwrite blocks already allocated (on most file systems
+  // they then run side by side instead of one at a time). Does nothing where the file system
+  // cannot do it. Throws DrvFailure.
+  void reserve(uint64_t bytes, const std::string& driveLabel);
+
   // Writes everything to the medium, then drops the file's cached pages so that the read-back
   // comes from the drive. Throws DrvFailure.
   void syncToMedium(const std::string& driveLabel);
 
  private:
   int fd_ = -1;
-  std::string path_;
   bool directCapable_ = false;
   bool direct_ = false;
 };

@@ -81,4 +81,18 @@ TEST_F(DrvLibraryTest, FailuresReturnZeroAndTheirTextUntilTheNextCall) {
   EXPECT_EQ(lastErrorText(), "");
 }
 
+// The library keeps its drive map between calls, yet a drive unmounted between two seek steps
+// is seen at the next step, and seen again when it comes back.
+TEST_F(DrvLibraryTest, ADriveMapChangeBetweenTwoStepsIsSeen) {
+  const std::string table = fixture->rootPath() + "/proc/self/mountinfo";
+  const std::string mounted = hvx::testing::readWholeFile(table);
+  EXPECT_EQ(seekTrack(2, 1), 1);
+  hvx::testing::writeWholeFile(table, "22 1 0:21 / /proc rw,nosuid,nodev,noexec,relatime shared:12 - proc proc rw\n");
+  EXPECT_EQ(seekTrack(2, 1), 0);
+  EXPECT_EQ(lastErrorText(), "There is no drive C:");
+  hvx::testing::writeWholeFile(table, mounted);
+  EXPECT_EQ(seekTrack(2, 1), 1);
+  EXPECT_EQ(sequential(2, 8192), 1);
+}
+
 }  // namespace

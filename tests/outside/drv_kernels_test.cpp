@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <stdexcept>
 
 #include <cerrno>
 #include <cstring>
@@ -13,8 +17,10 @@
 
 #include "outside/drv/device_kernels.h"
 #include "outside/drv/drive_locator.h"
+#include "outside/drv/drive_session.h"
 #include "outside/drv/overlapped_io.h"
 #include "outside/drv/read_write_kernels.h"
+#include "outside/drv/temp_test_file.h"
 #include "outside/drv/test_pattern.h"
 #include "outside/drv/track_geometry.h"
 #include "tests/outside/drive_fixture.h"
@@ -164,6 +170,111 @@ TEST_F(DriveKernelTest, OverlappedTransfersWriteAndReadTheSameFile) {
   EXPECT_EQ(errno, EBADF);
 }
 
+// Counts how many transfers the kernel keeps in flight at once.
+class InFlightIo : public RecordingIo {
+ public:
+  size_t most = 0;
+  void startTransfer(Direction direction, int fd, unsigned char* buffer, size_t length, uint64_t offset) override {
+    BlockIo::startTransfer(direction, fd, buffer, length, offset);
+    most = std::max(most, transfersPending());
+  }
+};
+
+TEST_F(DriveKernelTest, TwoTransfersAreInFlightWithTheSameVerification) {
+  InFlightIo counting;
+  const DrvContext twoDeep{root, counting, space};
+  sequentialReadWrite(drive, (12 << 20) + 5, twoDeep);
+  EXPECT_EQ(counting.most, 2u);
+  EXPECT_EQ(counting.bytesWritten, (12u << 20) + 5);
+  EXPECT_EQ(counting.bytesRead, (12u << 20) + 5);
+  counting = InFlightIo{};
+  randomReadWrite(drive, 64 * 4096, 9, twoDeep);
+  EXPECT_EQ(counting.most, 2u);
+  EXPECT_EQ(counting.reads.size(), 9u);
+
+  // A byte wrong in a piece read while the next one is in flight is still found, at its place.
+  for (off_t target : {off_t{0}, off_t{(4 << 20) + 17}, off_t{(8 << 20) + 4095}}) {
+    CorruptingIo corrupting;
+    corrupting.target = target;
+    const DrvContext faulty{root, corrupting, space};
+    EXPECT_THAT(failureOf([&] { sequentialReadWrite(drive, 12 << 20, faulty); }),
+                HasSubstr("(byte " + std::to_string(target) + " of the test file reads"));
+  }
+  EXPECT_THAT(fixture.mountEntries(), IsEmpty());
+}
+
+TEST_F(DriveKernelTest, OverlappedIoKeepsSeveralTransfersAndEndsThemInOrder) {
+  const std::string path = fixture.mountPoint() + "/data";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  OverlappedIo overlapped;
+  std::vector<std::vector<unsigned char>> pieces;
+  for (size_t i = 0; i < BlockIo::kMaxInFlight; ++i) pieces.emplace_back(8192, static_cast<unsigned char>(i + 1));
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    overlapped.startTransfer(BlockIo::Direction::kWrite, fd, pieces[i].data(), 8192, i * 8192);
+  }
+  EXPECT_EQ(overlapped.transfersPending(), BlockIo::kMaxInFlight);
+  EXPECT_THROW(overlapped.startTransfer(BlockIo::Direction::kWrite, fd, pieces[0].data(), 1, 0), std::logic_error);
+  while (overlapped.transferPending()) EXPECT_EQ(overlapped.finishTransfer(), 8192);
+  std::vector<std::vector<unsigned char>> back(pieces.size(), std::vector<unsigned char>(8192));
+  for (size_t i = 0; i < back.size(); ++i) {
+    overlapped.startTransfer(BlockIo::Direction::kRead, fd, back[i].data(), 8192, i * 8192);
+  }
+  for (size_t i = 0; i < back.size(); ++i) {
+    EXPECT_EQ(overlapped.finishTransfer(), 8192);
+    EXPECT_EQ(back[i], pieces[i]) << i;
+  }
+  EXPECT_THROW(overlapped.finishTransfer(), std::logic_error);
+  ::close(fd);
+}
+
+// A read-write step whose process is killed with SIGKILL halfway leaves nothing on the drive,
+// both where the file system makes unnamed files and where the file is named and unlinked.
+TEST_F(DriveKernelTest, AStepKilledMidwayLeavesNothingBehind) {
+  for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named then unlinked");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Signals the parent at the first write of the test file, then waits to be killed.
+      class StallingIo : public BlockIo {
+       public:
+        explicit StallingIo(int signal) : signal_(signal) {}
+        ssize_t writeAt(int fd, const void* buffer, size_t length, off_t offset) override {
+          const ssize_t n = BlockIo::writeAt(fd, buffer, length, offset);
+          if (::write(signal_, "w", 1) != 1) ::_exit(3);
+          for (;;) ::pause();
+          return n;
+        }
+
+       private:
+        int signal_;
+      } stalling(ready[1]);
+      const DrvContext stalled{root, stalling, space};
+      if (unnamed) {
+        sequentialReadWrite(drive, 1 << 20, stalled);
+      } else {
+        TempTestFile file(fixture.mountPoint(), "drive C:", TempTestFile::Creation::kNamedThenUnlink);
+        unsigned char byte = 1;
+        stalling.writeAt(file.fd(), &byte, 1, 0);
+      }
+      ::_exit(2);
+    }
+    ::close(ready[1]);
+    char mark = 0;
+    EXPECT_EQ(::read(ready[0], &mark, 1), 1);
+    ::close(ready[0]);
+    EXPECT_THAT(fixture.mountEntries(), IsEmpty());  // mid-step: the file has no name
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_THAT(fixture.mountEntries(), IsEmpty());
+  }
+}
+
 TEST_F(DriveKernelTest, RandomReadWriteReadsTheAskedNumberOfAlignedBlocks) {
   const int64_t size = 64 * 1024 + 100;
   randomReadWrite(drive, size, 50, context);
@@ -294,9 +405,15 @@ TEST_F(DriveKernelTest, ReadOnlyMediaAreReadTwiceAndNeverWritten) {
     io = RecordingIo{};
     sequentialReadWrite(medium, 25000, context);
     EXPECT_EQ(io.bytesRead, 2u * 25000u);  // the first 25000 bytes of the medium, twice
-    randomReadWrite(medium, 1 << 20, 8, context);
+    randomReadWrite(medium, 40000, 8, context);
     EXPECT_TRUE(io.writes.empty());
     EXPECT_EQ(fixture.mountEntries(), before);
+    // A medium that holds less than the test asks to read cannot pass it.
+    const std::string shortText =
+        "The medium in drive C: is read-only and holds only 40000 bytes of readable data; the test asked to "
+        "read 104857600 bytes";
+    EXPECT_EQ(failureOf([&] { sequentialReadWrite(medium, 100 << 20, context); }), shortText);
+    EXPECT_EQ(failureOf([&] { randomReadWrite(medium, 100 << 20, 8, context); }), shortText);
   }
 
   platform::Drive medium = drive;
@@ -405,6 +522,71 @@ TEST_F(DriveKernelTest, ADeviceThatCannotBeReadGivesAClearText) {
   EXPECT_EQ(failureOf([&] { seekTrack(noDevice, 0, context); }), "No device is known for drive C:");
   fixture.makeDeviceImage(0);
   EXPECT_EQ(failureOf([&] { seekTrack(drive, 0, context); }), "No disk in drive C:");
+}
+
+}  // namespace
+}  // namespace hvx::drv
+
+namespace hvx::drv {
+namespace {
+
+// The library's session: the drive map kept between calls and built again when the drives
+// change; the device kept open from seek to seek while it is still the same device.
+TEST(DriveSessionTest, AChangeOfTheDrivesBetweenTwoStepsIsSeen) {
+  hvx::testing::DriveFixture fixture;
+  DriveSession session{platform::SysRoot(fixture.rootPath())};
+  EXPECT_EQ(session.locate(2).mountPoint, fixture.mountPoint());
+  const std::string mounts = hvx::testing::readWholeFile(fixture.rootPath() + "/proc/self/mountinfo");
+
+  // Unmounted between two steps: C: is gone; mounted again: it is back.
+  hvx::testing::writeWholeFile(fixture.rootPath() + "/proc/self/mountinfo",
+                               "22 1 0:21 / /proc rw,nosuid,nodev,noexec,relatime shared:12 - proc proc rw\n");
+  EXPECT_THROW(session.locate(2), DrvFailure);
+  hvx::testing::writeWholeFile(fixture.rootPath() + "/proc/self/mountinfo", mounts);
+  EXPECT_EQ(session.locate(2).letter, 'C');
+
+  // A stick plugged in, not mounted: it becomes D: at once.
+  EXPECT_THROW(session.locate(3), DrvFailure);
+  hvx::testing::writeWholeFile(fixture.rootPath() + "/sys/block/sdb/dev", "8:16\n");
+  hvx::testing::writeWholeFile(fixture.rootPath() + "/sys/block/sdb/removable", "1\n");
+  const platform::Drive stick = session.locate(3);
+  EXPECT_EQ(stick.device, "/dev/sdb");
+  EXPECT_EQ(stick.type, platform::kDriveRemovable);
+  EXPECT_EQ(stick.mountPoint, "");
+}
+
+TEST(DriveSessionTest, TheDeviceStaysOpenFromSeekToSeekWhileItIsTheSameDevice) {
+  hvx::testing::DriveFixture fixture;
+  fixture.makeDeviceImage(8 << 20);
+  DriveSession session{platform::SysRoot(fixture.rootPath())};
+  BlockIo io;
+  const SpaceProbe space;
+  const DrvContext context{session.root(), io, space, &session};
+  const platform::Drive drive = session.locate(2);
+  EXPECT_EQ(trackCount(drive, context), 8);
+  const DeviceReader* first = &session.open(drive, session.root());
+  const int fd = first->fd();
+  seekTrack(drive, 7, context);
+  EXPECT_EQ(&session.open(drive, session.root()), first);
+  EXPECT_EQ(session.open(drive, session.root()).fd(), fd);
+
+  // A new medium of another size in its place: opened afresh, with its own tracks.
+  std::filesystem::remove(fixture.rootPath() + "/dev/sda1");
+  fixture.makeDeviceImage(4 << 20);
+  EXPECT_EQ(trackCount(drive, context), 4);
+  EXPECT_THROW(seekTrack(drive, 7, context), DrvFailure);
+  seekTrack(drive, 3, context);
+
+  // The device gone: the seek says so and why.
+  std::filesystem::remove(fixture.rootPath() + "/dev/sda1");
+  try {
+    seekTrack(drive, 0, context);
+    ADD_FAILURE() << "a seek on a missing device passed";
+  } catch (const DrvFailure& failure) {
+    EXPECT_EQ(std::string(failure.what()),
+              "Cannot find the device /dev/sda1 of drive C: (No such file or directory; the device is missing: "
+              "unplugged or switched off)");
+  }
 }
 
 }  // namespace

@@ -18,10 +18,25 @@ DriveTree::DriveTree() {
   WriteFile(sys + "/fd0/removable", "1\n");
   WriteFile(sys + "/sr0/dev", "11:0\n");
   WriteFile(sys + "/sr0/removable", "1\n");
-  WriteFile(root_.path() + "/proc/self/mountinfo",
-            "22 1 0:21 / /proc rw,nosuid,nodev,noexec,relatime shared:12 - proc proc rw\n"
-            "31 1 8:1 / " + mount_.path() + " rw,relatime shared:1 - ext4 /dev/sda1 rw\n");
+  ejectDisc();
 }
+
+namespace {
+
+std::string MountTable(const std::string& mountC, const std::string& disc) {
+  std::string table = "22 1 0:21 / /proc rw,nosuid,nodev,noexec,relatime shared:12 - proc proc rw\n"
+                      "31 1 8:1 / " + mountC + " rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
+  if (!disc.empty()) table += "40 1 11:0 / " + disc + " ro,nosuid,nodev,relatime shared:2 - iso9660 /dev/sr0 ro\n";
+  return table;
+}
+
+}  // namespace
+
+void DriveTree::insertDisc(const std::string& folder) const {
+  WriteFile(root_.path() + "/proc/self/mountinfo", MountTable(mount_.path(), folder));
+}
+
+void DriveTree::ejectDisc() const { WriteFile(root_.path() + "/proc/self/mountinfo", MountTable(mount_.path(), "")); }
 
 std::string DriveTree::deviceImagePath() const { return root_.path() + "/dev/sda1"; }
 

@@ -26,6 +26,10 @@ class DriveTree {
   void removeDeviceImage() const;
   std::string deviceImagePath() const;
 
+  // Mounts a disc in D: read-only (iso9660) on `folder`, or takes it out again.
+  void insertDisc(const std::string& folder) const;
+  void ejectDisc() const;
+
  private:
   TempFolder root_{"hvx-drive-tree"};
   TempFolder mount_{"hvx-drive-c"};

@@ -42,6 +42,14 @@ std::vector<int32_t> SeekTable(int32_t testType, int32_t trackCount, int32_t tra
   }
 }
 
+// What failed, then why, so that no error text is left without its cause. A library that gave
+// no reason is said to have given none.
+std::string WithCause(const std::string& what, const std::string& cause) {
+  std::string text = what;
+  if (!text.empty() && text.back() != ' ') text += ' ';
+  return text + (cause.empty() ? std::string("The disk-kernel library gave no reason.") : cause);
+}
+
 // Free bytes to KB, rounded half to even, in 64 bits.
 int64_t ToKB(uint64_t bytes) {
   uint64_t kb = bytes / 1024;
@@ -92,10 +100,18 @@ bool CDrive::Test(int32_t lngTestType) {
       name = kind.name + letter;
       explanation = kDiskNotInserted;
       const int64_t freeKB = GetDriveFreeSpaceKB();
-      if (freeKB < 0) return FailCheck(name, explanation, "Cannot retrieve available space for drive " + letter + ".");
+      if (freeKB < 0) {
+        return FailCheck(name, explanation, "Cannot retrieve available space for drive " + letter + ".",
+                         "There is no drive " + letter + ":.");
+      }
       explanation.clear();
       auto sizes = drive::ReadWriteSizesKB(freeKB, testFileSize_, testFileMaxSteps_);
-      if (!sizes) return FailCheck(name, explanation, "Insufficient space available on drive " + letter + ". ");
+      if (!sizes) {
+        return FailCheck(name, explanation, "Insufficient space available on drive " + letter + ". ",
+                         drive::FormatSizeKB(freeKB) + " available; the first test file is " +
+                             drive::FormatSizeKB(testFileSize_) + " and " + std::to_string(testFileMaxSteps_) +
+                             " file sizes are allowed.");
+      }
       steps = std::move(*sizes);
     } else if (kind.steps == StepKind::Seek) {
       const std::string letter = drive::DriveLetter(driveNo_);
@@ -103,7 +119,8 @@ bool CDrive::Test(int32_t lngTestType) {
       const int32_t trackCount = drive::drv::GetTracksNo(driveNo_);
       if (trackCount <= 0) {
         explanation = drive::drv::LastErrorDescription();
-        return FailCheck(name, explanation, "Cannot retrieve the number tracks for drive " + letter + ".");
+        return FailCheck(name, explanation, "Cannot retrieve the number tracks for drive " + letter + ".",
+                         explanation);
       }
       steps = SeekTable(lngTestType, trackCount, testTrackPercent_);
     }
@@ -138,8 +155,9 @@ bool CDrive::Test(int32_t lngTestType) {
   }
 }
 
-bool CDrive::FailCheck(const std::string& name, std::string& explanation, const std::string& description) {
-  RecordError(kLabel, hvx::ErrorInfo{0, description});
+bool CDrive::FailCheck(const std::string& name, std::string& explanation, const std::string& description,
+                       const std::string& cause) {
+  RecordError(kLabel, hvx::ErrorInfo{0, WithCause(description, cause)});
   RaiseLogComment(description);
   return ErrorTail(name, explanation);
 }
@@ -148,7 +166,7 @@ bool CDrive::FailStep(const std::string& name, std::string& explanation, int32_t
   explanation = drive::drv::LastErrorDescription();
   const std::string text = name + " error. Testing value: " + std::to_string(value);
   ReportFailedUnit(name, text);
-  RecordError(kLabel);
+  RecordError(kLabel, hvx::ErrorInfo{0, WithCause(text + ".", explanation)});
   return ErrorTail(name, explanation);
 }
 
@@ -178,7 +196,7 @@ bool CDrive::SingleStep(const std::string& name, const std::string& failure, int
     return true;
   }
   RaiseTestStatusInformation(name, "", failure, -1);
-  RecordError(kLabel);
+  RecordError(kLabel, hvx::ErrorInfo{0, WithCause(failure + ".", drive::drv::LastErrorDescription())});
   RaiseTestCompletion(name, TESTRES_ERROR);
   RaiseTestStatusInformation(name, "", GetEntireErrorDescription(), -1);
   return false;

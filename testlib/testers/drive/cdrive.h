@@ -54,10 +54,12 @@ class HVX_EXPORT CDrive : public IDrive, public TesterContract {
   // such drive. A drive without a medium raises its run-time error.
   int64_t GetDriveFreeSpaceKB() const;
 
-  // A check before the steps failed: the error fields hold `description` under "Test", the
-  // description goes to the log comment, then the error tail.
-  bool FailCheck(const std::string& name, std::string& explanation, const std::string& description);
-  // A library call in the steps returned 0.
+  // A check before the steps failed: the error fields hold `description` and its cause under
+  // "Test", the description goes to the log comment, then the error tail.
+  bool FailCheck(const std::string& name, std::string& explanation, const std::string& description,
+                 const std::string& cause);
+  // A library call in the steps returned 0: the error fields hold the step and the library's
+  // reason.
   bool FailStep(const std::string& name, std::string& explanation, int32_t value);
   // Completion with the failure explanation (when there is one) as TESTRES_OTHER, completion
   // with TESTRES_ERROR, the error status; returns False.

@@ -2,7 +2,11 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
+#include <string>
 
 #include "platform/drive_map.h"
 #include "runtime/error.h"
@@ -16,10 +20,19 @@ class SystemSpace : public IDriveSpace {
     // Drives come and go (media, mounts): the map is read afresh for every question.
     const auto drive = hvx::platform::DriveMap::build(hvx::platform::SysRoot::system()).byIndex(driveIndex);
     if (!drive) return std::nullopt;
-    if (drive->mountPoint.empty()) throw hvx::RuntimeError(kErrDiskNotReady, "Disk not ready");
+    const std::string letter(1, drive->letter);
+    if (drive->mountPoint.empty()) {
+      throw hvx::RuntimeError(kErrDiskNotReady, "Disk not ready: drive " + letter + ": has no mounted medium");
+    }
     struct statvfs info {};
-    if (::statvfs(drive->mountPoint.c_str(), &info) != 0) throw hvx::RuntimeError(kErrDiskNotReady, "Disk not ready");
-    const uint64_t blocks = info.f_bavail;
+    if (::statvfs(drive->mountPoint.c_str(), &info) != 0) {
+      throw hvx::RuntimeError(kErrDiskNotReady, "Disk not ready: the file system of drive " + letter + ": at " +
+                                                    drive->mountPoint + " cannot be read (" +
+                                                    std::strerror(errno) + ")");
+    }
+    // A read-only medium is tested by reading what it holds: that is the room its tests have.
+    const bool readOnly = drive->readOnly || drive->type == hvx::platform::kDriveCdRom || (info.f_flag & ST_RDONLY) != 0;
+    const uint64_t blocks = readOnly ? info.f_blocks - std::min<uint64_t>(info.f_bfree, info.f_blocks) : info.f_bavail;
     const uint64_t blockSize = info.f_frsize;
     if (blockSize != 0 && blocks > std::numeric_limits<uint64_t>::max() / blockSize)
       return std::numeric_limits<uint64_t>::max();

@@ -14,9 +14,11 @@ constexpr int kErrDiskNotReady = 71;
 class HVX_EXPORT IDriveSpace {
  public:
   virtual ~IDriveSpace() = default;
-  // Bytes the current user may still write on the drive with this index (A: = 0); nullopt when
-  // there is no such drive. Raises run-time error 71 "Disk not ready" for a drive without a
-  // mounted medium (an empty CD or floppy drive) or whose file system cannot be asked.
+  // Bytes the current user may still write on the drive with this index (A: = 0), or for a
+  // read-only medium (a CD/DVD) the bytes of data it holds, which its tests read instead;
+  // nullopt when there is no such drive. Raises run-time error 71 "Disk not ready" (with the
+  // reason) for a drive without a mounted medium (an empty CD or floppy drive, a stick that is
+  // not mounted) or whose file system cannot be asked.
   virtual std::optional<uint64_t> AvailableBytes(int32_t driveIndex) const = 0;
 };
 

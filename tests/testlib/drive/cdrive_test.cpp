@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -63,6 +65,19 @@ class CDriveTest : public ::testing::Test {
   ~CDriveTest() override {
     Drv().reset();
     hvx::NativeLibrary::clearOverrides();
+  }
+
+  // A new tester on C: with 10 GB free and a library that answers everything, for one case of a table.
+  void FreshStart() {
+    Drv().reset();
+    space->bytes[2] = 10485760 * kKB;
+    space->notReady.clear();
+    tester = std::make_shared<CDrive>(space);
+    tester->setEventSink(events);
+    tester->DriveNo(2);
+    tester->TestFileMaxSteps(10);
+    tester->TestFileSize(64);
+    tester->TestTrackPercent(100);
   }
 
   // The events of one read-write step that passed.
@@ -135,7 +150,9 @@ TEST_F(CDriveTest, AFailingStepEndsWithTheLibrarysText) {
   PassedReadWriteStep(want, name, "128 Kb", "seq 2 131072", 25, 50);
   want.insert(want.end(), {Status(name, "File size: 256 Kb", "", 50), "call seq 2 262144", Status(name, "", failure, -1),
                            Comment(failure), Completion("Data read back differs at byte 4096", TESTRES_OTHER),
-                           Completion(name, TESTRES_ERROR), Status(name, "", "[CDrive.Test] Error Code 0: ", -1)});
+                           Completion(name, TESTRES_ERROR),
+                           Status(name, "", "[CDrive.Test] Error Code 0: " + failure + ". Data read back differs at byte 4096",
+                                  -1)});
   EXPECT_EQ(events->lines(), want);
   EXPECT_EQ(Drv().calls.back(), "lasterror");  // fetched at once after the failed call
 }
@@ -230,7 +247,7 @@ TEST_F(CDriveTest, ChecksBeforeTheStepsEndInTheErrorTail) {
        {Comment("Cannot retrieve available space for drive D."), Completion(notInserted, TESTRES_OTHER),
         Completion("Sequential Read Write on Drive D", TESTRES_ERROR),
         Status("Sequential Read Write on Drive D", "",
-               "[CDrive.Test] Error Code 0: Cannot retrieve available space for drive D.", -1)}},
+               "[CDrive.Test] Error Code 0: Cannot retrieve available space for drive D. There is no drive D:.", -1)}},
       {"a drive without a medium",
        [](CDriveTest& t) {
          t.tester->DriveNo(0);
@@ -241,14 +258,23 @@ TEST_F(CDriveTest, ChecksBeforeTheStepsEndInTheErrorTail) {
         Status("Random Read Write on Drive A", "", "[CDrive.Test] Error Code 71: Disk not ready", -1)}},
       {"a full drive", [](CDriveTest& t) { t.space->bytes[2] = 0; }, TEST_DRV_SEQUENTIAL_READ,
        {Comment("Insufficient space available on drive C. "), Completion(seqC, TESTRES_ERROR),
-        Status(seqC, "", "[CDrive.Test] Error Code 0: Insufficient space available on drive C. ", -1)}},
+        Status(seqC, "",
+               "[CDrive.Test] Error Code 0: Insufficient space available on drive C. 0 Kb available; the first test "
+               "file is 64 Kb and 10 file sizes are allowed.",
+               -1)}},
       {"less room than the first file needs", [](CDriveTest& t) { t.space->bytes[2] = 40 * kKB; },
        TEST_DRV_SEQUENTIAL_READ,
        {Comment("Insufficient space available on drive C. "), Completion(seqC, TESTRES_ERROR),
-        Status(seqC, "", "[CDrive.Test] Error Code 0: Insufficient space available on drive C. ", -1)}},
+        Status(seqC, "",
+               "[CDrive.Test] Error Code 0: Insufficient space available on drive C. 40 Kb available; the first test "
+               "file is 64 Kb and 10 file sizes are allowed.",
+               -1)}},
       {"no file sizes allowed", [](CDriveTest& t) { t.tester->TestFileMaxSteps(0); }, TEST_DRV_SEQUENTIAL_READ,
        {Comment("Insufficient space available on drive C. "), Completion(seqC, TESTRES_ERROR),
-        Status(seqC, "", "[CDrive.Test] Error Code 0: Insufficient space available on drive C. ", -1)}},
+        Status(seqC, "",
+               "[CDrive.Test] Error Code 0: Insufficient space available on drive C. 10 Gb available; the first test "
+               "file is 64 Kb and 0 file sizes are allowed.",
+               -1)}},
       {"first file size 0", [](CDriveTest& t) { t.tester->TestFileSize(0); }, TEST_DRV_SEQUENTIAL_READ,
        {Completion(seqC, TESTRES_ERROR), Status(seqC, "", "[CDrive.Test] Error Code 11: Division by zero", -1)}},
       {"no track count",
@@ -259,7 +285,7 @@ TEST_F(CDriveTest, ChecksBeforeTheStepsEndInTheErrorTail) {
        {Comment("Cannot retrieve the number tracks for drive C."), Completion("No such device", TESTRES_OTHER),
         Completion("Funnel Seek on Drive C", TESTRES_ERROR),
         Status("Funnel Seek on Drive C", "",
-               "[CDrive.Test] Error Code 0: Cannot retrieve the number tracks for drive C.", -1)}},
+               "[CDrive.Test] Error Code 0: Cannot retrieve the number tracks for drive C. No such device", -1)}},
       {"no track to visit", [](CDriveTest& t) { t.tester->TestTrackPercent(0); }, TEST_DRV_SEQUENTIAL_SEEK,
        {Completion("Linear Seek on Drive C", TESTRES_ERROR),
         Status("Linear Seek on Drive C", "", "[CDrive.Test] Error Code 9: Subscript out of range", -1)}},
@@ -270,21 +296,63 @@ TEST_F(CDriveTest, ChecksBeforeTheStepsEndInTheErrorTail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CDriveTest& self = *this;
-    Drv().reset();
-    space->bytes[2] = 10485760 * kKB;
-    space->notReady.clear();
-    tester = std::make_shared<CDrive>(space);
-    tester->setEventSink(events);
-    tester->DriveNo(2);
-    tester->TestFileMaxSteps(10);
-    tester->TestFileSize(64);
-    tester->TestTrackPercent(100);
+    FreshStart();
     events->clear();
     c.arrange(self);
     EXPECT_FALSE(tester->Test(c.flag));
     EXPECT_EQ(events->lines(), c.want);
     // No step was tried.
     for (const auto& call : Drv().calls) EXPECT_TRUE(call == "tracks 2" || call == "lasterror") << call;
+  }
+}
+
+// Every way the tester can fail leaves an error text that says what failed and why in words:
+// never an empty description, never a bare number.
+TEST_F(CDriveTest, EveryFailureTextNamesItsCause) {
+  struct Case {
+    const char* what;
+    std::function<void(CDriveTest&)> arrange;
+    std::function<bool(CDrive&)> run;
+  };
+  const auto test = [](int32_t flag) { return [flag](CDrive& d) { return d.Test(flag); }; };
+  const Case cases[] = {
+      {"no such drive", [](CDriveTest& t) { t.tester->DriveNo(7); }, test(TEST_DRV_RANDOM_READ)},
+      {"no medium", [](CDriveTest& t) { t.space->notReady.insert(2); }, test(TEST_DRV_SEQUENTIAL_READ)},
+      {"full drive", [](CDriveTest& t) { t.space->bytes[2] = 0; }, test(TEST_DRV_SEQUENTIAL_READ)},
+      {"no track count", [](CDriveTest&) { Drv().tracks = -1; }, test(TEST_DRV_QUICK)},
+      {"no track count, no reason given",
+       [](CDriveTest&) {
+         Drv().tracks = 0;
+         Drv().tracksError = "";
+       },
+       test(TEST_DRV_RANDOM_SEEK)},
+      {"a seek fails", [](CDriveTest&) { Drv().failAtStep = 2; }, test(TEST_DRV_SEQUENTIAL_SEEK)},
+      {"a read-write step fails, no reason given",
+       [](CDriveTest&) {
+         Drv().failAtStep = 1;
+         Drv().stepError = "";
+       },
+       test(TEST_DRV_RANDOM_READ)},
+      {"an overflow", [](CDriveTest& t) { t.tester->TestTrackPercent(INT32_MAX); }, test(TEST_DRV_FUNNEL_SEEK)},
+      {"a single seek fails", [](CDriveTest&) { Drv().failAtStep = 1; }, [](CDrive& d) { return d.TestSeek(2, 5); }},
+      {"a single read-write fails, no reason given",
+       [](CDriveTest&) {
+         Drv().failAtStep = 1;
+         Drv().stepError = "";
+       },
+       [](CDrive& d) { return d.TestSeqRead(2, 4096); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshStart();
+    c.arrange(*this);
+    EXPECT_FALSE(c.run(*tester));
+    const std::string text = tester->GetEntireErrorDescription();
+    const size_t colon = text.find(": ");
+    ASSERT_NE(colon, std::string::npos) << text;
+    const std::string cause = text.substr(colon + 2);
+    EXPECT_GE(std::count_if(cause.begin(), cause.end(), [](unsigned char ch) { return std::isalpha(ch) != 0; }), 8)
+        << text;
   }
 }
 
@@ -389,12 +457,18 @@ TEST_F(CDriveTest, SingleStepsMakeOneCallOnTheDriveGiven) {
       Lines want{Status(c.name, "", "", 0), Status(c.name, c.parameters, "", 0), "call " + c.call};
       if (fails) {
         want.insert(want.end(), {Status(c.name, "", c.failure, -1), Completion(c.name, TESTRES_ERROR),
-                                 Status(c.name, "", "[CDrive.Test] Error Code 0: ", -1)});
+                                 Status(c.name, "",
+                                        "[CDrive.Test] Error Code 0: " + c.failure +
+                                            ". Data read back differs at byte 4096",
+                                        -1)});
       } else {
         want.insert(want.end(), {Status(c.name, "", "", 100), Completion(c.name, TESTRES_OK)});
       }
       EXPECT_EQ(events->lines(), want);
-      EXPECT_EQ(Drv().calls, std::vector<std::string>{c.call});  // the library's text is not fetched
+      // The library's reason is fetched only after a failure.
+      const std::vector<std::string> calls =
+          fails ? std::vector<std::string>{c.call, "lasterror"} : std::vector<std::string>{c.call};
+      EXPECT_EQ(Drv().calls, calls);
     }
   }
   EXPECT_EQ(pump.pumpCount(), 0);

@@ -16,6 +16,7 @@
 #include "testlib/testers/drive/cdrive.h"
 #include "tests/support/drive_tree.h"
 #include "tests/support/event_log.h"
+#include "tests/support/temp_folder.h"
 
 namespace hvxtest {
 namespace {
@@ -144,16 +145,19 @@ TEST_F(DriveEngineTest, FailuresReachTheClientWithTheirTexts) {
   const std::string quick = "Quick Test on Drive C", seqD = "Sequential Read Write on Drive D",
                     linearD = "Linear Seek on Drive D";
   const std::string stepFailure = quick + " error. Testing value: 0";
+  const std::string missing = " (No such file or directory; the device is missing: unplugged or switched off)";
+  const std::string missingC = "Cannot find the device /dev/sda1 of drive C:" + missing;
+  const std::string missingD = "Cannot find the device /dev/sr0 of drive D:" + missing;
   EXPECT_EQ(events->lines(),
-            (Lines{Status(quick, "", stepFailure, -1), Comment(stepFailure),
-                   Completion("Cannot find the device /dev/sda1 of drive C:", TESTRES_OTHER),
-                   Completion(quick, TESTRES_ERROR), Status(quick, "", "[CDrive.Test] Error Code 0: ", -1), Overall(33),
+            (Lines{Status(quick, "", stepFailure, -1), Comment(stepFailure), Completion(missingC, TESTRES_OTHER),
+                   Completion(quick, TESTRES_ERROR),
+                   Status(quick, "", "[CDrive.Test] Error Code 0: " + stepFailure + ". " + missingC, -1), Overall(33),
                    Completion("Disk not inserted in unit!", TESTRES_OTHER), Completion(seqD, TESTRES_ERROR),
-                   Status(seqD, "", "[CDrive.Test] Error Code 71: Disk not ready", -1), Overall(67),
-                   Comment("Cannot retrieve the number tracks for drive D."),
-                   Completion("Cannot find the device /dev/sr0 of drive D:", TESTRES_OTHER),
-                   Completion(linearD, TESTRES_ERROR),
-                   Status(linearD, "", "[CDrive.Test] Error Code 0: Cannot retrieve the number tracks for drive D.", -1),
+                   Status(seqD, "", "[CDrive.Test] Error Code 71: Disk not ready: drive D: has no mounted medium", -1),
+                   Overall(67), Comment("Cannot retrieve the number tracks for drive D."),
+                   Completion(missingD, TESTRES_OTHER), Completion(linearD, TESTRES_ERROR),
+                   Status(linearD, "",
+                          "[CDrive.Test] Error Code 0: Cannot retrieve the number tracks for drive D. " + missingD, -1),
                    Overall(100)}));
   for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(engine->Tests()->ItemByIdx(i)->result(), TESTRES_ERROR) << i;
   EXPECT_TRUE(tree->mountEntries().empty());
@@ -195,6 +199,29 @@ TEST_F(DriveEngineTest, AbortEndsTheRunningTestAfterItsStepAndSkipsTheRest) {
   EXPECT_TRUE(tree->mountEntries().empty());
 }
 
+// A disc cannot be written: its read-write tests read the data on it twice and compare, sized
+// by the data it holds instead of failing for want of free space.
+TEST_F(DriveEngineTest, ReadWriteTestsOfADiscReadItsData) {
+  hvx::testsupport::TempFolder disc("hvx-disc");
+  hvx::testsupport::WriteFile(disc.path() + "/track01.dat", std::string(400 << 10, 'a'));
+  hvx::testsupport::WriteFile(disc.path() + "/video/track02.dat", std::string(300 << 10, 'b'));
+  tree->insertDisc(disc.path());
+  engine->AddCDTest(0, TEST_DRV_SEQUENTIAL_READ, 3, 20, 3, 64, 100);
+  engine->AddCDTest(0, TEST_DRV_RANDOM_READ, 3, 20, 3, 64, 100);
+  engine->ExecuteTests();
+  tree->ejectDisc();
+  const std::string seq = "Sequential Read Write on Drive D", random = "Random Read Write on Drive D";
+  Lines want;
+  for (const std::string& name : {seq, random}) {
+    for (const auto& [size, percent] : {std::pair{"64 Kb", 33}, {"128 Kb", 67}, {"256 Kb", 100}})
+      want.push_back(Status(name, std::string("File size: ") + size, "", percent));
+    want.push_back(Completion(name, TESTRES_OK));  // the closing status adds no progress to relay
+    want.push_back(Overall(name == seq ? 50 : 100));
+  }
+  EXPECT_EQ(events->lines(), want);
+  EXPECT_EQ(disc.entries(), (std::vector<std::string>{"track01.dat", "video"}));
+}
+
 TEST_F(DriveEngineTest, ManualStepsRunOneCallEach) {
   engine->AddDriveManualTest(0x400 | 0x1000, 2, 65536, 1, 7);   // a 64 KB pass and the last track
   engine->AddDriveManualTest(0x1000, 2, 0, 0, 8);               // one past the last track
@@ -203,7 +230,11 @@ TEST_F(DriveEngineTest, ManualStepsRunOneCallEach) {
   EXPECT_EQ(events->lines(),
             (Lines{Status(seq, "", "", 100), Completion(seq, TESTRES_OK), Status(seek, "", "", 100),
                    Completion(seek, TESTRES_OK), Status(seek, "", "Seek track error. Testing Track: 8", -1),
-                   Completion(seek, TESTRES_ERROR), Status(seek, "", "[CDrive.Test] Error Code 0: ", -1)}));
+                   Completion(seek, TESTRES_ERROR),
+                   Status(seek, "",
+                          "[CDrive.Test] Error Code 0: Seek track error. Testing Track: 8. Track 8 is outside drive C: "
+                          "(tracks 0 to 7)",
+                          -1)}));
   EXPECT_EQ(engine->Tests()->ItemByIdx(1)->result(), TESTRES_OK);
   EXPECT_EQ(engine->Tests()->ItemByIdx(2)->result(), TESTRES_ERROR);
   EXPECT_TRUE(tree->mountEntries().empty());

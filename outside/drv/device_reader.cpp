@@ -1,0 +1,116 @@
+#include "outside/drv/device_reader.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "outside/drv/aligned_buffer.h"
+
+namespace hvx::drv {
+namespace {
+
+// Why a device could not be opened, in words a user can act on: the system's text and what
+// it means for a drive.
+std::string openFailureReason(int error) {
+  std::string reason = "(" + systemText(error);
+  switch (error) {
+    case EACCES:
+    case EPERM: reason += "; direct reads of a drive need read access to its device, usually given to root or the disk group"; break;
+    case EBUSY: reason += "; another program holds the device for itself"; break;
+    case ENOENT:
+    case ENXIO:
+    case ENODEV: reason += "; the device is missing: unplugged or switched off"; break;
+    default: break;
+  }
+  return reason + ")";
+}
+
+}  // namespace
+
+std::string noMediumText(const platform::Drive& drive) {
+  return (drive.type == platform::kDriveCdRom ? "No disc in " : "No disk in ") + driveLabel(drive);
+}
+
+DeviceReader::DeviceReader(const platform::Drive& drive, const platform::SysRoot& root) {
+  const std::string label = driveLabel(drive);
+  if (drive.device.empty()) throw DrvFailure("No device is known for " + label);
+  path_ = root.path(drive.device);
+  struct stat info {};
+  if (::stat(path_.c_str(), &info) != 0) {
+    const int error = errno;
+    fail(error, "Cannot find the device " + drive.device + " of " + label + " " + openFailureReason(error));
+  }
+  // Anything but a disk or a disk image (a tape, a terminal) might act on being opened.
+  if (!S_ISBLK(info.st_mode) && !S_ISREG(info.st_mode)) {
+    throw DrvFailure("The device " + drive.device + " of " + label + " is not a block device");
+  }
+  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
+  if (fd_ >= 0) {
+    direct_ = true;
+  } else if (errno == EINVAL) {
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd_ < 0) {
+    const int error = errno;
+    if (error == ENOMEDIUM) fail(error, noMediumText(drive));
+    fail(error, "Cannot open the device " + drive.device + " of " + label + " for reading " + openFailureReason(error));
+  }
+  if (::fstat(fd_, &info) != 0) {
+    const int error = errno;
+    fail(error, "Cannot read the device " + drive.device + " of " + label + " (" + systemText(error) + ")");
+  }
+  blockDevice_ = S_ISBLK(info.st_mode);
+  device_ = info.st_rdev;
+  fileDev_ = info.st_dev;
+  inode_ = info.st_ino;
+  if (!readSize()) {
+    const int error = errno;
+    fail(error, "Cannot read the size of the device " + drive.device + " of " + label + " (" + systemText(error) + ")");
+  }
+}
+
+DeviceReader::~DeviceReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool DeviceReader::readSize() {
+  if (blockDevice_) {
+    uint64_t bytes = 0;
+    int sector = 512;
+    if (::ioctl(fd_, BLKGETSIZE64, &bytes) != 0) return false;
+    if (::ioctl(fd_, BLKSSZGET, &sector) != 0 || sector < 512) sector = 512;
+    bytes_ = bytes;
+    blockBytes_ = static_cast<size_t>(sector);
+  } else {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) return false;
+    bytes_ = static_cast<uint64_t>(info.st_size);
+    blockBytes_ = direct_ ? kDirectAlignment : 512;
+  }
+  return true;
+}
+
+bool DeviceReader::stillCurrent() {
+  struct stat info {};
+  if (::stat(path_.c_str(), &info) != 0) return false;
+  const bool same = blockDevice_ ? S_ISBLK(info.st_mode) && info.st_rdev == device_
+                                 : S_ISREG(info.st_mode) && info.st_dev == fileDev_ && info.st_ino == inode_;
+  return same && readSize();
+}
+
+void DeviceReader::dropDirect() {
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags >= 0 && ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) == 0) direct_ = false;
+}
+
+void DeviceReader::fail(int error, const std::string& text) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  throw Failure(error, text);
+}
+
+}  // namespace hvx::drv
