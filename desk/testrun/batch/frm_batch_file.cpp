@@ -354,7 +354,7 @@ void frmBatchFile::imgViewLog_Click() {
   viewer.exec();
 }
 
-void frmBatchFile::imgClose_Click() { close(); }
+void frmBatchFile::imgClose_Click() { reject(); }   // the unload, as the frame's close does
 
 void frmBatchFile::done(int result) {
   unload();
