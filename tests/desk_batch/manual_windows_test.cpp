@@ -11,6 +11,7 @@
 #include "desk/testrun/manual/frm_test_mem.h"
 #include "desk/testrun/manual/manual_checks.h"
 #include "platform/fakes/recording_ui.h"
+#include "tests/desk_batch/box_texts.h"
 #include "tests/desk_starters/starter_support.h"
 
 namespace hvx::desk {
@@ -150,11 +151,7 @@ class ManualWindows : public ::testing::Test {
       out.push_back(params->ItemByIdx(i)->Name() + "=" + params->ItemByIdx(i)->Value().toString());
     return out;
   }
-  std::vector<std::string> texts() const {
-    std::vector<std::string> out;
-    for (const auto& box : ui_.messageBoxes()) out.push_back(box.text);
-    return out;
-  }
+  std::vector<std::string> texts() const { return testing::boxTexts(ui_); }
 
   platform::fakes::RecordingUi ui_;
   platform::fakes::ScopedUi scopedUi_{ui_};

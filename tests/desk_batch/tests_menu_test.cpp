@@ -13,6 +13,7 @@
 
 #include "desk/testrun/pickers/frm_log.h"
 #include "platform/fakes/recording_ui.h"
+#include "tests/desk_batch/box_texts.h"
 #include "tests/desk_starters/starter_support.h"
 #include "tests/desk_testrun/test_support.h"
 
@@ -82,11 +83,7 @@ class TestsMenu : public ::testing::Test {
     }
     return out;
   }
-  std::vector<std::string> boxTexts() const {
-    std::vector<std::string> out;
-    for (const auto& box : ui_.messageBoxes()) out.push_back(box.text);
-    return out;
-  }
+  std::vector<std::string> boxTexts() const { return testing::boxTexts(ui_); }
 
   platform::fakes::RecordingUi ui_;
   platform::fakes::ScopedUi scopedUi_{ui_};

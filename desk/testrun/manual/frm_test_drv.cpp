@@ -43,17 +43,10 @@ frmTestDRV::frmTestDRV(ManualWindowServices services, QWidget* parent)
   const int current = drvDrive_->findText(QStringLiteral("c:"));
   drvDrive_->setCurrentIndex(current >= 0 ? current : 0);
   layout->addWidget(drvDrive_, 1, 1);
-  auto addBox = [&](int row, const char* name, const QString& label, const QString& text) {
-    layout->addWidget(new QLabel(label, this), row, 0);
-    auto* box = new QLineEdit(text, this);
-    box->setObjectName(QString::fromUtf8(name));
-    layout->addWidget(box, row, 1);
-    return box;
-  };
-  txtFileLength_ = addBox(2, "txtFileLength", QStringLiteral("Input file size(octets)"), QStringLiteral("64000"));
-  txtNoCompars_ = addBox(3, "txtNoCompars", QStringLiteral("Number of comparations(for random test only)"),
+  txtFileLength_ = addBox(layout, 2, "txtFileLength", QStringLiteral("Input file size(octets)"), QStringLiteral("64000"));
+  txtNoCompars_ = addBox(layout, 3, "txtNoCompars", QStringLiteral("Number of comparations(for random test only)"),
                          QStringLiteral("1"));
-  txtTrack_ = addBox(4, "txtTrack", QStringLiteral("Input track"), QStringLiteral("1"));
+  txtTrack_ = addBox(layout, 4, "txtTrack", QStringLiteral("Input track"), QStringLiteral("1"));
   layout->addWidget(pictureButton("imgTestDRV", QStringLiteral("Start"), [this] { imgTestDRV_Click(); }), 5, 0);
   layout->addWidget(pictureButton("imgExit", QStringLiteral("Close"), [this] { imgExit_Click(); }), 5, 1);
 

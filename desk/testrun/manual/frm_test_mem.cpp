@@ -13,16 +13,9 @@ frmTestMem::frmTestMem(ManualWindowServices services, QWidget* parent)
     : ManualTestWindow(std::move(services), QStringLiteral("Memory Test"), parent) {
   setObjectName(QStringLiteral("frmTestMem"));
   auto* layout = new QGridLayout(this);
-  auto addBox = [&](int row, const char* name, const QString& label, const QString& text) {
-    layout->addWidget(new QLabel(label, this), row, 0);
-    auto* box = new QLineEdit(text, this);
-    box->setObjectName(QString::fromUtf8(name));
-    layout->addWidget(box, row, 1);
-    return box;
-  };
-  txtPercent_ = addBox(0, "txtPercent", QStringLiteral("Memory percent"), QStringLiteral("90"));
-  txtByteTest_ = addBox(1, "txtByteTest", QStringLiteral("Byte test"), QStringLiteral("0"));
-  txtMaxErrors_ = addBox(2, "txtMaxErrors", QStringLiteral("Max Error to report"), QStringLiteral("8"));
+  txtPercent_ = addBox(layout, 0, "txtPercent", QStringLiteral("Memory percent"), QStringLiteral("90"));
+  txtByteTest_ = addBox(layout, 1, "txtByteTest", QStringLiteral("Byte test"), QStringLiteral("0"));
+  txtMaxErrors_ = addBox(layout, 2, "txtMaxErrors", QStringLiteral("Max Error to report"), QStringLiteral("8"));
   auto* lblMaxErrors = new QLabel(QStringLiteral("MAX=8"), this);
   lblMaxErrors->setObjectName(QStringLiteral("lblMaxErrors"));
   layout->addWidget(lblMaxErrors, 2, 2);

@@ -1,6 +1,8 @@
 #include "desk/testrun/manual/manual_window.h"
 
 #include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -54,6 +56,15 @@ bool ManualTestWindow::checkAllBoxes() {
     if (!message.empty()) return failBox(entry.box, message);
   }
   return true;
+}
+
+QLineEdit* ManualTestWindow::addBox(QGridLayout* layout, int row, const char* name, const QString& label,
+                                    const QString& text) {
+  layout->addWidget(new QLabel(label, this), row, 0);
+  auto* box = new QLineEdit(text, this);
+  box->setObjectName(QString::fromUtf8(name));
+  layout->addWidget(box, row, 1);
+  return box;
 }
 
 QToolButton* ManualTestWindow::pictureButton(const char* name, const QString& face, std::function<void()> click) {

@@ -9,6 +9,7 @@
 
 #include "desk/testrun/manual/manual_run.h"
 
+class QGridLayout;
 class QLineEdit;
 class QToolButton;
 
@@ -28,6 +29,8 @@ class ManualTestWindow : public QDialog {
   // Checks every watched box in order, the one being edited too; false after the first
   // failure (its message shown, the focus in that box).
   bool checkAllBoxes();
+  // A labelled text box in a row of the window's grid.
+  QLineEdit* addBox(QGridLayout* layout, int row, const char* name, const QString& label, const QString& text);
   // A start or close picture: takes no focus.
   QToolButton* pictureButton(const char* name, const QString& face, std::function<void()> click);
   bool eventFilter(QObject* watched, QEvent* event) override;
