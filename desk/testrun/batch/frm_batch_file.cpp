@@ -95,8 +95,10 @@ void frmBatchFile::buildControls() {
 
   auto* fraOptions = new QGroupBox(QStringLiteral("Options"), this);
   auto* options = new QGridLayout(fraOptions);
-  options->addWidget(new QLabel(QStringLiteral("Number of test &passes"), fraOptions), 0, 0);
+  auto* passesLabel = new QLabel(QStringLiteral("Number of test &passes"), fraOptions);
+  options->addWidget(passesLabel, 0, 0);
   txtNoOfPasses_ = new QLineEdit(QStringLiteral("1"), fraOptions);
+  passesLabel->setBuddy(txtNoOfPasses_);   // Alt+P reaches the field
   txtNoOfPasses_->setObjectName(QStringLiteral("txtNoOfPasses"));
   txtNoOfPasses_->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(boxStyle));
   txtNoOfPasses_->installEventFilter(this);
