@@ -28,6 +28,7 @@
 #include "desk/main/settings_store.h"
 #include "desk/main/tool_launchers.h"
 #include "desk/testrun/launch/main_window_test_runs.h"
+#include "desk/testrun/menus/tests_menu.h"
 #include "platform/paths.h"
 #include "runtime/error.h"
 
@@ -101,6 +102,15 @@ frmMain::frmMain(Services services, QWidget* parent) : QMainWindow(parent), serv
     if (services_.openNetcardOptions) services_.openNetcardOptions();
   };
   testRuns_ = std::make_unique<MainWindowTestRuns>(std::move(runs));
+  TestsMenuCommands::Services menu;
+  menu.host = host_.get();
+  menu.runs = testRuns_.get();
+  menu.hardware = services_.pagesHardware;
+  menu.owner = this;
+  menu.programFolder = services_.programFolder;
+  menu.manual.runOptions.window.programFolder = services_.programFolder;
+  menu.batch.runOptions.window.programFolder = services_.programFolder;
+  testsMenu_ = std::make_unique<TestsMenuCommands>(std::move(menu));
 
   // Stacking, top first: cool bar, save browser, page container, tree, title strip.
   picTitles_->raise();
@@ -170,15 +180,16 @@ void frmMain::buildMenus() {
     if (command != MainCommand::kNone) connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
     menuItems_[item.name] = action;
   }
-  // The Tests menu's kinds and their tests: present, answering with the not-implemented box
-  // until test launching lands. Items are kept by control name and index ("mnuTestsProcessor(13)").
+  // The Tests menu's kinds and their tests. Items are kept by control name and index
+  // ("mnuTestsProcessor(13)").
   QMenu* tests = menus.at("&Tests");
   for (const TestsMenuSpec& kind : testsMenu()) {
     const std::string itemName = "mnuTestsItem(" + std::to_string(kind.itemIndex) + ")";
     if (*kind.control == '\0') {
       QAction* action = tests->addAction(QString::fromUtf8(kind.caption));
       action->setVisible(kind.visible);
-      connect(action, &QAction::triggered, this, [this] { notImplemented(); });
+      const int index = kind.itemIndex;
+      connect(action, &QAction::triggered, this, [this, index] { testsMenu_->mnuTestsItem_Click(index); });
       menuItems_[itemName] = action;
       continue;
     }
@@ -188,13 +199,16 @@ void frmMain::buildMenus() {
     captions.insert(captions.end(), kind.tests.begin(), kind.tests.end());
     for (size_t index = 0; index < captions.size(); ++index) {
       QAction* action = captions[index] == nullptr ? sub->addSeparator() : sub->addAction(QString::fromUtf8(captions[index]));
-      if (captions[index] != nullptr) connect(action, &QAction::triggered, this, [this] { notImplemented(); });
+      const std::string control = kind.control;
+      const int item = static_cast<int>(index);
+      if (captions[index] != nullptr)
+        connect(action, &QAction::triggered, this, [this, control, item] { testsMenu_->Click(control, item); });
       menuItems_[std::string(kind.control) + "(" + std::to_string(index) + ")"] = action;
     }
   }
 
-  // Page commands, remote mode, the session log, manual and batch testing: present, answering
-  // with the not-implemented box until their work lands.
+  // The session log, manual and batch testing; page commands and remote mode are present,
+  // answering with the not-implemented box until their work lands.
   for (const PendingMenuItemSpec& item : pendingMenuItems()) {
     const std::string path = item.menu;
     const bool submenuIsNew = path.find('/') != std::string::npos && menus.count(path) == 0;
@@ -202,7 +216,10 @@ void frmMain::buildMenus() {
     if (item.separatorBefore && !submenuIsNew) menu->addSeparator();
     QAction* action = menu->addAction(QString::fromUtf8(item.caption));
     if (*item.shortcut) action->setShortcut(QKeySequence(QString::fromUtf8(item.shortcut)));
-    connect(action, &QAction::triggered, this, [this] { notImplemented(); });
+    if (const std::optional<TestsMenuItem> testsItem = TestsMenuItemOf(item.menu, item.caption))
+      connect(action, &QAction::triggered, this, [this, testsItem] { testsMenu_->Click(*testsItem); });
+    else
+      connect(action, &QAction::triggered, this, [this] { notImplemented(); });
   }
 }
 
@@ -800,6 +817,19 @@ void frmMain::runCommand(MainCommand command) {
       }
       return;
     }
+    case C::kBatchFull:
+      testsMenu_->Click(TestsMenuItem::kBatchFull);
+      return;
+    case C::kBatchQuick:
+      testsMenu_->Click(TestsMenuItem::kBatchQuick);
+      return;
+    case C::kBatchOpen:
+      testsMenu_->Click(TestsMenuItem::kBatchOpen);
+      return;
+    case C::kBatchNew:
+      testsMenu_->Click(TestsMenuItem::kBatchNew);
+      return;
+    // Windows of the system tools.
     case C::kToolsCleanup:
     case C::kToolsEnvironmentVars:
     case C::kToolsFileExtensions:
@@ -809,11 +839,7 @@ void frmMain::runCommand(MainCommand command) {
       if (services_.runTool && services_.runTool(command)) return;
       notImplemented();
       return;
-    // Windows of batch testing and remote mode.
-    case C::kBatchFull:
-    case C::kBatchQuick:
-    case C::kBatchOpen:
-    case C::kBatchNew:
+    // Windows of remote mode.
     case C::kRemoteStart:
     case C::kRemoteStop:
     case C::kRemoteRestart:

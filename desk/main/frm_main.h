@@ -27,6 +27,7 @@ namespace hvx::desk {
 class CHardwareConfiguration;
 class IProgramStarter;
 class MainWindowTestRuns;
+class TestsMenuCommands;
 
 class frmMain : public QMainWindow, public IMainWindowHandlers {
   Q_OBJECT
@@ -86,6 +87,8 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
   PageHost& pageHost() { return *host_; }
   // The test runs started from the test pages (Run, Select All, the network boxes).
   MainWindowTestRuns& testRuns() { return *testRuns_; }
+  // The Tests and Batch testing menus.
+  TestsMenuCommands& testsMenuCommands() { return *testsMenu_; }
   IPageView* pageView() { return view_; }
   QWidget* browserWidget() { return wbBrowser_; }
   QTreeWidget* treeView() { return tvTreeView_; }
@@ -130,6 +133,7 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
   Services services_;
   std::unique_ptr<PageHost> host_;
   std::unique_ptr<MainWindowTestRuns> testRuns_;
+  std::unique_ptr<TestsMenuCommands> testsMenu_;
   IPageView* view_ = nullptr;
   std::unique_ptr<IPageView> ownedView_;
 

@@ -3,6 +3,7 @@
 // fresh engine. The window is created, the engine's events are forwarded to it, it is shown
 // modally and runs the tests; its HTML test log is handed back after it has closed.
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,11 @@ struct TestRunOptions {
   // test windows and the batch window do not.
   bool forwardLogComment = false;
 };
+
+// How a starter shows its run's window (tests put a scripted one in its place): returns the
+// window's HTML log once it has closed.
+using EngineRunWindow = std::function<std::string(QWidget* owner, const std::shared_ptr<hvxtest::CTestMain>& engine,
+                                                  const TestRunOptions& options)>;
 
 // Returns the window's mvarstrLog2HTML once the modal window has closed ("" when it was closed
 // before the run began). The window is never destroyed while the run is on the stack: it is

@@ -420,7 +420,7 @@ TEST_F(MainWindowTest, HiddenItemsAndMenuBarOrder) {
     EXPECT_FALSE(window->menuItem("mnuTestsItem(" + std::to_string(hiddenKind) + ")")->isVisible()) << hiddenKind;
 }
 
-TEST_F(MainWindowTest, TestsMenuHoldsEveryKindWithItsTestsUntilTestLaunchingLands) {
+TEST_F(MainWindowTest, TestsMenuHoldsEveryKindWithItsTests) {
   auto window = makeWindow();
   EXPECT_EQ(window->menuItem("mnuTestsProcessor(0)")->text(), "&Run All Tests");
   EXPECT_TRUE(window->menuItem("mnuTestsProcessor(2)")->isSeparator());
@@ -430,9 +430,11 @@ TEST_F(MainWindowTest, TestsMenuHoldsEveryKindWithItsTestsUntilTestLaunchingLand
   EXPECT_EQ(window->menuItem("mnuTestsCDDVD(6)")->text(), "&Quick Test");
   EXPECT_EQ(window->menuItem("mnuNetworkAdapterTests(5)")->text(), "&Write Test");
   EXPECT_EQ(window->menuItem("mnuTestsSerial(1)")->text(), "&Select Test");
-  window->menuItem("mnuTestsMemory(3)")->trigger();
-  ASSERT_FALSE(ui_.messageBoxes().empty());
-  EXPECT_EQ(lastBox().text, "This function is not implemented in the current version");
+  // "&Select Tests" opens the kind's page, waits for it and runs nothing.
+  window->menuItem("mnuTestsMemory(1)")->trigger();
+  EXPECT_EQ(window->pageHost().mlngPageID(), 202);
+  EXPECT_TRUE(window->pageHost().mbPageReady());
+  EXPECT_TRUE(ui_.messageBoxes().empty());
 }
 
 }  // namespace

@@ -1,0 +1,373 @@
+#include "desk/testrun/batch/frm_batch_file.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "desk/main/bas_tools.h"
+#include "desk/testrun/batch/batch_run.h"
+#include "desk/testrun/batch/batch_tree.h"
+#include "desk/testrun/batch_log.h"
+#include "desk/testrun/button_pictures.h"
+#include "desk/testrun/pickers/frm_log.h"
+#include "desk/testrun/program_version.h"
+#include "platform/paths.h"
+#include "runtime/error.h"
+#include "runtime/numeric.h"
+
+namespace hvx::desk {
+namespace {
+
+constexpr int kKeyRole = Qt::UserRole;
+const QColor kWindowColour(236, 233, 214);
+const QColor kBoxColour(239, 247, 255);
+
+int& openWindows() {
+  static int count = 0;
+  return count;
+}
+
+void warn(const std::string& title, const std::string& text) {
+  std::string t = title;
+  ShowWarning(t, text);
+}
+
+}  // namespace
+
+int BatchWindowsOpen() { return openWindows(); }
+
+frmBatchFile::frmBatchFile(Services services, QWidget* parent) : QDialog(parent), services_(std::move(services)) {
+  setObjectName(QStringLiteral("frmBatchFile"));
+  setWindowTitle(QStringLiteral("Batch testing"));
+  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowMinMaxButtonsHint);
+  buildControls();
+}
+
+frmBatchFile::~frmBatchFile() { unload(); }
+
+void frmBatchFile::buildControls() {
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, kWindowColour);
+  setPalette(colours);
+  setAutoFillBackground(true);
+  const QString boxStyle = QStringLiteral("background: %1;").arg(kBoxColour.name());
+
+  auto* fraTests = new QGroupBox(QStringLiteral("Tests selections"), this);
+  tvTests_ = new QTreeWidget(fraTests);
+  tvTests_->setObjectName(QStringLiteral("tvTests"));
+  tvTests_->setHeaderHidden(true);
+  tvTests_->setStyleSheet(QStringLiteral("QTreeWidget { %1 }").arg(boxStyle));
+  (new QVBoxLayout(fraTests))->addWidget(tvTests_);
+  connect(tvTests_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
+    if (!fromCode_) tvTests_NodeCheck(item);
+  });
+
+  auto* buttons = new QVBoxLayout;
+  auto addButton = [&](const char* name, const QString& text, void (frmBatchFile::*click)()) {
+    auto* button = new QToolButton(this);
+    button->setObjectName(QString::fromUtf8(name));
+    button->setFocusPolicy(Qt::NoFocus);   // a click leaves the focus (and its check) where it is
+    button->setIcon(QIcon(drawnButtonPicture(text)));
+    button->setIconSize(QSize(96, 32));
+    button->setToolTip(text);
+    button->setAutoRaise(true);
+    connect(button, &QToolButton::clicked, this, click);
+    buttons->addWidget(button);
+    return button;
+  };
+  addButton("imgSave", QStringLiteral("Save"), &frmBatchFile::imgSave_Click);
+  addButton("imgSaveAs", QStringLiteral("Save as"), &frmBatchFile::imgSaveAs_Click);
+  addButton("imgLoad", QStringLiteral("Load"), &frmBatchFile::imgLoad_Click);
+  addButton("imgRun", QStringLiteral("Run"), &frmBatchFile::imgRun_Click);
+  addButton("imgClose", QStringLiteral("Close"), &frmBatchFile::imgClose_Click);
+  buttons->addStretch();
+
+  auto* fraOptions = new QGroupBox(QStringLiteral("Options"), this);
+  auto* options = new QGridLayout(fraOptions);
+  auto* passesLabel = new QLabel(QStringLiteral("Number of test &passes"), fraOptions);
+  options->addWidget(passesLabel, 0, 0);
+  txtNoOfPasses_ = new QLineEdit(QStringLiteral("1"), fraOptions);
+  passesLabel->setBuddy(txtNoOfPasses_);   // Alt+P reaches the field
+  txtNoOfPasses_->setObjectName(QStringLiteral("txtNoOfPasses"));
+  txtNoOfPasses_->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(boxStyle));
+  txtNoOfPasses_->installEventFilter(this);
+  options->addWidget(txtNoOfPasses_, 0, 1);
+  chkSaveLogToFile_ = new QCheckBox(QStringLiteral("Save lo&g to a file"), fraOptions);
+  chkSaveLogToFile_->setObjectName(QStringLiteral("chkSaveLogToFile"));
+  chkSaveLogToFile_->setChecked(true);
+  connect(chkSaveLogToFile_, &QCheckBox::toggled, this, [this] { chkSaveLogToFile_Click(); });
+  options->addWidget(chkSaveLogToFile_, 1, 0, 1, 2);
+  options->addWidget(new QLabel(QStringLiteral("File name"), fraOptions), 2, 0);
+  txtFileName_ = new QLineEdit(QStringLiteral("log.txt"), fraOptions);
+  txtFileName_->setObjectName(QStringLiteral("txtFileName"));
+  txtFileName_->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(boxStyle));
+  options->addWidget(txtFileName_, 2, 1);
+  auto smallButton = [&](const char* name, const QString& text, void (frmBatchFile::*click)()) {
+    auto* button = new QToolButton(fraOptions);
+    button->setObjectName(QString::fromUtf8(name));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setText(text);
+    connect(button, &QToolButton::clicked, this, click);
+    return button;
+  };
+  imgBrowseLogFile_ = smallButton("imgBrowseLogFile", QStringLiteral("..."), &frmBatchFile::imgBrowseLogFile_Click);
+  imgViewLog_ = smallButton("imgViewLog", QStringLiteral("View"), &frmBatchFile::imgViewLog_Click);
+  options->addWidget(imgBrowseLogFile_, 2, 2);
+  options->addWidget(imgViewLog_, 2, 3);
+  // Exactly one of the two is always selected.
+  logChoice_ = new QButtonGroup(this);
+  logChoice_->setExclusive(true);
+  rbLogRewrite_[0] = new QRadioButton(QStringLiteral("Re-&write existing log file"), fraOptions);
+  rbLogRewrite_[1] = new QRadioButton(QStringLiteral("&Append to existing log file"), fraOptions);
+  for (int i = 0; i < 2; ++i) {
+    rbLogRewrite_[i]->setObjectName(QStringLiteral("rbLogRewrite%1").arg(i));
+    logChoice_->addButton(rbLogRewrite_[i], i);
+    options->addWidget(rbLogRewrite_[i], 3, i * 2, 1, 2);
+  }
+  rbLogRewrite_[0]->setChecked(true);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(fraTests, 1);
+  top->addLayout(buttons);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top, 1);
+  layout->addWidget(fraOptions);
+  resize(560, 600);
+}
+
+void frmBatchFile::showEvent(QShowEvent* event) {
+  if (!loaded_) Form_Load();
+  QDialog::showEvent(event);
+}
+
+void frmBatchFile::Form_Load() {
+  if (loaded_) return;
+  loaded_ = true;
+  ++openWindows();
+  batchLogState().open = true;
+  buildTree();
+  mobjBatchTestFile_ = CBatchTestFile();
+  mobjBatchTestFile_.Version(ProgramVersionText());
+  if (batchFile_.empty()) return;
+  std::string message;
+  if (!mobjBatchTestFile_.LoadFromFile(batchFile_, message)) {
+    warn("Error", message);
+    return;
+  }
+  if (!LoadBatchFileInControls(message)) warn("Error", message);
+}
+
+void frmBatchFile::buildTree() {
+  IHardwareFacade* hardware = services_.hardware;
+  BatchTreeMachine machine;
+  machine.cores = hardware ? hardware->GetCoresCount() : 0;
+  // Both questions are asked, always, and of this computer.
+  const bool has64 = hardware && hardware->HVX_CPUSuports64BitsRegisters();
+  const bool win64 = hardware && hardware->HVX_CPUIsWin64();
+  machine.has64BitRegisters = has64 && win64;
+  glngNetCardsNo_ = hardware ? hardware->GetNetCardsCount() : 0;
+  machine.netCards = glngNetCardsNo_;
+
+  fromCode_ = true;
+  tvTests_->clear();
+  std::map<std::string, QTreeWidgetItem*> items;
+  for (const BatchTreeNode& spec : BatchTreeNodes(machine)) {
+    auto* item = spec.parentKey.empty() ? new QTreeWidgetItem(tvTests_) : new QTreeWidgetItem(items.at(spec.parentKey));
+    item->setText(0, QString::fromStdString(spec.caption));
+    item->setData(0, kKeyRole, QString::fromStdString(spec.key));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, Qt::Unchecked);
+    items[spec.key] = item;
+  }
+  tvTests_->expandAll();
+  fromCode_ = false;
+  if (glngNetCardsNo_ == 0) ShowPlainMessage(kNetCardsMessage);
+}
+
+QTreeWidgetItem* frmBatchFile::node(const std::string& key) const {
+  for (QTreeWidgetItemIterator it(tvTests_); *it; ++it)
+    if ((*it)->data(0, kKeyRole).toString().toStdString() == key) return *it;
+  return nullptr;
+}
+
+std::vector<std::string> frmBatchFile::tickedKeys() const {
+  std::vector<std::string> keys;
+  for (QTreeWidgetItemIterator it(tvTests_); *it; ++it)
+    if ((*it)->checkState(0) == Qt::Checked) keys.push_back((*it)->data(0, kKeyRole).toString().toStdString());
+  return keys;
+}
+
+void frmBatchFile::setChecked(QTreeWidgetItem* item, bool on) {
+  const bool before = fromCode_;
+  fromCode_ = true;
+  item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+  fromCode_ = before;
+}
+
+void frmBatchFile::tvTests_NodeCheck(QTreeWidgetItem* item) {
+  // Every descendant takes the node's state; nothing changes upwards.
+  const bool on = item->checkState(0) == Qt::Checked;
+  std::vector<QTreeWidgetItem*> pending{item};
+  while (!pending.empty()) {
+    QTreeWidgetItem* current = pending.back();
+    pending.pop_back();
+    for (int i = current->childCount() - 1; i >= 0; --i) {
+      setChecked(current->child(i), on);
+      pending.push_back(current->child(i));
+    }
+  }
+}
+
+void frmBatchFile::chkSaveLogToFile_Click() {
+  const bool on = chkSaveLogToFile_->isChecked();
+  txtFileName_->setEnabled(on);
+  rbLogRewrite_[0]->setEnabled(on);
+  rbLogRewrite_[1]->setEnabled(on);
+  imgBrowseLogFile_->setEnabled(on);
+}
+
+bool frmBatchFile::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == txtNoOfPasses_ && event->type() == QEvent::FocusOut) txtNoOfPasses_LostFocus();
+  return QDialog::eventFilter(watched, event);
+}
+
+void frmBatchFile::txtNoOfPasses_LostFocus() {
+  int32_t passes = 0;
+  const std::string text = txtNoOfPasses_->text().toStdString();
+  if (!text.empty() && ParseBatchPasses(text, passes)) return;
+  warn("", kPassesMessage);
+  txtNoOfPasses_->setFocus();
+}
+
+bool frmBatchFile::LoadBatchFileInControls(std::string& strErrorMsg) {
+  try {
+    fromCode_ = true;
+    for (QTreeWidgetItemIterator it(tvTests_); *it; ++it) (*it)->setCheckState(0, Qt::Unchecked);
+    for (int32_t index = 0; index < mobjBatchTestFile_.BatchTestsNo(); ++index)
+      if (QTreeWidgetItem* item = node(mobjBatchTestFile_.BatchTestIDByIdx(index))) item->setCheckState(0, Qt::Checked);
+    fromCode_ = false;
+    txtNoOfPasses_->setText(QString::number(mobjBatchTestFile_.TestPasses()));
+    chkSaveLogToFile_->setChecked(mobjBatchTestFile_.CreateLog());
+    // One of the two choices is always selected: re-write, or append.
+    rbLogRewrite_[mobjBatchTestFile_.OverwriteLog() ? 0 : 1]->setChecked(true);
+    txtFileName_->setText(QString::fromStdString(mobjBatchTestFile_.LogFile()));
+    chkSaveLogToFile_Click();
+    return true;
+  } catch (...) {
+    fromCode_ = false;
+    const ErrorInfo error = currentErrorInfo();
+    strErrorMsg = "[frmBatchFile.LoadBatchFileInControls] Error " + std::to_string(error.number) + " - " + error.description;
+    return false;
+  }
+}
+
+std::string frmBatchFile::SelectBatchTestFileName(bool open) {
+  const FileDialog kind = open ? FileDialog::kOpenBatch : FileDialog::kSaveBatch;
+  if (services_.selectFile) return services_.selectFile(kind, batchFile_);
+  const QString filter = QStringLiteral("Halvex Batch File (*.bt)");
+  const QString start = QString::fromStdString(batchFile_);
+  const QString chosen = open ? QFileDialog::getOpenFileName(this, QStringLiteral("Load batch test file"), start, filter)
+                              : QFileDialog::getSaveFileName(this, QStringLiteral("Save batch test file"), start, filter,
+                                                             nullptr, QFileDialog::DontConfirmOverwrite);
+  return chosen.toStdString();
+}
+
+void frmBatchFile::imgLoad_Click() {
+  const std::string chosen = SelectBatchTestFileName(true);
+  if (chosen.empty()) return;   // a cancelled dialog keeps the batch as it was
+  // The file is read into a new object first: a file that is no batch file leaves the tree,
+  // the options and the current batch as they were.
+  CBatchTestFile loaded = mobjBatchTestFile_;
+  std::string message;
+  if (!loaded.LoadFromFile(chosen, message)) {
+    warn("Error", message);
+    return;
+  }
+  batchFile_ = chosen;
+  mobjBatchTestFile_ = std::move(loaded);
+  if (!LoadBatchFileInControls(message)) warn("Error", message);
+}
+
+void frmBatchFile::saveTo(bool choose) {
+  if (choose || batchFile_.empty()) {
+    const std::string chosen = SelectBatchTestFileName(false);
+    if (chosen.empty()) return;
+    batchFile_ = chosen;
+  }
+  mobjBatchTestFile_.ClearBatchTestIDs();
+  for (QTreeWidgetItemIterator it(tvTests_); *it; ++it)
+    if ((*it)->checkState(0) == Qt::Checked)
+      mobjBatchTestFile_.AddTestId((*it)->text(0).toStdString(), (*it)->data(0, kKeyRole).toString().toStdString());
+  int32_t passes = 1;
+  if (!ParseBatchPasses(txtNoOfPasses_->text().toStdString(), passes)) {
+    warn("", kPassesMessage);
+    return;
+  }
+  mobjBatchTestFile_.TestPasses(passes);
+  const bool logOn = chkSaveLogToFile_->isChecked();
+  mobjBatchTestFile_.CreateLog(logOn);
+  mobjBatchTestFile_.OverwriteLog(logOn && rbLogRewrite_[0]->isChecked());
+  mobjBatchTestFile_.LogFile(logOn ? txtFileName_->text().toStdString() : std::string());
+  std::string message;
+  if (!mobjBatchTestFile_.Save2File(batchFile_, message)) warn("Error saving batch file", message);
+}
+
+void frmBatchFile::imgSave_Click() { saveTo(false); }
+void frmBatchFile::imgSaveAs_Click() { saveTo(true); }
+
+void frmBatchFile::imgBrowseLogFile_Click() {
+  std::string chosen;
+  if (services_.selectFile) {
+    chosen = services_.selectFile(FileDialog::kSaveLog, txtFileName_->text().toStdString());
+  } else {
+    chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save log file"), txtFileName_->text(),
+                                          QStringLiteral("Halvex Log File (*.log)"))
+                 .toStdString();
+  }
+  if (!chosen.empty()) txtFileName_->setText(QString::fromStdString(chosen));
+}
+
+std::string frmBatchFile::logPath(const std::string& name) const {
+  if (name.find('/') != std::string::npos) return name;
+  const std::string folder = services_.logFolder.empty() ? platform::userDataFolder() : services_.logFolder;
+  return platform::joinPath(folder, name);
+}
+
+void frmBatchFile::imgViewLog_Click() {
+  const std::string path = logPath(txtFileName_->text().toStdString());
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    warn("", kCannotOpenLog);
+    return;
+  }
+  frmLog viewer(this);
+  viewer.LogFile = path;
+  viewer.exec();
+}
+
+void frmBatchFile::imgClose_Click() { reject(); }   // the unload, as the frame's close does
+
+void frmBatchFile::done(int result) {
+  unload();
+  QDialog::done(result);
+}
+
+void frmBatchFile::unload() {
+  if (!loaded_ || unloaded_) return;
+  unloaded_ = true;
+  // The open flag stays up while any other batch window is still open.
+  if (--openWindows() == 0) batchLogState().open = false;
+}
+
+}  // namespace hvx::desk

@@ -1,0 +1,125 @@
+#pragma once
+// The batch window: a tree of every test the system offers, the number of passes and the batch
+// log, saved to and loaded from batch files, and the batch run (every ticked test once per
+// pass, on a new engine in a new test window, or on the tested computer while the remote link
+// is connected).
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desk/main/global_settings.h"
+#include "desk/pages/main_window_services.h"
+#include "desk/testrun/batch/batch_test_file.h"
+#include "desk/testrun/batch/remote_batch_link.h"
+#include "desk/testrun/run_test_window.h"
+#include "testlib/engine/test_main.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QLineEdit;
+class QRadioButton;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace hvx::desk {
+
+class frmBatchFile : public QDialog {
+  Q_OBJECT
+ public:
+  enum class FileDialog { kOpenBatch, kSaveBatch, kSaveLog };
+
+  struct Services {
+    IHardwareFacade* hardware = nullptr;   // cores, drives and adapters (required)
+    // Where a log name without a folder goes: the per-user data folder when empty.
+    std::string logFolder;
+    IRemoteBatchLink* remote = nullptr;    // null: remoteBatchLink()
+    const GlobalSettingsRecord* globals = nullptr;   // null: GlobalSettings()
+    TestRunOptions runOptions;
+    // Null: HVXTest's engine and RunTestWindow.
+    std::function<std::shared_ptr<hvxtest::CTestMain>()> makeEngine;
+    EngineRunWindow runWindow;
+    // The chosen file name, "" when cancelled. Null: the Qt file dialogs.
+    std::function<std::string(FileDialog, const std::string& current)> selectFile;
+  };
+
+  static constexpr const char* kPassesMessage = "Number of test passes must be a number between 1 and 1000";
+  static constexpr const char* kNetCardsMessage = "An error has occured while search for net cards";
+  static constexpr const char* kCannotOpenLog = "Cannot open the log file.";
+
+  explicit frmBatchFile(Services services, QWidget* parent = nullptr);
+  ~frmBatchFile() override;
+
+  // The batch file loaded when the window opens and written by Save.
+  const std::string& BatchFile() const { return batchFile_; }
+  void BatchFile(std::string path) { batchFile_ = std::move(path); }
+
+  // Opening: builds the tree, creates the file object and loads BatchFile (done when shown).
+  void Form_Load();
+  // The user ticks or clears a node: its descendants follow.
+  void tvTests_NodeCheck(QTreeWidgetItem* node);
+  void chkSaveLogToFile_Click();
+  void txtNoOfPasses_LostFocus();
+  void imgBrowseLogFile_Click();
+  void imgViewLog_Click();
+  void imgSave_Click();
+  void imgSaveAs_Click();
+  void imgLoad_Click();
+  void imgRun_Click();
+  void imgClose_Click();
+
+  // What tests and callers read.
+  QTreeWidget* tvTests() const { return tvTests_; }
+  QTreeWidgetItem* node(const std::string& key) const;
+  std::vector<std::string> tickedKeys() const;   // in tree order
+  QLineEdit* txtNoOfPasses() const { return txtNoOfPasses_; }
+  QCheckBox* chkSaveLogToFile() const { return chkSaveLogToFile_; }
+  QLineEdit* txtFileName() const { return txtFileName_; }
+  QRadioButton* rbLogRewrite(int index) const { return rbLogRewrite_[index]; }
+  QToolButton* imgBrowseLogFile() const { return imgBrowseLogFile_; }
+  const CBatchTestFile& batchTestFile() const { return mobjBatchTestFile_; }
+  // The engine of the last run (kept until the next run or the window's end).
+  const std::shared_ptr<hvxtest::CTestMain>& mvaroMainTest() const { return mvaroMainTest_; }
+  // The log path of a name as typed: a name without a folder lies in the log folder.
+  std::string logPath(const std::string& name) const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void done(int result) override;   // every way the window closes (the unload)
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildControls();
+  void buildTree();
+  bool LoadBatchFileInControls(std::string& strErrorMsg);
+  void saveTo(bool choose);
+  std::string SelectBatchTestFileName(bool open);
+  void setChecked(QTreeWidgetItem* item, bool on);
+  void unload();
+
+  Services services_;
+  std::string batchFile_;
+  CBatchTestFile mobjBatchTestFile_;
+  std::shared_ptr<hvxtest::CTestMain> mvaroMainTest_;
+  int32_t glngNetCardsNo_ = 0;
+  bool loaded_ = false;
+  bool unloaded_ = false;
+  bool fromCode_ = false;   // ticks set by code raise no NodeCheck
+
+  QTreeWidget* tvTests_ = nullptr;
+  QLineEdit* txtNoOfPasses_ = nullptr;
+  QCheckBox* chkSaveLogToFile_ = nullptr;
+  QLineEdit* txtFileName_ = nullptr;
+  QToolButton* imgBrowseLogFile_ = nullptr;
+  QToolButton* imgViewLog_ = nullptr;
+  QRadioButton* rbLogRewrite_[2] = {nullptr, nullptr};
+  QButtonGroup* logChoice_ = nullptr;
+};
+
+// Batch windows open now (each one counts from its load to its unload).
+int BatchWindowsOpen();
+
+}  // namespace hvx::desk

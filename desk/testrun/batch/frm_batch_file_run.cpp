@@ -1,0 +1,101 @@
+// The batch window's run: the batch-log values, the route, the queue and the test window.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "desk/main/bas_tools.h"
+#include "desk/testrun/batch/batch_run.h"
+#include "desk/testrun/batch/frm_batch_file.h"
+#include "desk/testrun/batch_log.h"
+#include "runtime/error.h"
+
+namespace hvx::desk {
+namespace {
+
+// Batch logging is on only while its run goes on: afterwards runs started elsewhere write no
+// batch log and never empty it.
+class BatchLoggingDuringRun {
+ public:
+  BatchLoggingDuringRun(bool on, std::string path, bool rewrite) {
+    BatchLogState& state = batchLogState();
+    state.saveLog = on;
+    state.path = on ? std::move(path) : std::string();
+    state.rewrite = on && rewrite;
+  }
+  ~BatchLoggingDuringRun() {
+    BatchLogState& state = batchLogState();
+    state.saveLog = false;
+    state.rewrite = false;
+    state.path.clear();
+  }
+  BatchLoggingDuringRun(const BatchLoggingDuringRun&) = delete;
+  BatchLoggingDuringRun& operator=(const BatchLoggingDuringRun&) = delete;
+};
+
+}  // namespace
+
+
+void frmBatchFile::imgRun_Click() {
+  int32_t passes = 1;
+  if (!ParseBatchPasses(txtNoOfPasses_->text().toStdString(), passes)) {
+    std::string title;
+    ShowWarning(title, kPassesMessage);
+    txtNoOfPasses_->setFocus();
+    return;
+  }
+  // The previous run's engine goes; its window is already gone.
+  mvaroMainTest_.reset();
+  const bool logOn = chkSaveLogToFile_->isChecked();
+  BatchLoggingDuringRun logging(logOn, logPath(txtFileName_->text().toStdString()), rbLogRewrite_[0]->isChecked());
+
+  IRemoteBatchLink& remote = services_.remote ? *services_.remote : remoteBatchLink();
+  const bool viaRemote = remote.connected();   // one route for the whole run
+  BatchQueueInput input;
+  input.tickedKeys = tickedKeys();
+  input.passes = passes;
+  // The processor tests run on every core this computer (or the tested one) has.
+  input.cores = services_.hardware ? services_.hardware->GetCoresCount() : 0;
+  input.netCardsNo = glngNetCardsNo_;
+  input.hardware = services_.hardware;
+  input.globals = services_.globals;
+  try {
+    mvaroMainTest_ = services_.makeEngine ? services_.makeEngine() : hvxtest::CTestMain::Create();
+    if (!mvaroMainTest_) throw RuntimeError(91, "Object variable or With block variable not set");
+    if (viaRemote) {
+      std::unique_ptr<ITestBuilder> request = remote.newTestRequest();
+      if (!request) throw RuntimeError(91, "Object variable or With block variable not set");
+      QueueBatchTests(input, *request);
+      const BatchLogState& state = batchLogState();
+      remote.sendBatch({passes, state.saveLog, state.path, state.rewrite}, *request);
+    } else {
+      std::unique_ptr<ITestBuilder> engine = testMainBuilder(mvaroMainTest_);
+      QueueBatchTests(input, *engine);
+    }
+  } catch (...) {
+    const ErrorInfo error = currentErrorInfo();
+    std::string title;
+    ShowErrorMessage(title, "frmBatchFile", "imgRun_Click", error.description, error.number);
+    return;
+  }
+  if (services_.runWindow)
+    services_.runWindow(this, mvaroMainTest_, services_.runOptions);
+  else
+    RunTestWindow(this, mvaroMainTest_, services_.runOptions);
+}
+
+namespace {
+IRemoteBatchLink*& installedLink() {
+  static IRemoteBatchLink* link = nullptr;
+  return link;
+}
+}  // namespace
+
+IRemoteBatchLink& remoteBatchLink() {
+  static NoRemoteBatchLink none;
+  IRemoteBatchLink* link = installedLink();
+  return link ? *link : none;
+}
+
+void setRemoteBatchLink(IRemoteBatchLink* link) { installedLink() = link; }
+
+}  // namespace hvx::desk

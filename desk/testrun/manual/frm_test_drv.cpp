@@ -1,0 +1,82 @@
+#include "desk/testrun/manual/frm_test_drv.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "desk/testrun/manual/manual_checks.h"
+#include "runtime/numeric.h"
+
+namespace hvx::desk {
+namespace {
+
+// A box's value as sent: its leading number rounded half to even; 0 when it has none or the
+// number does not fit 32 bits (a disabled box is sent as it stands).
+int32_t sentValue(const QLineEdit* box) {
+  const double rounded = roundHalfEven(Val(box->text().toStdString()));
+  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return 0;
+  return static_cast<int32_t>(rounded);
+}
+
+}  // namespace
+
+frmTestDRV::frmTestDRV(ManualWindowServices services, QWidget* parent)
+    : ManualTestWindow(std::move(services), QStringLiteral("Drive Test"), parent) {
+  setObjectName(QStringLiteral("frmTestDRV"));
+  auto* layout = new QGridLayout(this);
+  layout->addWidget(new QLabel(QStringLiteral("Select function"), this), 0, 0);
+  cboTestType_ = new QComboBox(this);
+  cboTestType_->setObjectName(QStringLiteral("cboTestType"));
+  for (const std::string& name : DriveFunctions()) cboTestType_->addItem(QString::fromStdString(name));
+  layout->addWidget(cboTestType_, 0, 1);
+  layout->addWidget(new QLabel(QStringLiteral("Select drive"), this), 1, 0);
+  drvDrive_ = new QComboBox(this);
+  drvDrive_->setObjectName(QStringLiteral("drvDrive"));
+  // Every drive of the computer, as "c:".
+  int32_t mask = 0;
+  if (IHardwareFacade* hardware = run_.services().hardware)
+    for (int32_t type : {kDriveRemovable, kDriveFixed, kDriveCdRom}) mask |= hardware->GetDrives(type);
+  for (int bit = 0; bit < 26; ++bit)
+    if (mask & (1 << bit)) drvDrive_->addItem(QString(QChar('a' + bit)) + QStringLiteral(":"));
+  const int current = drvDrive_->findText(QStringLiteral("c:"));
+  drvDrive_->setCurrentIndex(current >= 0 ? current : 0);
+  layout->addWidget(drvDrive_, 1, 1);
+  txtFileLength_ = addBox(layout, 2, "txtFileLength", QStringLiteral("Input file size(octets)"), QStringLiteral("64000"));
+  txtNoCompars_ = addBox(layout, 3, "txtNoCompars", QStringLiteral("Number of comparations(for random test only)"),
+                         QStringLiteral("1"));
+  txtTrack_ = addBox(layout, 4, "txtTrack", QStringLiteral("Input track"), QStringLiteral("1"));
+  layout->addWidget(pictureButton("imgTestDRV", QStringLiteral("Start"), [this] { imgTestDRV_Click(); }), 5, 0);
+  layout->addWidget(pictureButton("imgExit", QStringLiteral("Close"), [this] { imgExit_Click(); }), 5, 1);
+
+  watchBox(txtFileLength_, [](const std::string& text) { return CheckDriveBox(DriveBox::kFileLength, text); });
+  watchBox(txtNoCompars_, [](const std::string& text) { return CheckDriveBox(DriveBox::kNoCompars, text); });
+  watchBox(txtTrack_, [](const std::string& text) { return CheckDriveBox(DriveBox::kTrack, text); });
+  connect(cboTestType_, &QComboBox::currentIndexChanged, this, [this] { cboTestType_Click(); });
+  cboTestType_->setCurrentIndex(0);
+  cboTestType_Click();
+}
+
+void frmTestDRV::cboTestType_Click() {
+  const int position = cboTestType_->currentIndex();
+  txtFileLength_->setEnabled(position == 0 || position == 1);
+  txtNoCompars_->setEnabled(position == 1);
+  txtTrack_->setEnabled(position == 2);
+}
+
+void frmTestDRV::imgTestDRV_Click() {
+  if (!checkAllBoxes()) return;
+  const QString drive = drvDrive_->currentText();
+  if (drive.isEmpty()) {
+    ShowManualMessage("No drive selected.");
+    return;
+  }
+  const int32_t driveIndex = drive.at(0).toLower().unicode() - 'a';
+  const int32_t code = DriveFunctionCode(cboTestType_->currentIndex());
+  const int32_t fileSize = sentValue(txtFileLength_), compars = sentValue(txtNoCompars_), track = sentValue(txtTrack_);
+  run_.run(this, [&](hvxtest::CTestMain& engine) { engine.AddDriveManualTest(code, driveIndex, fileSize, compars, track); },
+           "frmTestDRV", "imgTestDRV_Click");
+}
+
+}  // namespace hvx::desk

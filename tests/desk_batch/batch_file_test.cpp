@@ -1,0 +1,225 @@
+// Batch test files: the exact text written, save → load round trips (escapes, non-ASCII
+// names, the shipped full.bt and quick.bt), the reader's rules, and the load error of files
+// that are not batch files (truncated, empty, foreign, hostile).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "desk/testrun/batch/batch_test_file.h"
+#include "desk/testrun/batch/batch_tree.h"
+#include "tests/desk_testrun/test_support.h"
+
+namespace hvx::desk {
+namespace {
+
+using testing::readFile;
+using testing::scratchFolder;
+
+void writeText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string programFile(const char* name) { return std::string(std::getenv("HVX_BIN_DIR")) + "/" + name; }
+
+std::string header() { return "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<BATCHTESTFILE>\r\n"; }
+
+TEST(BatchFileFormat, SaveWritesTheLinesInOrderWithCrLfAndEscapes) {
+  CBatchTestFile file;
+  file.Version("3.5.3");
+  file.AddTestId("16 bits registers test", "T1_1");
+  file.AddTestId("A & <B>", "T2");
+  file.TestPasses(3);
+  file.CreateLog(true);
+  file.OverwriteLog(false);
+  file.LogFile("/tmp/a&b.log");
+  const std::filesystem::path path = scratchFolder("bt_format") / "one.bt";
+  std::string error;
+  ASSERT_TRUE(file.Save2File(path, error)) << error;
+  EXPECT_EQ(readFile(path), header() +
+                                "<VERSION NO=\"3.5.3\"></VERSION>\r\n<TESTS>\r\n"
+                                "<TEST>\r\n<NAME>16 bits registers test</NAME>\r\n<ID>T1_1</ID>\r\n</TEST>\r\n"
+                                "<TEST>\r\n<NAME>A &amp; &lt;B&gt;</NAME>\r\n<ID>T2</ID>\r\n</TEST>\r\n"
+                                "</TESTS>\r\n<TESTPASSES NO=\"3\"></TESTPASSES>\r\n<CREATELOG>True</CREATELOG>\r\n"
+                                "<OVERWRITELOG>False</OVERWRITELOG>\r\n<LOGFILE>/tmp/a&amp;b.log</LOGFILE>\r\n"
+                                "</BATCHTESTFILE>\r\n");
+  // An empty list: "<TESTS>" directly followed by "</TESTS>".
+  file.ClearBatchTestIDs();
+  EXPECT_NE(file.toText().find("<TESTS>\r\n</TESTS>\r\n"), std::string::npos);
+}
+
+TEST(BatchFileFormat, SavedValuesComeBackUnchanged) {
+  struct Case {
+    const char* what;
+    std::string version, name, id, logFile;
+    int32_t passes;
+    bool createLog, overwrite;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "3.5.3", "Flood 0", "T2_16", "log.txt", 1, true, true},
+      {"escapes", "1\"2<3>&", "Tom & \"Jerry\" <x>", "T4_2", "/home/u/a & b/<log>.txt", 1000, false, true},
+      {"non-ASCII", "3.5.3", "Prüfung – Größe ✓", "T1_1", "/tmp/Jörg/протокол.log", 2, true, false},
+      {"blanks kept", "3.5.3", "Random Read Write ", "T3_2", " log.txt ", 7, true, false},
+  };
+  const std::filesystem::path folder = scratchFolder("bt_roundtrip");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CBatchTestFile saved;
+    saved.Version(c.version);
+    saved.AddTestId(c.name, c.id);
+    saved.AddTestId("All tests", "T0");
+    saved.TestPasses(c.passes);
+    saved.CreateLog(c.createLog);
+    saved.OverwriteLog(c.overwrite);
+    saved.LogFile(c.logFile);
+    std::string error;
+    ASSERT_TRUE(saved.Save2File(folder / "case.bt", error)) << error;
+    CBatchTestFile loaded;
+    loaded.AddTestId("stale", "T9");
+    ASSERT_TRUE(loaded.LoadFromFile(folder / "case.bt", error)) << error;
+    EXPECT_EQ(loaded.Version(), c.version);
+    ASSERT_EQ(loaded.BatchTestsNo(), 2);
+    EXPECT_EQ(loaded.BatchTestNameByIdx(0), c.name);
+    EXPECT_EQ(loaded.BatchTestIDByIdx(0), c.id);
+    EXPECT_EQ(loaded.BatchTestIDByIdx(1), "T0");
+    EXPECT_EQ(loaded.TestPasses(), c.passes);
+    EXPECT_EQ(loaded.CreateLog(), c.createLog);
+    EXPECT_EQ(loaded.OverwriteLog(), c.overwrite);
+    EXPECT_EQ(loaded.LogFile(), c.logFile);
+    EXPECT_EQ(loaded.toText(), saved.toText());
+  }
+}
+
+TEST(BatchFileFormat, ShippedBatchesLoadWithKnownTestsAndRoundTrip) {
+  // Every test node the tree can have on a machine that has them all.
+  std::set<std::string> keys;
+  for (const BatchTreeNode& node : BatchTreeNodes({true, 4, 2})) keys.insert(node.key);
+  for (const char* name : {"full.bt", "quick.bt"}) {
+    SCOPED_TRACE(name);
+    CBatchTestFile file;
+    std::string error;
+    ASSERT_TRUE(file.LoadFromFile(programFile(name), error)) << error;
+    EXPECT_EQ(file.Version(), "3.5.3");
+    EXPECT_EQ(file.TestPasses(), 1);
+    EXPECT_TRUE(file.CreateLog());
+    EXPECT_EQ(file.LogFile(), "log.txt");
+    std::set<std::string> ids;
+    for (int32_t i = 0; i < file.BatchTestsNo(); ++i) {
+      EXPECT_TRUE(keys.count(file.BatchTestIDByIdx(i))) << file.BatchTestIDByIdx(i);
+      ids.insert(file.BatchTestIDByIdx(i));
+    }
+    if (std::string(name) == "full.bt") EXPECT_EQ(ids, keys);   // the full batch holds every test
+    // What we write is byte for byte what we ship.
+    EXPECT_EQ(file.toText(), readFile(programFile(name)));
+  }
+}
+
+TEST(BatchFileReader, FollowsTheFormatsRules) {
+  const std::filesystem::path path = scratchFolder("bt_rules") / "rules.bt";
+  std::string error;
+  // ID before NAME, CREATELOG in any case, whitespace between elements, unknown elements and
+  // children of TESTS ignored, a TEST lacking its ID passed over (not completed from the one
+  // before it).
+  writeText(path, "<?xml version=\"1.0\"?>\n<ANYROOT>\n  <VERSION V=\"9.9\"/>\n  <TESTS>\n"
+                  "    <TEST><ID>T2_1</ID><NAME>Main data patterns</NAME></TEST>\n"
+                  "    <OTHER/>\n"
+                  "    <TEST><NAME>orphan</NAME><EXTRA>x</EXTRA></TEST>\n"
+                  "    <TEST><NAME>Flood 0</NAME><ID>T2_16</ID></TEST>\n"
+                  "  </TESTS>\n  <CREATELOG>tRuE</CREATELOG>\n  <OVERWRITELOG>yes</OVERWRITELOG>\n  <MORE/>\n</ANYROOT>\n");
+  CBatchTestFile file;
+  file.LogFile("kept.txt");
+  file.TestPasses(4);
+  file.OverwriteLog(true);
+  ASSERT_TRUE(file.LoadFromFile(path, error)) << error;
+  EXPECT_EQ(file.Version(), "9.9");
+  ASSERT_EQ(file.BatchTestsNo(), 2);
+  EXPECT_EQ(file.BatchTestNameByIdx(0), "Main data patterns");
+  EXPECT_EQ(file.BatchTestIDByIdx(0), "T2_1");
+  EXPECT_EQ(file.BatchTestIDByIdx(1), "T2_16");
+  EXPECT_EQ(file.BatchTestIDByIdx(2), "");   // outside the list
+  EXPECT_TRUE(file.CreateLog());
+  EXPECT_FALSE(file.OverwriteLog());          // "yes" is not "TRUE"
+  EXPECT_EQ(file.LogFile(), "kept.txt");      // not in the file: kept
+  EXPECT_EQ(file.TestPasses(), 4);
+
+  // A passes value that is no number stops the load with the type-mismatch text; what came
+  // before it has been taken over.
+  writeText(path, header() + "<VERSION NO=\"2.0\"></VERSION>\r\n<TESTS><TEST><NAME>n</NAME><ID>T1_1</ID></TEST></TESTS>\r\n"
+                             "<TESTPASSES NO=\"abc\"></TESTPASSES>\r\n<LOGFILE>after.txt</LOGFILE>\r\n</BATCHTESTFILE>\r\n");
+  EXPECT_FALSE(file.LoadFromFile(path, error));
+  EXPECT_EQ(error, "[CBatchTestFile.LoadFromFile] Error 13: Type mismatch");
+  EXPECT_EQ(file.Version(), "2.0");
+  EXPECT_EQ(file.BatchTestsNo(), 1);
+  EXPECT_EQ(file.LogFile(), "kept.txt");
+}
+
+TEST(BatchFileReader, FilesThatAreNoBatchFilesGiveTheLoadError) {
+  const std::filesystem::path folder = scratchFolder("bt_bad");
+  const std::string good = CBatchTestFile().toText();
+  struct Case {
+    const char* what;
+    std::string content;
+    std::string error;
+  };
+  const std::string parseError = "[CBatchTestFile.LoadFromFile] Error 0: ";
+  const std::vector<Case> cases = {
+      {"truncated", good.substr(0, good.size() / 2), parseError},
+      {"empty", "", parseError},
+      {"foreign (an HTML page)", "<html><body><p>hello<br></body></html>", parseError},
+      {"foreign (plain text)", "T1_1\nT1_2\n", parseError},
+      {"entity expansion",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE BATCHTESTFILE [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>\n"
+       "<BATCHTESTFILE><LOGFILE>&b;</LOGFILE></BATCHTESTFILE>\n",
+       parseError},
+      {"external DTD", "<?xml version=\"1.0\"?>\n<!DOCTYPE BATCHTESTFILE SYSTEM \"http://127.0.0.1:9/x.dtd\">\n<BATCHTESTFILE/>\n",
+       parseError},
+      {"external entity",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE B [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n<B><LOGFILE>&x;</LOGFILE></B>\n",
+       parseError},
+      {"TEST with one child", header() + "<TESTS><TEST><ID>T1_1</ID></TEST></TESTS></BATCHTESTFILE>",
+       "[CBatchTestFile.LoadFromFile] Error 91: Object variable or With block variable not set"},
+      {"VERSION without attribute", header() + "<VERSION></VERSION></BATCHTESTFILE>",
+       "[CBatchTestFile.LoadFromFile] Error 91: Object variable or With block variable not set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeText(folder / "bad.bt", c.content);
+    CBatchTestFile file;
+    file.AddTestId("before", "T1");
+    file.LogFile("before.txt");
+    std::string error;
+    EXPECT_FALSE(file.LoadFromFile(folder / "bad.bt", error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(file.BatchTestsNo(), 0);        // the list is emptied first
+    EXPECT_EQ(file.LogFile(), "before.txt");  // nothing read from a refused file
+  }
+  // A missing file and a file over the size cap.
+  CBatchTestFile file;
+  std::string error;
+  EXPECT_FALSE(file.LoadFromFile(folder / "missing.bt", error));
+  EXPECT_EQ(error, parseError);
+  writeText(folder / "huge.bt", header() + std::string(CBatchTestFile::kMaxFileBytes, ' ') + "</BATCHTESTFILE>");
+  EXPECT_FALSE(file.LoadFromFile(folder / "huge.bt", error));
+  EXPECT_EQ(error, parseError);
+}
+
+TEST(BatchFileWriter, AFailedSaveLeavesTheOldFileAndSaysWhy) {
+  const std::filesystem::path folder = scratchFolder("bt_save");
+  CBatchTestFile file;
+  file.AddTestId("Keys", "T9_1");
+  std::string error;
+  ASSERT_TRUE(file.Save2File(folder / "keep.bt", error));
+  const std::string before = readFile(folder / "keep.bt");
+  EXPECT_FALSE(file.Save2File(folder / "no such folder" / "x.bt", error));
+  EXPECT_EQ(error.rfind("[CBatchTestFile.Save2File] Error 75: ", 0), 0u) << error;
+  // A save over an existing file replaces it whole, leaving no temporary file behind.
+  file.AddTestId("Mouse clicks", "T10_2");
+  ASSERT_TRUE(file.Save2File(folder / "keep.bt", error));
+  EXPECT_NE(readFile(folder / "keep.bt"), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace hvx::desk

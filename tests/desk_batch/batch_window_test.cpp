@@ -1,0 +1,263 @@
+// The batch window: its tree and options when it opens, ticking, save and load through batch
+// files, the process-wide batch-log values, and the run's queue on the local and the remote
+// route. The test window is replaced by a recording one; the whole run is in batch_e2e_test.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "desk/testrun/batch/frm_batch_file.h"
+#include "desk/testrun/batch_log.h"
+#include "platform/fakes/recording_ui.h"
+#include "tests/desk_starters/starter_support.h"
+#include "tests/desk_testrun/test_support.h"
+
+namespace hvx::desk {
+namespace {
+
+using testing::FakeMachine;
+using testing::RecordingBuilder;
+
+class BatchWindow : public ::testing::Test {
+ protected:
+  BatchWindow() { folder_ = testing::scratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+
+  frmBatchFile::Services services() {
+    frmBatchFile::Services s;
+    s.hardware = &machine_;
+    s.logFolder = folder_.string();
+    s.globals = &globals_;
+    s.selectFile = [this](frmBatchFile::FileDialog kind, const std::string&) {
+      dialogs_.push_back(kind);
+      return chosen_;
+    };
+    s.runWindow = [this](QWidget*, const std::shared_ptr<hvxtest::CTestMain>& engine, const TestRunOptions& options) {
+      EXPECT_FALSE(options.forwardLogComment);
+      runs_.push_back(engine);
+      duringRun_ = batchLogState();
+      return std::string();
+    };
+    return s;
+  }
+  std::unique_ptr<frmBatchFile> open(const std::string& file = {}) {
+    auto window = std::make_unique<frmBatchFile>(services());
+    window->BatchFile(file);
+    window->Form_Load();
+    return window;
+  }
+  std::vector<std::string> boxes() const {
+    std::vector<std::string> texts;
+    for (const auto& box : ui_.messageBoxes()) texts.push_back(box.title + ": " + box.text);
+    return texts;
+  }
+  static void userTicks(frmBatchFile& window, const std::string& key, bool on) {
+    window.node(key)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);   // raises NodeCheck
+  }
+
+  platform::fakes::RecordingUi ui_;
+  platform::fakes::ScopedUi scopedUi_{ui_};
+  FakeMachine machine_;
+  GlobalSettingsRecord globals_;
+  std::filesystem::path folder_;
+  std::string chosen_;
+  std::vector<frmBatchFile::FileDialog> dialogs_;
+  std::vector<std::shared_ptr<hvxtest::CTestMain>> runs_;
+  BatchLogState duringRun_;
+};
+
+TEST_F(BatchWindow, ANewBatchShowsTheWholeTreeUntickedWithTheDefaultOptions) {
+  auto window = open();
+  EXPECT_EQ(window->tvTests()->topLevelItemCount(), 1);
+  int nodes = 0;
+  for (QTreeWidgetItemIterator it(window->tvTests()); *it; ++it, ++nodes) {
+    EXPECT_EQ((*it)->checkState(0), Qt::Unchecked);
+    if ((*it)->childCount() > 0) EXPECT_TRUE((*it)->isExpanded());
+  }
+  EXPECT_EQ(nodes, 73);
+  EXPECT_EQ(window->txtNoOfPasses()->text(), "1");
+  EXPECT_TRUE(window->chkSaveLogToFile()->isChecked());
+  EXPECT_EQ(window->txtFileName()->text(), "log.txt");
+  EXPECT_TRUE(window->rbLogRewrite(0)->isChecked());
+  EXPECT_EQ(window->batchTestFile().Version(), "3.5.3");
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_TRUE(batchLogState().open);
+}
+
+TEST_F(BatchWindow, MachineWithoutAdaptersOrSecondCoreHasFewerNodes) {
+  machine_.cardNames.clear();
+  machine_.cardTypes.clear();
+  machine_.cores = 1;
+  machine_.supports64 = false;
+  auto window = open();
+  EXPECT_EQ(boxes(), std::vector<std::string>{"Halvex: An error has occured while search for net cards"});
+  EXPECT_EQ(window->node("T12")->childCount(), 0);
+  EXPECT_EQ(window->node("T1_4194304"), nullptr);
+  EXPECT_EQ(window->node("T1_1048576"), nullptr);
+}
+
+TEST_F(BatchWindow, TickingANodeTicksItsDescendantsOnly) {
+  auto window = open();
+  userTicks(*window, "T1", true);
+  EXPECT_EQ(window->tickedKeys().size(), 13u);
+  userTicks(*window, "T1_2", false);
+  EXPECT_EQ(window->node("T1")->checkState(0), Qt::Checked);   // nothing upwards
+  EXPECT_EQ(window->node("T0")->checkState(0), Qt::Unchecked);
+  userTicks(*window, "T0", true);
+  EXPECT_EQ(window->tickedKeys().size(), 73u);
+  userTicks(*window, "T0", false);
+  EXPECT_TRUE(window->tickedKeys().empty());
+}
+
+TEST_F(BatchWindow, SaveAndLoadRoundTripThroughTheWindows) {
+  auto window = open();
+  userTicks(*window, "T2", true);
+  userTicks(*window, "T4_32", true);
+  window->txtNoOfPasses()->setText("12");
+  window->rbLogRewrite(1)->setChecked(true);
+  window->txtFileName()->setText("/tmp/bätch & log.txt");
+  chosen_ = (folder_ / "mine.bt").string();
+  window->imgSave_Click();   // a new batch asks for its name
+  EXPECT_EQ(window->BatchFile(), chosen_);
+  ASSERT_EQ(dialogs_, std::vector<frmBatchFile::FileDialog>{frmBatchFile::FileDialog::kSaveBatch});
+  window->imgSave_Click();   // now it has one
+  EXPECT_EQ(dialogs_.size(), 1u);
+
+  auto reopened = open(chosen_);
+  EXPECT_TRUE(boxes().empty()) << boxes().front();
+  EXPECT_EQ(reopened->tickedKeys(), window->tickedKeys());
+  EXPECT_EQ(reopened->txtNoOfPasses()->text(), "12");
+  EXPECT_TRUE(reopened->rbLogRewrite(1)->isChecked());   // append: one choice is always selected
+  EXPECT_FALSE(reopened->rbLogRewrite(0)->isChecked());
+  EXPECT_EQ(reopened->txtFileName()->text().toStdString(), "/tmp/bätch & log.txt");
+
+  // Logging off saves no log options, whatever the controls show.
+  reopened->chkSaveLogToFile()->setChecked(false);
+  EXPECT_FALSE(reopened->txtFileName()->isEnabled());
+  EXPECT_FALSE(reopened->rbLogRewrite(0)->isEnabled());
+  reopened->imgSave_Click();
+  CBatchTestFile saved;
+  std::string error;
+  ASSERT_TRUE(saved.LoadFromFile(chosen_, error));
+  EXPECT_FALSE(saved.CreateLog());
+  EXPECT_FALSE(saved.OverwriteLog());
+  EXPECT_EQ(saved.LogFile(), "");
+  EXPECT_EQ(saved.BatchTestsNo(), 10);   // "Memory", its eight tests and "Quick Test"
+}
+
+TEST_F(BatchWindow, AFileThatIsNoBatchFileLeavesTheWindowAsItWas) {
+  auto window = open();
+  userTicks(*window, "T8", true);
+  window->txtNoOfPasses()->setText("5");
+  chosen_ = (folder_ / "page.html").string();
+  std::ofstream(chosen_) << "<html><body>not a batch</body>";
+  window->imgLoad_Click();
+  EXPECT_EQ(boxes(), std::vector<std::string>{"Halvex: [CBatchTestFile.LoadFromFile] Error 0: "});
+  EXPECT_EQ(window->tickedKeys(), (std::vector<std::string>{"T8", "T8_1", "T8_2", "T8_4"}));
+  EXPECT_EQ(window->txtNoOfPasses()->text(), "5");
+  EXPECT_EQ(window->BatchFile(), "");
+
+  // A batch file opened with the window that cannot be read: a warning, the window stays.
+  auto broken = open(chosen_);
+  EXPECT_EQ(boxes().size(), 2u);
+  EXPECT_TRUE(broken->tickedKeys().empty());
+}
+
+TEST_F(BatchWindow, TwoWindowsShareTheOpenFlagUntilTheLastOneCloses) {
+  auto first = open();
+  auto second = open();
+  EXPECT_EQ(BatchWindowsOpen(), 2);
+  first->imgClose_Click();
+  EXPECT_TRUE(batchLogState().open);
+  second->imgClose_Click();
+  EXPECT_FALSE(batchLogState().open);
+  EXPECT_EQ(BatchWindowsOpen(), 0);
+}
+
+TEST_F(BatchWindow, RunQueuesEveryPassAndLogsOnlyWhileItRuns) {
+  auto window = open();
+  userTicks(*window, "T2_1", true);
+  userTicks(*window, "T4_1", true);
+  window->txtNoOfPasses()->setText("2");
+  window->imgRun_Click();
+  ASSERT_EQ(runs_.size(), 1u);
+  // Memory once, the hard-drive test on C: and D:, per pass.
+  EXPECT_EQ(runs_[0]->Tests()->Count(), 6);
+  EXPECT_TRUE(duringRun_.open && duringRun_.saveLog && duringRun_.rewrite);
+  EXPECT_EQ(duringRun_.path, (folder_ / "log.txt").string());
+  EXPECT_FALSE(batchLogState().saveLog);   // off again once the run is over
+  EXPECT_TRUE(batchLogState().path.empty());
+
+  // Logging off, append chosen: no log during the run.
+  window->chkSaveLogToFile()->setChecked(false);
+  window->imgRun_Click();
+  ASSERT_EQ(runs_.size(), 2u);
+  EXPECT_FALSE(duringRun_.saveLog || duringRun_.rewrite);
+  EXPECT_TRUE(duringRun_.path.empty());
+
+  // A passes field outside 1 … 1000 runs nothing.
+  for (const char* passes : {"0", "1001", "x"}) {
+    window->txtNoOfPasses()->setText(passes);
+    window->imgRun_Click();
+  }
+  EXPECT_EQ(runs_.size(), 2u);
+  EXPECT_EQ(boxes(), std::vector<std::string>(3, "Halvex: Number of test passes must be a number between 1 and 1000"));
+}
+
+// The tested computer's batch: the request gets every test; the route is asked for once.
+class RecordingRemote : public IRemoteBatchLink {
+ public:
+  bool connected() const override {
+    ++questions;
+    return questions == 1;   // the link drops after the first question
+  }
+  std::unique_ptr<ITestBuilder> newTestRequest() override { return std::make_unique<Request>(this); }
+  bool sendBatch(const BatchRequestSettings& s, ITestBuilder& request) override {
+    settings = s;
+    sent = static_cast<Request&>(request).calls;
+    return true;
+  }
+  struct Request : RecordingBuilder {
+    explicit Request(RecordingRemote*) {}
+  };
+  mutable int questions = 0;
+  BatchRequestSettings settings;
+  std::vector<std::string> sent;
+};
+
+TEST_F(BatchWindow, WhileConnectedTheWholeBatchGoesToTheTestedComputer) {
+  RecordingRemote remote;
+  frmBatchFile::Services s = services();
+  s.remote = &remote;
+  frmBatchFile window(s);
+  window.Form_Load();
+  userTicks(window, "T1_1", true);
+  userTicks(window, "T12_1", true);
+  window.txtNoOfPasses()->setText("2");
+  window.imgRun_Click();
+  EXPECT_EQ(remote.questions, 1);
+  ASSERT_EQ(runs_.size(), 1u);
+  EXPECT_EQ(runs_[0]->Tests()->Count(), 0);   // nothing on the local engine
+  EXPECT_EQ(remote.sent, (std::vector<std::string>{
+                             "AddCPUTest(0, 1, 100000, 3, [1 1 1 0])", "AddNETCARDSTest(1, 4, 0, , , , )",
+                             "AddNETCARDSTest(1, 4, 2, , , , )", "AddCPUTest(1, 1, 100000, 3, [1 1 1 0])",
+                             "AddNETCARDSTest(1, 4, 0, , , , )", "AddNETCARDSTest(1, 4, 2, , , , )"}));
+  EXPECT_EQ(remote.settings.Passes, 2);
+  EXPECT_TRUE(remote.settings.SaveToFile);
+  EXPECT_TRUE(remote.settings.Rewrite);
+  EXPECT_EQ(remote.settings.FileName, (folder_ / "log.txt").string());
+}
+
+TEST_F(BatchWindow, ViewLogLooksInTheLogFolderAndWarnsWhenThereIsNone) {
+  auto window = open();
+  EXPECT_EQ(window->logPath("log.txt"), (folder_ / "log.txt").string());
+  EXPECT_EQ(window->logPath("/var/tmp/x.log"), "/var/tmp/x.log");
+  window->imgViewLog_Click();
+  EXPECT_EQ(boxes(), std::vector<std::string>{"Halvex: Cannot open the log file."});
+}
+
+}  // namespace
+}  // namespace hvx::desk

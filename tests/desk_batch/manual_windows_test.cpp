@@ -1,0 +1,236 @@
+// The manual test windows: each box's check and message, and what a start queues (or the
+// message it shows instead); the test window is replaced by a recording one.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include "desk/testrun/manual/frm_test_cpu.h"
+#include "desk/testrun/manual/frm_test_drv.h"
+#include "desk/testrun/manual/frm_test_mem.h"
+#include "desk/testrun/manual/manual_checks.h"
+#include "platform/fakes/recording_ui.h"
+#include "tests/desk_batch/box_texts.h"
+#include "tests/desk_starters/starter_support.h"
+
+namespace hvx::desk {
+namespace {
+
+using testing::FakeMachine;
+
+TEST(ManualChecks, MemoryBoxes) {
+  struct Case {
+    MemoryBox box;
+    const char* text;
+    std::optional<int32_t> value;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {MemoryBox::kPercent, "12.5", 12, ""},
+      {MemoryBox::kPercent, "13.5", 14, ""},
+      {MemoryBox::kPercent, "1e1", 10, ""},
+      {MemoryBox::kPercent, "abc", std::nullopt, kValueIsNotNumber},
+      {MemoryBox::kPercent, "0", std::nullopt, kPercentRange},
+      {MemoryBox::kPercent, "250", std::nullopt, kPercentRange},
+      {MemoryBox::kPercent, "1e12", std::nullopt, kInvalidParameter},
+      {MemoryBox::kByteTest, "255", 255, ""},
+      {MemoryBox::kByteTest, "300", std::nullopt, kInvalidParameter},
+      {MemoryBox::kByteTest, "-1", std::nullopt, kInvalidParameter},
+      {MemoryBox::kMaxErrors, "8", 8, ""},
+      {MemoryBox::kMaxErrors, "1000", std::nullopt, kMaxErrorsRange},
+      {MemoryBox::kMaxErrors, "", std::nullopt, kValueIsNotNumber},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const MemoryBoxCheck check = CheckMemoryBox(c.box, c.text);
+    EXPECT_EQ(check.value, c.value);
+    EXPECT_EQ(check.message, c.message);
+  }
+}
+
+TEST(ManualChecks, DriveBoxes) {
+  struct Case {
+    DriveBox box;
+    const char* text;
+    bool ok;
+  };
+  for (const Case& c : std::vector<Case>{{DriveBox::kFileLength, "64000", true},
+                                         {DriveBox::kFileLength, "0", false},
+                                         {DriveBox::kFileLength, "3e9", false},
+                                         {DriveBox::kFileLength, "12abc", false},
+                                         {DriveBox::kNoCompars, "1", true},
+                                         {DriveBox::kNoCompars, "-5", false},
+                                         {DriveBox::kTrack, "0", true},
+                                         {DriveBox::kTrack, "2000000", false}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(CheckDriveBox(c.box, c.text).empty(), c.ok);
+  }
+  EXPECT_EQ(CheckDriveBox(DriveBox::kTrack, "x"), kMustBeNumeric);
+}
+
+TEST(ManualChecks, ProcessorValues) {
+  const std::string m16 = "ERROR : Value 1 must be a integer number between -32768 and 32767";
+  const std::string two16 = "ERROR : Value 1 and Value 2 must be two integer numbers between -32768 and 32767";
+  const std::string two32 = "ERROR : Value 1 and Value 2 must be two integer numbers between -2147483648 and 2147483647";
+  const std::string two8 = "ERROR : Value 1 and Value 2 must be two integer numbers between -128 and 127";
+  using V = hvxtest::Variant;
+  struct Case {
+    const char* function;
+    const char* operation;
+    int opIndex;
+    std::vector<int> registers;
+    std::string v1, v2;
+    std::string message;
+    CpuManualArguments args;   // when no message
+  };
+  const std::vector<Case> cases = {
+      {"Test 16 Bits Registers", "", -1, {0, 2}, "40000", "", m16, {}},
+      {"Test 16 Bits Registers", "", -1, {0, 2}, "-32768", "", "", {0x400, V(int32_t(-32768)), V(int16_t(0)), 5, 0}},
+      {"Test 16 Bits Math Operations", "ADD", 0, {}, "1.5", "7", "", {0x1000, V(int32_t(2)), V(int32_t(7)), 0, 1}},
+      {"Test 16 Bits Math Operations", "ADD", 0, {}, "1", "", two16, {}},
+      {"Test 16 Bits Math Operations", "INC", 6, {1}, "5", "", "", {0x1000, V(int32_t(5)), V(int32_t(0)), 2, 64}},
+      {"Test 16 Bits Math Operations", "DIV", 4, {}, "10", "0", two16, {}},
+      {"Test 16 Bits Math Operations", "IDIV", 5, {}, "-32768", "-1", two16, {}},
+      {"Test 32 Bits Math Operations", "IDIV", 5, {}, "-2147483648", "-1", two32, {}},
+      {"Test 32 Bits Math Operations", "SHL", 9, {}, "1", "3", "", {0x2000, V(int32_t(1)), V(int32_t(3)), 0, 512}},
+      {"Test FPU Operations", "FIDIV", 6, {}, "3.5", "2", two32, {}},
+      {"Test FPU Operations", "FIDIV", 6, {}, "3", "2", "", {0x20000, V(3.0), V(2.0), 0, 64}},
+      {"Test FPU Operations", "FSQRT", 9, {}, "2", "", "", {0x20000, V(2.0), V(0.0), 0, 512}},
+      {"Test MMX Operations", "PADDB", 0, {}, "100", "200", two8, {}},
+      {"Test MMX Operations", "PSRLW", 10, {7}, "1", "2", "", {0x80000, V(int32_t(1)), V(int32_t(2)), 128, 1024}},
+      {"Test String Operations", "MOVSB", 2, {}, "", "", "ERROR : Value 1 must be a string with length greater than 0", {}},
+      {"Test String Operations", "CMPSB", 3, {}, "abc", "",
+       "ERROR : Value 1 and Value 2 must be two strings with length greater than 0", {}},
+      {"Test String Operations", "CMPSB", 3, {}, std::string(256, 'x'), "y",
+       "ERROR : Value 1 and Value 2 must be strings of at most 255 bytes", {}},
+      {"Test String Operations", "SCASB", 4, {}, "ab", "b", "", {0x4000, V("ab"), V("b"), 0, 16}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.function) + " " + c.operation + " " + c.v1 + " " + c.v2);
+    const CpuCheck check = CheckCpuManualTest(c.function, c.operation, c.opIndex, c.registers, c.v1, c.v2);
+    EXPECT_EQ(check.message, c.message);
+    if (!c.message.empty()) {
+      EXPECT_FALSE(check.arguments);
+      continue;
+    }
+    ASSERT_TRUE(check.arguments);
+    EXPECT_EQ(check.arguments->code, c.args.code);
+    EXPECT_EQ(check.arguments->value1, c.args.value1);
+    EXPECT_EQ(check.arguments->value2, c.args.value2);
+    EXPECT_EQ(check.arguments->registerMask, c.args.registerMask);
+    EXPECT_EQ(check.arguments->operationMask, c.args.operationMask);
+  }
+  // A function typed into the list: nothing checked, nothing queued.
+  const CpuCheck typed = CheckCpuManualTest("Test Something", "", -1, {}, "x", "y");
+  EXPECT_FALSE(typed.arguments);
+  EXPECT_TRUE(typed.message.empty());
+}
+
+class ManualWindows : public ::testing::Test {
+ protected:
+  ManualWindowServices services() {
+    ManualWindowServices s;
+    s.hardware = &machine_;
+    s.runWindow = [this](QWidget*, const std::shared_ptr<hvxtest::CTestMain>& engine, const TestRunOptions& options) {
+      EXPECT_FALSE(options.forwardLogComment);
+      engines_.push_back(engine);
+      return std::string();
+    };
+    return s;
+  }
+  // The one queued test's parameters as "KEY=value".
+  std::vector<std::string> queued(size_t run) const {
+    std::vector<std::string> out;
+    const auto& tests = engines_.at(run)->Tests();
+    if (tests->Count() == 0) return out;
+    const auto test = tests->ItemByIdx(1);
+    out.push_back("code=" + std::to_string(test->Code()));
+    const auto params = test->Parameters();
+    for (int32_t i = 1; i <= params->Count(); ++i)
+      out.push_back(params->ItemByIdx(i)->Name() + "=" + params->ItemByIdx(i)->Value().toString());
+    return out;
+  }
+  std::vector<std::string> texts() const { return testing::boxTexts(ui_); }
+
+  platform::fakes::RecordingUi ui_;
+  platform::fakes::ScopedUi scopedUi_{ui_};
+  FakeMachine machine_;
+  std::vector<std::shared_ptr<hvxtest::CTestMain>> engines_;
+};
+
+TEST_F(ManualWindows, MemoryStartChecksEveryBoxAgainAndQueuesTheValues) {
+  frmTestMem window(services());
+  window.imgAlloc_Click();
+  ASSERT_EQ(engines_.size(), 1u);
+  EXPECT_EQ(queued(0), (std::vector<std::string>{"code=16384", "MEMPERCENT=90", "BYTETEST=0", "MAXERR=8"}));
+  // Values still being typed count: the start checks the box whose focus has not left it.
+  window.txtPercent()->setText("50");
+  window.txtByteTest()->setText("170.5");
+  window.imgAlloc_Click();
+  ASSERT_EQ(engines_.size(), 2u);
+  EXPECT_EQ(queued(1), (std::vector<std::string>{"code=16384", "MEMPERCENT=50", "BYTETEST=170", "MAXERR=8"}));
+  // A bad box stops the start with its message.
+  window.txtMaxErrors()->setText("1000");
+  window.imgAlloc_Click();
+  EXPECT_EQ(engines_.size(), 2u);
+  EXPECT_EQ(texts(), std::vector<std::string>{kMaxErrorsRange});
+}
+
+TEST_F(ManualWindows, DriveStartSendsEveryBoxAndTheChosenDrive) {
+  frmTestDRV window(services());
+  EXPECT_EQ(window.drvDrive()->currentText(), "c:");   // A:, C:, D:, E: on the fake machine
+  window.cboTestType()->setCurrentIndex(2);            // "Test Seek Track"
+  EXPECT_FALSE(window.txtFileLength()->isEnabled());
+  EXPECT_FALSE(window.txtNoCompars()->isEnabled());
+  EXPECT_TRUE(window.txtTrack()->isEnabled());
+  window.drvDrive()->setCurrentText("d:");
+  window.imgTestDRV_Click();
+  ASSERT_EQ(engines_.size(), 1u);
+  EXPECT_EQ(queued(0), (std::vector<std::string>{"code=4096", "DRVNO=3", "FILELEN=64000", "NRCOMP=1", "TRACKNO=1"}));
+  window.cboTestType()->setCurrentIndex(0);
+  window.txtFileLength()->setText("101.5");
+  window.imgTestDRV_Click();
+  ASSERT_EQ(engines_.size(), 2u);
+  EXPECT_EQ(queued(1).at(2), "FILELEN=102");
+  window.txtFileLength()->setText("letters");
+  window.imgTestDRV_Click();
+  EXPECT_EQ(engines_.size(), 2u);
+  EXPECT_EQ(texts(), std::vector<std::string>{kMustBeNumeric});
+}
+
+TEST_F(ManualWindows, ProcessorWindowFollowsTheFunctionAndQueuesOnEveryCore) {
+  frmTestCPU window(services());
+  auto choose = [&](const char* function) { window.cboFunctions()->setCurrentIndex(window.cboFunctions()->findText(function)); };
+  choose("Test FPU Operations");
+  EXPECT_FALSE(window.lstRegisters()->isEnabled());
+  EXPECT_EQ(window.lstOperations()->count(), 10);
+  choose("Test 32 Bits Registers");
+  EXPECT_TRUE(window.lstRegisters()->isEnabled());
+  EXPECT_EQ(window.lstRegisters()->item(0)->text(), "EAX");
+  EXPECT_FALSE(window.txtValue2()->isEnabled());
+
+  choose("Test 16 Bits Math Operations");
+  window.txtValue2()->setText("9");
+  window.lstOperations()->setCurrentRow(6);   // "INC": one value
+  EXPECT_FALSE(window.txtValue2()->isEnabled());
+  EXPECT_EQ(window.txtValue2()->text(), "");
+  window.lstOperations()->setCurrentRow(1);   // "SUB": two values again, empty
+  EXPECT_TRUE(window.txtValue2()->isEnabled());
+  window.txtValue1()->setText("40000");
+  window.txtValue2()->setText("1");
+  window.Image1_Click();
+  EXPECT_TRUE(engines_.empty());
+  EXPECT_EQ(texts().size(), 1u);
+  window.txtValue1()->setText("300");
+  window.lstRegisters()->item(1)->setSelected(true);
+  window.Image1_Click();
+  ASSERT_EQ(engines_.size(), 1u);
+  const auto test = engines_[0]->Tests()->ItemByIdx(1);
+  EXPECT_EQ(test->Code(), 0x1000);
+  EXPECT_EQ(test->Core(), machine_.cores);
+  EXPECT_EQ(queued(0), (std::vector<std::string>{"code=4096", "TESTVAL1=300", "TESTVAL2=1", "TESTREG=2", "TESTOP=2"}));
+}
+
+}  // namespace
+}  // namespace hvx::desk

@@ -1,0 +1,257 @@
+// The Tests and Batch testing menus: for every kind, which boxes a menu item ticks on the test
+// page and which tests it queues (with the drive and adapter picked), the failures and their
+// boxes, the hidden page items, the batch items and the session-log viewer. The test window is
+// replaced by a recording one; the pages are the program's own.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <filesystem>
+#include <fstream>
+
+#include "desk/testrun/menus/tests_menu.h"
+#include <QPlainTextEdit>
+
+#include "desk/testrun/pickers/frm_log.h"
+#include "platform/fakes/recording_ui.h"
+#include "tests/desk_batch/box_texts.h"
+#include "tests/desk_starters/starter_support.h"
+#include "tests/desk_testrun/test_support.h"
+
+namespace hvx::desk {
+namespace {
+
+using testing::FakeMachine;
+using testing::RecordingHandlers;
+using testing::RecordingSettings;
+
+class TestsMenu : public ::testing::Test {
+ protected:
+  TestsMenu() {
+    MainWindowTestRuns::Services runs;
+    runs.host = &host_;
+    runs.settings = &settings_;
+    runs.handlers = &handlers_;
+    runs.globals = &globals_;
+    runs.openNetcardOptions = [this] { ++optionsShown_; };
+    runs.runWindow = [this](QWidget*, const std::shared_ptr<hvxtest::CTestMain>& engine, const TestRunOptions&) {
+      engines_.push_back(engine);
+      return std::string();
+    };
+    runs_ = std::make_unique<MainWindowTestRuns>(std::move(runs));
+    TestsMenuCommands::Services menu;
+    menu.host = &host_;
+    menu.runs = runs_.get();
+    menu.hardware = &machine_;
+    menu.programFolder = std::getenv("HVX_BIN_DIR");
+    menu.pickDrive = [this](int32_t type) {
+      pickedTypes_.push_back(type);
+      return driveAnswer_ ? *driveAnswer_ : machineDrive(type);
+    };
+    menu.pickNetcard = [this](const std::vector<std::string>& names) {
+      adapterLists_.push_back(names);
+      return adapterAnswer_;
+    };
+    menu.showModal = [this](QDialog& dialog) { modals_.push_back(dialog.objectName().toStdString()); };
+    menu_ = std::make_unique<TestsMenuCommands>(std::move(menu));
+    globals_.NetcardReadIn = "/r";
+    globals_.NetcardReadOut = "/o";
+  }
+
+  // The ticked boxes of the page shown, core boxes last.
+  std::string ticked() {
+    std::string out;
+    const TestPageKind kind = testPageKindOf(host_.mlngPageID());
+    for (const Element& box : host_.TestBoxes(kind))
+      if (box && box.checked()) out += box.id() + " ";
+    for (const Element& box : host_.CoreBoxes())
+      if (box && box.checked()) out += box.id() + " ";
+    return out;
+  }
+  // The last run's queue: "code" per test, with the drive or adapter where there is one.
+  std::string queued() {
+    if (engines_.empty()) return "(no run)";
+    std::string out;
+    const auto tests = engines_.back()->Tests();
+    for (int32_t i = 1; i <= tests->Count(); ++i) {
+      const auto test = tests->ItemByIdx(i);
+      out += std::to_string(test->Code());
+      for (const char* key : {"DRIVENO", "NETCARDID"})
+        for (int32_t p = 1; p <= test->Parameters()->Count(); ++p)
+          if (test->Parameters()->ItemByIdx(p)->Name() == key)
+            out += std::string("@") + test->Parameters()->ItemByIdx(p)->Value().toString();
+      out += " ";
+    }
+    return out;
+  }
+  std::vector<std::string> boxTexts() const { return testing::boxTexts(ui_); }
+
+  platform::fakes::RecordingUi ui_;
+  platform::fakes::ScopedUi scopedUi_{ui_};
+  FakeMachine machine_;
+  RecordingSettings lastRun_, settings_;
+  testing::NoDescription description_;
+  RecordingHandlers handlers_;
+  NullPageView view_{true};
+  PageHost host_{testing::pagesFolder(), MainWindowServices{&machine_, &lastRun_, &description_, &handlers_, nullptr},
+                 &view_};
+  GlobalSettingsRecord globals_;
+  std::unique_ptr<MainWindowTestRuns> runs_;
+  std::unique_ptr<TestsMenuCommands> menu_;
+  std::vector<std::shared_ptr<hvxtest::CTestMain>> engines_;
+  // The user's drive: the last one of the kind on the fake machine, unless set.
+  int32_t machineDrive(int32_t type) {
+    int32_t last = -1;
+    for (int32_t bit = 0; bit < 26; ++bit)
+      if (machine_.GetDrives(type) & (1 << bit)) last = bit;
+    return last;
+  }
+  std::optional<int32_t> driveAnswer_;
+  int32_t adapterAnswer_ = 1;
+  std::vector<int32_t> pickedTypes_;
+  std::vector<std::vector<std::string>> adapterLists_;
+  std::vector<std::string> modals_;
+  int optionsShown_ = 0;
+};
+
+TEST_F(TestsMenu, EveryKindTicksItsBoxesAndQueuesItsTests) {
+  struct Case {
+    const char* control;
+    int index;
+    std::string ticked;
+    std::string queued;
+  };
+  const std::string allCores = "chkCore1 chkCore2 chkCore3 ";
+  const std::vector<Case> cases = {
+      {"mnuTestsProcessor", 0,
+       "chk16BitsRegisters chk32BitsRegisters chk16BitsMathOp chk32BitsMathOp chkStringsOp chk16BitsLogicalOp "
+       "chk32BitsLogicalOp chkFPOperations chkMMXRegisters chkMMXOperations chk64BitsRegisters chkSSSE3Operations " +
+           allCores,
+       "1 2 4 8 16 32 64 128 256 512 1048576 4194304 "},
+      {"mnuTestsProcessor", 4, "chk32BitsRegisters " + allCores, "2 "},
+      {"mnuTestsMemory", 0,
+       "chkMainDataPatterns chkWalkingOnes chkWalkingZeros chkMovingInversion chkFlood0 chkFlood1 chkCheckboard "
+       "chkInverseCheckboard ",
+       "1 2 4 8 16 32 64 128 "},
+      {"mnuTestsMemory", 7, "chkFlood0 ", "16 "},
+      {"mnuTestsHardDrive", 8, "chkQuickTest ", "32@3 "},
+      {"mnuTestsCDDVD", 3, "chkLinearSeek ", "4@4 "},
+      {"mnuTestsFloppy", 3, "chkSequentialReadWrite ", "1@0 "},
+      {"mnuTestsVideo", 6, "chkVideoMemory ", "4 "},
+      {"mnuTestsMonitor", 0, "chkRed chkGreen chkBlue ", "1 2 4 "},
+      {"mnuNetworkAdapterTests", 3, "chkPing ", "1@2 "},
+      {"mnuNetworkAdapterTests", 4, "chkRead ", "2@0 "},
+      {"mnuTestsSound", 9, "chkSpeakers ", "64 "},
+      {"mnuTestsKeyboard", 3, "", "1 "},
+      {"mnuTestsMouse", 5, "chkMouseDragDrop ", "4 "},
+      {"mnuTestsSerial", 0, "chkSendReceiveData ", "1 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.control) + "(" + std::to_string(c.index) + ")");
+    engines_.clear();
+    EXPECT_TRUE(menu_->Click(c.control, c.index)) << (boxTexts().empty() ? "" : boxTexts().back());
+    EXPECT_EQ(host_.mlngPageID(), TestsMenuKindOf(c.control)->pageId);
+    EXPECT_EQ(ticked(), c.ticked);
+    EXPECT_EQ(queued(), c.queued);
+  }
+  EXPECT_TRUE(boxTexts().empty());
+  // The drive kinds asked for a drive of their type; the ping test for an adapter of the
+  // page's list (the read test for none).
+  EXPECT_EQ(pickedTypes_, (std::vector<int32_t>{kDriveFixed, kDriveCdRom, kDriveRemovable}));
+  ASSERT_EQ(adapterLists_.size(), 1u);
+}
+
+TEST_F(TestsMenu, SelectItemsOnlyPrepareThePage) {
+  lastRun_.values["LastRunTests/chkFPOperations"] = "True";
+  lastRun_.values["LastRunTests/chkCore2"] = "True";
+  EXPECT_FALSE(menu_->Click("mnuTestsProcessor", 1));
+  EXPECT_EQ(host_.mlngPageID(), 201);
+  // The test boxes as the page shows them, every core box cleared, nothing run.
+  EXPECT_EQ(ticked(), "chkFPOperations ");
+  EXPECT_TRUE(menu_->Click("mnuTestsProcessor", 0));
+  EXPECT_EQ(engines_.size(), 1u);
+  EXPECT_FALSE(menu_->Click("mnuNetworkAdapterTests", 1));
+  EXPECT_EQ(ticked(), "");
+  EXPECT_EQ(engines_.size(), 1u);
+  EXPECT_EQ(host_.mlngHistoryCount(), 4);   // page 0, then one entry per item   // each item navigated like any page change
+}
+
+TEST_F(TestsMenu, FailuresShowTheKindsErrorBoxAndRunNothing) {
+  // SSSE3 on one core.
+  machine_.cores = 1;
+  EXPECT_FALSE(menu_->Click("mnuTestsProcessor", 14));
+  // A drive the picker offers that the page does not list: no run on another drive.
+  driveAnswer_ = 7;
+  EXPECT_FALSE(menu_->Click("mnuTestsHardDrive", 3));
+  // A cancelled picker: nothing, silently.
+  driveAnswer_ = -2;
+  pickedTypes_.clear();
+  EXPECT_FALSE(menu_->Click("mnuTestsCDDVD", 0));
+  EXPECT_EQ(pickedTypes_.size(), 1u);
+  // No adapter on the page.
+  machine_.cardNames.clear();
+  machine_.cardTypes.clear();
+  EXPECT_FALSE(menu_->Click("mnuNetworkAdapterTests", 0));
+  EXPECT_TRUE(engines_.empty());
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{
+                            "[frmMain-mnuTestsProcessor_Click] Error no: 0(Processor does not support this test)",
+                            "[frmMain-mnuTestsHardDrive_Click] Error no: 0(Drive H: is not in the drive list of the test page.)",
+                            "[frmMain-mnuNetworkAdapterTests_Click] Error no: 0(No net card selected.)"}));
+  EXPECT_EQ(ui_.messageBoxes().front().title, "Halvex");
+}
+
+TEST_F(TestsMenu, HiddenItemsOpenTheirPages) {
+  menu_->mnuTestsItem_Click(14);
+  EXPECT_EQ(host_.mlngPageID(), 215);
+  menu_->mnuTestsItem_Click(3);   // an item with a submenu: nothing
+  EXPECT_EQ(host_.mlngPageID(), 215);
+}
+
+TEST_F(TestsMenu, BatchItemsOpenBatchWindowsAndMissingFilesWarn) {
+  menu_->Click(TestsMenuItem::kBatchFull);
+  menu_->Click(TestsMenuItem::kBatchFull);
+  const auto windows = menu_->batchWindows();
+  ASSERT_EQ(windows.size(), 2u);   // each click opens another window
+  EXPECT_EQ(windows[0]->BatchFile(), std::string(std::getenv("HVX_BIN_DIR")) + "/full.bt");
+  EXPECT_GT(windows[0]->tickedKeys().size(), 60u);   // the file was loaded as the window opened
+  for (const auto& window : windows) window->imgClose_Click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(menu_->batchWindows().empty());
+
+  TestsMenuCommands::Services services;
+  services.host = &host_;
+  services.runs = runs_.get();
+  services.programFolder = testing::scratchFolder("no_batches").string();
+  TestsMenuCommands empty(services);
+  empty.Click(TestsMenuItem::kBatchQuick);
+  empty.Click(TestsMenuItem::kBatchFull);
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Cannot find the Quick batch testing file",
+                                                  "Cannot find the Full batch testing file"}));
+  EXPECT_TRUE(empty.batchWindows().empty());
+  EXPECT_EQ(TestsMenuItemOf("&Batch testing", "&Quick testing"), TestsMenuItem::kBatchQuick);
+  EXPECT_FALSE(TestsMenuItemOf("&Edit", "&Copy All (Text)"));
+}
+
+TEST_F(TestsMenu, SessionLogViewerShowsTheFileAsItIsOnDisk) {
+  const std::filesystem::path log = testing::scratchFolder("session_view") / "SessionLog.log.txt";
+  std::ofstream(log, std::ios::binary) << "header\r\n  Test                OK        10:00:00   10:00:01\r\n\r\n";
+  TestsMenuCommands::Services services;
+  services.host = &host_;
+  services.runs = runs_.get();
+  services.sessionLogPath = log.string();
+  std::string shown;
+  services.showModal = [&](QDialog& dialog) {
+    auto& viewer = dynamic_cast<frmLog&>(dialog);
+    viewer.Form_Load();
+    shown = viewer.txtLog()->toPlainText().toStdString();
+    EXPECT_EQ(viewer.windowTitle(), "Log");
+  };
+  TestsMenuCommands menu(services);
+  menu.Click(TestsMenuItem::kSessionLog);
+  EXPECT_EQ(shown, "header\n  Test                OK        10:00:00   10:00:01\n\n");
+  std::filesystem::remove(log);
+  menu.Click(TestsMenuItem::kSessionLog);
+  EXPECT_EQ(boxTexts(), std::vector<std::string>{"Cannot open the log file."});
+}
+
+}  // namespace
+}  // namespace hvx::desk
