@@ -8,6 +8,7 @@
 #include "desk/main/session_log.h"
 #include "desk/main/settings_store.h"
 #include "desk/pages/web_page_view.h"
+#include "desk/testrun/menus/tests_menu.h"
 #include "desk/tools/frm_splash.h"
 #include "runtime/clock.h"
 
@@ -83,6 +84,9 @@ void DeskApplication::createWindows() {
   // Until the summary-report window is plugged in, the wizard's report page shows the report
   // page of the main window.
   tools.links.showSnapshotReport = [this](QWidget*) { frmMain_->pageHost().PushPage(4); };
+  tools.links.showBatchWindow = [this](QWidget*, const std::string& batchFile) {
+    frmMain_->testsMenuCommands().openBatchWindow(batchFile);
+  };
   tools_ = std::make_unique<SystemTools>(std::move(tools));
   services.runTool = [this](MainCommand command) { return tools_->run(command, frmMain_.get()); };
   services.openNetcardOptions = [this] { tools_->showNetcardOptions(frmMain_.get()); };

@@ -73,6 +73,8 @@ class TestsMenuCommands {
   void mnuTestsSessionLog_Click();
   void Click(TestsMenuItem item);
 
+  // Opens a batch window over the main window, loading `path` ("" for a new batch).
+  void openBatchWindow(const std::string& path);
   // Batch windows opened from the menu that are still open.
   std::vector<QPointer<frmBatchFile>> batchWindows() const;
 
@@ -83,7 +85,6 @@ class TestsMenuCommands {
   void tickBoxes(const TestsMenuKind& kind, int index, int32_t cores);
   bool pickDrive(const TestsMenuKind& kind, std::string& error, bool& cancelled);
   bool pickAdapter(std::string& error, bool& cancelled);
-  void openBatchWindow(const std::string& path);
   void showModal(QDialog& dialog);
 
   Services services_;
