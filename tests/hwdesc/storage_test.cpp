@@ -101,7 +101,9 @@ class ScratchTree : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::path(::testing::TempDir()) / ("hwdesc-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    // A machine's tree has both; the cases add what they need below them.
+    fs::create_directories(dir_ / "proc");
+    fs::create_directories(dir_ / "sys");
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::string path(const std::string& rel) const { return (dir_ / rel).string(); }
