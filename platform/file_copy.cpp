@@ -1,5 +1,7 @@
 #include "platform/file_copy.h"
 
+#include "platform/unique_fd.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,19 +49,6 @@ class PartialFile {
   bool committed_ = false;
 };
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool writeAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -85,7 +74,7 @@ CopyOutcome copyFileWithProgress(const std::string& source, const std::string& d
   }
   if (chunkBytes == 0) chunkBytes = 64 * 1024;
 
-  const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) {
     outcome.error = describe("Cannot open the source file", source, errno);
     return outcome;

@@ -85,7 +85,8 @@ int openInRootByWalk(int rootFd, std::string_view relative, int flags) {
       // The target itself, unless it is a link (ELOOP with O_NOFOLLOW).
       fd = ::openat(folders.top(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
       if (fd >= 0) return fd;
-      if (errno != ELOOP && errno != EMLINK) return -1;
+      // A link refuses O_NOFOLLOW with ELOOP (ENOTDIR when a folder was asked for).
+      if (errno != ELOOP && errno != EMLINK && errno != ENOTDIR) return -1;
     }
     fd = ::openat(folders.top(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;

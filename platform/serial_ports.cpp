@@ -63,9 +63,11 @@ SerialPortMap SerialPortMap::build(const SysRoot& root, const std::map<int32_t, 
     }
   }
 
-  for (const auto& [number, device] : overrides) {
+  for (const auto& entry : overrides) {
+    const int32_t number = entry.first;
+    const std::string& device = entry.second;   // a plain reference: lambdas may capture it
     if (number < 1 || device.empty()) continue;
-    std::erase_if(byNumber, [&](const auto& entry) { return entry.second == device; });
+    std::erase_if(byNumber, [&](const auto& other) { return other.second == device; });
     byNumber[number] = device;
   }
 

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/open_in_root.h"
+#include "platform/unique_fd.h"
 
 namespace hvx::platform {
 namespace {
@@ -40,22 +41,6 @@ std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   return text;
 }
-
-// A descriptor closed when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 std::string_view withoutLeadingSlashes(std::string_view path) {
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
@@ -106,43 +91,29 @@ int SysRoot::openInside(std::string_view absolute, int flags) const {
   flags |= (flags & O_PATH) != 0 ? O_CLOEXEC : O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   // Everything is inside "/": the kernel's own lookup is the resolution wanted.
   if (isLive()) return ::open(path(absolute).c_str(), flags);
-  const Descriptor rootFd(::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const UniqueFd rootFd(::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (rootFd.get() < 0) return -1;
   return openInRoot(rootFd.get(), withoutLeadingSlashes(absolute), flags);
 }
 
 bool SysRoot::exists(std::string_view absolute) const {
-  const Descriptor fd(openInside(absolute, O_PATH));
+  const UniqueFd fd(openInside(absolute, O_PATH));
   return fd.get() >= 0;
 }
 
 bool SysRoot::isDirectory(std::string_view absolute) const {
-  const Descriptor fd(openInside(absolute, O_PATH | O_DIRECTORY));
+  const UniqueFd fd(openInside(absolute, O_PATH | O_DIRECTORY));
   return fd.get() >= 0;
 }
 
 std::optional<std::string> SysRoot::readFile(std::string_view absolute, size_t maxBytes) const {
-  const Descriptor fd(openInside(absolute, O_RDONLY));
+  const UniqueFd fd(openInside(absolute, O_RDONLY));
   if (fd.get() < 0) return std::nullopt;
   // Regular files only: a FIFO, socket or device would wait or act when read.
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  // sysfs and procfs files report a size of 4096 or 0, so read until the end instead of
-  // trusting the size.
-  std::string content;
-  char buffer[4096];
-  while (content.size() < maxBytes) {
-    const size_t want = std::min(sizeof buffer, maxBytes - content.size());
-    const ssize_t got = ::read(fd.get(), buffer, want);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      // Some sysfs attributes refuse reads (EIO, EINVAL) while others in the folder work.
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    content.append(buffer, static_cast<size_t>(got));
-  }
-  return content;
+  // Some sysfs attributes refuse reads (EIO, EINVAL) while others in their folder work.
+  return readAtMost(fd.get(), maxBytes);
 }
 
 std::optional<std::string> SysRoot::readLine(std::string_view absolute) const {
@@ -175,7 +146,7 @@ std::optional<long long> SysRoot::readInteger(std::string_view absolute) const {
 
 std::vector<std::string> SysRoot::list(std::string_view absolute) const {
   std::vector<std::string> names;
-  Descriptor fd(openInside(absolute, O_RDONLY | O_DIRECTORY));
+  UniqueFd fd(openInside(absolute, O_RDONLY | O_DIRECTORY));
   if (fd.get() < 0) return names;
   std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(fd.get()), ::closedir);
   if (!folder) return names;
@@ -197,7 +168,7 @@ std::optional<std::string> SysRoot::readLink(std::string_view absolute) const {
   const std::string name(slash == std::string_view::npos ? relative : relative.substr(slash + 1));
   const std::string folder = "/" + std::string(slash == std::string_view::npos ? "" : relative.substr(0, slash));
   if (name == "." || name == "..") return std::nullopt;
-  const Descriptor parent(openInside(folder, O_PATH | O_DIRECTORY));
+  const UniqueFd parent(openInside(folder, O_PATH | O_DIRECTORY));
   if (parent.get() < 0) return std::nullopt;
   char target[4096];
   const ssize_t length = ::readlinkat(parent.get(), name.c_str(), target, sizeof target);

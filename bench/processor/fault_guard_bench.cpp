@@ -27,9 +27,9 @@ void Unguarded(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 4);
 }
 
-void GuardedOncePerRun(benchmark::State& state) {
+// Four guarded checks per iteration; each sets up the guard itself unless a scope is alive.
+void guardedChecks(benchmark::State& state) {
   const uint32_t expected = hvx::cpu::expectedRegister(Width::W32, kValue);
-  const hvx::cpu::FaultGuardScope guard;
   for (auto _ : state) {
     for (int32_t bit : kRegisterBits) {
       bool agrees = false;
@@ -40,18 +40,13 @@ void GuardedOncePerRun(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 4);
 }
 
-void GuardedPerCheck(benchmark::State& state) {
-  const uint32_t expected = hvx::cpu::expectedRegister(Width::W32, kValue);
-  for (auto _ : state) {
-    for (int32_t bit : kRegisterBits) {
-      bool agrees = false;
-      auto check = [&] { agrees = hvx::cpu::registerKernelAgrees(Width::W32, bit, kValue, expected); };
-      // No scope around the loop: each check installs and removes the handlers itself.
-      if (hvx::cpu::runGuarded(check) != hvx::cpu::GuardOutcome::Completed || !agrees) state.SkipWithError("mismatch");
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * 4);
+void GuardedOncePerRun(benchmark::State& state) {
+  const hvx::cpu::FaultGuardScope guard;
+  guardedChecks(state);
 }
+
+// No scope around the loop: each check installs and removes the handlers itself.
+void GuardedPerCheck(benchmark::State& state) { guardedChecks(state); }
 
 // The export as the tester calls it: argument checks, last error and four guarded checks.
 void ThroughTheExport(benchmark::State& state) {

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "platform/ui.h"
+#include "platform/unique_fd.h"
 
 namespace hvx::desk {
 
@@ -58,18 +59,11 @@ std::optional<std::string> unreadableReason(const std::string& path) {
   if (info.st_size > kSettingsLimit) return "it is larger than " + std::to_string(kSettingsLimit) + " bytes";
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::string("it cannot be read (") + std::strerror(errno) + ")";
-  std::string content(static_cast<size_t>(info.st_size), '\0');
-  size_t filled = 0;
-  while (filled < content.size()) {
-    const ssize_t got = ::read(fd, content.data() + filled, content.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    filled += static_cast<size_t>(got);
-  }
-  const int readError = filled < content.size() ? errno : 0;
+  const auto read = platform::readAtMost(fd, static_cast<size_t>(kSettingsLimit));
+  const int readError = errno;
   ::close(fd);
-  if (readError != 0) return std::string("it cannot be read (") + std::strerror(readError) + ")";
-  content.resize(filled);
+  if (!read) return std::string("it cannot be read (") + std::strerror(readError) + ")";
+  const std::string& content = *read;
   // INI text: UTF-8 lines, each blank, a comment, a [section] or a key=value.
   const QByteArray bytes(content.data(), static_cast<qsizetype>(content.size()));
   if (content.find('\0') != std::string::npos || QString::fromUtf8(bytes).toUtf8() != bytes) {

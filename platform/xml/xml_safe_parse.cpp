@@ -12,6 +12,8 @@
 #include <limits>
 #include <optional>
 
+#include "platform/unique_fd.h"
+
 namespace hvx::xml {
 namespace {
 
@@ -181,20 +183,13 @@ ParseResult parseDescriptor(int fd, const std::string& path, const ParseLimits& 
     result.error = path + " is empty";
     return result;
   }
-  // Read at most one byte past the cap, in case the file grew after fstat.
-  std::string content;
-  content.resize(static_cast<size_t>(info.st_size) + 1);
-  size_t filled = 0;
-  while (filled < content.size()) {
-    const ssize_t got = ::read(fd, content.data() + filled, content.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    filled += static_cast<size_t>(got);
-    if (filled == content.size() && content.size() <= limits.maxBytes) {
-      content.resize(std::min(limits.maxBytes + 1, content.size() * 2));
-    }
+  // At most one byte past the cap, in case the file grew after fstat.
+  const auto read = platform::readAtMost(fd, limits.maxBytes + 1);
+  if (!read) {
+    result.error = "cannot read " + path + ": " + std::strerror(errno);
+    return result;
   }
-  content.resize(filled);
+  const std::string& content = *read;
   result = parseText(content, limits);
   if (!result) result.error = path + ": " + result.error;
   return result;

@@ -159,6 +159,12 @@ TEST_F(SysRootTest, LinksAreResolvedInsideTheRoot) {
     EXPECT_EQ(::read(fd, text, 8), 8);
     EXPECT_EQ(std::string(text, 8), "MemTotal");
     ::close(fd);
+    const int folder = opener(rootFd, "sys/class/net/eth0/driver", O_RDONLY | O_DIRECTORY);
+    EXPECT_GE(folder, 0) << (walk ? "walk" : "openat2");
+    ::close(folder);
+    const int notFolder = opener(rootFd, "proc/meminfo", O_RDONLY | O_DIRECTORY);
+    EXPECT_LT(notFolder, 0);
+    EXPECT_EQ(errno, ENOTDIR);
     const int up = opener(rootFd, "sys/class/net/eth0/driver/../../../../../proc/meminfo", O_RDONLY);
     EXPECT_GE(up, 0) << (walk ? "walk" : "openat2");
     ::close(up);
