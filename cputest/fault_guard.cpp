@@ -9,9 +9,17 @@ namespace hvx::cpu {
 
 namespace {
 
+struct FpuControl {
+  uint16_t x87 = 0;
+  uint32_t sse = 0;
+};
+
 thread_local sigjmp_buf* tLanding = nullptr;
 thread_local int tScopeDepth = 0;
 thread_local sigset_t tPreviousMask;
+// The caller's control words, saved when the outermost scope began: kernels keep them, so a
+// fault anywhere in the scope goes back to them.
+thread_local FpuControl tScopeFpu;
 
 // The handlers are process-wide: installed by the first scope of any thread, put back by the
 // last.
@@ -27,11 +35,6 @@ void onProcessorFault(int signal, siginfo_t*, void*) {
   // the instruction is retried.
   std::signal(signal, SIG_DFL);
 }
-
-struct FpuControl {
-  uint16_t x87 = 0;
-  uint32_t sse = 0;
-};
 
 FpuControl saveFpuControl() {
   FpuControl state;
@@ -50,6 +53,7 @@ void resetFpuControl(const FpuControl& state) {
 
 FaultGuardScope::FaultGuardScope() {
   if (tScopeDepth++ > 0) return;
+  tScopeFpu = saveFpuControl();
   {
     std::lock_guard lock(g_handlersMutex);
     if (g_activeScopes++ == 0) {
@@ -79,9 +83,10 @@ FaultGuardScope::~FaultGuardScope() {
   }
 }
 
-GuardOutcome runWithFaultBackstop(void (*kernel)(void*), void* context) {
-  const FaultGuardScope scope;   // nothing to do inside an export's own scope
-  const FpuControl fpu = saveFpuControl();
+namespace {
+
+// One check inside a scope: a jump target and nothing else.
+GuardOutcome runInScope(void (*kernel)(void*), void* context) {
   sigjmp_buf landing;
   sigjmp_buf* const outer = tLanding;
   // No mask saved with the jump target: saving it is a system call per check.
@@ -92,8 +97,16 @@ GuardOutcome runWithFaultBackstop(void (*kernel)(void*), void* context) {
     return GuardOutcome::Completed;
   }
   tLanding = outer;
-  resetFpuControl(fpu);
+  resetFpuControl(tScopeFpu);
   return GuardOutcome::Faulted;
+}
+
+}  // namespace
+
+GuardOutcome runWithFaultBackstop(void (*kernel)(void*), void* context) {
+  if (tScopeDepth > 0) return runInScope(kernel, context);
+  const FaultGuardScope scope;   // a check run on its own
+  return runInScope(kernel, context);
 }
 
 }  // namespace hvx::cpu

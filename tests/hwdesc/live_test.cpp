@@ -113,7 +113,9 @@ TEST_F(LiveLibrary, ProcessorAgreesWithProcCpuinfo) {
   // The name is the processor's own brand string; /proc/cpuinfo's "model name" is compared only
   // where the two agree (inside some virtual machines the kernel is told another name).
   const std::string brand = testsupport::cpuBrandString();
-  if (!brand.empty()) EXPECT_EQ(textAt(processor, "TYPE"), brand);
+  if (!brand.empty()) {
+    EXPECT_EQ(textAt(processor, "TYPE"), brand);
+  }
   if (first.count("model name") && first.at("model name") == brand) {
     EXPECT_EQ(textAt(processor, "TYPE"), first.at("model name"));
   }
