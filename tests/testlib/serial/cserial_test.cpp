@@ -226,11 +226,7 @@ TEST_F(CSerialTest, AbortBetweenRatesEndsTheLoopAfterTheRunningRate) {
   events->clear();
   events->onStatus = nullptr;
   EXPECT_TRUE(Run({110, 300}));
-  Lines lines = events->lines();
-  ASSERT_GT(lines.size(), 2u);
-  EXPECT_EQ(lines[2].rfind("comment|" + kRun + ": Data received on COM1 at 110 baud differs", 0), 0u) << lines[2];
-  lines[2] = Comment(kRun + ": changed");
-  EXPECT_EQ(lines, RunEvents(kRun, {110}, {}, TESTRES_ABORTED, {{110, "changed"}}));
+  EXPECT_EQ(events->lines(), RunEvents(kRun, {110}, {}, TESTRES_ABORTED));
 }
 
 TEST_F(CSerialTest, AnAbortOverridesAnEarlierFailure) {
