@@ -191,8 +191,10 @@ TEST_F(ScratchTree, UnreadableSourcesLeaveTheirElementsOutAndTheCallSucceeds) {
   ASSERT_NE(drive, nullptr);
   EXPECT_EQ(childNames(drive), (std::vector<std::string>{"PHYSDRIVENO", "MODELNO"}));
 
-  // Nothing at all: every class still answers success.
-  platform::SysRoot nothing(path("absent"));
+  // An empty tree (proc/ and sys/ with nothing in them): every class still answers success.
+  fs::create_directories(path("empty/proc"));
+  fs::create_directories(path("empty/sys"));
+  platform::SysRoot nothing(path("empty"));
   Machine empty{nothing, fixture.cpuid(), fixture.time(), fixture.probe()};
   for (int32_t code : {0, 1, 2, 3, 4, 18}) describe(empty, code);
 }
