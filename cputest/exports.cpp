@@ -45,6 +45,8 @@ Verdict guardedCheck(Check check) {
 template <class Body>
 int32_t runTestExport(const char* exportName, Body body) {
   LastErrorRecord& error = cpuLastError();
+  // The fault handlers once for all the checks of this call.
+  const FaultGuardScope guard;
   Verdict verdict;
   try {
     error.set(kHvxOk, std::string(), error.function());
@@ -297,6 +299,7 @@ int32_t HVX_CPUTest64BitsRegisters(int32_t, int32_t) {
 
 int32_t HVX_CPUTestSSSE3Ops(int32_t value1, int32_t value2, int32_t operations) {
   // No last error here: a mismatch, a processor without SSSE3 and a fault all answer 0.
+  const FaultGuardScope guard;
   try {
     const uint32_t v1 = static_cast<uint32_t>(value1), v2 = static_cast<uint32_t>(value2);
     const uint32_t bits = static_cast<uint32_t>(operations);

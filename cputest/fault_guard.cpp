@@ -3,24 +3,38 @@
 #include <csetjmp>
 #include <csignal>
 #include <cstdint>
+#include <mutex>
 
 namespace hvx::cpu {
 
 namespace {
 
+struct FpuControl {
+  uint16_t x87 = 0;
+  uint32_t sse = 0;
+};
+
 thread_local sigjmp_buf* tLanding = nullptr;
+thread_local int tScopeDepth = 0;
+thread_local sigset_t tPreviousMask;
+// The caller's control words, saved when the outermost scope began: kernels keep them, so a
+// fault anywhere in the scope goes back to them.
+thread_local FpuControl tScopeFpu;
+
+// The handlers are process-wide: installed by the first scope of any thread, put back by the
+// last.
+std::mutex g_handlersMutex;
+int g_activeScopes = 0;
+struct sigaction g_previousFpe {}, g_previousIll {};
 
 void onProcessorFault(int signal, siginfo_t*, void*) {
+  // The jump keeps the signal mask as it is: SA_NODEFER leaves the signal unblocked while
+  // the handler runs, so nothing needs restoring after it.
   if (tLanding) siglongjmp(*tLanding, signal);
   // A fault outside a guarded kernel (another thread): let the default action take it when
   // the instruction is retried.
   std::signal(signal, SIG_DFL);
 }
-
-struct FpuControl {
-  uint16_t x87 = 0;
-  uint32_t sse = 0;
-};
 
 FpuControl saveFpuControl() {
   FpuControl state;
@@ -37,41 +51,62 @@ void resetFpuControl(const FpuControl& state) {
 
 }  // namespace
 
-GuardOutcome runWithFaultBackstop(void (*kernel)(void*), void* context) {
-  const FpuControl fpu = saveFpuControl();
-
-  struct sigaction action {};
-  action.sa_sigaction = onProcessorFault;
-  action.sa_flags = SA_SIGINFO;
-  sigemptyset(&action.sa_mask);
-  struct sigaction previousFpe {}, previousIll {};
-  sigaction(SIGFPE, &action, &previousFpe);
-  sigaction(SIGILL, &action, &previousIll);
-
+FaultGuardScope::FaultGuardScope() {
+  if (tScopeDepth++ > 0) return;
+  tScopeFpu = saveFpuControl();
+  {
+    std::lock_guard lock(g_handlersMutex);
+    if (g_activeScopes++ == 0) {
+      struct sigaction action {};
+      action.sa_sigaction = onProcessorFault;
+      action.sa_flags = SA_SIGINFO | SA_NODEFER;
+      sigemptyset(&action.sa_mask);
+      sigaction(SIGFPE, &action, &g_previousFpe);
+      sigaction(SIGILL, &action, &g_previousIll);
+    }
+  }
   // A synchronous signal that is blocked kills the process; make sure ours can arrive.
-  sigset_t faults, previousMask;
+  sigset_t faults;
   sigemptyset(&faults);
   sigaddset(&faults, SIGFPE);
   sigaddset(&faults, SIGILL);
-  pthread_sigmask(SIG_UNBLOCK, &faults, &previousMask);
+  pthread_sigmask(SIG_UNBLOCK, &faults, &tPreviousMask);
+}
 
+FaultGuardScope::~FaultGuardScope() {
+  if (--tScopeDepth > 0) return;
+  pthread_sigmask(SIG_SETMASK, &tPreviousMask, nullptr);
+  std::lock_guard lock(g_handlersMutex);
+  if (--g_activeScopes == 0) {
+    sigaction(SIGILL, &g_previousIll, nullptr);
+    sigaction(SIGFPE, &g_previousFpe, nullptr);
+  }
+}
+
+namespace {
+
+// One check inside a scope: a jump target and nothing else.
+GuardOutcome runInScope(void (*kernel)(void*), void* context) {
   sigjmp_buf landing;
   sigjmp_buf* const outer = tLanding;
-  GuardOutcome outcome;
-  if (sigsetjmp(landing, 1) == 0) {
+  // No mask saved with the jump target: saving it is a system call per check.
+  if (sigsetjmp(landing, 0) == 0) {
     tLanding = &landing;
     kernel(context);
-    outcome = GuardOutcome::Completed;
-  } else {
-    outcome = GuardOutcome::Faulted;
-    resetFpuControl(fpu);
+    tLanding = outer;
+    return GuardOutcome::Completed;
   }
   tLanding = outer;
+  resetFpuControl(tScopeFpu);
+  return GuardOutcome::Faulted;
+}
 
-  pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
-  sigaction(SIGILL, &previousIll, nullptr);
-  sigaction(SIGFPE, &previousFpe, nullptr);
-  return outcome;
+}  // namespace
+
+GuardOutcome runWithFaultBackstop(void (*kernel)(void*), void* context) {
+  if (tScopeDepth > 0) return runInScope(kernel, context);
+  const FaultGuardScope scope;   // a check run on its own
+  return runInScope(kernel, context);
 }
 
 }  // namespace hvx::cpu

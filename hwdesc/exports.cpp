@@ -56,7 +56,7 @@ HVX_EXTERN_C char* HXHW_GetBSTRErrorDescription() {
 
 HVX_EXTERN_C int32_t HXHW_GetNumberOfCores() {
   try {
-    return hvx::hwdesc::numberOfCores(hvx::platform::SysRoot::system());
+    return hvx::hwdesc::numberOfCores(hvx::platform::SysRoot::system(), lastError());
   } catch (...) {
     return 1;
   }

@@ -46,6 +46,11 @@ std::string DescriptionLastError::description() const {
 int32_t getXmlDescription(xmlDoc** document, int32_t component, int32_t index, const Machine& machine,
                           XmlRuntime& runtime, DescriptionLastError& error) {
   if (document == nullptr) return 0;
+  // Describing a tree that is not there would give "1 core" and "- 0 MHz" as if true.
+  if (auto reason = machine.root.unusableReason()) {
+    error.set(XMLDESC_ERR_NO_SYSTEM_TREE, *reason);
+    return 0;
+  }
   if (!runtime.available()) {
     error.set(XMLDESC_ERR_NO_CLASSID, kNoClassIdText);
     return 0;
@@ -71,7 +76,11 @@ int32_t getXmlDescription(xmlDoc** document, int32_t component, int32_t index, c
   return 1;
 }
 
-int32_t numberOfCores(const platform::SysRoot& root) {
+int32_t numberOfCores(const platform::SysRoot& root, DescriptionLastError& error) {
+  if (auto reason = root.unusableReason()) {
+    error.set(XMLDESC_ERR_NO_SYSTEM_TREE, *reason);
+    return 0;
+  }
   const CpuTopology topology = readCpuTopology(root);
   return topology.counted() ? topology.coresPerPackage() : 1;
 }

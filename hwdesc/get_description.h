@@ -13,6 +13,9 @@ enum DescriptionError : int32_t {
   kDescriptionOk = 0,
   XMLDESC_ERR_NO_CLASSID = 5,
   XMLDESC_ERR_NO_INSTANCE = 6,
+  // The system tree to describe is missing or has no proc/ or sys/ (a wrong HVX_SYSROOT):
+  // the run time's "Path not found".
+  XMLDESC_ERR_NO_SYSTEM_TREE = 76,
 };
 
 // The XML document service the library depends on. Its two failures are the only errors
@@ -32,7 +35,7 @@ class LibxmlRuntime final : public XmlRuntime {
   xmlDoc* newDocument() override;
 };
 
-// The library's last error: a code (0, 5 or 6) and its text.
+// The library's last error: a code (0, 5, 6 or 76) and its text.
 class DescriptionLastError {
  public:
   void set(int32_t code, std::string description);
@@ -51,7 +54,8 @@ class DescriptionLastError {
 int32_t getXmlDescription(xmlDoc** document, int32_t component, int32_t index, const Machine& machine,
                           XmlRuntime& runtime, DescriptionLastError& error);
 
-// Cores per processor package, from the kernel's topology; 1 when it cannot be counted.
-int32_t numberOfCores(const platform::SysRoot& root);
+// Cores per processor package, from the kernel's topology; 1 when it cannot be counted, 0
+// (with the reason in `error`) when the system tree itself is missing.
+int32_t numberOfCores(const platform::SysRoot& root, DescriptionLastError& error);
 
 }  // namespace hvx::hwdesc

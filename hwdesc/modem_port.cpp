@@ -5,10 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 
 namespace hvx::hwdesc {
 namespace {
@@ -22,20 +19,15 @@ bool finished(const std::string& response) {
 
 }  // namespace
 
-bool isConsolePath(const std::string& path) {
-  if (path == "/dev/console" || path == "/dev/tty" || path == "/dev/systty") return true;
-  // /dev/tty0 … /dev/tty63 are the virtual terminals.
-  if (path.rfind("/dev/tty", 0) == 0 && path.size() > 8 && std::isdigit(static_cast<unsigned char>(path[8]))) return true;
-  return path.rfind("/dev/vc/", 0) == 0;
-}
-
-std::optional<ModemPort> ModemPort::open(const std::string& path, DeviceProbe& clock) {
-  char resolved[PATH_MAX];
-  if (realpath(path.c_str(), resolved) == nullptr || isConsolePath(resolved)) return std::nullopt;
-  const int fd = ::open(resolved, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+std::optional<ModemPort> ModemPort::open(const platform::SysRoot& root, const std::string& device,
+                                         const std::string& portName, DeviceProbe& clock) {
+  std::string refusal;
+  auto claim = platform::PortClaim::take(root, device, portName, refusal);
+  if (!claim) return std::nullopt;
+  const int fd = ::open(root.path(device).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  // Exclusive use for the probe; a port another program holds open is left alone.
-  if (!isatty(fd) || ioctl(fd, TIOCEXCL) != 0) {
+  // Exclusive use for the probe, and the advisory lock other programs look for.
+  if (!isatty(fd) || !claim->lockOpened(fd, refusal) || ioctl(fd, TIOCEXCL) != 0) {
     ::close(fd);
     return std::nullopt;
   }
@@ -47,10 +39,13 @@ std::optional<ModemPort> ModemPort::open(const std::string& path, DeviceProbe& c
     settings.c_cc[VTIME] = 0;
     tcsetattr(fd, TCSANOW, &settings);
   }
-  return ModemPort(fd, clock);
+  return ModemPort(fd, std::move(*claim), clock);
 }
 
-ModemPort::ModemPort(ModemPort&& other) noexcept : fd_(other.fd_), clock_(other.clock_) { other.fd_ = -1; }
+ModemPort::ModemPort(ModemPort&& other) noexcept
+    : fd_(other.fd_), claim_(std::move(other.claim_)), clock_(other.clock_) {
+  other.fd_ = -1;
+}
 
 ModemPort::~ModemPort() {
   if (fd_ >= 0) {

@@ -3,15 +3,20 @@
 #include <string>
 
 #include "hwdesc/device_probe.h"
+#include "platform/port_guard.h"
 
 namespace hvx::hwdesc {
 
 // A modem's serial port during its probe: opened exclusively, read without blocking, and
-// every wait bounded. Only a port a modem is attached to is ever opened, never the console.
+// every wait bounded. Only a port a modem is attached to is ever opened, and only when it is
+// free (platform::portRefusal); its lock is held while the probe talks.
 class ModemPort {
  public:
-  // nullopt when the port cannot be opened (missing, in use, not a terminal, or a console).
-  static std::optional<ModemPort> open(const std::string& path, DeviceProbe& clock);
+  // `device` is the port's path in the tree ("/dev/ttyACM0"), `portName` its name ("COM2").
+  // nullopt when the port may not or cannot be opened (console, another program's terminal,
+  // descriptor or lock; missing; not a terminal).
+  static std::optional<ModemPort> open(const platform::SysRoot& root, const std::string& device,
+                                       const std::string& portName, DeviceProbe& clock);
   ModemPort(ModemPort&& other) noexcept;
   ModemPort& operator=(ModemPort&&) = delete;
   ~ModemPort();
@@ -23,12 +28,10 @@ class ModemPort {
   std::optional<std::string> command(const std::string& text, int stepMillis, int limitMillis = 1500);
 
  private:
-  ModemPort(int fd, DeviceProbe& clock) : fd_(fd), clock_(&clock) {}
+  ModemPort(int fd, platform::PortClaim claim, DeviceProbe& clock) : fd_(fd), claim_(std::move(claim)), clock_(&clock) {}
   int fd_;
+  platform::PortClaim claim_;
   DeviceProbe* clock_;
 };
-
-// True for paths that name a system console or virtual terminal, which are never opened.
-bool isConsolePath(const std::string& resolvedPath);
 
 }  // namespace hvx::hwdesc

@@ -67,7 +67,7 @@ void writeModems(const Description& description, int32_t index, const Machine& m
     }
     // Only the port the modem is attached to is opened, and only when it is free.
     if (!comName) continue;
-    if (auto port = ModemPort::open(root.path(devicePath), machine.devices)) probe(item, *port);
+    if (auto port = ModemPort::open(root, devicePath, *comName, machine.devices)) probe(item, *port);
   }
   modems.finish("MODEMSNO", count);
 }

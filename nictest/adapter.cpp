@@ -155,10 +155,13 @@ std::optional<AdapterCounters> readCounters(const platform::SysRoot& root, const
   const auto txBytes = stat("tx_bytes");
   const auto txPackets = stat("tx_packets");
   if (!rxBytes || !rxPackets || !txBytes || !txPackets) return std::nullopt;
-  const long long multicast = stat("multicast").value_or(0);
+  // Counters are never negative; a file that says so is read as 0, so the difference below
+  // cannot overflow.
+  const long long multicast = std::max(0LL, stat("multicast").value_or(0));
+  const long long received = std::max(0LL, *rxPackets);
   AdapterCounters counters{};
   counters[0] = wrap32(*rxBytes);
-  counters[1] = wrap32(std::max(0LL, *rxPackets - multicast));
+  counters[1] = wrap32(received > multicast ? received - multicast : 0);
   counters[2] = wrap32(multicast);
   counters[3] = wrap32(stat("rx_dropped").value_or(0));
   counters[4] = wrap32(stat("rx_errors").value_or(0));

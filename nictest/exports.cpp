@@ -1,6 +1,7 @@
 // The exported functions of libHalvexNICTest.so over the process-wide adapter list.
 #include "nictest/adapter_list.h"
 #include "nictest/halvex_nic.h"
+#include "nictest/host_lookup.h"
 #include "nictest/icmp_echo.h"
 
 namespace {
@@ -66,7 +67,11 @@ HVX_EXTERN_C int32_t HVXNetIcmpPermitted() {
 HVX_EXTERN_C int32_t HVXNetPing(const PingRequest* request, PingReply* reply) {
   if (request == nullptr || reply == nullptr) return NET_RESULT_FAIL;
   hvx::nic::SystemEchoSockets sockets;
-  hvx::nic::Pinger pinger(sockets, hvx::nic::resolveHost);
+  // The lookup of a name counts against the ping's own time-out.
+  const int timeoutMs = request->Timeout;
+  hvx::nic::Pinger pinger(sockets, [timeoutMs](const std::string& host) {
+    return hvx::nic::resolveWithin(host, timeoutMs, hvx::nic::resolveHost);
+  });
   try {
     return pinger.ping(*request, *reply);
   } catch (const std::exception&) {

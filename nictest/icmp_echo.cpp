@@ -177,7 +177,10 @@ Pinger::Pinger(EchoSockets& sockets, Resolver resolver, Clock clock)
 int32_t Pinger::ping(const PingRequest& request, PingReply& reply) {
   if (request.DataSize < 0 || request.DataSize > kMaxEchoData) return NET_RESULT_FAIL;
   const std::string host(request.Host, strnlen(request.Host, sizeof request.Host));
+  const int64_t lookupStart = clock_();
   const auto target = resolver_(host);
+  // Time the name lookup took is taken from the echo's wait.
+  const int64_t lookupMs = std::max<int64_t>(0, clock_() - lookupStart);
   if (!target || *target == INADDR_BROADCAST) return NET_RESULT_FAIL;
 
   const bool modeZero = request.Mode == 0;
@@ -191,7 +194,8 @@ int32_t Pinger::ping(const PingRequest& request, PingReply& reply) {
   if (socket) {
     const int ttl = request.TTL & 0xFF;
     if (modeZero && ttl != 0) socket->setTimeToLive(ttl);
-    result = echo(*socket, *target, modeZero, std::max(0, request.Timeout), static_cast<size_t>(request.DataSize),
+    const int64_t waitMs = std::max<int64_t>(0, int64_t{request.Timeout} - lookupMs);
+    result = echo(*socket, *target, modeZero, static_cast<int>(waitMs), static_cast<size_t>(request.DataSize),
                   replier, roundTrip);
   }
   copyText(reply.Address, sizeof reply.Address, dotted(replier));

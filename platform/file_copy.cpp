@@ -1,6 +1,6 @@
 #include "platform/file_copy.h"
 
-#include "platform/descriptor.h"
+#include "platform/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,7 +73,7 @@ CopyOutcome copyFileWithProgress(const std::string& source, const std::string& d
   }
   if (chunkBytes == 0) chunkBytes = 64 * 1024;
 
-  const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) {
     outcome.error = describe("Cannot open the source file", source, errno);
     return outcome;

@@ -1,6 +1,6 @@
 #include "platform/own_file.h"
 
-#include "platform/descriptor.h"
+#include "platform/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,7 +43,7 @@ OwnFileRefusal deleteOwnFile(const std::string& path, const OwnFileCheck& check)
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return OwnFileRefusal::kNotRegular;
 
-  Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return OwnFileRefusal::kMissing;
   if (check.insideFolder) {
     const std::string allowed = realFolder(*check.insideFolder);

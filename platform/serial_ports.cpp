@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
+#include <cstdint>
 
 namespace hvx::platform {
 namespace {
@@ -43,20 +45,29 @@ SerialPortMap SerialPortMap::build(const SysRoot& root, const std::map<int32_t, 
   std::map<int32_t, std::string> byNumber;
 
   // The 8250 driver lists ttyS0..ttyS31 whether or not a UART answers; type 0 means none.
-  int32_t next = 1;
+  // Port numbers are worked out in 64 bits: a tree may name ttyS2147483647, whose COM number
+  // (and the next one after it) an int32_t cannot hold; such a port gets no number.
+  int64_t next = 1;
   for (int32_t index : numbered(ttys, "ttyS")) {
     const std::string folder = "/sys/class/tty/ttyS" + std::to_string(index);
     if (root.readInteger(folder + "/type").value_or(0) == 0) continue;
-    byNumber[index + 1] = "/dev/ttyS" + std::to_string(index);
-    next = std::max(next, index + 2);
+    const int64_t number = int64_t{index} + 1;
+    if (number > INT32_MAX) continue;
+    byNumber[static_cast<int32_t>(number)] = "/dev/ttyS" + std::to_string(index);
+    next = std::max(next, number + 1);
   }
   for (const char* prefix : {"ttyUSB", "ttyACM"}) {
-    for (int32_t index : numbered(ttys, prefix)) byNumber[next++] = "/dev/" + std::string(prefix) + std::to_string(index);
+    for (int32_t index : numbered(ttys, prefix)) {
+      if (next > INT32_MAX) break;
+      byNumber[static_cast<int32_t>(next++)] = "/dev/" + std::string(prefix) + std::to_string(index);
+    }
   }
 
-  for (const auto& [number, device] : overrides) {
+  for (const auto& entry : overrides) {
+    const int32_t number = entry.first;
+    const std::string& device = entry.second;   // a plain reference: lambdas may capture it
     if (number < 1 || device.empty()) continue;
-    std::erase_if(byNumber, [&](const auto& entry) { return entry.second == device; });
+    std::erase_if(byNumber, [&](const auto& other) { return other.second == device; });
     byNumber[number] = device;
   }
 

@@ -1,16 +1,21 @@
 #include "platform/sysroot.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <memory>
+#include <utility>
+
+#include "platform/open_in_root.h"
+#include "platform/unique_fd.h"
 
 namespace hvx::platform {
-namespace fs = std::filesystem;
-
 namespace {
 
 std::atomic<const SysRoot*> g_replacement{nullptr};
@@ -35,6 +40,11 @@ std::string_view trim(std::string_view text) {
   text = trimRight(text);
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   return text;
+}
+
+std::string_view withoutLeadingSlashes(std::string_view path) {
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  return path;
 }
 
 }  // namespace
@@ -67,32 +77,43 @@ std::string SysRoot::path(std::string_view absolute) const {
   return result;
 }
 
+std::optional<std::string> SysRoot::unusableReason() const {
+  const std::string where = isLive() ? "\"/\"" : "\"" + root_ + "\" (HVX_SYSROOT)";
+  if (!isDirectory("/")) return "The system folder " + where + " does not exist";
+  for (const char* folder : {"/proc", "/sys"}) {
+    if (!isDirectory(folder)) return "The system folder " + where + " has no " + (folder + 1) + " folder";
+  }
+  return std::nullopt;
+}
+
+int SysRoot::openInside(std::string_view absolute, int flags) const {
+  // A path-only descriptor takes no other flags (openat2 refuses them).
+  flags |= (flags & O_PATH) != 0 ? O_CLOEXEC : O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  // Everything is inside "/": the kernel's own lookup is the resolution wanted.
+  if (isLive()) return ::open(path(absolute).c_str(), flags);
+  const UniqueFd rootFd(::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (rootFd.get() < 0) return -1;
+  return openInRoot(rootFd.get(), withoutLeadingSlashes(absolute), flags);
+}
+
 bool SysRoot::exists(std::string_view absolute) const {
-  std::error_code ec;
-  return fs::exists(path(absolute), ec);
+  const UniqueFd fd(openInside(absolute, O_PATH));
+  return fd.get() >= 0;
 }
 
 bool SysRoot::isDirectory(std::string_view absolute) const {
-  std::error_code ec;
-  return fs::is_directory(path(absolute), ec);
+  const UniqueFd fd(openInside(absolute, O_PATH | O_DIRECTORY));
+  return fd.get() >= 0;
 }
 
 std::optional<std::string> SysRoot::readFile(std::string_view absolute, size_t maxBytes) const {
-  std::ifstream in(path(absolute), std::ios::binary);
-  if (!in) return std::nullopt;
-  // sysfs and procfs files report a size of 4096 or 0, so read until the end instead of
-  // trusting the size.
-  std::string content;
-  char buffer[4096];
-  while (content.size() < maxBytes) {
-    const size_t want = std::min(sizeof buffer, maxBytes - content.size());
-    in.read(buffer, static_cast<std::streamsize>(want));
-    const std::streamsize got = in.gcount();
-    if (got > 0) content.append(buffer, static_cast<size_t>(got));
-    if (!in) break;
-  }
-  if (in.bad()) return std::nullopt;
-  return content;
+  const UniqueFd fd(openInside(absolute, O_RDONLY));
+  if (fd.get() < 0) return std::nullopt;
+  // Regular files only: a FIFO, socket or device would wait or act when read.
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  // Some sysfs attributes refuse reads (EIO, EINVAL) while others in their folder work.
+  return readAtMost(fd.get(), maxBytes);
 }
 
 std::optional<std::string> SysRoot::readLine(std::string_view absolute) const {
@@ -125,22 +146,34 @@ std::optional<long long> SysRoot::readInteger(std::string_view absolute) const {
 
 std::vector<std::string> SysRoot::list(std::string_view absolute) const {
   std::vector<std::string> names;
-  std::error_code ec;
-  fs::directory_iterator it(path(absolute), ec);
-  if (ec) return names;
-  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) break;
-    names.push_back(it->path().filename().string());
+  UniqueFd fd(openInside(absolute, O_RDONLY | O_DIRECTORY));
+  if (fd.get() < 0) return names;
+  std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(fd.get()), ::closedir);
+  if (!folder) return names;
+  fd.release();
+  while (const dirent* entry = ::readdir(folder.get())) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
 std::optional<std::string> SysRoot::readLink(std::string_view absolute) const {
-  std::error_code ec;
-  const fs::path target = fs::read_symlink(path(absolute), ec);
-  if (ec) return std::nullopt;
-  return target.string();
+  // The link itself is read, not followed: its folder is opened inside the root.
+  std::string_view relative = withoutLeadingSlashes(absolute);
+  while (!relative.empty() && relative.back() == '/') relative.remove_suffix(1);
+  if (relative.empty()) return std::nullopt;
+  const size_t slash = relative.rfind('/');
+  const std::string name(slash == std::string_view::npos ? relative : relative.substr(slash + 1));
+  const std::string folder = "/" + std::string(slash == std::string_view::npos ? "" : relative.substr(0, slash));
+  if (name == "." || name == "..") return std::nullopt;
+  const UniqueFd parent(openInside(folder, O_PATH | O_DIRECTORY));
+  if (parent.get() < 0) return std::nullopt;
+  char target[4096];
+  const ssize_t length = ::readlinkat(parent.get(), name.c_str(), target, sizeof target);
+  if (length < 0 || static_cast<size_t>(length) == sizeof target) return std::nullopt;
+  return std::string(target, static_cast<size_t>(length));
 }
 
 std::optional<std::string> SysRoot::linkBaseName(std::string_view absolute) const {

@@ -11,6 +11,8 @@ namespace hvx::platform {
 
 // Every read of /sys, /proc, /etc, /run and /dev goes through a SysRoot, so tests can point
 // it at a fixture tree. The root is "/" unless HVX_SYSROOT names another folder.
+// Reads open regular files only and never wait (a FIFO or device in the tree is refused), and
+// links are resolved inside the root: a tree cannot lead a read out of itself.
 class SysRoot {
  public:
   explicit SysRoot(std::string root = "/");
@@ -25,6 +27,14 @@ class SysRoot {
 
   // The real path of an absolute system path ("/proc/meminfo" -> "<root>/proc/meminfo").
   std::string path(std::string_view absolute) const;
+
+  // Why this root cannot describe a machine (missing, or without proc/ or sys/); nullopt
+  // when it can.
+  std::optional<std::string> unusableReason() const;
+
+  // A descriptor of the path opened inside the root with `flags` (O_RDONLY, O_DIRECTORY,
+  // O_PATH ...; O_CLOEXEC, O_NOCTTY and O_NONBLOCK are added); -1 with errno on failure.
+  int openInside(std::string_view absolute, int flags) const;
 
   bool exists(std::string_view absolute) const;
   bool isDirectory(std::string_view absolute) const;

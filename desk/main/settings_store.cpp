@@ -1,9 +1,24 @@
 #include "desk/main/settings_store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "platform/ui.h"
+#include "platform/unique_fd.h"
 
 namespace hvx::desk {
 
@@ -26,15 +41,113 @@ struct IniSettingsStore::Impl {
   std::unique_ptr<QSettings> settings;
 };
 
-IniSettingsStore::IniSettingsStore()
-    : impl_(std::make_unique<Impl>(new QSettings(QSettings::IniFormat, QSettings::UserScope,
-                                                 QString::fromUtf8(kSettingsOrganisation),
-                                                 QString::fromUtf8(kApplicationTitle)))) {}
+namespace {
 
-IniSettingsStore::IniSettingsStore(const std::string& iniPath)
-    : impl_(std::make_unique<Impl>(new QSettings(QString::fromStdString(iniPath), QSettings::IniFormat))) {}
+// Hand-edited settings are small; anything larger is not ours.
+constexpr off_t kSettingsLimit = 1 << 20;
+
+// Why the file cannot serve as settings; nullopt when it can (or is not there yet). Looked at
+// without waiting: a FIFO or device is never read.
+std::optional<std::string> unreadableReason(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return std::string("it cannot be looked at (") + std::strerror(errno) + ")";
+  }
+  if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0) return std::nullopt;   // a dangling link: no file yet
+  if (!S_ISREG(info.st_mode)) return std::string("it is not a regular file");
+  if (info.st_size > kSettingsLimit) return "it is larger than " + std::to_string(kSettingsLimit) + " bytes";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::string("it cannot be read (") + std::strerror(errno) + ")";
+  const auto read = platform::readAtMost(fd, static_cast<size_t>(kSettingsLimit));
+  const int readError = errno;
+  ::close(fd);
+  if (!read) return std::string("it cannot be read (") + std::strerror(readError) + ")";
+  const std::string& content = *read;
+  // INI text: UTF-8 lines, each blank, a comment, a [section] or a key=value.
+  const QByteArray bytes(content.data(), static_cast<qsizetype>(content.size()));
+  if (content.find('\0') != std::string::npos || QString::fromUtf8(bytes).toUtf8() != bytes) {
+    return std::string("it is not text");
+  }
+  size_t start = 0;
+  int lineNumber = 0;
+  while (start < content.size()) {
+    size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    ++lineNumber;
+    std::string line = content.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    const char lead = line[first];
+    if (lead == ';' || lead == '#') continue;
+    if (lead == '[' && line.back() == ']') continue;
+    if (lead != '=' && line.find('=') != std::string::npos) continue;
+    return "line " + std::to_string(lineNumber) + " is no setting";
+  }
+  return std::nullopt;
+}
+
+// "HalvexDesk.ini.bad-2026-12-12", or with the time and a number where that name is taken.
+std::string setAsidePath(const std::string& path) {
+  const QDateTime now = QDateTime::currentDateTime();
+  std::string candidate = path + ".bad-" + now.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+  struct stat info {};
+  for (int n = 1; ::lstat(candidate.c_str(), &info) == 0 && n < 1000; ++n) {
+    candidate = path + ".bad-" + now.toString(QStringLiteral("yyyy-MM-dd-HHmmss")).toStdString() +
+                (n > 1 ? "-" + std::to_string(n) : "");
+  }
+  return candidate;
+}
+
+std::string defaultIniPath() {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  return QDir(folder).filePath(QString::fromUtf8(kSettingsOrganisation) + QLatin1Char('/') +
+                               QString::fromUtf8(kApplicationTitle) + QStringLiteral(".ini"))
+      .toStdString();
+}
+
+}  // namespace
+
+IniSettingsStore::IniSettingsStore() { open(defaultIniPath()); }
+
+IniSettingsStore::IniSettingsStore(const std::string& iniPath) { open(iniPath); }
 
 IniSettingsStore::~IniSettingsStore() = default;
+
+void IniSettingsStore::open(const std::string& iniPath) {
+  const auto openSettings = [&] {
+    impl_ = std::make_unique<Impl>(new QSettings(QString::fromStdString(iniPath), QSettings::IniFormat));
+  };
+  std::optional<std::string> reason = unreadableReason(iniPath);
+  if (!reason) {
+    openSettings();
+    if (impl_->settings->status() != QSettings::NoError) {
+      reason = "it cannot be read as settings";
+      impl_.reset();
+    }
+  }
+  if (!reason) return;
+  // Moved, not deleted: the user may want what was in it.
+  const std::string aside = setAsidePath(iniPath);
+  std::string text;
+  if (::rename(iniPath.c_str(), aside.c_str()) == 0) {
+    setAside_ = aside;
+    text = "The settings file " + iniPath + " could not be used: " + *reason + ".\n\nIt was moved to " + aside +
+           " and the program starts with its default settings.";
+  } else {
+    text = "The settings file " + iniPath + " could not be used: " + *reason + ", and it could not be moved aside (" +
+           std::strerror(errno) + ").\n\nThe program starts with its default settings and does not save them.";
+  }
+  platform::ui().messageBox(kApplicationTitle, text, platform::MessageIcon::kExclamation, platform::MessageButtons::kOk);
+  if (setAside_.empty()) {
+    // The file is still there: settings are kept in memory only rather than written over it.
+    impl_ = std::make_unique<Impl>(new QSettings(QString(), QSettings::IniFormat));
+    return;
+  }
+  openSettings();
+}
 
 namespace {
 QString entryName(const std::string& section, const std::string& key) {

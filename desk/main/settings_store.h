@@ -30,6 +30,10 @@ class MemorySettingsStore final : public ISettingsStore {
 
 // Settings in an INI file through QSettings, one INI section per settings section. A stored
 // empty text reads as the empty text, a missing key as the caller's default.
+// A settings file that is no regular file, cannot be read or is no INI text is moved aside to
+// "<name>.bad-<date>" before QSettings touches it (which would wait on a FIFO, or rewrite the
+// garbage as settings on exit); the user is told in a message box and the program starts with
+// its defaults.
 class IniSettingsStore final : public ISettingsStore {
  public:
   // The user's own file: ~/.config/Halvex/HalvexDesk.ini ($XDG_CONFIG_HOME honoured).
@@ -44,10 +48,14 @@ class IniSettingsStore final : public ISettingsStore {
   // Writes pending changes to the file now (they are also written when the store goes away).
   void sync();
   std::string fileName() const;
+  // Where an unreadable settings file was moved; empty when none was.
+  const std::string& setAside() const { return setAside_; }
 
  private:
   struct Impl;
+  void open(const std::string& iniPath);
   std::unique_ptr<Impl> impl_;
+  std::string setAside_;
 };
 
 }  // namespace hvx::desk

@@ -8,16 +8,14 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <algorithm>
 #include <memory>
 
+#include "desk/pages/sheet_loader.h"
 #include "runtime/error.h"
 
 namespace hvx::desk {
 namespace {
-
-// The style sheet is read without network access and without substituting entities or
-// loading external DTDs.
-constexpr int kSheetParseOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 struct SheetFree {
   void operator()(xsltStylesheetPtr s) const { xsltFreeStylesheet(s); }
@@ -54,14 +52,26 @@ std::string trimmed(std::string s) {
 void XSLTTransform(xmlDocPtr xmlDoc, const std::string& xsltFileName, std::string& strResult) {
   if (xsltFileName.empty()) return;
 
-  OwnedDoc sheetDoc(xmlReadFile(xsltFileName.c_str(), nullptr, kSheetParseOptions));
+  // The sheet, whatever it includes or imports, and the documents it reads come from its own
+  // folder only.
+  const std::string folder = xsltFileName.find('/') == std::string::npos
+                                 ? std::string(".")
+                                 : xsltFileName.substr(0, std::max<size_t>(1, xsltFileName.rfind('/')));
+  const SheetFolder confined(folder);
+  OwnedDoc sheetDoc(loadSheetDocument(xsltFileName));
   if (!sheetDoc) {
-    const xmlError* error = xmlGetLastError();
-    throw RuntimeError(kErrInvalidCall, "The style sheet cannot be loaded: " + xsltFileName +
-                                            (error && error->message ? " (" + trimmed(error->message) + ")" : ""));
+    throw RuntimeError(kErrInvalidCall, "The style sheet cannot be loaded: " + xsltFileName + " (" +
+                                            SheetFolder::lastRefusal() + ")");
   }
+  std::string errors;
+  xsltSetGenericErrorFunc(&errors, collectError);
   std::unique_ptr<xsltStylesheet, SheetFree> sheet(xsltParseStylesheetDoc(sheetDoc.get()));
-  if (!sheet) throw RuntimeError(kErrInvalidCall, "The style sheet is not valid: " + xsltFileName);
+  xsltSetGenericErrorFunc(nullptr, nullptr);
+  if (!sheet) {
+    const std::string refusal = SheetFolder::lastRefusal();
+    throw RuntimeError(kErrInvalidCall, "The style sheet is not valid: " + xsltFileName +
+                                            (refusal.empty() ? "" : " (" + refusal + ")"));
+  }
   sheetDoc.release();   // owned by the style sheet now
 
   // An empty description still transforms: the sheet sees a document without elements.
@@ -80,9 +90,7 @@ void XSLTTransform(xmlDocPtr xmlDoc, const std::string& xsltFileName, std::strin
   xsltSetSecurityPrefs(prefs.get(), XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
   if (xsltSetCtxtSecurityPrefs(prefs.get(), ctxt.get()) != 0)
     throw RuntimeError(kErrInvalidCall, "The style sheet's security settings cannot be applied");
-  // Documents the sheet reads with document() are parsed as guarded as the sheet itself.
-  ctxt->parserOptions = kSheetParseOptions;
-  std::string errors;
+  errors.clear();
   xsltSetTransformErrorFunc(ctxt.get(), &errors, collectError);
 
   OwnedDoc result(

@@ -52,7 +52,7 @@ void runLoopback(const LoopbackRequest& request) {
   // 64-bit milliseconds: the longest time-out cannot wrap round.
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(int64_t{request.timeOutMs});
 
-  SerialLine line(request.device, request.portName);
+  SerialLine line(request.device, request.portName, request.claim);
   line.configure(request.baud);
   line.discardPending();
 
@@ -71,9 +71,11 @@ void runLoopback(const LoopbackRequest& request) {
                                                 std::to_string(length) + " bytes could be sent within " +
                                                 std::to_string(request.timeOutMs) + " ms");
       }
+      // Nothing at all back usually means no loopback plug on the port.
       throw SerialFailure(kSerialTimeout, "Timed out on " + where + ": " + std::to_string(got) + " of " +
                                               std::to_string(length) + " bytes came back within " +
-                                              std::to_string(request.timeOutMs) + " ms");
+                                              std::to_string(request.timeOutMs) + " ms" +
+                                              (got == 0 ? " (is the loopback plug fitted?)" : ""));
     }
     pollfd watch{line.fd(), static_cast<short>(POLLIN | (written < length ? POLLOUT : 0)), 0};
     const int ready = ::poll(&watch, 1, static_cast<int>(std::min<int64_t>(left, 1000)));

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/port_guard.h"
+
 namespace hvx::serial {
 
 inline constexpr int32_t kMaxBufferLen = 65536;
@@ -16,6 +18,9 @@ struct LoopbackRequest {
   int32_t baud = 0;
   int32_t bufferLen = 0;
   int32_t timeOutMs = 0;
+  // The port's claim, whose advisory lock is taken once the port is open; none in tests that
+  // open a terminal directly.
+  const platform::PortClaim* claim = nullptr;
 };
 
 // Checks the request's numbers. Throws SerialFailure (kSerialWrongParameter).

@@ -19,15 +19,14 @@ hvx::LastErrorRecord& lastError() {
   return record;
 }
 
-// The device of a "COMn" name, read through the system tree.
-std::string deviceOfPort(const std::string& portName) {
+// The device of a "COMn" name in the system tree ("/dev/ttyS0").
+std::string deviceOfPort(const hvx::platform::SysRoot& root, const std::string& portName) {
   if (!hvx::platform::SerialPortMap::parseComName(portName)) {
     throw SerialFailure(kSerialNoSuchPort, "Unknown serial port name: \"" + portName + "\"");
   }
-  const hvx::platform::SysRoot& root = hvx::platform::SysRoot::system();
   const auto device = hvx::platform::SerialPortMap::build(root).deviceOf(portName);
   if (!device) throw SerialFailure(kSerialNoSuchPort, "There is no serial port " + portName + " on this computer");
-  return root.path(*device);
+  return *device;
 }
 
 }  // namespace
@@ -43,7 +42,14 @@ int16_t HVXSerialSendRcvTest(const char* port, int32_t flag, int32_t baud, int32
     request.bufferLen = bufferLen;
     request.timeOutMs = timeOutMs;
     hvx::serial::checkRequest(request);
-    request.device = deviceOfPort(request.portName);
+    const hvx::platform::SysRoot& root = hvx::platform::SysRoot::system();
+    const std::string device = deviceOfPort(root, request.portName);
+    // The console, another program's port or terminal, or a locked port is never opened.
+    std::string refusal;
+    const auto claim = hvx::platform::PortClaim::take(root, device, request.portName, refusal);
+    if (!claim) throw SerialFailure(kSerialNoSuchPort, refusal);
+    request.device = root.path(device);
+    request.claim = &*claim;
     hvx::serial::runLoopback(request);
     return kSerialPassed;
   } catch (const SerialFailure& failure) {

@@ -17,6 +17,9 @@ class SerialFailure : public std::runtime_error {
   HvxSerialStatus status_;
 };
 
+// The system's own text of an errno value.
 std::string systemText(int error);
+// Why a port could not be opened, in words: permission, busy, missing; the system's text after.
+std::string openFailureText(const std::string& portName, const std::string& device, int error);
 
 }  // namespace hvx::serial

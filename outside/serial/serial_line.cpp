@@ -54,42 +54,62 @@ std::optional<speed_t> posixRate(int32_t baud) {
 }  // namespace
 
 std::string systemText(int error) {
+  if (error == 0) return "no system error given";
   char buffer[256];
   return std::string(::strerror_r(error, buffer, sizeof buffer));
 }
 
-bool isConsoleDevice(dev_t device) {
-  const unsigned int major = ::major(device), minor = ::minor(device);
-  if (major == 4 && minor < 64) return true;  // tty0 and the virtual consoles
-  if (major == 5 && minor <= 2) return true;  // /dev/tty, /dev/console, /dev/ptmx
-  return false;
+std::string openFailureText(const std::string& portName, const std::string& device, int error) {
+  const std::string port = portName + " (" + device + ")";
+  std::string cause;
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      cause = port + " cannot be opened: this user may not use it (serial ports are usually open to the "
+                     "\"dialout\" group)";
+      break;
+    case EBUSY:
+      cause = port + " is busy: another program is using it";
+      break;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      cause = port + " is missing: no device answers at this port";
+      break;
+    case EIO:
+      cause = port + " cannot be opened: the device does not respond";
+      break;
+    default:
+      cause = port + " cannot be opened";
+      break;
+  }
+  return cause + " (" + systemText(error) + ")";
 }
 
-SerialLine::SerialLine(const std::string& device, const std::string& portName) : portName_(portName) {
+SerialLine::SerialLine(const std::string& device, const std::string& portName, const platform::PortClaim* claim)
+    : portName_(portName) {
   // Looked at before anything is opened: opening some devices acts on them.
   struct stat info {};
-  if (::stat(device.c_str(), &info) != 0) {
-    throw SerialFailure(kSerialNoSuchPort, "Cannot find the device " + device + " of " + portName + ": " +
-                                               systemText(errno));
-  }
+  if (::stat(device.c_str(), &info) != 0) throw SerialFailure(kSerialNoSuchPort, openFailureText(portName, device, errno));
   if (!S_ISCHR(info.st_mode)) {
-    throw SerialFailure(kSerialSetupFailed, "The device " + device + " of " + portName + " is not a serial port");
+    throw SerialFailure(kSerialSetupFailed, portName + " (" + device + ") is not a serial port");
   }
-  if (isConsoleDevice(info.st_rdev)) {
-    throw SerialFailure(kSerialSetupFailed, "The device " + device + " of " + portName +
-                                                " is a system console, which is never tested");
-  }
+  if (platform::isConsoleDevice(info.st_rdev)) throw SerialFailure(kSerialNoSuchPort, portName + " is the system console");
   // Non-blocking: the open must not wait for a carrier, nor any transfer for the line.
   fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) {
-    const int error = errno;
-    throw SerialFailure(kSerialNoSuchPort, "Cannot open " + portName + " (" + device + "): " + systemText(error));
-  }
+  if (fd_ < 0) throw SerialFailure(kSerialNoSuchPort, openFailureText(portName, device, errno));
   struct stat opened {};
-  if (::fstat(fd_, &opened) != 0 || !S_ISCHR(opened.st_mode) || isConsoleDevice(opened.st_rdev) || !::isatty(fd_)) {
+  if (::fstat(fd_, &opened) != 0 || !S_ISCHR(opened.st_mode) || platform::isConsoleDevice(opened.st_rdev) ||
+      !::isatty(fd_)) {
     ::close(fd_);
     fd_ = -1;
-    throw SerialFailure(kSerialSetupFailed, "The device " + device + " of " + portName + " is not a serial port");
+    throw SerialFailure(kSerialSetupFailed, portName + " (" + device + ") is not a serial port");
+  }
+  std::string refusal;
+  if (claim != nullptr && !claim->lockOpened(fd_, refusal)) {
+    ::close(fd_);
+    fd_ = -1;
+    throw SerialFailure(kSerialNoSuchPort, refusal);
   }
   saved_ = KernelLineSettings::read(fd_);
   // Other programs (not the administrator's) cannot open the port while the test runs.
@@ -107,7 +127,7 @@ SerialLine::~SerialLine() {
 void SerialLine::configure(int32_t baud) {
   struct termios settings {};
   if (::tcgetattr(fd_, &settings) != 0) {
-    throw SerialFailure(kSerialSetupFailed, "Cannot read the settings of " + portName_ + ": " + systemText(errno));
+    throw SerialFailure(kSerialSetupFailed, "The settings of " + portName_ + " cannot be read (" + systemText(errno) + ")");
   }
   ::cfmakeraw(&settings);
   settings.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
@@ -121,19 +141,20 @@ void SerialLine::configure(int32_t baud) {
     ::cfsetospeed(&settings, *constant);
   }
   if (::tcsetattr(fd_, TCSANOW, &settings) != 0) {
-    throw SerialFailure(kSerialSetupFailed, "Cannot set up " + portName_ + ": " + systemText(errno));
+    throw SerialFailure(kSerialSetupFailed, portName_ + " cannot be set to " + std::to_string(baud) +
+                                                " baud, 8 data bits, no parity, 1 stop bit (" + systemText(errno) + ")");
   }
   if (constant) return;
 
   // A rate POSIX has no constant for (14400, 28800, 56000 ...): the kernel's custom rate.
   auto custom = KernelLineSettings::read(fd_);
   if (!custom) {
-    throw SerialFailure(kSerialSetupFailed, "Cannot read the settings of " + portName_ + ": " + systemText(errno));
+    throw SerialFailure(kSerialSetupFailed, "The settings of " + portName_ + " cannot be read (" + systemText(errno) + ")");
   }
   custom->setCustomRate(static_cast<uint32_t>(baud));
   if (!custom->apply(fd_)) {
-    throw SerialFailure(kSerialSetupFailed, portName_ + " cannot run at " + std::to_string(baud) + " baud: " +
-                                                systemText(errno));
+    throw SerialFailure(kSerialSetupFailed, portName_ + " cannot run at " + std::to_string(baud) + " baud (" +
+                                                systemText(errno) + ")");
   }
   // The driver gives the nearest rate its clock allows; a UART link stands about 3 % of error.
   const auto actual = KernelLineSettings::read(fd_);

@@ -8,17 +8,15 @@
 #include <string>
 
 #include "outside/serial/kernel_line_settings.h"
+#include "platform/port_guard.h"
 
 namespace hvx::serial {
 
-// The system console, the current terminal and the virtual consoles (tty0 ... tty63): devices
-// a serial test must never open.
-bool isConsoleDevice(dev_t device);
-
 class SerialLine {
  public:
-  // Opens `device` (a path) for the port called `portName` in texts. Throws SerialFailure.
-  SerialLine(const std::string& device, const std::string& portName);
+  // Opens `device` (a path) for the port called `portName` in texts; with a claim, also takes
+  // the port's advisory lock. Throws SerialFailure.
+  SerialLine(const std::string& device, const std::string& portName, const platform::PortClaim* claim = nullptr);
   ~SerialLine();
   SerialLine(const SerialLine&) = delete;
   SerialLine& operator=(const SerialLine&) = delete;

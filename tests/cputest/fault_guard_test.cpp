@@ -54,6 +54,41 @@ TEST(CpuFaultBackstop, ResetsTheX87StackAfterAFaultInsideAnMmxSequence) {
   EXPECT_EQ(HVX_CPUTestFPUOps(3, 7, 0x3FF), 1);
 }
 
+// One scope for many checks, as an export sets it up: every fault in a row is still caught
+// (the signal is not left blocked by the jump), good checks between them complete, and the
+// caller's handlers and signal mask come back when the scope ends.
+TEST(CpuFaultBackstop, OneScopeCatchesEveryFaultOfItsChecks) {
+  const SignalActions before;
+  sigset_t maskBefore, maskAfter;
+  pthread_sigmask(SIG_SETMASK, nullptr, &maskBefore);
+  volatile uint32_t zero = 0;
+  {
+    const FaultGuardScope scope;
+    for (int round = 0; round < 3; ++round) {
+      auto invalid = [] { asm volatile("ud2"); };
+      EXPECT_EQ(runGuarded(invalid), GuardOutcome::Faulted) << round;
+      auto divide = [&] {
+        uint32_t dividend = 1, divisor = zero;
+        asm volatile("xorl %%edx, %%edx\n\tdivl %[d]" : "+a"(dividend) : [d] "r"(divisor) : "rdx", "cc");
+      };
+      EXPECT_EQ(runGuarded(divide), GuardOutcome::Faulted) << round;
+      int runs = 0;
+      auto fine = [&] { ++runs; };
+      EXPECT_EQ(runGuarded(fine), GuardOutcome::Completed);
+      EXPECT_EQ(runs, 1);
+      // Through the exports inside the same scope: a division by zero reported, then a pass.
+      EXPECT_EQ(HVX_CPUTest32BitsMathOps(1, 0, 3, 0x10), 0);
+      EXPECT_EQ(HVX_CPUGetLastErrorCode(), 0x20000001);
+      EXPECT_EQ(HVX_CPUTest32BitsMathOps(1, 1, 3, 0x10), 1);
+    }
+  }
+  const SignalActions after;
+  EXPECT_TRUE(sameAction(before.fpe, after.fpe));
+  EXPECT_TRUE(sameAction(before.ill, after.ill));
+  pthread_sigmask(SIG_SETMASK, nullptr, &maskAfter);
+  for (int signal : {SIGFPE, SIGILL}) EXPECT_EQ(sigismember(&maskBefore, signal), sigismember(&maskAfter, signal));
+}
+
 TEST(CpuFaultBackstop, CompletedKernelsRunOnce) {
   int runs = 0;
   auto kernel = [&] { ++runs; };

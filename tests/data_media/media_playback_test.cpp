@@ -87,21 +87,41 @@ class MediaPlayer : public ::testing::Test {
     if (tmp != nullptr) savedTmp_ = tmp;
     tmp_ = fs::temp_directory_path() / ("hvx-media-tmp-" + std::to_string(::getpid()));
     fs::create_directories(tmp_);
+    // Without a sound server and without XDG_RUNTIME_DIR the sound client library keeps its
+    // runtime folder ("pulse-PKdhtXMmr18n") in TMPDIR and links it from ~/.config/pulse: not
+    // ours, and it would hide what the program leaves. It gets a runtime folder of its own.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr) savedRuntime_ = runtime;
+    runtime_ = fs::temp_directory_path() / ("hvx-media-run-" + std::to_string(::getpid()));
+    fs::create_directories(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     setenv("TMPDIR", tmp_.c_str(), 1);
   }
   void TearDown() override {
-    if (savedTmp_) {
-      setenv("TMPDIR", savedTmp_->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
+    for (const auto& [name, saved] : {std::pair{"TMPDIR", savedTmp_}, std::pair{"XDG_RUNTIME_DIR", savedRuntime_}}) {
+      if (saved) {
+        setenv(name, saved->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
     }
     fs::remove_all(tmp_);
+    fs::remove_all(runtime_);
+  }
+  // What is left in the temporary folder, with its folders' contents ("" when empty).
+  std::string tempLeft() const {
+    std::string left;
+    for (const auto& entry : fs::recursive_directory_iterator(tmp_)) left += entry.path().string() + "\n";
+    return left;
   }
   bool tempEmpty() const { return fs::is_empty(tmp_); }
   static std::string sound(const std::string& name) { return (programFolder() / "sound" / name).string(); }
 
   fs::path tmp_;
+  fs::path runtime_;
   std::optional<std::string> savedTmp_;
+  std::optional<std::string> savedRuntime_;
 };
 
 // ---- videos --------------------------------------------------------------------------------
@@ -178,7 +198,7 @@ TEST_F(MediaPlayer, MidiPlaysFromARenderedWaveThatGoesWithTheMedium) {
 
   EXPECT_EQ(player.close("midi"), kMediaOk);
   EXPECT_FALSE(fs::exists(renderedPath));
-  EXPECT_TRUE(tempEmpty());
+  EXPECT_EQ(tempLeft(), "");
   // Opening again and closing everything clears it the same way.
   ASSERT_EQ(player.open(sound("left.mid"), "MIDI"), kMediaOk);
   EXPECT_FALSE(tempEmpty());

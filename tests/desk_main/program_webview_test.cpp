@@ -17,13 +17,14 @@
 #include "desk/pages/web_page_view.h"
 #include "platform/fakes/recording_ui.h"
 #include "runtime/native_binding.h"
+#include "tests/support/cpu_brand.h"
 #include "tests/support/webview_support.h"
 
 namespace hvx::desk {
 namespace {
 
 using hvx::testsupport::evaluate;
-using hvx::testsupport::processorModelName;
+using hvx::testsupport::cpuBrandString;
 using hvx::testsupport::waitFor;
 
 TEST(Program, StartsOnTheComputerPageAndTestPageClicksReachTheDocument) {
@@ -48,7 +49,9 @@ TEST(Program, StartsOnTheComputerPageAndTestPageClicksReachTheDocument) {
   EXPECT_EQ(window->windowTitle(), "Halvex Pro With Quorvane (local mode)");
   ASSERT_TRUE(waitFor([&] { return window->pageHost().mbPageReady(); }));
   EXPECT_EQ(window->pageHost().mlngPageID(), 0);
-  const std::string model = processorModelName();
+  // The page shows the processor's own brand string, which a virtual machine's
+  // /proc/cpuinfo may name differently.
+  const std::string model = cpuBrandString();
   if (!model.empty()) {
     EXPECT_TRUE(waitFor([&] {
       return evaluate(*view, "document.body ? document.body.innerText : ''").contains(QString::fromStdString(model));

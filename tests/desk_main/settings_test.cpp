@@ -3,8 +3,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
 #include "desk/main/global_settings.h"
 #include "desk/main/settings_store.h"
+#include "platform/fakes/recording_ui.h"
 
 namespace hvx::desk {
 namespace {
@@ -116,6 +124,60 @@ TEST(IniSettingsStore, HandEditedListValueReadsAsText) {
   file.close();
   IniSettingsStore store(path.toStdString());
   EXPECT_EQ(store.GetSetting("Settings", "UserCompany", ""), "North, South");
+}
+
+// A settings file the program cannot use is moved aside with a message, never rewritten nor
+// waited on; the program starts with its defaults and a fresh file.
+TEST(IniSettingsStore, AnUnusableFileIsMovedAsideWithAMessage) {
+  std::mt19937 random(7);
+  std::string garbage(1 << 20, '\0');
+  for (char& c : garbage) c = static_cast<char>(random());
+  const struct {
+    const char* name;
+    std::string content;
+    bool fifo;
+    const char* reason;
+  } cases[] = {
+      {"garbage", garbage, false, "it is not text"},
+      {"too large", std::string((1 << 20) + 1, 'a'), false, "it is larger than 1048576 bytes"},
+      {"not ini", "[Settings]\nUserName=Ana\nthis is no setting\n", false, "line 3 is no setting"},
+      {"fifo", "", true, "it is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string ini = dir.filePath("HalvexDesk.ini").toStdString();
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+    } else {
+      std::ofstream(ini, std::ios::binary) << c.content;
+    }
+    platform::fakes::RecordingUi ui;
+    platform::fakes::ScopedUi scoped(ui);
+    const auto start = std::chrono::steady_clock::now();
+    {
+      IniSettingsStore store(ini);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
+      ASSERT_FALSE(store.setAside().empty()) << c.name;
+      EXPECT_EQ(store.setAside().rfind(ini + ".bad-", 0), 0u) << store.setAside();
+      EXPECT_EQ(store.GetSetting("Settings", "UserName", "default"), "default") << c.name;
+      ASSERT_EQ(ui.messageBoxes().size(), 1u) << c.name;
+      EXPECT_EQ(ui.messageBoxes()[0].text, "The settings file " + ini + " could not be used: " + c.reason +
+                                               ".\n\nIt was moved to " + store.setAside() +
+                                               " and the program starts with its default settings.");
+      EXPECT_EQ(ui.messageBoxes()[0].icon, platform::MessageIcon::kExclamation);
+      if (!c.fifo) {
+        std::ifstream moved(store.setAside(), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), c.content) << c.name;
+      }
+      store.SaveSetting("Settings", "UserName", "Ana");
+    }
+    // A fresh file in its place, and the next start says nothing.
+    IniSettingsStore again(ini);
+    EXPECT_EQ(again.GetSetting("Settings", "UserName", ""), "Ana") << c.name;
+    EXPECT_TRUE(again.setAside().empty());
+    EXPECT_EQ(ui.messageBoxes().size(), 1u) << c.name;
+  }
 }
 
 }  // namespace

@@ -340,6 +340,58 @@ TEST(StyleSheets, AStyleSheetMayNotReachTheNetwork) {
   EXPECT_EQ(connections.load(), 0) << "the style sheet reached the network";
 }
 
+// Sheets include and import only from their own folder: a reach for /etc/passwd (by path,
+// by "..", or through a link) or for the network is refused, and nothing is fetched.
+TEST(StyleSheets, IncludesAndImportsStayInsideTheSheetsFolder) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "hvx_xslt_include_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "Pages");
+  const auto write = [](const std::filesystem::path& file, const std::string& text) { std::ofstream(file) << text; };
+  const std::string head = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>";
+  write(dir / "Pages/part.xsl", head + "<xsl:template name='part'><b>part</b></xsl:template></xsl:stylesheet>");
+  write(dir / "outside.xsl", head + "<xsl:template name='part'><b>OUTSIDE</b></xsl:template></xsl:stylesheet>");
+  std::filesystem::create_symlink("/etc/passwd", dir / "Pages/linked.xsl");
+  std::filesystem::create_symlink(dir / "outside.xsl", dir / "Pages/linked-out.xsl");
+  const auto sheetIncluding = [&](const std::string& how, const std::string& href) {
+    return head + "<xsl:" + how + " href='" + href + "'/><xsl:template match='/'><div><xsl:call-template name='part'/>"
+                  "</div></xsl:template></xsl:stylesheet>";
+  };
+  OwnedDoc doc("<A/>");
+  std::string html;
+  write(dir / "Pages/main.xsl", sheetIncluding("include", "part.xsl"));
+  XSLTTransform(doc.doc, (dir / "Pages/main.xsl").string(), html);
+  EXPECT_NE(html.find("<b>part</b>"), std::string::npos) << html;
+
+  for (const std::string how : {"include", "import"}) {
+    for (const std::string href : {"/etc/passwd", "../outside.xsl", "file:///etc/passwd", "linked.xsl", "linked-out.xsl",
+                                   "http://127.0.0.1:9/part.xsl"}) {
+      write(dir / "Pages/main.xsl", sheetIncluding(how, href));
+      html = "kept";
+      EXPECT_THROW(XSLTTransform(doc.doc, (dir / "Pages/main.xsl").string(), html), RuntimeError) << how << " " << href;
+      EXPECT_EQ(html, "kept");
+    }
+  }
+  // A sheet with an entity declaration is refused before anything is expanded.
+  write(dir / "Pages/entity.xsl", "<!DOCTYPE x [<!ENTITY e SYSTEM '/etc/passwd'>]>" + head +
+                                      "<xsl:template match='/'><div>&e;</div></xsl:template></xsl:stylesheet>");
+  try {
+    XSLTTransform(doc.doc, (dir / "Pages/entity.xsl").string(), html);
+    ADD_FAILURE() << "a sheet with an entity was applied";
+  } catch (const RuntimeError& error) {
+    EXPECT_NE(std::string(error.what()).find("declares a DTD or entities"), std::string::npos) << error.what();
+  }
+  // document() reads only inside the folder too.
+  write(dir / "Pages/reader.xsl", head + "<xsl:template match='/'><div><xsl:value-of select=\"document('/etc/passwd')\"/>"
+                                         "<xsl:value-of select=\"document('part.xsl')//b\"/></div></xsl:template></xsl:stylesheet>");
+  html.clear();
+  try {
+    XSLTTransform(doc.doc, (dir / "Pages/reader.xsl").string(), html);
+  } catch (const RuntimeError&) {
+  }
+  EXPECT_EQ(html.find("root:"), std::string::npos) << html;
+  std::filesystem::remove_all(dir);
+}
+
 TEST(StyleSheets, MissingOrBrokenStyleSheetIsAnError) {
   OwnedDoc doc("<A/>");
   std::string html = "kept";

@@ -17,6 +17,7 @@
 #include "desk/pages/web_page_view.h"
 #include "fakes.h"
 #include "runtime/native_binding.h"
+#include "tests/support/cpu_brand.h"
 #include "tests/support/webview_support.h"
 
 namespace hvx::desk {
@@ -27,7 +28,7 @@ using testing::FakeHardware;
 using testing::FakeSettings;
 
 using hvx::testsupport::evaluate;
-using hvx::testsupport::processorModelName;
+using hvx::testsupport::cpuBrandString;
 using hvx::testsupport::waitFor;
 
 struct WebPane {
@@ -56,7 +57,9 @@ struct WebPane {
 };
 
 TEST(WebPageView, ComputerPageShowsThisMachinesProcessor) {
-  const std::string model = processorModelName();
+  // The page shows the processor's own brand string, which a virtual machine's
+  // /proc/cpuinfo may name differently.
+  const std::string model = cpuBrandString();
   if (model.empty()) GTEST_SKIP() << "this machine does not name its processor";
   WebPane pane;
   ASSERT_TRUE(pane.open(0));

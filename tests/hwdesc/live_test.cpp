@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "describe.h"
+#include "tests/support/cpu_brand.h"
 #include "platform/xml/xml_safe_parse.h"
 
 namespace hvx::hwdesc::testing {
@@ -109,7 +110,13 @@ TEST_F(LiveLibrary, ProcessorAgreesWithProcCpuinfo) {
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(textAt(root, "PROCESSORSNO"), std::to_string(count));
   xmlNode* processor = at(root, "PROCESSOR");
-  if (first.count("model name")) {
+  // The name is the processor's own brand string; /proc/cpuinfo's "model name" is compared only
+  // where the two agree (inside some virtual machines the kernel is told another name).
+  const std::string brand = testsupport::cpuBrandString();
+  if (!brand.empty()) {
+    EXPECT_EQ(textAt(processor, "TYPE"), brand);
+  }
+  if (first.count("model name") && first.at("model name") == brand) {
     EXPECT_EQ(textAt(processor, "TYPE"), first.at("model name"));
   }
   EXPECT_EQ(textAt(processor, "FAMILY"), first.at("cpu family"));

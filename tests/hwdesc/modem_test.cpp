@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -90,11 +91,13 @@ class ModemMachine {
       fs::copy(fixture / part, dir_ / part, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     }
     fs::create_symlink(slave, dir_ / "dev/ttyACM0");
+    fs::create_directories(dir_ / "run/lock");
     root_ = std::make_unique<platform::SysRoot>(dir_.string());
     probe_ = std::make_unique<LiveDeviceProbe>(*root_);
   }
   ~ModemMachine() { fs::remove_all(dir_); }
   Machine machine() { return Machine{*root_, cpuid_, time_, *probe_}; }
+  const fs::path& dir() const { return dir_; }
 
  private:
   fs::path dir_;
@@ -152,9 +155,41 @@ TEST(Modems, ASilentPortEndsTheProbeWithinItsTimeLimit) {
   EXPECT_EQ(modem.commands(), std::vector<std::string>{"ATQ0V1E0"});
 }
 
-TEST(Modems, TheConsoleAndVirtualTerminalsAreNeverPorts) {
-  for (const char* path : {"/dev/console", "/dev/tty", "/dev/tty0", "/dev/tty12", "/dev/vc/1"}) EXPECT_TRUE(isConsolePath(path)) << path;
-  for (const char* path : {"/dev/ttyACM0", "/dev/ttyUSB1", "/dev/ttyS0", "/dev/pts/3"}) EXPECT_FALSE(isConsolePath(path)) << path;
+// The probe takes the port's lock file while it talks and removes it afterwards.
+TEST(Modems, TheProbeHoldsThePortsLockWhileItTalks) {
+  std::atomic<int> lockedCommands{0};
+  fs::path lock;
+  PlayedModem modem([&](const std::string& command) {
+    if (fs::exists(lock)) ++lockedCommands;
+    return identification(command);
+  });
+  ModemMachine machine(modem.slave());
+  lock = machine.dir() / "run/lock/LCK..ttyACM0";
+  describe(machine.machine(), 11);
+  EXPECT_EQ(lockedCommands.load(), 14);
+  EXPECT_FALSE(fs::exists(lock));
+}
+
+// A port that is the console or that another program has locked is never opened: not one
+// command reaches it, and the other program's lock stays.
+TEST(Modems, APortThatIsNotFreeIsNeverProbed) {
+  const struct {
+    const char* file;
+    const char* content;
+  } cases[] = {{"proc/consoles", "ttyACM0              -W- (EC p a)  166:0\n"},
+               {"run/lock/LCK..ttyACM0", "      4321\n"},
+               {"sys/class/tty/console/active", "tty0 ttyACM0\n"}};
+  for (const auto& c : cases) {
+    PlayedModem modem(identification);
+    ModemMachine machine(modem.slave());
+    fs::create_directories((machine.dir() / c.file).parent_path());
+    std::ofstream(machine.dir() / c.file) << c.content;
+    const auto doc = describe(machine.machine(), 11);
+    EXPECT_EQ(childNames(at(xml::documentElement(doc.get()), "MODEM")).back(), "ATTACHEDTO") << c.file;
+    EXPECT_TRUE(modem.commands().empty()) << c.file;
+    std::ifstream in(machine.dir() / c.file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.content);
+  }
 }
 
 TEST(Modems, WithoutAReachablePortTheModemIsListedWithoutProbe) {

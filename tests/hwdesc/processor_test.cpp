@@ -159,7 +159,8 @@ TEST(CpuTopology, CountsPackagesCoresAndThreadsOfEveryVendor) {
     EXPECT_EQ(textAt(features, "MP"), c.mp) << c.machine;
     EXPECT_EQ(textAt(features, "MTC"), c.mtc) << c.machine;
     EXPECT_EQ(textAt(features, "HTC"), c.htc) << c.machine;
-    EXPECT_EQ(numberOfCores(fixture.root()), c.coresExport) << c.machine;
+    DescriptionLastError error;
+    EXPECT_EQ(numberOfCores(fixture.root(), error), c.coresExport) << c.machine;
   }
 }
 
@@ -168,6 +169,7 @@ TEST(CpuTopology, ASingleCoreWithoutHyperThreading) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir + "/sys/devices/system/cpu/cpu0/topology");
   std::filesystem::create_directories(dir + "/sys/devices/system/cpu/smt");
+  std::filesystem::create_directories(dir + "/proc");
   std::ofstream(dir + "/sys/devices/system/cpu/online") << "0\n";
   std::ofstream(dir + "/sys/devices/system/cpu/smt/control") << "notsupported\n";
   std::ofstream(dir + "/sys/devices/system/cpu/cpu0/topology/physical_package_id") << "0\n";
@@ -186,6 +188,7 @@ TEST(CpuTopology, ASingleCoreWithoutHyperThreading) {
 TEST(CpuTopology, WithoutKernelCountsTheCountFieldsAreLeftOut) {
   const std::string dir = ::testing::TempDir() + "/hwdesc-no-topology";
   std::filesystem::create_directories(dir + "/sys/devices/system/cpu");
+  std::filesystem::create_directories(dir + "/proc");
   std::ofstream(dir + "/sys/devices/system/cpu/online") << "0-1\n";
   FixtureMachine fixture("laptop");
   platform::SysRoot bare(dir);
@@ -197,7 +200,37 @@ TEST(CpuTopology, WithoutKernelCountsTheCountFieldsAreLeftOut) {
   ASSERT_NE(features, nullptr);
   for (const char* name : {"HT", "MC", "MP", "MTC", "HTC"}) EXPECT_EQ(at(features, name), nullptr) << name;
   EXPECT_EQ(textAt(features, "SSE2"), "Yes");
-  EXPECT_EQ(numberOfCores(bare), 1);
+  DescriptionLastError error;
+  EXPECT_EQ(numberOfCores(bare, error), 1);
+}
+
+// A wrong or missing HVX_SYSROOT: every call fails with the reason instead of describing a
+// machine of one core at "- 0 MHz".
+TEST(SystemTree, AMissingTreeFailsEveryCallWithItsReason) {
+  const std::string dir = ::testing::TempDir() + "/hwdesc-missing-tree";
+  std::filesystem::remove_all(dir);
+  FixtureMachine fixture("vm");
+  for (const bool exists : {false, true}) {
+    if (exists) std::filesystem::create_directories(dir + "/sys");   // a tree without proc/
+    platform::SysRoot root(dir);
+    Machine machine{root, fixture.cpuid(), fixture.time(), fixture.probe()};
+    LibxmlRuntime runtime;
+    DescriptionError expectedCode = XMLDESC_ERR_NO_SYSTEM_TREE;
+    const std::string expectedText = "The system folder \"" + dir + "\" (HVX_SYSROOT) " +
+                                     (exists ? "has no proc folder" : "does not exist");
+    for (int32_t component : {0, 1, 4, 18}) {
+      DescriptionLastError error;
+      xmlDoc* doc = nullptr;
+      EXPECT_EQ(getXmlDescription(&doc, component, 0, machine, runtime, error), 0) << component;
+      EXPECT_EQ(doc, nullptr);
+      EXPECT_EQ(error.code(), expectedCode);
+      EXPECT_EQ(error.description(), expectedText);
+    }
+    DescriptionLastError error;
+    EXPECT_EQ(numberOfCores(root, error), 0);
+    EXPECT_EQ(error.description(), expectedText);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ProcessorDescription, WithoutCpuidTheKernelsRecordDescribesEachProcessor) {

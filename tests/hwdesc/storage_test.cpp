@@ -101,7 +101,9 @@ class ScratchTree : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::path(::testing::TempDir()) / ("hwdesc-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    // A machine's tree has both; the cases add what they need below them.
+    fs::create_directories(dir_ / "proc");
+    fs::create_directories(dir_ / "sys");
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::string path(const std::string& rel) const { return (dir_ / rel).string(); }
@@ -189,8 +191,10 @@ TEST_F(ScratchTree, UnreadableSourcesLeaveTheirElementsOutAndTheCallSucceeds) {
   ASSERT_NE(drive, nullptr);
   EXPECT_EQ(childNames(drive), (std::vector<std::string>{"PHYSDRIVENO", "MODELNO"}));
 
-  // Nothing at all: every class still answers success.
-  platform::SysRoot nothing(path("absent"));
+  // An empty tree (proc/ and sys/ with nothing in them): every class still answers success.
+  fs::create_directories(path("empty/proc"));
+  fs::create_directories(path("empty/sys"));
+  platform::SysRoot nothing(path("empty"));
   Machine empty{nothing, fixture.cpuid(), fixture.time(), fixture.probe()};
   for (int32_t code : {0, 1, 2, 3, 4, 18}) describe(empty, code);
 }

@@ -71,6 +71,7 @@ TEST(SystemInformation, BatteryTextNamesEveryStatusThatHolds) {
     std::filesystem::remove_all(dir);
     const std::string battery = dir + "/sys/class/power_supply/BAT1";
     std::filesystem::create_directories(battery);
+    std::filesystem::create_directories(dir + "/proc");
     std::ofstream(battery + "/type") << "Battery\n";
     std::ofstream(battery + "/capacity") << c.capacity << "\n";
     std::ofstream(battery + "/status") << c.status << "\n";

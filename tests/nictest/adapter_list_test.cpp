@@ -105,6 +105,22 @@ class ScratchTree : public ::testing::Test {
   fs::path dir;
 };
 
+// Counters from a hostile tree: the most negative number a file can hold does not overflow
+// the received-packets difference; negative counts read as none.
+TEST_F(ScratchTree, HostileCountersDoNotOverflow) {
+  for (const char* counter : {"rx_bytes", "rx_packets", "tx_bytes", "tx_packets", "multicast"}) {
+    file("eth0", std::string("statistics/") + counter, counter == std::string("multicast") ? "9223372036854775807" : "-9223372036854775808");
+  }
+  const platform::SysRoot root(dir.string());
+  const auto counters = readCounters(root, "eth0");
+  ASSERT_TRUE(counters);
+  EXPECT_EQ((*counters)[1], 0u);
+  EXPECT_EQ((*counters)[2], 0xFFFFFFFFu);
+  file("eth0", "statistics/rx_packets", "9223372036854775807");
+  file("eth0", "statistics/multicast", "-9223372036854775808");
+  EXPECT_EQ((*readCounters(root, "eth0"))[1], 0xFFFFFFFFu);
+}
+
 TEST_F(ScratchTree, StatesTypesAndLongAddresses) {
   file("ib0", "type", "32");
   file("ib0", "addr_len", "20");

@@ -10,11 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <thread>
 
+#include "nictest/host_lookup.h"
 #include "nictest/icmp_echo.h"
 
 namespace hvx::nic {
@@ -489,6 +492,22 @@ TEST(PingLive, DatagramSocketAnswersAndIgnoredEchoTimesOutInAPrivateNetwork) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no network namespace of our own can be made here";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "see the exit codes above inPrivateNetwork";
+}
+
+// A name lookup is bounded by the ping's time-out: a resolver that takes seconds (name
+// servers that do not answer) does not hold the ping past it.
+TEST(HostLookup, GivesUpAtTheTimeOut) {
+  const HostLookup slow = [](const std::string&) -> std::optional<in_addr_t> {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    return htonl(INADDR_LOOPBACK);
+  };
+  const HostLookup fast = [](const std::string&) -> std::optional<in_addr_t> { return htonl(0x0A000001); };
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(resolveWithin("slow.example", 200, slow), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_EQ(resolveWithin("fast.example", 1000, fast), htonl(0x0A000001));
+  // A dotted address is no lookup at all.
+  EXPECT_EQ(resolveWithin("127.0.0.1", 1, slow), htonl(INADDR_LOOPBACK));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "outside/serial/halvex_serial.h"
@@ -82,6 +83,66 @@ TEST_F(SerialLibraryTest, PortsThatAreNotThereFailWithTheirReason) {
   }
   EXPECT_EQ(sendReceive("com1", -1, 9600, 16, 1000), 0);  // names are not case-sensitive
   EXPECT_EQ(lastErrorText(), "");
+}
+
+// The port a user picked but that is not ours to use: the library says why and leaves it
+// closed, and never touches a lock file it did not write.
+TEST_F(SerialLibraryTest, APortThatIsNotOursIsRefusedWithItsReason) {
+  namespace fs = std::filesystem;
+  const fs::path tree = root->path();
+  struct Case {
+    std::function<void()> arrange;
+    std::string text;
+  };
+  const std::string lockFile = (tree / "run/lock/LCK..ttyUSB0").string();
+  const Case cases[] = {
+      {[&] {
+         fs::create_directories(tree / "proc");
+         hvx::testing::writeWholeFile((tree / "proc/consoles").string(), "ttyUSB0              -W- (EC p a)  188:0\n");
+       },
+       "COM1 is the system console"},
+      {[&] {
+         fs::create_directories(tree / "proc/4242/fd");
+         fs::create_symlink(plug->portDevice(), tree / "proc/4242/fd/7");
+         hvx::testing::writeWholeFile((tree / "proc/4242/comm").string(), "gpsd\n");
+       },
+       "COM1 is in use by another program (gpsd, process 4242)"},
+      {[&] {
+         fs::create_directories(tree / "run/lock");
+         hvx::testing::writeWholeFile(lockFile, "      4343\n");
+       },
+       "COM1 is locked by another program (process 4343, lock file /run/lock/LCK..ttyUSB0)"},
+  };
+  for (const Case& c : cases) {
+    c.arrange();
+    EXPECT_EQ(sendReceive("COM1", -1, 9600, 16, 1000), kSerialNoSuchPort) << c.text;
+    EXPECT_EQ(lastErrorText(), c.text);
+    fs::remove(tree / "proc/consoles");
+    fs::remove_all(tree / "proc/4242");
+  }
+  EXPECT_EQ(hvx::testing::readWholeFile(lockFile), "      4343\n");
+  fs::remove(lockFile);
+  // Free again: the test takes its own lock file while it runs and removes it afterwards.
+  EXPECT_EQ(sendReceive("COM1", -1, 9600, 16, 1000), 0) << lastErrorText();
+  EXPECT_FALSE(fs::exists(lockFile));
+}
+
+// Every way the library can fail gives a text a user can act on: never empty, never a bare
+// number.
+TEST_F(SerialLibraryTest, EveryFailureHasAText) {
+  const struct {
+    const char* port;
+    int32_t flag, baud, bufferLen, timeOut;
+  } failures[] = {
+      {"COM9", -1, 9600, 16, 1000}, {"XYZ", -1, 9600, 16, 1000}, {"COM1", 0, 9600, 16, 1000},
+      {"COM1", -1, 0, 16, 1000},    {"COM1", -1, 9600, 0, 1000}, {"COM1", -1, 9600, 16, 0},
+  };
+  for (const auto& f : failures) {
+    EXPECT_NE(sendReceive(f.port, f.flag, f.baud, f.bufferLen, f.timeOut), 0);
+    const std::string text = lastErrorText();
+    EXPECT_GT(text.size(), 12u) << f.port << " " << f.baud;
+    EXPECT_NE(text.find_first_not_of("0123456789 -:"), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 #include <termios.h>
 
+#include <cerrno>
 #include <chrono>
 #include <limits>
 
@@ -85,7 +86,7 @@ TEST(SerialLoopback, ASilentPlugTimesOutAfterTheTimeOut) {
   const auto [status, text] = outcome(request(plug.portDevice(), 9600, 16, 200));
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(status, kSerialTimeout);
-  EXPECT_EQ(text, "Timed out on COM1 at 9600 baud: 0 of 16 bytes came back within 200 ms");
+  EXPECT_EQ(text, "Timed out on COM1 at 9600 baud: 0 of 16 bytes came back within 200 ms (is the loopback plug fitted?)");
   EXPECT_GE(elapsed, std::chrono::milliseconds(200));
   EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
 }
@@ -116,10 +117,13 @@ TEST(SerialLoopback, OnlyTerminalsThatAreNoConsoleAreOpened) {
   hvx::testing::TempDir folder;
   const std::string file = folder.path() + "/ttyS0";
   hvx::testing::writeWholeFile(file, "keep");
-  EXPECT_EQ(outcome(request(file, 9600)),
-            std::make_pair(kSerialSetupFailed, "The device " + file + " of COM1 is not a serial port"));
+  EXPECT_EQ(outcome(request(file, 9600)), std::make_pair(kSerialSetupFailed, "COM1 (" + file + ") is not a serial port"));
   EXPECT_EQ(hvx::testing::readWholeFile(file), "keep");
-  EXPECT_EQ(outcome(request(folder.path() + "/ttyS9", 9600)).first, kSerialNoSuchPort);
+  EXPECT_EQ(outcome(request(folder.path() + "/ttyS9", 9600)),
+            std::make_pair(kSerialNoSuchPort, "COM1 (" + folder.path() +
+                                                  "/ttyS9) is missing: no device answers at this port (No such file or directory)"));
+  // /dev/tty stands for the caller's own terminal: a console whatever it is.
+  EXPECT_EQ(outcome(request("/dev/tty", 9600)), std::make_pair(kSerialNoSuchPort, std::string("COM1 is the system console")));
 
   struct Case {
     unsigned major, minor;
@@ -127,8 +131,25 @@ TEST(SerialLoopback, OnlyTerminalsThatAreNoConsoleAreOpened) {
   };
   for (const Case& c : {Case{5, 1, true}, Case{5, 0, true}, Case{4, 0, true}, Case{4, 63, true},
                         Case{4, 64, false}, Case{188, 0, false}, Case{136, 3, false}}) {
-    EXPECT_EQ(isConsoleDevice(::makedev(c.major, c.minor)), c.console) << c.major << ":" << c.minor;
+    EXPECT_EQ(platform::isConsoleDevice(::makedev(c.major, c.minor)), c.console) << c.major << ":" << c.minor;
   }
+}
+
+// What a user reads when a port cannot be opened: the cause in words, then the system's text.
+TEST(SerialLoopback, OpenFailuresNameTheirCause) {
+  const struct {
+    int error;
+    const char* text;
+  } cases[] = {
+      {EACCES, "COM3 (/dev/ttyS2) cannot be opened: this user may not use it (serial ports are usually open to the "
+               "\"dialout\" group) (Permission denied)"},
+      {EBUSY, "COM3 (/dev/ttyS2) is busy: another program is using it (Device or resource busy)"},
+      {ENOENT, "COM3 (/dev/ttyS2) is missing: no device answers at this port (No such file or directory)"},
+      {ENXIO, "COM3 (/dev/ttyS2) is missing: no device answers at this port (No such device or address)"},
+      {EIO, "COM3 (/dev/ttyS2) cannot be opened: the device does not respond (Input/output error)"},
+      {EMFILE, "COM3 (/dev/ttyS2) cannot be opened (Too many open files)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(openFailureText("COM3", "/dev/ttyS2", c.error), c.text);
 }
 
 }  // namespace

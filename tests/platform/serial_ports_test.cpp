@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 using hvx::platform::SerialPort;
 using hvx::platform::SerialPortMap;
@@ -36,6 +40,20 @@ TEST(SerialPortMap, OnBoardPortsThenUsbAdaptersInNumberOrder) {
   EXPECT_FALSE(laptop.deviceOf("COM1"));
 
   EXPECT_TRUE(SerialPortMap::build(SysRoot(fixture("no-such-machine"))).ports().empty());
+}
+
+// Numbers a tree may hold but a COM number cannot: the port is left out, nothing wraps round.
+TEST(SerialPortMap, HostilePortNumbersAreLeftOut) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("hvx-serial-hostile-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  for (const char* tty : {"ttyS2147483647", "ttyS2147483646", "ttyS0", "ttyUSB2147483647"}) {
+    fs::create_directories(dir / "sys/class/tty" / tty);
+    std::ofstream(dir / "sys/class/tty" / tty / "type") << "4\n";
+  }
+  const SerialPortMap map = SerialPortMap::build(SysRoot(dir.string()));
+  EXPECT_EQ(describe(map), (std::vector<std::string>{"COM1=/dev/ttyS0", "COM2147483647=/dev/ttyS2147483646"}));
+  fs::remove_all(dir);
 }
 
 TEST(SerialPortMap, OverridesReplaceTheAutomaticNumbers) {

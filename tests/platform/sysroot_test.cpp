@@ -1,10 +1,16 @@
 #include "platform/sysroot.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+
+#include "platform/config_files.h"
+#include "platform/open_in_root.h"
 
 namespace fs = std::filesystem;
 using hvx::platform::SysRoot;
@@ -88,6 +94,99 @@ TEST_F(SysRootTest, ListsSortedAndReadsLinks) {
   EXPECT_FALSE(root.linkBaseName("/sys/class/net/eth0/mtu"));
   // A link is followed when reading through it.
   EXPECT_TRUE(root.isDirectory("/sys/class/net/eth0/driver"));
+}
+
+// A FIFO would block a plain open for ever and a device could act when read: only regular
+// files are read, and the answer comes at once.
+TEST_F(SysRootTest, AFifoInTheTreeIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo((dir_ / "proc/meminfo-fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir_ / "sys/class/net/eth0/mtu-fifo").c_str(), 0600), 0);
+  const SysRoot root(dir_.string());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(root.readFile("/proc/meminfo-fifo"));
+  EXPECT_FALSE(root.readInteger("/sys/class/net/eth0/mtu-fifo"));
+  EXPECT_TRUE(root.exists("/proc/meminfo-fifo"));
+  EXPECT_FALSE(root.isDirectory("/proc/meminfo-fifo"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  // The live root refuses the same way.
+  EXPECT_FALSE(SysRoot("/").readFile((dir_ / "proc/meminfo-fifo").string()));
+}
+
+TEST_F(SysRootTest, AFifoInTheConfigurationFilesFolderIsNoFile) {
+  using namespace hvx::platform;
+  fs::create_directories(dir_ / "config");
+  const std::string before = configFilesFolder();
+  setConfigFilesFolder((dir_ / "config").string());
+  for (int32_t id = 1; id <= 8; ++id) {
+    // The system's own files (hosts) are read through the tree, the others from the folder.
+    const std::string path = configFilePath(id);
+    const fs::path file = path.rfind(dir_.string(), 0) == 0 ? fs::path(path) : dir_ / path.substr(1);
+    fs::create_directories(file.parent_path());
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0) << file;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (int32_t id = 1; id <= 8; ++id) EXPECT_FALSE(readConfigFile(id, SysRoot(dir_.string()), 4096)) << id;
+  setConfigFilesFolder(before);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// Links are resolved as if the tree were "/": a link to /etc/passwd reads the tree's own
+// etc/passwd (here none), a relative link cannot climb out, and links inside the tree work.
+TEST_F(SysRootTest, LinksAreResolvedInsideTheRoot) {
+  const fs::path outside = dir_.string() + "-outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "secret") << "root:secret\n";
+  fs::create_directories(dir_ / "sys/class/dmi/id");
+  fs::create_symlink(outside / "secret", dir_ / "sys/class/dmi/id/product_name");
+  fs::create_symlink("../../../../../../../../" + (outside / "secret").relative_path().string(),
+                     dir_ / "sys/class/dmi/id/product_serial");
+  fs::create_directory_symlink(outside, dir_ / "sys/class/dmi/id/outside-folder");
+  fs::create_symlink("/proc/meminfo", dir_ / "sys/class/dmi/id/inside");
+
+  for (const bool walk : {false, true}) {
+    const int rootFd = ::open(dir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(rootFd, 0);
+    const auto opener = walk ? hvx::platform::openInRootByWalk : hvx::platform::openInRoot;
+    for (const char* escaping : {"sys/class/dmi/id/product_name", "sys/class/dmi/id/product_serial",
+                                 "sys/class/dmi/id/outside-folder/secret", "../../../../etc/hostname"}) {
+      const int fd = opener(rootFd, escaping, O_RDONLY);
+      EXPECT_LT(fd, 0) << escaping << (walk ? " (walk)" : "");
+      if (fd >= 0) ::close(fd);
+    }
+    const int fd = opener(rootFd, "sys/class/dmi/id/inside", O_RDONLY);
+    EXPECT_GE(fd, 0) << (walk ? "walk" : "openat2");
+    char text[8] = {};
+    EXPECT_EQ(::read(fd, text, 8), 8);
+    EXPECT_EQ(std::string(text, 8), "MemTotal");
+    ::close(fd);
+    const int folder = opener(rootFd, "sys/class/net/eth0/driver", O_RDONLY | O_DIRECTORY);
+    EXPECT_GE(folder, 0) << (walk ? "walk" : "openat2");
+    ::close(folder);
+    const int notFolder = opener(rootFd, "proc/meminfo", O_RDONLY | O_DIRECTORY);
+    EXPECT_LT(notFolder, 0);
+    EXPECT_EQ(errno, ENOTDIR);
+    const int up = opener(rootFd, "sys/class/net/eth0/driver/../../../../../proc/meminfo", O_RDONLY);
+    EXPECT_GE(up, 0) << (walk ? "walk" : "openat2");
+    ::close(up);
+    ::close(rootFd);
+  }
+  const SysRoot root(dir_.string());
+  EXPECT_FALSE(root.readFile("/sys/class/dmi/id/product_name"));
+  EXPECT_FALSE(root.readLine("/sys/class/dmi/id/product_serial"));
+  EXPECT_TRUE(root.list("/sys/class/dmi/id/outside-folder").empty());
+  EXPECT_EQ(root.readLine("/sys/class/dmi/id/inside").value_or(""), "MemTotal:       16318504 kB");
+  fs::remove_all(outside);
+}
+
+TEST_F(SysRootTest, AMissingRootOrOneWithoutProcAndSysIsUnusable) {
+  EXPECT_FALSE(SysRoot("/").unusableReason());
+  EXPECT_EQ(SysRoot(dir_.string() + "/none").unusableReason().value_or(""),
+            "The system folder \"" + dir_.string() + "/none\" (HVX_SYSROOT) does not exist");
+  fs::remove_all(dir_ / "proc");
+  EXPECT_EQ(SysRoot(dir_.string()).unusableReason().value_or(""),
+            "The system folder \"" + dir_.string() + "\" (HVX_SYSROOT) has no proc folder");
+  fs::create_directories(dir_ / "proc");
+  EXPECT_FALSE(SysRoot(dir_.string()).unusableReason());
 }
 
 TEST_F(SysRootTest, ProcessWideRootCanBeReplacedAndRestored) {

@@ -1,6 +1,8 @@
 // The document layer: element building, literal sanitised text and the guarded parser.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -82,40 +84,71 @@ TEST(Document, ElementsAndTheDocumentElement) {
   EXPECT_EQ(nameOf(nextSiblingElement(firstChildElement(rootNode))), "THIRD");
 }
 
-TEST(SafeParse, RefusesExternalEntitiesDtdLoadingAndOversizedInput) {
+TEST(SafeParse, RefusesEveryDtdAndEntityDeclarationAndOversizedInput) {
   const std::string dir = ::testing::TempDir() + "/xml-safe-parse";
   std::filesystem::create_directories(dir);
   std::ofstream(dir + "/secret.txt") << "SECRET";
   std::ofstream(dir + "/external.dtd") << "<!ENTITY fromDtd \"LOADED\">";
 
-  const std::string entity = "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + dir + "/secret.txt\">]><r>&x;</r>";
-  const std::string dtd = "<!DOCTYPE r SYSTEM \"file://" + dir + "/external.dtd\"><r>&fromDtd;</r>";
+  // A 170 KB document whose one 50 kB entity is used 40,000 times: gigabytes once expanded.
+  std::string expansion = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY big \"" + std::string(50000, 'x') + "\">]><r>";
+  for (int i = 0; i < 40000; ++i) expansion += "&big;";
+  expansion += "</r>";
+  const std::string documents[] = {
+      "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + dir + "/secret.txt\">]><r>&x;</r>",
+      "<!DOCTYPE r SYSTEM \"file://" + dir + "/external.dtd\"><r>&fromDtd;</r>",
+      "<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/x.dtd\"><r/>",
+      "<!-- a comment first --><!DOCTYPE r><r/>",
+      expansion,
+  };
   // Also when another component of the process has switched on entity substitution and
   // external subsets for its own documents, as style-sheet code often does.
   for (bool permissiveDefaults : {false, true}) {
     const int oldSubstitute = xmlSubstituteEntitiesDefault(permissiveDefaults ? 1 : 0);
     const int oldLoad = xmlLoadExtDtdDefaultValue;
     xmlLoadExtDtdDefaultValue = permissiveDefaults ? 1 : 0;
-    const ParseResult withEntity = parseText(entity);
-    const ParseResult withDtd = parseText(dtd);
+    for (const std::string& document : documents) {
+      const auto start = std::chrono::steady_clock::now();
+      const ParseResult parsed = parseText(document);
+      EXPECT_FALSE(parsed) << document.substr(0, 60);
+      EXPECT_EQ(parsed.error, "the document declares a DTD or entities, which are not accepted");
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
     xmlSubstituteEntitiesDefault(oldSubstitute);
     xmlLoadExtDtdDefaultValue = oldLoad;
-    ASSERT_TRUE(withEntity) << withEntity.error;
-    EXPECT_EQ(textOf(documentElement(withEntity.document.get())).find("SECRET"), std::string::npos) << permissiveDefaults;
-    if (withDtd) {
-      EXPECT_EQ(textOf(documentElement(withDtd.document.get())).find("LOADED"), std::string::npos) << permissiveDefaults;
-    }
   }
-
-  const ParseResult network = parseText("<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/x.dtd\"><r/>");
-  EXPECT_TRUE(network) << network.error;
+  // The same document in UTF-16 is not read past its first bytes either.
+  EXPECT_EQ(parseText(std::string("\xFF\xFE<\0r\0/\0>\0", 10)).error, "the document is not UTF-8 text (it holds NUL bytes)");
 
   EXPECT_FALSE(parseText(std::string(2000, ' ') + "<r/>", 1000));
   EXPECT_TRUE(parseText("<r>ok</r>", 1000));
+  // Markup-like text in comments, CDATA and quoted values is no markup.
+  EXPECT_TRUE(parseText("<r a=\"x>y\"><!-- <!ENTITY> --><![CDATA[<!DOCTYPE x>]]></r>"));
 
   const ParseResult broken = parseText("<r><unclosed></r>");
   EXPECT_FALSE(broken);
   EXPECT_NE(broken.error.find("line 1"), std::string::npos) << broken.error;
+  EXPECT_EQ(parseText("").error, "the document is empty");
+  EXPECT_EQ(parseText(" \n").error, "the document is empty");
+}
+
+// The budget is checked before the parser, whose duplicate-attribute check is quadratic:
+// 100,000 attributes took 17.5 s.
+TEST(SafeParse, ElementAndAttributeBudgets) {
+  std::string attributes = "<a";
+  for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
+  attributes += "/>";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(parseText(attributes).error, "an element of the document has more than 256 attributes");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+
+  ParseLimits small;
+  small.maxElements = 3;
+  small.maxAttributesPerElement = 2;
+  EXPECT_TRUE(parseText("<r><a x='1' y='2'/><b/></r>", small));
+  EXPECT_EQ(parseText("<r><a/><b/><c/></r>", small).error, "the document has more than 3 elements");
+  EXPECT_EQ(parseText("<r><a x='1' y='2' z='3'/></r>", small).error,
+            "an element of the document has more than 2 attributes");
 }
 
 TEST(SafeParse, FilesAreCappedBeforeTheyAreRead) {
@@ -130,6 +163,11 @@ TEST(SafeParse, FilesAreCappedBeforeTheyAreRead) {
   EXPECT_TRUE(parseFile(dir + "/large.xml", 8192));
   EXPECT_FALSE(parseFile(dir + "/missing.xml"));
   EXPECT_FALSE(parseFile(dir)) << "a folder is not a document";
+  std::ofstream(dir + "/empty.xml").flush();
+  EXPECT_EQ(parseFile(dir + "/empty.xml").error, dir + "/empty.xml is empty");
+  ASSERT_EQ(::mkfifo((dir + "/fifo.xml").c_str(), 0600), 0);
+  EXPECT_EQ(parseFile(dir + "/fifo.xml").error, dir + "/fifo.xml is not a regular file");
+  std::filesystem::remove(dir + "/fifo.xml");
 }
 
 }  // namespace

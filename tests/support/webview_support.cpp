@@ -56,17 +56,4 @@ QString evaluate(desk::WebPageView& view, const QString& script) {
   return result;
 }
 
-std::string processorModelName() {
-  std::ifstream cpuinfo("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(cpuinfo, line)) {
-    if (line.rfind("model name", 0) != 0) continue;
-    std::string name = line.substr(line.find(':') + 1);
-    name.erase(0, name.find_first_not_of(" \t"));
-    name.erase(name.find_last_not_of(" \t") + 1);
-    return name;
-  }
-  return {};
-}
-
 }  // namespace hvx::testsupport

@@ -19,7 +19,4 @@ bool waitFor(const std::function<bool()>& done, int milliseconds = 30000);
 // The result of a script in the page the view shows, as text.
 QString evaluate(desk::WebPageView& view, const QString& script);
 
-// The processor's model name as /proc/cpuinfo gives it ("" when it has none).
-std::string processorModelName();
-
 }  // namespace hvx::testsupport

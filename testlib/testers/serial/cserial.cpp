@@ -56,9 +56,17 @@ bool CSerial::ExternalLoopback(std::vector<int32_t>& Frequencies, int32_t Freque
       if (log) log->Add2Messages(step);
 
       const int32_t timeOutMs = TimeOutMilliseconds(TimeOut);
-      if (serial::SendRcvTest(portName_, kFraming, rate, BufferLen, timeOutMs) != 0) {
+      const int16_t status = serial::SendRcvTest(portName_, kFraming, rate, BufferLen, timeOutMs);
+      if (status != 0) {
         outcome = TESTRES_ERROR;
-        if (log) log->Add2Messages("Error: " + serial::PortLastError());
+        // The user sees why, in the library's words; a library that gave none still gets a reason.
+        std::string reason = serial::PortLastError();
+        if (reason.empty()) {
+          reason = "the serial library reported failure " + std::to_string(status) + " at " + std::to_string(rate) +
+                   " baud without saying why";
+        }
+        if (log) log->Add2Messages("Error: " + reason);
+        RaiseLogComment(runName + ": " + reason);
       }
       const int64_t elapsedMs =
           std::chrono::duration_cast<std::chrono::milliseconds>(hvx::clock().steadyNow() - start).count();

@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -42,11 +44,15 @@ class ReactingLog : public hvx::testsupport::EventLog {
   std::function<void(const std::string& parameters)> onStatus;
 };
 
-// The status of the start, one per rate tried, the close.
+// The status of the start, one per rate tried (with the reason of a failed rate right after
+// it), the close.
 Lines RunEvents(const std::string& run, const std::vector<int32_t>& rates, const Lines& beforeClose,
-                EnumTestResult outcome) {
+                EnumTestResult outcome, const std::map<int32_t, std::string>& failures = {}) {
   Lines lines{Status(run, "", "", 20)};
-  for (int32_t rate : rates) lines.push_back(Status(run, "Testing frequency: " + std::to_string(rate), "", 20));
+  for (int32_t rate : rates) {
+    lines.push_back(Status(run, "Testing frequency: " + std::to_string(rate), "", 20));
+    if (auto failure = failures.find(rate); failure != failures.end()) lines.push_back(Comment(run + ": " + failure->second));
+  }
   lines.insert(lines.end(), beforeClose.begin(), beforeClose.end());
   lines.push_back(Status("Serial Port", "", "", 100));
   lines.push_back(Completion(run, outcome));
@@ -91,7 +97,14 @@ TEST_F(CSerialTest, ACorruptedRateFailsTheTestAndTheLoopGoesOn) {
     Plug().mode(parameters == "Testing frequency: 19200" ? PtyPlug::Mode::kCorrupt : PtyPlug::Mode::kEcho);
   };
   EXPECT_TRUE(Run({9600, 19200, 115200}));
-  EXPECT_EQ(events->lines(), RunEvents(kRun, {9600, 19200, 115200}, {}, TESTRES_ERROR));
+  Lines lines = events->lines();
+  // Which byte came back changed is chance; the reason names the rate, the byte and both values.
+  ASSERT_GT(lines.size(), 3u);
+  EXPECT_TRUE(std::regex_match(lines[3], std::regex("comment\\|" + kRun + ": Data received on COM1 at 19200 baud differs from "
+                                                    "the data sent at byte [0-9]+ \\(sent 0x[0-9A-F]{2}, received 0x[0-9A-F]{2}\\)")))
+      << lines[3];
+  lines[3] = Comment(kRun + ": changed");
+  EXPECT_EQ(lines, RunEvents(kRun, {9600, 19200, 115200}, {}, TESTRES_ERROR, {{19200, "changed"}}));
 }
 
 TEST_F(CSerialTest, ASilentPlugTimesOutAndEndsTheLoop) {
@@ -99,14 +112,19 @@ TEST_F(CSerialTest, ASilentPlugTimesOutAndEndsTheLoop) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(Run({9600, 19200}, /*timeOut=*/1));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-  EXPECT_EQ(events->lines(), RunEvents(kRun, {9600}, {Comment(kRun + ": Timeout error")}, TESTRES_ERROR));
+  EXPECT_EQ(events->lines(),
+            RunEvents(kRun, {9600}, {Comment(kRun + ": Timeout error")}, TESTRES_ERROR,
+                      {{9600, "Timed out on COM1 at 9600 baud: 0 of 16 bytes came back within 1000 ms (is the "
+                              "loopback plug fitted?)"}}));
 }
 
 TEST_F(CSerialTest, APortThatIsNotThereFailsEveryRate) {
   tester->PortName("COM7");
   const std::string run = "Serial Port COM7 - External Loopback";
   EXPECT_TRUE(Run({110, 9600, 115200}));
-  EXPECT_EQ(events->lines(), RunEvents(run, {110, 9600, 115200}, {}, TESTRES_ERROR));
+  const std::string reason = "There is no serial port COM7 on this computer";
+  EXPECT_EQ(events->lines(), RunEvents(run, {110, 9600, 115200}, {}, TESTRES_ERROR,
+                                       {{110, reason}, {9600, reason}, {115200, reason}}));
 }
 
 TEST_F(CSerialTest, EdgesOfTheArguments) {
@@ -129,7 +147,12 @@ TEST_F(CSerialTest, EdgesOfTheArguments) {
         Status(kRun, "Testing frequency: 300", "", 20), Completion(kRun, TESTRES_ERROR),
         Status("Serial Port", "", label + "9: Subscript out of range", -1)},
        false},
-      {"time-out 0", {110, 300}, 2, 0, RunEvents(kRun, {110}, {Comment(kRun + ": Timeout error")}, TESTRES_ERROR), true},
+      {"time-out 0",
+       {110, 300},
+       2,
+       0,
+       RunEvents(kRun, {110}, {Comment(kRun + ": Timeout error")}, TESTRES_ERROR, {{110, "Wrong time-out: 0 ms"}}),
+       true},
       {"a time-out too long for the library",
        {110},
        1,
@@ -212,7 +235,11 @@ TEST_F(CSerialTest, AnAbortOverridesAnEarlierFailure) {
     if (parameters == "Testing frequency: 110") pump.post([this] { tester->AbortTest(); });
   };
   EXPECT_TRUE(Run({110, 300}));
-  EXPECT_EQ(events->lines(), RunEvents(kRun, {110}, {}, TESTRES_ABORTED));
+  Lines lines = events->lines();
+  ASSERT_GT(lines.size(), 2u);
+  EXPECT_EQ(lines[2].rfind("comment|" + kRun + ": Data received on COM1 at 110 baud differs", 0), 0u) << lines[2];
+  lines[2] = Comment(kRun + ": changed");
+  EXPECT_EQ(lines, RunEvents(kRun, {110}, {}, TESTRES_ABORTED, {{110, "changed"}}));
 }
 
 TEST_F(CSerialTest, PauseHoldsBetweenRatesUntilResumedOrAborted) {

@@ -91,7 +91,13 @@ TEST_F(SerialEngineTest, ASilentPlugTimesOutAtTheFirstRate) {
   engine->Tests()->ItemByIdx(1)->Parameters()->ItemByKey("TIMEOUT")->Value(Variant(int16_t{1}));
   engine->ExecuteTests();
   const std::string run = "Serial Port COM1 - External Loopback";
-  EXPECT_EQ(events->lines(), ClientEvents(run, {Comment(run + ": Timeout error")}, TESTRES_ERROR));
+  // The library's reason first, then the tester's own verdict on the time taken.
+  EXPECT_EQ(events->lines(),
+            ClientEvents(run,
+                         {Comment(run + ": Timed out on COM1 at 110 baud: 0 of 16 bytes came back within 1000 ms (is "
+                                        "the loopback plug fitted?)"),
+                          Comment(run + ": Timeout error")},
+                         TESTRES_ERROR));
   EXPECT_EQ(RatesTried(), 1);
   EXPECT_EQ(engine->Tests()->ItemByIdx(1)->result(), TESTRES_ERROR);
 }
@@ -99,7 +105,10 @@ TEST_F(SerialEngineTest, ASilentPlugTimesOutAtTheFirstRate) {
 TEST_F(SerialEngineTest, APortThatIsNotThereFails) {
   engine->AddSerialTest(TEST_SERIAL_EXTERNALLOOP, 7);
   engine->ExecuteTests();
-  EXPECT_EQ(events->lines(), ClientEvents("Serial Port COM7 - External Loopback", {}, TESTRES_ERROR));
+  const std::string run = "Serial Port COM7 - External Loopback";
+  // Each failed rate says why.
+  EXPECT_EQ(events->lines(),
+            ClientEvents(run, Lines(14, Comment(run + ": There is no serial port COM7 on this computer")), TESTRES_ERROR));
   EXPECT_EQ(RatesTried(), 14);  // each rate fails on its own; the loop goes on
   EXPECT_EQ(engine->Tests()->ItemByIdx(1)->result(), TESTRES_ERROR);
 }

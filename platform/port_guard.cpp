@@ -1,0 +1,274 @@
+#include "platform/port_guard.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace hvx::platform {
+namespace {
+
+constexpr const char* kLockFolders[] = {"/run/lock", "/var/lock"};
+
+// How the port is known: its kernel names ("ttyS0"; "pts/3" for the device a tree's link
+// leads to) and, where the device itself can be looked at, its device number and node.
+struct PortIdentity {
+  std::vector<std::string> names;
+  std::optional<dev_t> number;
+  std::optional<std::pair<dev_t, ino_t>> node;
+};
+
+void addName(PortIdentity& identity, std::string_view path, std::string_view folder) {
+  if (path.substr(0, folder.size()) != folder || path.size() == folder.size()) return;
+  std::string name(path.substr(folder.size()));
+  for (const std::string& known : identity.names) {
+    if (known == name) return;
+  }
+  identity.names.push_back(std::move(name));
+}
+
+PortIdentity identify(const SysRoot& root, const std::string& device) {
+  PortIdentity identity;
+  addName(identity, device, "/dev/");
+  const std::string real = root.path(device);
+  char resolved[PATH_MAX];
+  if (::realpath(real.c_str(), resolved) != nullptr) {
+    addName(identity, resolved, "/dev/");
+    if (!root.isLive()) addName(identity, resolved, root.root() + "/dev/");
+  }
+  struct stat info {};
+  if (::stat(real.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) {
+    identity.number = info.st_rdev;
+    identity.node = std::make_pair(info.st_dev, info.st_ino);
+  }
+  return identity;
+}
+
+std::vector<std::string> words(std::string_view text) {
+  std::vector<std::string> result;
+  size_t start = 0;
+  while (start < text.size()) {
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\n')) ++start;
+    size_t end = start;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n') ++end;
+    if (end > start) result.emplace_back(text.substr(start, end - start));
+    start = end;
+  }
+  return result;
+}
+
+// The consoles the kernel writes to: /proc/consoles, the active console list, and the virtual
+// terminal that "tty0" stands for at the moment.
+std::vector<std::string> consoleNames(const SysRoot& root) {
+  std::vector<std::string> names;
+  if (const auto consoles = root.readFile("/proc/consoles", 64 * 1024)) {
+    size_t start = 0;
+    while (start < consoles->size()) {
+      size_t end = consoles->find('\n', start);
+      if (end == std::string::npos) end = consoles->size();
+      const auto line = words(std::string_view(*consoles).substr(start, end - start));
+      if (!line.empty()) names.push_back(line.front());
+      start = end + 1;
+    }
+  }
+  if (const auto active = root.readLine("/sys/class/tty/console/active")) {
+    for (std::string& name : words(*active)) names.push_back(std::move(name));
+  }
+  if (const auto current = root.readLine("/sys/class/tty/tty0/active")) {
+    for (std::string& name : words(*current)) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+bool named(const PortIdentity& identity, const std::string& name) {
+  for (const std::string& known : identity.names) {
+    if (known == name) return true;
+  }
+  return false;
+}
+
+std::optional<int> parsePid(std::string_view text) {
+  const auto parts = words(text);
+  if (parts.empty()) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(parts.front().c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || value <= 0 || value > INT_MAX) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+std::string processText(const SysRoot& root, int pid) {
+  const auto command = root.readLine("/proc/" + std::to_string(pid) + "/comm");
+  return (command && !command->empty() ? *command + ", " : std::string()) + "process " + std::to_string(pid);
+}
+
+// The terminal of a session, or a descriptor another process holds on the port.
+std::optional<std::string> processRefusal(const SysRoot& root, const PortIdentity& identity,
+                                          const std::string& portName) {
+  const int self = root.isLive() ? static_cast<int>(::getpid()) : -1;
+  std::optional<std::string> inUse;
+  for (const std::string& entry : root.list("/proc")) {
+    const auto pid = parsePid(entry);
+    if (!pid || std::to_string(*pid) != entry) continue;
+    const std::string folder = "/proc/" + entry;
+    if (identity.number) {
+      // Field 7 of stat, counted after the command name's closing parenthesis.
+      const auto stat = root.readFile(folder + "/stat", 4096);
+      const size_t close = stat ? stat->rfind(')') : std::string::npos;
+      if (close != std::string::npos) {
+        const auto fields = words(std::string_view(*stat).substr(close + 1));
+        char* end = nullptr;
+        const long long tty = fields.size() > 4 ? std::strtoll(fields[4].c_str(), &end, 10) : 0;
+        const unsigned int major = static_cast<unsigned int>((tty >> 8) & 0xFFF);
+        const unsigned int minor = static_cast<unsigned int>((tty & 0xFF) | ((tty >> 12) & 0xFFF00));
+        if (tty > 0 && ::makedev(major, minor) == *identity.number) {
+          return portName + " is the terminal of a running session (" + processText(root, *pid) + ")";
+        }
+      }
+    }
+    if (*pid == self || inUse) continue;
+    for (const std::string& fd : root.list(folder + "/fd")) {
+      const auto target = root.readLink(folder + "/fd/" + fd);
+      if (!target || target->rfind("/dev/", 0) != 0) continue;
+      bool same = named(identity, target->substr(5));
+      if (!same && root.isLive() && identity.number) {
+        struct stat info {};
+        const std::string link = folder + "/fd/" + fd;
+        same = ::stat(link.c_str(), &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == *identity.number;
+      }
+      if (same) {
+        inUse = portName + " is in use by another program (" + processText(root, *pid) + ")";
+        break;
+      }
+    }
+  }
+  return inUse;
+}
+
+std::string lockFileName(const std::string& name) {
+  std::string file = "LCK..";
+  for (char c : name) file.push_back(c == '/' ? '_' : c);
+  return file;
+}
+
+// A UUCP lock file of another program, or an advisory lock the kernel lists in /proc/locks.
+std::optional<std::string> lockRefusal(const SysRoot& root, const PortIdentity& identity, const std::string& portName) {
+  for (const char* folder : kLockFolders) {
+    for (const std::string& name : identity.names) {
+      const std::string file = std::string(folder) + "/" + lockFileName(name);
+      if (!root.exists(file)) continue;
+      const auto pid = parsePid(root.readFile(file, 128).value_or(""));
+      if (!pid) return portName + " is locked by another program (lock file " + file + ")";
+      if (root.isLive() && ::kill(*pid, 0) != 0 && errno == ESRCH) {
+        return portName + " has a lock file left by process " + std::to_string(*pid) +
+               ", which no longer runs: " + file + " (remove it if no program uses the port)";
+      }
+      return portName + " is locked by another program (" + processText(root, *pid) + ", lock file " + file + ")";
+    }
+  }
+  if (!identity.node) return std::nullopt;
+  const auto locks = root.readFile("/proc/locks", 1 << 20);
+  if (!locks) return std::nullopt;
+  const dev_t fileSystem = identity.node->first;
+  char wanted[96];
+  std::snprintf(wanted, sizeof wanted, "%02x:%02x:%llu", ::major(fileSystem), ::minor(fileSystem),
+                static_cast<unsigned long long>(identity.node->second));
+  size_t start = 0;
+  while (start < locks->size()) {
+    size_t end = locks->find('\n', start);
+    if (end == std::string::npos) end = locks->size();
+    // "1: FLOCK  ADVISORY  WRITE 1234 00:05:87 0 EOF"; waiting requests ("1: -> FLOCK ...") hold nothing.
+    const auto fields = words(std::string_view(*locks).substr(start, end - start));
+    start = end + 1;
+    if (fields.size() < 6 || fields[1] == "->" || fields[5] != wanted) continue;
+    const auto pid = parsePid(fields[4]);
+    if (pid && root.isLive() && *pid == static_cast<int>(::getpid())) continue;
+    return portName + " is locked by another program (" + (pid ? processText(root, *pid) : "process unknown") + ")";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool isConsoleDevice(dev_t number) {
+  const unsigned int major = ::major(number), minor = ::minor(number);
+  return (major == 4 && minor < 64) || (major == 5 && minor <= 1);
+}
+
+std::optional<std::string> portRefusal(const SysRoot& root, const std::string& device, const std::string& portName) {
+  const PortIdentity identity = identify(root, device);
+  if (identity.number && isConsoleDevice(*identity.number)) return portName + " is the system console";
+  for (const std::string& console : consoleNames(root)) {
+    if (named(identity, console)) return portName + " is the system console";
+  }
+  if (auto refusal = processRefusal(root, identity, portName)) return refusal;
+  return lockRefusal(root, identity, portName);
+}
+
+std::optional<PortClaim> PortClaim::take(const SysRoot& root, const std::string& device, const std::string& portName,
+                                         std::string& refusal) {
+  if (auto reason = portRefusal(root, device, portName)) {
+    refusal = *reason;
+    return std::nullopt;
+  }
+  const PortIdentity identity = identify(root, device);
+  if (identity.names.empty()) return PortClaim(portName, {});
+  for (const char* folder : kLockFolders) {
+    if (!root.isDirectory(folder)) continue;
+    const std::string file = root.path(std::string(folder) + "/" + lockFileName(identity.names.front()));
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) {
+        refusal = portName + " is locked by another program (lock file " + std::string(folder) + "/" +
+                  lockFileName(identity.names.front()) + ")";
+        return std::nullopt;
+      }
+      // A lock folder we may not write: the port is still checked and locked once open.
+      return PortClaim(portName, {});
+    }
+    // The UUCP form: the process number in ten columns and a line end.
+    char text[16];
+    const int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(::getpid()));
+    const bool written = ::write(fd, text, static_cast<size_t>(length)) == length;
+    ::close(fd);
+    if (!written) {
+      ::unlink(file.c_str());
+      return PortClaim(portName, {});
+    }
+    return PortClaim(portName, file);
+  }
+  return PortClaim(portName, {});
+}
+
+PortClaim::PortClaim(PortClaim&& other) noexcept
+    : portName_(std::move(other.portName_)), lockFile_(std::exchange(other.lockFile_, std::string())) {}
+
+PortClaim::~PortClaim() {
+  if (lockFile_.empty()) return;
+  // Removed only while it still holds our number: a lock another program wrote stays.
+  const int fd = ::open(lockFile_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  char text[32] = {};
+  const ssize_t got = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (got > 0 && parsePid(std::string_view(text, static_cast<size_t>(got))) == static_cast<int>(::getpid())) {
+    ::unlink(lockFile_.c_str());
+  }
+}
+
+bool PortClaim::lockOpened(int fd, std::string& refusal) const {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return true;
+  refusal = portName_ + " is locked by another program";
+  return false;
+}
+
+}  // namespace hvx::platform

@@ -1,0 +1,49 @@
+#pragma once
+// What keeps a serial port out of bounds for our probes and tests, and the locks they take
+// while they talk to one. A port is left alone when it is the system console, the terminal of
+// a session, open in another program, or locked by one (a UUCP lock file in /run/lock or
+// /var/lock, or an advisory lock on the device). Everything is read through a SysRoot, so
+// fixture trees can show each case.
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/sysroot.h"
+
+namespace hvx::platform {
+
+// The device numbers of the virtual consoles, /dev/tty and /dev/console.
+bool isConsoleDevice(dev_t number);
+
+// Why the port must not be opened, in words that name it ("COM1 is the system console");
+// nullopt when it is free. `device` is its path in the tree ("/dev/ttyS0"), `portName` the
+// name a user knows it by ("COM1").
+std::optional<std::string> portRefusal(const SysRoot& root, const std::string& device, const std::string& portName);
+
+// A port held for a probe or test: its UUCP lock file (where the lock folder can be written)
+// and, once the port is open, an advisory lock on it. The lock file is removed when the claim
+// ends, and only when it is still the one this claim wrote.
+class PortClaim {
+ public:
+  // Checks the port (portRefusal) and takes its lock file; nullopt with the reason in
+  // `refusal` when the port is not free.
+  static std::optional<PortClaim> take(const SysRoot& root, const std::string& device, const std::string& portName,
+                                       std::string& refusal);
+  PortClaim(PortClaim&& other) noexcept;
+  PortClaim& operator=(PortClaim&&) = delete;
+  PortClaim(const PortClaim&) = delete;
+  ~PortClaim();
+
+  // The advisory lock on the opened port `fd`; false with the reason when another holds it.
+  bool lockOpened(int fd, std::string& refusal) const;
+  // The lock file this claim wrote; empty when there is none.
+  const std::string& lockFile() const { return lockFile_; }
+
+ private:
+  PortClaim(std::string portName, std::string lockFile) : portName_(std::move(portName)), lockFile_(std::move(lockFile)) {}
+  std::string portName_;
+  std::string lockFile_;
+};
+
+}  // namespace hvx::platform

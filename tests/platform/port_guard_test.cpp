@@ -1,0 +1,179 @@
+// Ports our probes and tests must leave alone: fixture trees for each reason, and the live
+// machine with pseudo-terminals held by child processes of the test.
+#include "platform/port_guard.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using hvx::platform::PortClaim;
+using hvx::platform::portRefusal;
+using hvx::platform::SysRoot;
+
+namespace {
+
+class PortTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("hvx-ports-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    for (const char* folder : {"dev", "proc", "sys/class/tty/console", "run/lock"}) fs::create_directories(dir_ / folder);
+    for (const char* port : {"ttyS0", "ttyS1", "ttyS2", "ttyS3", "ttyUSB0"}) put("dev/" + std::string(port), "");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void put(const std::string& relative, const std::string& text) {
+    fs::create_directories((dir_ / relative).parent_path());
+    std::ofstream(dir_ / relative) << text;
+  }
+  fs::path dir_;
+};
+
+TEST_F(PortTree, EachReasonToLeaveAPortAloneIsNamed) {
+  put("proc/consoles", "ttyS0                -W- (EC p a)    4:64\n");
+  put("sys/class/tty/console/active", "tty0 ttyUSB0\n");
+  fs::create_directories(dir_ / "proc/1234/fd");
+  fs::create_symlink("/dev/ttyS1", dir_ / "proc/1234/fd/5");
+  fs::create_symlink("/dev/null", dir_ / "proc/1234/fd/0");
+  put("proc/1234/comm", "minicom\n");
+  put("run/lock/LCK..ttyS2", "      4321\n");
+  const SysRoot root(dir_.string());
+  const struct {
+    const char* device;
+    const char* port;
+    std::optional<std::string> refusal;
+  } cases[] = {
+      {"/dev/ttyS0", "COM1", "COM1 is the system console"},
+      {"/dev/ttyUSB0", "COM5", "COM5 is the system console"},
+      {"/dev/ttyS1", "COM2", "COM2 is in use by another program (minicom, process 1234)"},
+      {"/dev/ttyS2", "COM3", "COM3 is locked by another program (process 4321, lock file /run/lock/LCK..ttyS2)"},
+      {"/dev/ttyS3", "COM4", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(portRefusal(root, c.device, c.port), c.refusal) << c.device;
+}
+
+TEST_F(PortTree, AClaimWritesItsLockFileAndRemovesOnlyItsOwn) {
+  const SysRoot root(dir_.string());
+  const fs::path lock = dir_ / "run/lock/LCK..ttyS3";
+  {
+    std::string refusal;
+    auto claim = PortClaim::take(root, "/dev/ttyS3", "COM4", refusal);
+    ASSERT_TRUE(claim) << refusal;
+    std::ifstream in(lock);
+    int pid = 0;
+    in >> pid;
+    EXPECT_EQ(pid, ::getpid());
+    // A second claim sees the lock.
+    EXPECT_FALSE(PortClaim::take(root, "/dev/ttyS3", "COM4", refusal));
+    EXPECT_EQ(refusal, "COM4 is locked by another program (process " + std::to_string(::getpid()) +
+                           ", lock file /run/lock/LCK..ttyS3)");
+  }
+  EXPECT_FALSE(fs::exists(lock));
+
+  // A lock file replaced by another program's while the claim was held stays.
+  {
+    std::string refusal;
+    auto claim = PortClaim::take(root, "/dev/ttyS3", "COM4", refusal);
+    ASSERT_TRUE(claim);
+    put("run/lock/LCK..ttyS3", "      4321\n");
+  }
+  EXPECT_TRUE(fs::exists(lock));
+}
+
+// A pseudo-terminal pair whose terminal side a child process takes, as another program would.
+class HeldTerminal {
+ public:
+  enum class How { kOpen, kSessionTerminal };
+  explicit HeldTerminal(How how) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+    device_ = ::ptsname(master_);
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    child_ = ::fork();
+    if (child_ == 0) {
+      if (how == How::kSessionTerminal) {
+        // A new session's first terminal becomes its controlling terminal; the descriptor
+        // is closed again, the session keeps the terminal.
+        ::setsid();
+        const int fd = ::open(device_.c_str(), O_RDWR);
+        ::close(fd);
+      } else {
+        (void)::open(device_.c_str(), O_RDWR | O_NOCTTY);
+      }
+      (void)!::write(ready[1], "x", 1);
+      ::pause();
+      ::_exit(0);
+    }
+    char byte;
+    (void)!::read(ready[0], &byte, 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
+  ~HeldTerminal() {
+    release();
+    if (master_ >= 0) ::close(master_);
+  }
+  void release() {
+    if (child_ <= 0) return;
+    ::kill(child_, SIGKILL);
+    ::waitpid(child_, nullptr, 0);
+    child_ = -1;
+  }
+  const std::string& device() const { return device_; }
+  pid_t child() const { return child_; }
+
+ private:
+  int master_ = -1;
+  pid_t child_ = -1;
+  std::string device_;
+};
+
+TEST(LivePorts, ATerminalAnotherProcessHoldsIsInUseAndFreeOnceReleased) {
+  HeldTerminal held(HeldTerminal::How::kOpen);
+  ASSERT_GT(held.child(), 0);
+  const SysRoot live("/");
+  const auto refusal = portRefusal(live, held.device(), "COM1");
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->rfind("COM1 is in use by another program (", 0), 0u) << *refusal;
+  EXPECT_NE(refusal->find("process " + std::to_string(held.child()) + ")"), std::string::npos) << *refusal;
+  held.release();
+  EXPECT_EQ(portRefusal(live, held.device(), "COM1"), std::nullopt);
+}
+
+TEST(LivePorts, TheTerminalOfASessionIsRefused) {
+  HeldTerminal held(HeldTerminal::How::kSessionTerminal);
+  ASSERT_GT(held.child(), 0);
+  const auto refusal = portRefusal(SysRoot("/"), held.device(), "COM1");
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->rfind("COM1 is the terminal of a running session (", 0), 0u) << *refusal;
+}
+
+TEST(LivePorts, AnAdvisoryLockOnTheOpenPortIsSeen) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string device = ::ptsname(master);
+  std::string refusal;
+  const auto claim = PortClaim::take(SysRoot("/"), device, "COM1", refusal);
+  ASSERT_TRUE(claim) << refusal;
+  // Another open of the same terminal holds an exclusive lock, as a terminal program would.
+  const int other = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  const int ours = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+  EXPECT_FALSE(claim->lockOpened(ours, refusal));
+  EXPECT_EQ(refusal, "COM1 is locked by another program");
+  ::close(other);
+  EXPECT_TRUE(claim->lockOpened(ours, refusal));
+  ::close(ours);
+  ::close(master);
+}
+
+}  // namespace
