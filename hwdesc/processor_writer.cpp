@@ -25,7 +25,7 @@ bool cpuidSaysSmtCapable(const ProcessorIdentity& id, const CpuidSource& cpuid) 
 }
 
 std::string hyperThreadingText(const CpuTopology& topology, const ProcessorIdentity& id, const CpuidSource& cpuid) {
-  if (topology.logical > topology.cores) return "Yes (Enabled)";
+  if (topology.threadsPerCore > 1) return "Yes (Enabled)";
   switch (topology.smt) {
     case SmtSupport::Available: return "Yes (Disabled)";
     case SmtSupport::NotSupported: return "No";

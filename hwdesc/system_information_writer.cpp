@@ -111,8 +111,18 @@ PowerStatus powerStatus(const platform::SysRoot& root) {
   for (const std::string& supply : supplies) {
     const std::string base = "/sys/class/power_supply/" + supply;
     const std::string type = root.readLine(base + "/type").value_or("");
-    if (type == "Mains") {
-      if (const auto online = root.readInteger(base + "/online")) status.acLine = *online == 1 ? "Online" : "Offline";
+    // A wireless mouse's or a pen's battery belongs to that device, not to the system.
+    if (root.readLine(base + "/scope").value_or("") == "Device") continue;
+    if (type == "Mains" || type == "USB") {
+      // A USB-C or USB charger feeds the system as the mains adapter does; any supply
+      // online means the system runs on external power.
+      if (const auto online = root.readInteger(base + "/online")) {
+        if (*online == 1) {
+          status.acLine = "Online";
+        } else if (status.acLine != "Online") {
+          status.acLine = "Offline";
+        }
+      }
     } else if (type == "Battery" && !batterySeen && root.readInteger(base + "/present").value_or(1) == 1) {
       batterySeen = true;
       const auto percent = root.readInteger(base + "/capacity");
