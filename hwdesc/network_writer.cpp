@@ -142,7 +142,13 @@ void writeNetworkAdapters(const Description& description, int32_t index, const M
       addText(list.get(), "IPADDRESS", address.address);
       addIfPresent(list.get(), "SUBNETMASK", address.mask);
     }
-    if (list && list->children != nullptr) xml::appendChild(item, list);
+    // An adapter without an IPv4 address still has its list, holding the unspecified
+    // address, as the system's adapter list gives it.
+    if (list && list->children == nullptr) {
+      addText(list.get(), "IPADDRESS", "0.0.0.0");
+      addText(list.get(), "SUBNETMASK", "0.0.0.0");
+    }
+    if (list) xml::appendChild(item, list);
     const auto routes = gateways(root, name);
     if (!routes.empty()) {
       xmlNode* gatewayList = addElement(item, "GATEWAYLIST");
