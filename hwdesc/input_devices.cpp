@@ -124,9 +124,9 @@ DeviceRecord describeInputDevice(const platform::SysRoot& root, const InputDevic
   DeviceRecord record;
   record.path = device.sysfs;
   if (!device.sysfs.empty()) {
-    // The maker of the USB device the input device belongs to.
-    const DeviceRecord owner = describeDevice(root, device.sysfs);
-    record.manufacturer = owner.manufacturer;
+    // The maker of the USB device the input device belongs to; a device on another bus (a
+    // touchpad on I2C, a PS/2 keyboard) names no maker, and its bus controller's is not its own.
+    if (const auto usb = ancestorWith(root, device.sysfs, "idVendor")) record.manufacturer = describeDevice(root, *usb).manufacturer;
     if (const auto driven = ancestorWith(root, device.sysfs, "driver")) record.driver = readDriver(root, *driven);
   }
   record.name = device.name;
