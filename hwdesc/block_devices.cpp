@@ -1,6 +1,7 @@
 #include "hwdesc/block_devices.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cctype>
 #include <string_view>
 
@@ -159,7 +160,7 @@ std::vector<SysfsPartition> listPartitions(const platform::SysRoot& root, const 
     const auto number = root.readInteger(dir + "/partition");
     const auto start = root.readInteger(dir + "/start");
     const auto size = root.readInteger(dir + "/size");
-    if (!number || !start || !size || *number <= 0 || *start < 0 || *size < 0) continue;
+    if (!number || !start || !size || *number <= 0 || *number > INT32_MAX || *start < 0 || *size < 0) continue;
     partitions.push_back({static_cast<int>(*number), static_cast<uint64_t>(*start), static_cast<uint64_t>(*size)});
   }
   std::sort(partitions.begin(), partitions.end(), [](const auto& a, const auto& b) { return a.number < b.number; });

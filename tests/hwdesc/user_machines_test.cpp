@@ -112,6 +112,54 @@ TEST(UserMachines, EdidExtensionBlocksAddTheirModes) {
   EXPECT_TRUE(parseEdid(cut));
 }
 
+// Numbers no kernel writes, as a damaged or hostile tree may hold them: every class still
+// answers, and the sanitizers of the test build see no overflow.
+TEST(UserMachines, HostileNumbersInTheTreeAreCheckedNotTrusted) {
+  testsupport::TempFolder tree;
+  const std::string root = tree.path();
+  const std::string disk = root + "/sys/devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0";
+  testsupport::WriteFile(root + "/sys/devices/system/cpu/online", "0-2147483647\n");
+  testsupport::WriteFile(root + "/proc/cpuinfo", "processor\t: 99999999999999999999\nmodel name\t: x\n\n"
+                                                 "processor\t: 2147483647\ncpu MHz\t\t: 1e308\n\n");
+  testsupport::WriteFile(root + "/proc/meminfo", "MemTotal: 18446744073709551615 kB\nMemAvailable: 99999999999999999999 kB\n");
+  testsupport::WriteFile(disk + "/block/sdz/size", "9223372036854775807\n");
+  testsupport::WriteFile(disk + "/block/sdz/dev", "8:0\n");
+  testsupport::WriteFile(disk + "/block/sdz/queue/logical_block_size", "4096\n");
+  testsupport::WriteFile(disk + "/block/sdz/sdz1/partition", "99999999999999999999\n");
+  testsupport::WriteFile(disk + "/block/sdz/sdz1/start", "-1\n");
+  testsupport::WriteFile(disk + "/block/sdz/sdz1/size", "9223372036854775807\n");
+  testsupport::WriteFile(disk + "/block/sdz/sdz2/partition", "2147483648\n");
+  testsupport::WriteFile(disk + "/block/sdz/sdz2/start", "0\n");
+  testsupport::WriteFile(disk + "/block/sdz/sdz2/size", "9223372036854775807\n");
+  std::filesystem::create_directory_symlink("../..", disk + "/block/sdz/device");
+  std::filesystem::create_directories(root + "/sys/block");
+  std::filesystem::create_directory_symlink(
+      "../devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/sdz", root + "/sys/block/sdz");
+  testsupport::WriteFile(root + "/proc/net/route", "Iface\tDestination\tGateway\tFlags\neth0\t0\tFFFFFFFF\tFFFFFFFFFFFFFFFFFFFF\n");
+  std::string edid(128, '\0');
+  edid.replace(0, 8, std::string("\x00\xFF\xFF\xFF\xFF\xFF\xFF\x00", 8));
+  edid[126] = '\xFF';   // 255 extensions announced, none present
+  edid[54] = '\xFF';
+  edid[55] = '\xFF';
+  testsupport::WriteFile(root + "/sys/devices/pci0000:00/0000:00:02.0/drm/card0/card0-DP-1/edid", edid);
+  testsupport::WriteFile(root + "/sys/devices/pci0000:00/0000:00:02.0/drm/card0/card0-DP-1/status", "connected\n");
+  std::filesystem::create_directories(root + "/sys/class/drm");
+  std::filesystem::create_directory_symlink("../../devices/pci0000:00/0000:00:02.0/drm/card0/card0-DP-1",
+                                            root + "/sys/class/drm/card0-DP-1");
+  FixtureMachine fixture("vm");
+  const platform::SysRoot sysroot(root);
+  FixtureProbe probe(sysroot);
+  Machine machine{sysroot, fixture.cpuid(), fixture.time(), probe};
+  for (int32_t component = 1; component <= 18; ++component) {
+    if (component == 11) continue;   // modems probe ports, not files
+    SCOPED_TRACE(component);
+    describe(machine, component);
+  }
+  const auto disks = describe(machine, 3);
+  EXPECT_EQ(textAt(xml::documentElement(disks.get()), "PHYSICALDRIVE/PARTITIONS"), "<absent>")
+      << "no partition with a usable number";
+}
+
 // A tree with a thousand monitor connectors on one card and 512 network adapters on their
 // own PCI functions (SR-IOV): every class reads each device once.
 TEST(UserMachines, AMachineWithManyDevicesIsDescribedInLinearTime) {
