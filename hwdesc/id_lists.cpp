@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -28,7 +29,23 @@ class MappedList {
   MappedList& operator=(const MappedList&) = delete;
   std::string_view text() const { return {static_cast<const char*>(data_), size_}; }
 
+  // Names found before, misses included: a description asks for the same few ids again and
+  // again, and each is searched for once (the list is indexed lazily, by what is asked).
+  template <typename Search>
+  std::string remembered(uint64_t key, Search&& search) const {
+    {
+      std::lock_guard lock(mutex_);
+      if (const auto it = found_.find(key); it != found_.end()) return it->second;
+    }
+    std::string name = search();
+    std::lock_guard lock(mutex_);
+    found_.emplace(key, name);
+    return name;
+  }
+
  private:
+  mutable std::mutex mutex_;
+  mutable std::unordered_map<uint64_t, std::string> found_;
   void* data_;
   size_t size_;
 };
@@ -151,28 +168,32 @@ std::shared_ptr<const MappedList> mappedList(const platform::SysRoot& root, IdLi
 std::string idListVendor(const platform::SysRoot& root, IdList list, uint16_t vendor) {
   const auto mapping = mappedList(root, list);
   if (mapping == nullptr) return {};
-  const std::string_view text = mapping->text();
-  const size_t line = findVendor(text, vendor);
-  if (line == std::string_view::npos) return {};
-  return std::string(trimmed(lineAt(text, line).substr(5)));
+  return mapping->remembered(uint64_t{1} << 32 | vendor, [&] {
+    const std::string_view text = mapping->text();
+    const size_t line = findVendor(text, vendor);
+    if (line == std::string_view::npos) return std::string();
+    return std::string(trimmed(lineAt(text, line).substr(5)));
+  });
 }
 
 std::string idListProduct(const platform::SysRoot& root, IdList list, uint16_t vendor, uint16_t product) {
   const auto mapping = mappedList(root, list);
   if (mapping == nullptr) return {};
-  const std::string_view text = mapping->text();
-  const size_t vendorLine = findVendor(text, vendor);
-  if (vendorLine == std::string_view::npos) return {};
-  // Products follow their vendor, one tab in ("\t1c03  GP106"); subsystems two tabs in;
-  // comments may stand between them.
-  for (size_t at = nextLine(text, vendorLine); at < text.size(); at = nextLine(text, at)) {
-    const std::string_view line = lineAt(text, at);
-    if (line.empty() || line.front() == '#') continue;
-    if (line.front() != '\t') break;
-    if (line.size() < 7 || line[1] == '\t' || line[5] != ' ') continue;
-    if (hex4(line.substr(1)) == product) return std::string(trimmed(line.substr(6)));
-  }
-  return {};
+  return mapping->remembered(uint64_t{vendor} << 16 | product, [&] {
+    const std::string_view text = mapping->text();
+    const size_t vendorLine = findVendor(text, vendor);
+    if (vendorLine == std::string_view::npos) return std::string();
+    // Products follow their vendor, one tab in ("\t1c03  GP106"); subsystems two tabs in;
+    // comments may stand between them.
+    for (size_t at = nextLine(text, vendorLine); at < text.size(); at = nextLine(text, at)) {
+      const std::string_view line = lineAt(text, at);
+      if (line.empty() || line.front() == '#') continue;
+      if (line.front() != '\t') break;
+      if (line.size() < 7 || line[1] == '\t' || line[5] != ' ') continue;
+      if (hex4(line.substr(1)) == product) return std::string(trimmed(line.substr(6)));
+    }
+    return std::string();
+  });
 }
 
 }  // namespace hvx::hwdesc
