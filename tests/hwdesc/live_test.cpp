@@ -1,4 +1,5 @@
 // The built library on this machine: only what must hold on any computer.
+#include <cpuid.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
@@ -102,6 +103,21 @@ TEST_F(LiveLibrary, EveryBuiltClassAnswersWithAWellFormedConsistentDescription) 
   }
 }
 
+// The 48-byte brand string of CPUID leaves 0x80000002-4, without its padding; "" without one.
+std::string cpuidBrand() {
+  unsigned maxExtended = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(0x80000000u, &maxExtended, &ebx, &ecx, &edx) == 0 || maxExtended < 0x80000004u) return {};
+  unsigned words[12] = {};
+  for (unsigned i = 0; i < 3; ++i) {
+    __get_cpuid(0x80000002u + i, &words[4 * i], &words[4 * i + 1], &words[4 * i + 2], &words[4 * i + 3]);
+  }
+  std::string text(reinterpret_cast<const char*>(words), sizeof words);
+  text = text.substr(0, text.find('\0'));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+  return text;
+}
+
 TEST_F(LiveLibrary, ProcessorAgreesWithProcCpuinfo) {
   const auto [first, count] = cpuinfo();
   const auto doc = call(0);
@@ -109,7 +125,12 @@ TEST_F(LiveLibrary, ProcessorAgreesWithProcCpuinfo) {
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(textAt(root, "PROCESSORSNO"), std::to_string(count));
   xmlNode* processor = at(root, "PROCESSOR");
-  if (first.count("model name")) {
+  // The name is the processor's own brand string, read here with the instruction itself. The
+  // kernel's "model name" is the same text on real hardware, but some virtual machines give
+  // the two different texts; the kernel's is compared only where they agree.
+  const std::string brand = cpuidBrand();
+  if (!brand.empty()) EXPECT_EQ(textAt(processor, "TYPE"), brand);
+  if (first.count("model name") && first.at("model name") == brand) {
     EXPECT_EQ(textAt(processor, "TYPE"), first.at("model name"));
   }
   EXPECT_EQ(textAt(processor, "FAMILY"), first.at("cpu family"));
