@@ -1,6 +1,7 @@
 #include "hwdesc/block_devices.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cctype>
 #include <string_view>
 
@@ -30,6 +31,18 @@ std::string firstOf(const std::map<std::string, std::string>& properties, std::i
     }
   }
   return {};
+}
+
+// Block devices that are not a drive of their own: the boot and replay-protected areas of
+// an eMMC chip (mmcblk0boot0, mmcblk0rpmb) sit beside its user area, and the per-path
+// devices of native NVMe multipathing (nvme0c0n1) are hidden behind their shared namespace.
+bool isPartOfAnotherDisk(const platform::SysRoot& root, const std::string& name) {
+  if (root.readInteger("/sys/block/" + name + "/hidden").value_or(0) == 1) return true;
+  if (!startsWith(name, "mmcblk")) return false;
+  size_t at = 6;
+  while (at < name.size() && std::isdigit(static_cast<unsigned char>(name[at])) != 0) ++at;
+  const std::string_view rest = std::string_view(name).substr(at);
+  return startsWith(rest, "boot") || startsWith(rest, "rpmb") || startsWith(rest, "gp");
 }
 
 }  // namespace
@@ -103,7 +116,10 @@ std::optional<BlockDevice> readBlockDevice(const platform::SysRoot& root, const 
   disk.name = name;
   disk.device = "/dev/" + name;
   disk.majorMinor = root.readLine(base + "/dev").value_or("");
-  if (const auto sectors = root.readInteger(base + "/size"); sectors && *sectors > 0) disk.sectors = static_cast<uint64_t>(*sectors);
+  // The size in bytes must fit 64 bits.
+  if (const auto sectors = root.readInteger(base + "/size"); sectors && *sectors > 0 && static_cast<uint64_t>(*sectors) <= UINT64_MAX / 512) {
+    disk.sectors = static_cast<uint64_t>(*sectors);
+  }
   if (const auto block = root.readInteger(base + "/queue/logical_block_size"); block && *block >= 512 && *block <= 65536) {
     disk.logicalBlockSize = static_cast<uint32_t>(*block);
   }
@@ -124,6 +140,7 @@ std::vector<BlockDevice> listDisks(const platform::SysRoot& root) {
   for (const std::string& name : root.list("/sys/block")) {
     if (startsWith(name, "sr") || startsWith(name, "fd")) continue;
     if (!root.exists("/sys/block/" + name + "/device")) continue;   // loop, zram, device-mapper
+    if (isPartOfAnotherDisk(root, name)) continue;
     names.push_back(name);
   }
   std::sort(names.begin(), names.end(), naturalLess);
@@ -143,7 +160,7 @@ std::vector<SysfsPartition> listPartitions(const platform::SysRoot& root, const 
     const auto number = root.readInteger(dir + "/partition");
     const auto start = root.readInteger(dir + "/start");
     const auto size = root.readInteger(dir + "/size");
-    if (!number || !start || !size || *number <= 0 || *start < 0 || *size < 0) continue;
+    if (!number || !start || !size || *number <= 0 || *number > INT32_MAX || *start < 0 || *size < 0) continue;
     partitions.push_back({static_cast<int>(*number), static_cast<uint64_t>(*start), static_cast<uint64_t>(*size)});
   }
   std::sort(partitions.begin(), partitions.end(), [](const auto& a, const auto& b) { return a.number < b.number; });

@@ -1,6 +1,8 @@
 #include "hwdesc/cpu_topology.h"
 
 #include <charconv>
+#include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -52,7 +54,7 @@ CpuTopology readCpuTopology(const platform::SysRoot& root) {
   const auto cpus = line ? parseCpuList(*line) : std::nullopt;
   if (cpus && !cpus->empty()) {
     std::set<long long> packages;
-    std::set<std::tuple<long long, long long, long long>> cores;
+    std::map<std::tuple<long long, long long, long long>, int> cores;   // threads of each core
     bool complete = true;
     for (int cpu : *cpus) {
       const std::string base = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/";
@@ -65,12 +67,13 @@ CpuTopology readCpuTopology(const platform::SysRoot& root) {
       // Core numbers repeat in every die of a package.
       const long long die = root.readInteger(base + "die_id").value_or(0);
       packages.insert(*package);
-      cores.insert({*package, die, *core});
+      ++cores[{*package, die, *core}];
     }
     if (complete) {
       topology.logical = static_cast<int>(cpus->size());
       topology.cores = static_cast<int>(cores.size());
       topology.packages = static_cast<int>(packages.size());
+      for (const auto& [core, threads] : cores) topology.threadsPerCore = std::max(topology.threadsPerCore, threads);
     }
   }
   if (const auto control = root.readLine("/sys/devices/system/cpu/smt/control")) {

@@ -21,11 +21,15 @@ struct CpuTopology {
   int logical = 0;
   int cores = 0;
   int packages = 0;
+  // The largest number of online logical processors sharing one core. A hybrid processor
+  // (cores with two threads beside cores with one) or a machine with one thread offline
+  // still runs two threads per core where it can, as the kernel's sibling lists show.
+  int threadsPerCore = 0;
   SmtSupport smt = SmtSupport::Unknown;
 
   bool counted() const { return logical > 0 && cores > 0 && packages > 0; }
   int coresPerPackage() const { return counted() ? cores / packages : 1; }
-  int logicalPerCore() const { return counted() ? logical / cores : 1; }
+  int logicalPerCore() const { return counted() ? threadsPerCore : 1; }
 };
 
 // CPU numbers from a kernel list such as "0-3,6,8-9"; nullopt when malformed.

@@ -1,5 +1,7 @@
 #include "hwdesc/device_probe.h"
 
+#include <algorithm>
+#include <limits>
 #include <fcntl.h>
 #include <linux/cdrom.h>
 #include <linux/fd.h>
@@ -39,18 +41,27 @@ bool isTransient(int error) { return error == EBUSY || error == EAGAIN || error 
 
 }  // namespace
 
-std::optional<Sector> LiveDeviceProbe::readFirstSector(const std::string& device) {
+std::optional<Sector> DeviceProbe::readFirstSector(const std::string& device) {
+  const auto bytes = readBytes(device, 0, sizeof(Sector));
+  if (!bytes || bytes->size() != sizeof(Sector)) return std::nullopt;
+  Sector sector{};
+  std::copy(bytes->begin(), bytes->end(), sector.begin());
+  return sector;
+}
+
+std::optional<std::string> LiveDeviceProbe::readBytes(const std::string& device, uint64_t offset, size_t length) {
+  if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) - length) return std::nullopt;
   ReadOnlyDevice disk(root_.path(device), false);
   if (!disk.isOpen()) return std::nullopt;
-  Sector sector{};
+  std::string bytes(length, '\0');
   size_t filled = 0;
-  while (filled < sector.size()) {
-    const ssize_t got = ::pread(disk.fd(), sector.data() + filled, sector.size() - filled, static_cast<off_t>(filled));
+  while (filled < length) {
+    const ssize_t got = ::pread(disk.fd(), bytes.data() + filled, length - filled, static_cast<off_t>(offset + filled));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return std::nullopt;
     filled += static_cast<size_t>(got);
   }
-  return sector;
+  return bytes;
 }
 
 FloppyAnswer LiveDeviceProbe::floppyGeometry(const std::string& device) {

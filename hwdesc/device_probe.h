@@ -42,8 +42,10 @@ struct InterfaceAddress {
 class DeviceProbe {
  public:
   virtual ~DeviceProbe() = default;
+  // length bytes of a disk from offset; nullopt without access or when the disk ends before.
+  virtual std::optional<std::string> readBytes(const std::string& device, uint64_t offset, size_t length) = 0;
   // The first 512 bytes of a disk; nullopt without access.
-  virtual std::optional<Sector> readFirstSector(const std::string& device) = 0;
+  std::optional<Sector> readFirstSector(const std::string& device);
   // The format of the medium in a floppy drive (FDGETPRM).
   virtual FloppyAnswer floppyGeometry(const std::string& device) = 0;
   // CDROM_DRIVE_STATUS (CDS_NO_DISC, CDS_TRAY_OPEN, CDS_DRIVE_NOT_READY, CDS_DISC_OK).
@@ -62,7 +64,7 @@ class DeviceProbe {
 class LiveDeviceProbe final : public DeviceProbe {
  public:
   explicit LiveDeviceProbe(const platform::SysRoot& root) : root_(root) {}
-  std::optional<Sector> readFirstSector(const std::string& device) override;
+  std::optional<std::string> readBytes(const std::string& device, uint64_t offset, size_t length) override;
   FloppyAnswer floppyGeometry(const std::string& device) override;
   std::optional<int> cdromDriveStatus(const std::string& device) override;
   std::optional<VolumeSpace> volumeSpace(const std::string& mountPoint) override;

@@ -43,31 +43,6 @@ std::optional<DriverRecord> readDriver(const platform::SysRoot& root, const std:
 // The udev database record of a device ("+pci:0000:00:02.0", "c189:1"): its E: properties.
 std::map<std::string, std::string> udevRecord(const platform::SysRoot& root, const std::string& id);
 
-// The vendor and product names of the PCI and USB id lists (/usr/share/misc/pci.ids,
-// usb.ids or their hwdata copies); "" when the list or the id is missing.
-enum class IdList { Pci, Usb };
-std::string idListVendor(const platform::SysRoot& root, IdList list, uint16_t vendor);
-std::string idListProduct(const platform::SysRoot& root, IdList list, uint16_t vendor, uint16_t product);
-
-// A PCI function of /sys/bus/pci/devices.
-struct PciFunction {
-  std::string address;        // "0000:01:00.0"
-  uint16_t vendor = 0;
-  uint16_t device = 0;
-  uint16_t subsystemVendor = 0;
-  uint16_t subsystemDevice = 0;
-  bool hasSubsystem = false;
-  uint32_t classCode = 0;     // 0xBBSSPP
-  std::optional<uint8_t> revision;
-  DeviceRecord record;
-};
-
-std::vector<PciFunction> listPciFunctions(const platform::SysRoot& root);
-// "VGA compatible controller", "Display controller"; "" for codes without a name.
-std::string pciClassName(uint32_t classCode);
-// "PCI bus 1, device 0, function 0" from "0000:01:00.0"; "" when malformed.
-std::string pciLocation(std::string_view address);
-
 // What is known of the device in a sysfs folder: a PCI function, a USB device or
 // interface (described by its device), else only its driver.
 DeviceRecord describeDevice(const platform::SysRoot& root, const std::string& path);

@@ -20,10 +20,12 @@ struct Edid {
   uint16_t productCode = 0;
   std::string name;               // the monitor name descriptor; "" when absent
   std::optional<uint32_t> bitsPerPixel;   // digital inputs of EDID 1.4 state their colour depth
-  std::vector<DisplayMode> modes; // detailed, then standard, then established timings
+  // detailed, standard and established timings of the base block, then the modes of its
+  // CTA-861 and DisplayID extension blocks
+  std::vector<DisplayMode> modes;
 };
 
-// nullopt when the block is shorter than 128 bytes or lacks the EDID header.
+// The base block and its extensions; nullopt when shorter than 128 bytes or without the EDID header.
 std::optional<Edid> parseEdid(std::string_view bytes);
 
 }  // namespace hvx::hwdesc

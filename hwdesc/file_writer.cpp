@@ -8,6 +8,8 @@ namespace {
 // Files under /proc report a size of 0, so files are read to their end, up to this much.
 constexpr size_t kMaxFileBytes = 4u << 20;
 constexpr char kMissingText[] = " This file does not exists! ";
+constexpr char kNotAFileText[] = " This is not a file that can be shown (a folder, device or pipe). ";
+constexpr char kCutText[] = " ... The file is longer than 4 MiB; only its first 4 MiB are shown. ";
 
 }  // namespace
 
@@ -19,11 +21,12 @@ void writeConfigFile(const Description& description, int32_t index, const Machin
   if (file == nullptr) return;
   addText(file, "LOCATION", path);
   xmlNode* content = addElement(file, "CONTENT");
-  const auto text = platform::readConfigFile(index, machine.root, kMaxFileBytes);
-  if (!text) {
-    addText(content, "LINE", kMissingText);
+  const platform::ConfigFileText read = platform::readConfigFileHead(index, machine.root, kMaxFileBytes);
+  if (read.status != platform::ConfigFileText::Status::Read) {
+    addText(content, "LINE", read.status == platform::ConfigFileText::Status::NotAFile ? kNotAFileText : kMissingText);
     return;
   }
+  const std::string* text = &read.text;
   // Every line feed ends a line; what follows the last one is the last line, even empty.
   size_t start = 0;
   while (true) {
@@ -35,6 +38,8 @@ void writeConfigFile(const Description& description, int32_t index, const Machin
     addText(content, "LINE", std::string_view(*text).substr(start, end - start));
     start = end + 1;
   }
+  // A file over the limit shows its beginning and says so in a last line of its own.
+  if (read.cut) addText(content, "LINE", kCutText);
 }
 
 }  // namespace hvx::hwdesc

@@ -1,6 +1,7 @@
 // HARDDISKS: the physical disks with their primary partitions, then the fixed drives.
 #include "hwdesc/block_devices.h"
 #include "hwdesc/class_writers.h"
+#include "hwdesc/gpt.h"
 #include "hwdesc/partition_table.h"
 #include "hwdesc/volume_identity.h"
 #include "platform/drive_map.h"
@@ -8,43 +9,81 @@
 namespace hvx::hwdesc {
 namespace {
 
-// Disks have no real cylinders any more; the usual translated geometry is shown.
-constexpr uint32_t kTracksPerCylinder = 255;
-constexpr uint32_t kSectorsPerTrack = 63;
 constexpr uint64_t kMiB = 1024 * 1024;
 
-void writePartition(xmlNode* partitions, const PrimaryPartition& p, uint32_t bytesPerSector, bool typeKnown) {
+// One partition as the table describes it; names and boot flags are unknown when only the
+// kernel's list could be read.
+struct PartitionEntry {
+  int number = 0;
+  uint64_t startSector = 0;
+  uint64_t sizeInSectors = 0;
+  std::optional<std::string> name;
+  std::optional<bool> bootable;
+};
+
+void writePartition(xmlNode* partitions, const PartitionEntry& p, uint32_t bytesPerSector) {
   xmlNode* part = addElement(partitions, "PART");
   addNumber(part, "PARTNO", static_cast<uint64_t>(p.number));
-  if (typeKnown) addText(part, "PARTNAME", partitionTypeName(p.type));
+  if (p.name) addText(part, "PARTNAME", *p.name);
   addNumber(part, "STARTINGSECTOR", p.startSector);
   addNumber(part, "SIZEINSECTORS", p.sizeInSectors);
-  addNumber(part, "SIZEINMB", p.sizeInSectors * bytesPerSector / kMiB);
-  if (typeKnown) addYesNo(part, "BOOTABLE", p.bootable);
+  // Sizes come from the disk: a product that does not fit 64 bits is left out.
+  if (p.sizeInSectors <= UINT64_MAX / bytesPerSector) addNumber(part, "SIZEINMB", p.sizeInSectors * bytesPerSector / kMiB);
+  if (p.bootable) addYesNo(part, "BOOTABLE", *p.bootable);
 }
 
-// The primary partitions from the disk's first sector; without the right to read the disk,
-// the partitions 1 to 4 the kernel found stand in (their type and boot flag unknown).
+// The partitions the kernel found, in the disk's logical blocks. A GUID table's are all of
+// them; a master boot record's are its primary entries 1 to 4 up to the first gap (logical
+// partitions from 5 on live in extended partitions, which the table does not list).
+std::vector<PartitionEntry> kernelPartitions(const platform::SysRoot& root, const BlockDevice& disk) {
+  const auto udev = udevProperties(root, disk.majorMinor);
+  const auto type = udev.find("ID_PART_TABLE_TYPE");
+  const bool guidTable = type != udev.end() && type->second == "gpt";
+  const uint64_t unitsPerSector = disk.logicalBlockSize / 512;
+  std::vector<PartitionEntry> partitions;
+  int expected = 1;
+  for (const SysfsPartition& p : listPartitions(root, disk.name)) {
+    if (!guidTable && (p.number != expected || expected > 4 || p.size == 0)) break;
+    partitions.push_back({p.number, p.start / unitsPerSector, p.size / unitsPerSector, std::nullopt, std::nullopt});
+    ++expected;
+  }
+  return partitions;
+}
+
+std::optional<std::vector<PartitionEntry>> guidPartitions(const BlockDevice& disk, const Machine& machine) {
+  const uint64_t blocks = disk.sizeBytes() / disk.logicalBlockSize;
+  const auto table = readGuidPartitionTable(machine.devices, disk.device, disk.logicalBlockSize, blocks);
+  if (!table) return std::nullopt;
+  std::vector<PartitionEntry> partitions;
+  for (const GptPartition& p : *table) {
+    partitions.push_back({p.number, p.firstBlock, p.blocks, std::string(gptTypeName(p.type)), p.legacyBootable});
+  }
+  return partitions;
+}
+
+// The partitions from the disk's own table; without the right to read the disk, or when its
+// GUID table is damaged, the partitions the kernel found stand in (type and boot flag
+// unknown), so every user sees the same partitions.
 void writePartitions(xmlNode* drive, const BlockDevice& disk, const Machine& machine) {
-  std::vector<PrimaryPartition> partitions;
-  bool typeKnown = true;
+  std::vector<PartitionEntry> partitions;
   if (const auto sector = machine.devices.readFirstSector(disk.device)) {
     auto table = parseMasterBootRecord(*sector);
     if (!table) return;   // no partition table on this disk
-    partitions = std::move(*table);
-  } else {
-    typeKnown = false;
-    const uint64_t unitsPerSector = disk.logicalBlockSize / 512;
-    int expected = 1;
-    for (const SysfsPartition& p : listPartitions(machine.root, disk.name)) {
-      if (p.number != expected || expected > 4 || p.size == 0) break;
-      partitions.push_back({p.number, 0, false, p.start / unitsPerSector, p.size / unitsPerSector});
-      ++expected;
+    const bool protective = !table->empty() && (*table)[0].type == 0xEE;
+    if (protective) {
+      auto guid = guidPartitions(disk, machine);
+      partitions = guid ? std::move(*guid) : kernelPartitions(machine.root, disk);
+    } else {
+      for (const PrimaryPartition& p : *table) {
+        partitions.push_back({p.number, p.startSector, p.sizeInSectors, std::string(partitionTypeName(p.type)), p.bootable});
+      }
     }
-    if (partitions.empty()) return;
+  } else {
+    partitions = kernelPartitions(machine.root, disk);
   }
+  if (partitions.empty()) return;
   xmlNode* element = addElement(drive, "PARTITIONS");
-  for (const PrimaryPartition& p : partitions) writePartition(element, p, disk.logicalBlockSize, typeKnown);
+  for (const PartitionEntry& p : partitions) writePartition(element, p, disk.logicalBlockSize);
   addNumber(element, "PARTITIONSNUMBER", partitions.size());
 }
 
@@ -55,10 +94,9 @@ void writePhysicalDrive(xmlNode* harddisks, int32_t number, const BlockDevice& d
   addIfPresent(drive, "MODELNO", disk.model);
   if (disk.sectors > 0) {
     const uint64_t size = disk.sizeBytes();
+    // Disks have no cylinders, heads or tracks any more and the kernel states none, so the
+    // geometry is left out; the size and the sector size are the kernel's.
     addNumber(drive, "DISKSIZE", size);
-    addNumber(drive, "CYLINDERS", size / (uint64_t{kTracksPerCylinder} * kSectorsPerTrack * disk.logicalBlockSize));
-    addNumber(drive, "TRACKSPERCYLINDER", kTracksPerCylinder);
-    addNumber(drive, "SECTORSPERTRACK", kSectorsPerTrack);
     addNumber(drive, "BYTESPERSECTOR", disk.logicalBlockSize);
   }
   writePartitions(drive, disk, machine);

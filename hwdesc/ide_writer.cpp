@@ -1,4 +1,4 @@
-// IDE: what the ATA identify data of the first ATA device tells about its command sets.
+// IDE: what the ATA identify data of the first ATA disk tells about its command sets.
 // libata keeps that data in /sys/class/ata_device/devN.M/id (256 hex words). The SMART
 // driver version has no Linux counterpart and is left out.
 #include <algorithm>
@@ -46,6 +46,9 @@ void writeIde(const Description& description, int32_t index, const Machine& mach
     const uint16_t general = (*id)[0];
     const bool atapi = (general & 0xC000) == 0x8000;
     const bool ata = (general & 0x8000) == 0;
+    // The class describes disks: packet devices (CD/DVD writers, tape drives) are passed over
+    // even when they come first.
+    if (!ata) continue;
     // Words 82-84 hold valid bits only when word 83 reads 01b in bits 15..14.
     const bool wordsValid = ((*id)[83] & 0xC000) == 0x4000;
     const bool smart = ata && wordsValid && ((*id)[82] & 0x0001) != 0;

@@ -7,10 +7,13 @@ namespace hvx::hwdesc {
 namespace {
 
 // Event types and codes of the kernel's input interface.
-constexpr unsigned kEvKey = 1, kEvRel = 2;
+constexpr unsigned kEvKey = 1, kEvRel = 2, kEvAbs = 3;
 constexpr unsigned kKeyQ = 16, kKeyA = 30, kKeyZ = 44, kKeySpace = 57;
 constexpr unsigned kRelX = 0, kRelY = 1, kRelWheel = 8;
+constexpr unsigned kAbsX = 0, kAbsY = 1;
 constexpr unsigned kBtnLeft = 0x110, kBtnTask = 0x117;
+constexpr unsigned kBtnJoystickFirst = 0x120, kBtnGamepadLast = 0x13F;   // joysticks and game pads
+constexpr unsigned kBtnToolPen = 0x140, kBtnToolFinger = 0x145, kBtnStylus = 0x14B;
 
 std::vector<uint64_t> parseBitmap(std::string_view text) {
   std::vector<uint64_t> words;
@@ -47,7 +50,15 @@ bool InputDevice::isKeyboard() const {
 }
 
 bool InputDevice::isMouse() const {
-  return hasBit("EV", kEvRel) && hasBit("REL", kRelX) && hasBit("REL", kRelY) && hasBit("KEY", kBtnLeft);
+  if (hasBit("EV", kEvRel) && hasBit("REL", kRelX) && hasBit("REL", kRelY) && hasBit("KEY", kBtnLeft)) return true;
+  // Absolute pointers: touchpads (a finger tool), pens and tablets (a pen tool or stylus
+  // button), and the USB tablets of virtual machines (a left button). Joysticks also report
+  // absolute axes and are left to their own class; touch screens have none of these keys.
+  if (!hasBit("EV", kEvAbs) || !hasBit("ABS", kAbsX) || !hasBit("ABS", kAbsY)) return false;
+  for (unsigned bit = kBtnJoystickFirst; bit <= kBtnGamepadLast; ++bit) {
+    if (hasBit("KEY", bit)) return false;
+  }
+  return hasBit("KEY", kBtnLeft) || hasBit("KEY", kBtnToolFinger) || hasBit("KEY", kBtnToolPen) || hasBit("KEY", kBtnStylus);
 }
 
 int InputDevice::mouseButtons() const {
@@ -113,9 +124,9 @@ DeviceRecord describeInputDevice(const platform::SysRoot& root, const InputDevic
   DeviceRecord record;
   record.path = device.sysfs;
   if (!device.sysfs.empty()) {
-    // The maker of the USB device the input device belongs to.
-    const DeviceRecord owner = describeDevice(root, device.sysfs);
-    record.manufacturer = owner.manufacturer;
+    // The maker of the USB device the input device belongs to; a device on another bus (a
+    // touchpad on I2C, a PS/2 keyboard) names no maker, and its bus controller's is not its own.
+    if (const auto usb = ancestorWith(root, device.sysfs, "idVendor")) record.manufacturer = describeDevice(root, *usb).manufacturer;
     if (const auto driven = ancestorWith(root, device.sysfs, "driver")) record.driver = readDriver(root, *driven);
   }
   record.name = device.name;

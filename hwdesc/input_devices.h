@@ -18,7 +18,8 @@ struct InputDevice {
   std::map<std::string, std::vector<uint64_t>> bitmaps;   // "EV", "KEY", "REL": least significant word first
 
   bool hasBit(const std::string& bitmap, unsigned bit) const;
-  // A keyboard: key events with the letter keys. A mouse: relative X and Y and a left button.
+  // A keyboard: key events with the letter keys. A mouse: any pointing device, relative
+  // (X, Y and a left button) or absolute (touchpad, tablet, pen).
   bool isKeyboard() const;
   bool isMouse() const;
   int mouseButtons() const;

@@ -2,6 +2,7 @@
 // current display mode belongs to the desktop session and has no kernel source, so
 // VERTICALFREQUENCY is left out; the modes are those the first monitor offers.
 #include <algorithm>
+#include <map>
 
 #include "hwdesc/block_devices.h"
 #include "hwdesc/class_writers.h"
@@ -29,6 +30,7 @@ void writeMonitors(const Description& description, int32_t index, const Machine&
   ItemClass monitors(description, "MONITORS", index);
   int32_t count = 0;
   std::optional<Edid> primary;
+  std::map<std::string, std::string> adapterNames;
   for (const std::string& connector : connectors) {
     const auto bytes = root.readFile("/sys/class/drm/" + connector + "/edid", kMaxEdidBytes);
     const auto edid = bytes ? parseEdid(*bytes) : std::nullopt;
@@ -37,13 +39,19 @@ void writeMonitors(const Description& description, int32_t index, const Machine&
     if (item == nullptr) continue;
     addIfPresent(item, "NAME", edid ? edid->name : "");
     addIfPresent(item, "MANUFACTURER", edid ? edid->makerCode : "");
-    // The graphics card the output belongs to: /sys/class/drm/card0-HDMI-A-1 -> card0.
+    // The graphics card the output belongs to: /sys/class/drm/card0-HDMI-A-1 -> card0, each
+    // card described once however many outputs it has.
     const std::string card = connector.substr(0, connector.find('-'));
-    if (const auto device = resolveLink(root, "/sys/class/drm/" + card + "/device")) {
-      const DeviceRecord adapter = describeDevice(root, *device);
-      const std::string adapterName = adapter.name.empty() ? adapter.description : adapter.name;
-      if (!adapterName.empty()) addText(item, "LOCATION", "on " + adapterName);
+    auto known = adapterNames.find(card);
+    if (known == adapterNames.end()) {
+      std::string adapterName;
+      if (const auto device = resolveLink(root, "/sys/class/drm/" + card + "/device")) {
+        const DeviceRecord adapter = describeDevice(root, *device);
+        adapterName = adapter.name.empty() ? adapter.description : adapter.name;
+      }
+      known = adapterNames.emplace(card, adapterName).first;
     }
+    if (!known->second.empty()) addText(item, "LOCATION", "on " + known->second);
     if (edid && !edid->modes.empty()) {
       const auto largest = std::max_element(edid->modes.begin(), edid->modes.end(), [](const DisplayMode& a, const DisplayMode& b) {
         return uint64_t{a.width} * a.height < uint64_t{b.width} * b.height;

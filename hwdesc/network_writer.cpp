@@ -1,7 +1,9 @@
 // NETCARDS: the network adapters with a device of their own, each with the addresses,
 // gateways and DHCP server of its own interface.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "hwdesc/block_devices.h"
 #include "hwdesc/class_writers.h"
@@ -57,11 +59,14 @@ std::vector<std::string> gateways(const platform::SysRoot& root, const std::stri
   size_t at = table->find('\n');   // the header line
   while (at != std::string::npos && at + 1 < table->size()) {
     const size_t end = std::min(table->find('\n', at + 1), table->size());
-    char iface[64] = {}, destination[16] = {}, gateway[16] = {};
-    unsigned flags = 0;
+    char iface[64] = {}, destination[16] = {}, gateway[16] = {}, flagText[16] = {};
     const std::string line = table->substr(at + 1, end - at - 1);
     at = end < table->size() ? end : std::string::npos;
-    if (std::sscanf(line.c_str(), "%63s %15s %15s %x", iface, destination, gateway, &flags) != 4) continue;
+    if (std::sscanf(line.c_str(), "%63s %15s %15s %15s", iface, destination, gateway, flagText) != 4) continue;
+    // The flags are parsed with a range check: a hostile table cannot overflow them.
+    unsigned flags = 0;
+    const char* flagEnd = flagText + std::strlen(flagText);
+    if (std::from_chars(flagText, flagEnd, flags, 16).ptr != flagEnd) continue;
     if (name != iface || (flags & kRouteGateway) == 0 || std::string(gateway) == "00000000") continue;
     const std::string text = dottedFromRouteHex(gateway);
     if (std::find(out.begin(), out.end(), text) == out.end()) out.push_back(text);
@@ -142,7 +147,13 @@ void writeNetworkAdapters(const Description& description, int32_t index, const M
       addText(list.get(), "IPADDRESS", address.address);
       addIfPresent(list.get(), "SUBNETMASK", address.mask);
     }
-    if (list && list->children != nullptr) xml::appendChild(item, list);
+    // An adapter without an IPv4 address still has its list, holding the unspecified
+    // address, as the system's adapter list gives it.
+    if (list && list->children == nullptr) {
+      addText(list.get(), "IPADDRESS", "0.0.0.0");
+      addText(list.get(), "SUBNETMASK", "0.0.0.0");
+    }
+    if (list) xml::appendChild(item, list);
     const auto routes = gateways(root, name);
     if (!routes.empty()) {
       xmlNode* gatewayList = addElement(item, "GATEWAYLIST");

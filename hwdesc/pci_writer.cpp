@@ -3,6 +3,7 @@
 
 #include "hwdesc/class_writers.h"
 #include "hwdesc/device_records.h"
+#include "hwdesc/pci_functions.h"
 
 namespace hvx::hwdesc {
 namespace {

@@ -11,10 +11,21 @@ namespace {
 
 std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
+// Newer kernels put each serial port on the serial-base bus ("00:01:0.0", driver "port",
+// below a "ctrl" device) between the tty and the UART's own device: the real driver is
+// that of the first device above them.
+std::string aboveSerialBase(const platform::SysRoot& root, std::string device) {
+  for (int depth = 0; depth < 4; ++depth) {
+    if (root.linkBaseName(device + "/subsystem").value_or("") != "serial-base") break;
+    device = device.substr(0, device.rfind('/'));
+  }
+  return device;
+}
+
 // The port's own device (the UART's board device, a USB adapter's interface).
 DeviceRecord portDevice(const platform::SysRoot& root, const std::string& classLink) {
   const auto device = resolveLink(root, classLink);
-  return device ? describeDevice(root, *device) : DeviceRecord{};
+  return device ? describeDevice(root, aboveSerialBase(root, *device)) : DeviceRecord{};
 }
 
 // Ports carry an empty DRIVERINFO before the one of their driver.

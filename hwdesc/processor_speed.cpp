@@ -44,8 +44,14 @@ uint32_t kiloHertzFile(const platform::SysRoot& root, const char* path) {
 }  // namespace
 
 uint32_t nominalProcessorSpeed(const platform::SysRoot& root) {
+  // The base clock, which the time-stamp counter runs at: intel_pstate and amd-pstate state
+  // it. The highest frequency of other drivers may be a boost clock, so only acpi-cpufreq's
+  // (which lists no boost states) stands in.
   if (uint32_t mhz = kiloHertzFile(root, "/sys/devices/system/cpu/cpu0/cpufreq/base_frequency")) return mhz;
-  if (uint32_t mhz = kiloHertzFile(root, "/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq")) return mhz;
+  if (uint32_t mhz = kiloHertzFile(root, "/sys/devices/system/cpu/cpu0/cpufreq/amd_pstate_nominal_freq")) return mhz;
+  if (root.readLine("/sys/devices/system/cpu/cpu0/cpufreq/scaling_driver").value_or("") == "acpi-cpufreq") {
+    if (uint32_t mhz = kiloHertzFile(root, "/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq")) return mhz;
+  }
   const auto cpuinfo = root.readFile("/proc/cpuinfo", 256 * 1024);
   if (!cpuinfo) return 0;
   const size_t key = cpuinfo->find("\ncpu MHz");

@@ -1,5 +1,7 @@
 // PROCESSORS: identification from CPUID, speed from the time-stamp counter, topology from
 // the kernel's count.
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -25,7 +27,7 @@ bool cpuidSaysSmtCapable(const ProcessorIdentity& id, const CpuidSource& cpuid) 
 }
 
 std::string hyperThreadingText(const CpuTopology& topology, const ProcessorIdentity& id, const CpuidSource& cpuid) {
-  if (topology.logical > topology.cores) return "Yes (Enabled)";
+  if (topology.threadsPerCore > 1) return "Yes (Enabled)";
   switch (topology.smt) {
     case SmtSupport::Available: return "Yes (Disabled)";
     case SmtSupport::NotSupported: return "No";
@@ -131,7 +133,14 @@ void writeProcessors(const Description& description, int32_t index, const Machin
   for (const CpuinfoBlock& block : readCpuinfo(machine.root)) {
     const auto number = block.find("processor");
     if (number == block.end()) continue;
-    const int ordinal = std::atoi(number->second.c_str()) + 1;
+    int ordinal = 0;
+    const std::string& text = number->second;
+    // A number from the file: parsed with a range check, never with atoi.
+    if (std::from_chars(text.data(), text.data() + text.size(), ordinal).ec != std::errc() || ordinal < 0 ||
+        ordinal == INT32_MAX) {
+      continue;
+    }
+    ++ordinal;
     if (ordinal < 1 || (processorCount && ordinal > *processorCount)) continue;
     if (index != 0 && ordinal != index) continue;
     xml::NodePtr processor = description.create("PROCESSOR");

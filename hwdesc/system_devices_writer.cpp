@@ -6,6 +6,7 @@
 #include "hwdesc/block_devices.h"
 #include "hwdesc/class_writers.h"
 #include "hwdesc/device_records.h"
+#include "hwdesc/pci_functions.h"
 
 namespace hvx::hwdesc {
 namespace {

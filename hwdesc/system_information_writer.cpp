@@ -9,6 +9,7 @@
 
 #include "hwdesc/block_devices.h"
 #include "hwdesc/class_writers.h"
+#include "hwdesc/memory_counters.h"
 #include "hwdesc/processor_identity.h"
 #include "hwdesc/processor_speed.h"
 #include "platform/drive_map.h"
@@ -48,17 +49,6 @@ std::string value(const std::map<std::string, std::string>& values, const char* 
 
 std::string dmi(const platform::SysRoot& root, const char* name) {
   return root.readLine(std::string("/sys/class/dmi/id/") + name).value_or("");
-}
-
-std::optional<uint64_t> meminfoKb(const platform::SysRoot& root, const std::string& key) {
-  const auto text = root.readFile("/proc/meminfo", 64 * 1024);
-  if (!text) return std::nullopt;
-  const size_t at = text->find(key + ":");
-  if (at == std::string::npos || (at > 0 && (*text)[at - 1] != '\n')) return std::nullopt;
-  char* end = nullptr;
-  const unsigned long long kb = std::strtoull(text->c_str() + at + key.size() + 1, &end, 10);
-  if (end == text->c_str() + at + key.size() + 1) return std::nullopt;
-  return kb;
 }
 
 // "C:=476837 MB , D:=243710 MB  - 2": each fixed drive with its size, then their number.
@@ -111,8 +101,18 @@ PowerStatus powerStatus(const platform::SysRoot& root) {
   for (const std::string& supply : supplies) {
     const std::string base = "/sys/class/power_supply/" + supply;
     const std::string type = root.readLine(base + "/type").value_or("");
-    if (type == "Mains") {
-      if (const auto online = root.readInteger(base + "/online")) status.acLine = *online == 1 ? "Online" : "Offline";
+    // A wireless mouse's or a pen's battery belongs to that device, not to the system.
+    if (root.readLine(base + "/scope").value_or("") == "Device") continue;
+    if (type == "Mains" || type == "USB") {
+      // A USB-C or USB charger feeds the system as the mains adapter does; any supply
+      // online means the system runs on external power.
+      if (const auto online = root.readInteger(base + "/online")) {
+        if (*online == 1) {
+          status.acLine = "Online";
+        } else if (status.acLine != "Online") {
+          status.acLine = "Offline";
+        }
+      }
     } else if (type == "Battery" && !batterySeen && root.readInteger(base + "/present").value_or(1) == 1) {
       batterySeen = true;
       const auto percent = root.readInteger(base + "/capacity");
@@ -168,8 +168,9 @@ void writeSystemInformation(const Description& description, int32_t index, const
 
   addIfPresent(info, "USERNAME", userName());
   addIfPresent(info, "COMPUTERNAME", root.readLine("/proc/sys/kernel/hostname").value_or(""));
-  if (const auto total = meminfoKb(root, "MemTotal")) addText(info, "TOTALPHYSMEM", std::to_string(*total / 1024) + " MB");
-  if (const auto available = meminfoKb(root, "MemAvailable")) addText(info, "FREEPHYSMEM", std::to_string(*available) + " KB");
+  const MemoryCounters memory = readMemoryCounters(root);
+  if (memory.total) addText(info, "TOTALPHYSMEM", std::to_string(*memory.total / kMiB) + " MB");
+  if (memory.available) addText(info, "FREEPHYSMEM", std::to_string(*memory.available / 1024) + " KB");
 
   const ProcessorIdentity id = identifyProcessor(machine.cpuid);
   if (id.hasCpuid && id.maxStandardLeaf != 0) {

@@ -4,6 +4,7 @@
 
 #include "hwdesc/class_writers.h"
 #include "hwdesc/device_records.h"
+#include "hwdesc/id_lists.h"
 
 namespace hvx::hwdesc {
 namespace {

@@ -1,6 +1,7 @@
 #include "platform/config_files.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include "platform/paths.h"
@@ -43,24 +44,40 @@ std::string configFilePath(int32_t id) {
   return joinPath(configFilesFolder(), std::string(name));
 }
 
-std::optional<std::string> readConfigFile(int32_t id, const SysRoot& root, size_t maxBytes) {
+ConfigFileText readConfigFileHead(int32_t id, const SysRoot& root, size_t maxBytes) {
+  ConfigFileText result;
   const std::string_view name = configFileName(id);
-  if (name.empty()) return std::nullopt;
-  std::optional<std::string> content;
-  if (isSystemFile(id)) {
-    if (root.isDirectory(configFilePath(id))) return std::nullopt;
-    content = root.readFile(configFilePath(id), maxBytes + 1);
-  } else {
-    const std::string folder = configFilesFolder();
-    // Without a folder there is no such file; never read the bare name from the current folder.
-    if (folder.empty()) return std::nullopt;
-    const SysRoot files("/");
-    const std::string path = joinPath(folder, std::string(name));
-    if (path.front() != '/' || files.isDirectory(path)) return std::nullopt;
-    content = files.readFile(path, maxBytes + 1);
+  if (name.empty()) return result;
+  // The /etc files come through the system root, the others from the configured folder
+  // (without one there is no such file; never the bare name in the current folder).
+  const SysRoot files("/");
+  const SysRoot& source = isSystemFile(id) ? root : files;
+  std::string path = configFilePath(id);
+  if (!isSystemFile(id) && (configFilesFolder().empty() || path.empty() || path.front() != '/')) return result;
+  std::error_code ec;
+  const auto status = std::filesystem::status(source.path(path), ec);
+  if (ec || !std::filesystem::exists(status)) return result;
+  // A folder, a device, a pipe or a socket under a configuration file's name is no file to
+  // show (a device or pipe could also be endless or block).
+  if (!std::filesystem::is_regular_file(status)) {
+    result.status = ConfigFileText::Status::NotAFile;
+    return result;
   }
-  if (content && content->size() > maxBytes) return std::nullopt;
-  return content;
+  auto content = source.readFile(path, maxBytes + 1);
+  if (!content) return result;
+  result.status = ConfigFileText::Status::Read;
+  if (content->size() > maxBytes) {
+    content->resize(maxBytes);
+    result.cut = true;
+  }
+  result.text = std::move(*content);
+  return result;
+}
+
+std::optional<std::string> readConfigFile(int32_t id, const SysRoot& root, size_t maxBytes) {
+  ConfigFileText file = readConfigFileHead(id, root, maxBytes);
+  if (file.status != ConfigFileText::Status::Read || file.cut) return std::nullopt;
+  return std::move(file.text);
 }
 
 }  // namespace hvx::platform

@@ -34,6 +34,16 @@ HVX_EXPORT void setConfigFilesFolder(std::string folder);
 // <folder>/<name>, or the name alone when no folder is set. "" for a number outside 1 to 8.
 std::string configFilePath(int32_t id);
 
+// What reading a configuration file gave: its first bytes (all of it unless cut), or why
+// nothing could be read.
+struct ConfigFileText {
+  enum class Status { Read, Missing, NotAFile };
+  Status status = Status::Missing;
+  std::string text;
+  bool cut = false;   // the file is longer than the bytes read
+};
+ConfigFileText readConfigFileHead(int32_t id, const SysRoot& root, size_t maxBytes);
+
 // The file's whole content; nullopt when it does not exist or cannot be read (or is larger
 // than maxBytes). The /etc files are read through the SysRoot.
 std::optional<std::string> readConfigFile(int32_t id, const SysRoot& root = SysRoot::system(),

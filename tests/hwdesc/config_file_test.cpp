@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "describe.h"
 #include "fixture_machine.h"
 #include "platform/config_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace hvx::hwdesc::testing {
 namespace {
@@ -52,6 +55,39 @@ TEST(ConfigFile, WindowsFilesComeFromTheConfiguredFolder) {
   xmlNode* file = xml::documentElement(doc.get());
   EXPECT_EQ(textAt(file, "LOCATION"), folder + "/WIN.INI");
   EXPECT_EQ(lines(file), (std::vector<std::string>{"[windows]\r", "load=\r", "run="}));
+}
+
+TEST(ConfigFile, AFileOverFourMegabytesShowsItsBeginningAndSaysItWasCut) {
+  testsupport::TempFolder tree;
+  std::string hosts;
+  while (hosts.size() < (4u << 20)) hosts += "10.0.0.1\thost\n";
+  hosts += "10.9.9.9\tbeyond-the-limit\n";
+  testsupport::WriteFile(tree.path() + "/etc/hosts", hosts);
+  FixtureMachine fixture("vm");
+  const platform::SysRoot root(tree.path());
+  Machine machine{root, fixture.cpuid(), fixture.time(), fixture.probe()};
+  const auto doc = describe(machine, 19, 7);
+  const auto text = lines(xml::documentElement(doc.get()));
+  ASSERT_GT(text.size(), 2u);
+  EXPECT_EQ(text.front(), "10.0.0.1\thost");
+  EXPECT_NE(text.back().find("only its first 4 MiB"), std::string::npos) << text.back();
+  for (const std::string& line : text) EXPECT_EQ(line.find("beyond-the-limit"), std::string::npos);
+}
+
+TEST(ConfigFile, ADeviceOrPipeUnderAFilesNameIsNotReadAndSaysWhy) {
+  testsupport::TempFolder folder;
+  std::filesystem::create_symlink("/dev/zero", folder.path() + "/SYSTEM.INI");
+  ASSERT_EQ(::mkfifo((folder.path() + "/WIN.INI").c_str(), 0600), 0);
+  const std::string previous = platform::configFilesFolder();
+  platform::setConfigFilesFolder(folder.path());
+  FixtureMachine fixture("vm");
+  for (int32_t number : {5, 6}) {
+    const auto doc = describe(fixture.machine(), 19, number);
+    const auto text = lines(xml::documentElement(doc.get()));
+    ASSERT_EQ(text.size(), 1u);
+    EXPECT_NE(text[0].find("not a file that can be shown"), std::string::npos) << text[0];
+  }
+  platform::setConfigFilesFolder(previous);
 }
 
 TEST(ConfigFile, NumbersOutsideTheTableWriteNothing) {

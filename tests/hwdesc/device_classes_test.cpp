@@ -4,6 +4,7 @@
 #include "describe.h"
 #include "fixture_machine.h"
 #include "hwdesc/device_records.h"
+#include "hwdesc/pci_functions.h"
 #include "hwdesc/edid.h"
 #include "hwdesc/input_devices.h"
 

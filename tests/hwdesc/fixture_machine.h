@@ -64,7 +64,11 @@ class FixtureProbe final : public DeviceProbe {
  public:
   explicit FixtureProbe(const platform::SysRoot& root) : live_(root) {}
 
-  std::optional<Sector> readFirstSector(const std::string& device) override { return live_.readFirstSector(device); }
+  // A user without the right to read disks gets nothing, as the live probe would give.
+  std::optional<std::string> readBytes(const std::string& device, uint64_t offset, size_t length) override {
+    if (noDiskAccess) return std::nullopt;
+    return live_.readBytes(device, offset, length);
+  }
   FloppyAnswer floppyGeometry(const std::string& device) override {
     ++floppyQueries;
     FloppyAnswer answer;
@@ -97,6 +101,7 @@ class FixtureProbe final : public DeviceProbe {
   std::map<std::string, int> cdroms;
   std::map<std::string, VolumeSpace> spaces;
   bool floppyBusyOnce = false;
+  bool noDiskAccess = false;
   int floppyQueries = 0;
   int slept = 0;
 

@@ -68,6 +68,16 @@ const GoldenCase kCases[] = {
     {"vm", 17, "17-systemdevices"},
     {"intel-desktop", 11, "11-modems"},   {"intel-desktop", 9, "9-monitors"},   {"vm", 9, "9-monitors"},
     {"intel-desktop", 6, "6-netcards"},   {"laptop", 6, "6-netcards"},       {"vm", 6, "6-netcards"},
+    // Machines as users have them.
+    {"hybrid-laptop", 0, "0-processors"}, {"hybrid-laptop", 3, "3-harddisks"}, {"hybrid-laptop", 5, "5-videocards"},
+    {"hybrid-laptop", 6, "6-netcards"},   {"hybrid-laptop", 7, "7-keyboards"}, {"hybrid-laptop", 8, "8-mice"},
+    {"hybrid-laptop", 9, "9-monitors"},   {"hybrid-laptop", 10, "10-soundcards"}, {"hybrid-laptop", 16, "16-usbdevices"},
+    {"server", 0, "0-processors"},        {"server", 1, "1-memory"},          {"server", 3, "3-harddisks"},
+    {"server", 4, "4-cdrom"},             {"server", 6, "6-netcards"},        {"server", 8, "8-mice"},
+    {"server", 12, "12-serialports"},     {"server", 15, "15-pcidevices"},    {"server", 18, "18-ide"},
+    {"gpu-desktop", 0, "0-processors"},   {"gpu-desktop", 3, "3-harddisks"},  {"gpu-desktop", 5, "5-videocards"},
+    {"gpu-desktop", 9, "9-monitors"},     {"gpu-desktop", 10, "10-soundcards"}, {"gpu-desktop", 18, "18-ide"},
+    {"proc-only-pci", 1, "1-memory"},     {"proc-only-pci", 15, "15-pcidevices"},
 };
 INSTANTIATE_TEST_SUITE_P(Machines, GoldenDescription, ::testing::ValuesIn(kCases), caseName);
 
@@ -87,7 +97,9 @@ TEST_P(AgreesWithKernel, ProcessorFieldsMatchProcCpuinfo) {
   EXPECT_EQ(textAt(root, "PROCESSOR/FEATURES/MTC"), cpuinfo[0].at("cpu cores"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Machines, AgreesWithKernel, ::testing::Values("intel-desktop", "amd-desktop", "laptop", "vm"));
+INSTANTIATE_TEST_SUITE_P(Machines, AgreesWithKernel,
+                         ::testing::Values("intel-desktop", "amd-desktop", "laptop", "vm", "hybrid-laptop", "server",
+                                           "gpu-desktop"));
 
 }  // namespace
 }  // namespace hvx::hwdesc::testing

@@ -218,7 +218,7 @@ TEST(StorageSizes, NothingWrapsAbove4GbOr2Tb) {
   const auto disks = describe(fixture.machine(), 3);
   xmlNode* second = children(xml::documentElement(disks.get()), "PHYSICALDRIVE").at(1);
   EXPECT_EQ(textAt(second, "DISKSIZE"), "8001563222016");
-  EXPECT_EQ(textAt(second, "PARTITIONS/PART/SIZEINMB"), "2097151");
+  EXPECT_EQ(textAt(second, "PARTITIONS/PART/SIZEINMB"), "7630884");   // the GUID table's entry, past 2 TiB
 }
 
 TEST(FloppyDrives, ABusyDriveIsAskedOnceMoreAfterHalfASecond) {
