@@ -148,7 +148,9 @@ bool CMemory::FreeAllocatedMem4Test() {
     hvx::platform::ui().messageBox("", "fail free memory", hvx::platform::MessageIcon::kNone,
                                    hvx::platform::MessageButtons::kOk);
     RaiseLogComment("Memory error - fail free memory");
-    RecordError("FreeAllocatedMem4Test");
+    const std::string reason = memory_native::MemGetLastErrorDescription();
+    RecordError("FreeAllocatedMem4Test",
+                {0, "The test memory could not be given back" + (reason.empty() ? std::string() : ": " + reason)});
     return false;
   } catch (...) {
     RecordError("FreeAllocatedMem4Test", hvx::currentErrorInfo());
@@ -220,7 +222,12 @@ bool CMemory::TestAllocatedMemWithValue(uint8_t bValue, const std::string& strTe
   } catch (...) {
     runtimeError = hvx::currentErrorInfo();
   }
-  // Memory errors (no run-time error pending: number 0) or a run-time error.
+  // Memory errors (no run-time error pending: number 0, with what was found in words) or a
+  // run-time error.
+  if (runtimeError.number == 0 && runtimeError.description.empty()) {
+    runtimeError.description = "The memory did not hold the value " + std::to_string(bValue) + ": " +
+                               std::to_string(totalErrors) + " byte(s) read back wrong";
+  }
   RecordError("TestAllocatedMemWithValue", runtimeError);
   RaiseTestStatusInformation(strTestName, "", GetEntireErrorDescription(), -1);
   RaiseTestStatusInformation(strTestName, "", TotalErrorsText(totalErrors), -1);

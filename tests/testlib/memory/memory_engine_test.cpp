@@ -97,7 +97,7 @@ TEST_F(MemoryThroughEngine, BadMemoryReachesTheClientAndFailsTheTest) {
   EXPECT_EQ(client.Starting(R"(status("Memory test - Checkerboard", "", ")"),
             (Lines{R"(status("Memory test - Checkerboard", "", "", 0))",
                    R"(status("Memory test - Checkerboard", "", "Error at:  0x7FFF12345678", -1))",
-                   R"(status("Memory test - Checkerboard", "", "[CMemory.TestAllocatedMemWithValue] Error Code 0: ", -1))",
+                   R"(status("Memory test - Checkerboard", "", "[CMemory.TestAllocatedMemWithValue] Error Code 0: The memory did not hold the value 170: 1 byte(s) read back wrong", -1))",
                    R"(status("Memory test - Checkerboard", "", "Total Errors:  1", -1))"}));
   EXPECT_EQ(mem.allocCalls, std::vector<int32_t>{64});
   EXPECT_EQ(mem.freeCalls, std::vector<int32_t>{64});

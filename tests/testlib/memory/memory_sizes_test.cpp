@@ -213,7 +213,7 @@ TEST_F(MemoryTest, RefusedReleaseIsShownAndRecorded) {
   EXPECT_EQ(ui.messageBoxes()[0].title, "");
   EXPECT_EQ(ui.messageBoxes()[0].buttons, hvx::platform::MessageButtons::kOk);
   EXPECT_EQ(events->lines, Lines{R"(comment("Memory error - fail free memory"))"});
-  EXPECT_EQ(memory->GetEntireErrorDescription(), "[CMemory.FreeAllocatedMem4Test] Error Code 0: ");
+  EXPECT_EQ(memory->GetEntireErrorDescription(), "[CMemory.FreeAllocatedMem4Test] Error Code 0: The test memory could not be given back");
 }
 
 }  // namespace

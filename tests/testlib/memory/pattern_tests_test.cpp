@@ -85,7 +85,7 @@ TEST_F(MemoryTest, BadMemoryEndsThePatternTestAsAnError) {
   const Lines& l = events->lines;
   ASSERT_GE(l.size(), 4u);
   EXPECT_EQ(Lines(l.end() - 4, l.end()),
-            (Lines{R"(status("Memory test - Moving inversion", "", "[CMemory.TestAllocatedMemWithValue] Error Code 0: ", -1))",
+            (Lines{R"(status("Memory test - Moving inversion", "", "[CMemory.TestAllocatedMemWithValue] Error Code 0: The memory did not hold the value 248: 1 byte(s) read back wrong", -1))",
                    R"(status("Memory test - Moving inversion", "", "Total Errors:  1", -1))",
                    R"(comment("Memory error - memory allocation failed "))",
                    R"(completion("Memory test - Moving inversion", 2))"}));

@@ -31,7 +31,7 @@ TEST_F(MemoryTest, FailingByteIsReportedWithItsWholeAddress) {
     }
     expected.push_back(Progress("run", 170, i * 10));
   }
-  expected.push_back(R"(status("run", "", "[CMemory.TestAllocatedMemWithValue] Error Code 0: ", -1))");
+  expected.push_back(R"(status("run", "", "[CMemory.TestAllocatedMemWithValue] Error Code 0: The memory did not hold the value 170: 1 byte(s) read back wrong", -1))");
   expected.push_back(R"(status("run", "", "Total Errors:  1", -1))");
   EXPECT_EQ(events->lines, expected);
   EXPECT_EQ(mem.tested.size(), 10u);  // the blocks after the bad one are still tested
