@@ -23,6 +23,7 @@ DeskApplication::DeskApplication(Options options) : options_(std::move(options))
 
 DeskApplication::~DeskApplication() {
   frmMain_.reset();
+  if (hardware_) hardware_->setRemote(remote_.get());
   if (gHardware == hardware_.get()) gHardware = nullptr;
 }
 
@@ -78,8 +79,12 @@ void DeskApplication::createHardwareConfiguration() {
 
 void DeskApplication::waitOneSecond() { WaitOneSecond(); }
 
-// Remote mode is not connected yet: the facade's link stays the local one.
-void DeskApplication::createRemoteObjects() {}
+// gobjRemote and gobjEvent; the facade asks the tested computer through them while connected.
+void DeskApplication::createRemoteObjects() {
+  remoteMode_ = std::make_unique<remote::RemoteMode>();
+  remote::setRemoteMode(remoteMode_.get());
+  if (hardware_) hardware_->setRemote(remoteMode_.get());
+}
 
 void DeskApplication::recreateSessionLog() {
   std::string error;
@@ -103,6 +108,7 @@ void DeskApplication::createWindows() {
   }
   services.supports64BitRegisters = cpuSupports64BitRegisters;
   services.isWin64 = cpuIsWin64;
+  services.remote = remoteMode_.get();
   frmMain_ = std::make_unique<frmMain>(std::move(services));
   // The wizard pages come with the system tools.
 }

@@ -27,6 +27,8 @@
 #include "desk/main/icon_factory.h"
 #include "desk/main/settings_store.h"
 #include "desk/main/tool_launchers.h"
+#include "desk/remote/main_window_remote.h"
+#include "desk/remote/remote_mode.h"
 #include "desk/testrun/launch/main_window_test_runs.h"
 #include "platform/paths.h"
 #include "runtime/error.h"
@@ -74,6 +76,7 @@ frmMain::frmMain(Services services, QWidget* parent) : QMainWindow(parent), serv
   pageServices.settings = services_.settings;
   pageServices.description = services_.description;
   pageServices.handlers = this;
+  pageServices.remote = services_.remote;
   if (services_.makeBrowser) {
     auto [widget, view] = services_.makeBrowser(fraBrowser_);
     wbBrowser_ = widget;
@@ -97,6 +100,8 @@ frmMain::frmMain(Services services, QWidget* parent) : QMainWindow(parent), serv
   runs.owner = this;
   runs.running = &mblnTestRunning;
   runs.runOptions.window.programFolder = services_.programFolder;
+  runs.remote = services_.remote;
+  runs.runOptions.window.remote = services_.remote;
   runs.openNetcardOptions = [this] { notImplemented(); };
   testRuns_ = std::make_unique<MainWindowTestRuns>(std::move(runs));
 
@@ -119,9 +124,17 @@ frmMain::frmMain(Services services, QWidget* parent) : QMainWindow(parent), serv
   timerAction_->setObjectName(QStringLiteral("timerAction"));
   timerAction_->setInterval(1000);
   timerAction_->setSingleShot(true);
+  if (services_.remote != nullptr) {
+    remote::MainWindowRemoteControls controls{this, toolbars_.at(Toolbar::kRemote), tvTreeView_,
+                                              timerServerRequest_, timerStatusRequest_, timerAction_, &m_strXML};
+    controls.updateProcessorMenu = [this] { UpdateProcessorMenu(); };
+    controls.computerName = [this] { return services_.hardware != nullptr ? services_.hardware->ComputerName() : ""; };
+    remoteHooks_ = std::make_unique<remote::MainWindowRemote>(*services_.remote, std::move(controls));
+  }
 }
 
 frmMain::~frmMain() {
+  remoteHooks_.reset();
   // The host drops its document before the view that shows it goes away.
   host_.reset();
 }
@@ -200,7 +213,14 @@ void frmMain::buildMenus() {
     if (item.separatorBefore && !submenuIsNew) menu->addSeparator();
     QAction* action = menu->addAction(QString::fromUtf8(item.caption));
     if (*item.shortcut) action->setShortcut(QKeySequence(QString::fromUtf8(item.shortcut)));
-    connect(action, &QAction::triggered, this, [this] { notImplemented(); });
+    if (item.command != MainCommand::kNone) {
+      action->setObjectName(QString::fromUtf8(item.name));
+      const MainCommand command = item.command;
+      connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
+      menuItems_[item.name] = action;
+    } else {
+      connect(action, &QAction::triggered, this, [this] { notImplemented(); });
+    }
   }
 }
 
@@ -424,14 +444,18 @@ void frmMain::Form_Load() {
   host_->NavigateToPage();
   // 11. Caption, remote toolbar and the tree's root.
   UpdateRemoteControls();
-  // 12. SSSE3 needs two cores.
+  // 12-13. The processor items the computer cannot run.
+  UpdateProcessorMenu();
+}
+
+void frmMain::UpdateProcessorMenu() {
   int32_t cores = 0;
   try {
     if (services_.hardware != nullptr) services_.hardware->GetCoresCount(cores);
   } catch (const std::exception&) {
     cores = 0;
   }
-  if (cores < 2) setProcessorItemEnabled(14, false);
+  setProcessorItemEnabled(14, cores >= 2);
   // 13. 64-bit registers need a 64-bit processor and system.
   auto ask = [](const std::function<bool()>& question) {
     try {
@@ -442,7 +466,7 @@ void frmMain::Form_Load() {
   };
   const bool has64 = ask(services_.supports64BitRegisters);
   const bool win64 = ask(services_.isWin64);
-  if (!(has64 && win64)) setProcessorItemEnabled(13, false);
+  setProcessorItemEnabled(13, has64 && win64);
 }
 
 bool frmMain::processorItemEnabled(int index) const {
@@ -568,8 +592,8 @@ bool frmMain::LoadItemsInTreeView(std::string& /*strError*/) {
 }
 
 void frmMain::UpdateRemoteControls() {
-  // Local mode until remote mode is built: the caption, the root's text with this computer's
-  // name, and a remote toolbar that cannot connect yet.
+  if (remoteHooks_) return remoteHooks_->UpdateRemoteControls();
+  // Local mode only: the caption and the root's text with this computer's name.
   setWindowTitle(QString::fromUtf8(kLocalModeCaption));
   if (QTreeWidgetItem* root = tvTreeView_->topLevelItem(0)) {
     const std::string name = services_.hardware != nullptr ? services_.hardware->ComputerName() : "";
@@ -601,6 +625,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
     if (window != this && window->isVisible() && window->window() == window) window->close();
   }
   savePlacement();
+  if (remoteHooks_) remoteHooks_->Form_Unload();
   event->accept();
 }
 
@@ -809,13 +834,28 @@ void frmMain::runCommand(MainCommand command) {
     case C::kBatchQuick:
     case C::kBatchOpen:
     case C::kBatchNew:
+      notImplemented();
+      return;
     case C::kRemoteStart:
     case C::kRemoteStop:
     case C::kRemoteRestart:
     case C::kRemoteRunMode:
     case C::kRemoteCloseConnection:
-      notImplemented();
+      runRemoteCommand(command);
       return;
+  }
+}
+
+void frmMain::runRemoteCommand(MainCommand command) {
+  if (!remoteHooks_) return notImplemented();
+  using C = MainCommand;
+  switch (command) {
+    case C::kRemoteStart: return remoteHooks_->mnuRemoteStart_Click();
+    case C::kRemoteStop: return remoteHooks_->mnuRemoteStop_Click();
+    case C::kRemoteRestart: return remoteHooks_->mnuRemoteRestart_Click();
+    case C::kRemoteRunMode: return remoteHooks_->mnuRemoteConfigureRunMode_Click();
+    case C::kRemoteCloseConnection: return remoteHooks_->mnuConnectionClose_Click();
+    default: return;
   }
 }
 

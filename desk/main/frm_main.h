@@ -25,6 +25,10 @@ class QTreeWidget;
 namespace hvx::desk {
 
 class CHardwareConfiguration;
+namespace remote {
+class MainWindowRemote;
+class RemoteMode;
+}  // namespace remote
 class IProgramStarter;
 class MainWindowTestRuns;
 
@@ -46,6 +50,8 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
     // HalvexCPU's questions asked at load; null answers "no".
     std::function<bool()> supports64BitRegisters;
     std::function<bool()> isWin64;
+    // Remote mode (null: local mode only).
+    remote::RemoteMode* remote = nullptr;
   };
 
   explicit frmMain(Services services, QWidget* parent = nullptr);
@@ -58,6 +64,11 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
   void ResizeControls(double& treeWidth);
   bool LoadItemsInTreeView(std::string& strError);
   void UpdateRemoteControls();
+  // Tests > Processor: SSSE3 needs two cores of the computer under test, 64-bit registers a
+  // 64-bit processor and system here.
+  void UpdateProcessorMenu();
+  // The remote hooks (menus, toolbar, timers); null in local-only mode.
+  remote::MainWindowRemote* remoteHooks() const { return remoteHooks_.get(); }
 
   // What the tree, the toolbars, the quick-launch pictures and the menus do.
   void runCommand(MainCommand command);
@@ -122,10 +133,12 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
   void runLauncher(int toolId);
   void showHelp(MainCommand command);
   void notImplemented();
+  void runRemoteCommand(MainCommand command);
 
   Services services_;
   std::unique_ptr<PageHost> host_;
   std::unique_ptr<MainWindowTestRuns> testRuns_;
+  std::unique_ptr<remote::MainWindowRemote> remoteHooks_;
   IPageView* view_ = nullptr;
   std::unique_ptr<IPageView> ownedView_;
 
