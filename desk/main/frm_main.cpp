@@ -125,8 +125,14 @@ frmMain::frmMain(Services services, QWidget* parent) : QMainWindow(parent), serv
   timerAction_->setInterval(1000);
   timerAction_->setSingleShot(true);
   if (services_.remote != nullptr) {
-    remote::MainWindowRemoteControls controls{this, toolbars_.at(Toolbar::kRemote), tvTreeView_,
-                                              timerServerRequest_, timerStatusRequest_, timerAction_, &m_strXML};
+    remote::MainWindowRemoteControls controls;
+    controls.window = this;
+    controls.tbRemote = toolbars_.at(Toolbar::kRemote);
+    controls.tvTreeView = tvTreeView_;
+    controls.timerServerRequest = timerServerRequest_;
+    controls.timerStatusRequest = timerStatusRequest_;
+    controls.timerAction = timerAction_;
+    controls.m_strXML = &m_strXML;
     controls.updateProcessorMenu = [this] { UpdateProcessorMenu(); };
     controls.computerName = [this] { return services_.hardware != nullptr ? services_.hardware->ComputerName() : ""; };
     remoteHooks_ = std::make_unique<remote::MainWindowRemote>(*services_.remote, std::move(controls));

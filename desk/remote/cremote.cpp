@@ -22,6 +22,11 @@ void CRemote::ConnectionStatus(int32_t eConnStatus) {
   update();
 }
 
+void CRemote::ClearComponentXml() {
+  componentXml_.clear();
+  if (window_) window_->SetComponentXml("");
+}
+
 void CRemote::SocketRunMode(int32_t eSocketMode) {
   socketRunMode_ = eSocketMode;
   update();

@@ -74,6 +74,10 @@ class CRemote {
   // The address server mode listens at: "" every interface (the default), or one address.
   const std::string& ListenAddress() const { return listenAddress_; }
   void ListenAddress(const std::string& address) { listenAddress_ = address; }
+  // The description in the last accepted type-7 or type-30 answer (also handed to the main
+  // window's m_strXML); a requester clears both before it sends.
+  const std::string& ComponentXml() const { return componentXml_; }
+  void ClearComponentXml();
   const std::string& strSmXML() const { return strSmXML_; }
   const std::string& strXML() const { return strXML_; }
   int32_t longMsgDelete() const { return longMsgDelete_; }
@@ -167,7 +171,7 @@ class CRemote {
   int32_t remoteDrives_ = 0, remoteCores_ = 0, netCardCount_ = 0;
   std::vector<std::string> netCardNames_;
   std::vector<int32_t> netCardTypes_;
-  std::string strXML_, strSmXML_;
+  std::string strXML_, strSmXML_, componentXml_;
   int32_t longMsgDelete_ = 0;
   uint8_t buttonId_ = 0;
 

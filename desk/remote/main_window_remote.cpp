@@ -26,8 +26,7 @@ QAction* button(QToolBar* bar, const char* key) {
 }  // namespace
 
 MainWindowRemote::MainWindowRemote(RemoteMode& mode, MainWindowRemoteControls controls)
-    : mode_(mode), remote_(mode.gobjRemote()), c_(std::move(controls)) {
-  if (c_.m_strXML) mode_.componentXml(c_.m_strXML);
+    : remote_(mode.gobjRemote()), c_(std::move(controls)) {
   remote_.setWindow(this);
   if (c_.timerServerRequest)
     QObject::connect(c_.timerServerRequest, &QTimer::timeout, c_.timerServerRequest, [this] { timerServerRequest_Timer(); });
@@ -45,7 +44,6 @@ MainWindowRemote::~MainWindowRemote() {
       timer->disconnect();
     }
   remote_.setWindow(nullptr);
-  mode_.componentXml(nullptr);
 }
 
 void MainWindowRemote::UpdateRemoteControls() {

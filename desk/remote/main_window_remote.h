@@ -63,7 +63,6 @@ class MainWindowRemote final : public IRemoteWindow {
   void Form_Unload();
 
  private:
-  RemoteMode& mode_;
   CRemote& remote_;
   MainWindowRemoteControls c_;
 };

@@ -54,6 +54,7 @@ void CRemote::DispatchRemoteMsg(int32_t lType, const std::vector<uint8_t>& vPayl
         }
         // Only the page that asked gets it; a late answer never reaches a newer page.
         if (acceptAnswer(lType, 0)) {
+          componentXml_ = xml;
           if (window_) window_->SetComponentXml(xml);
           event_.SetEvent(lType, 0);
         }

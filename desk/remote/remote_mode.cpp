@@ -85,9 +85,9 @@ RemoteMode::~RemoteMode() {
 }
 
 std::optional<std::string> RemoteMode::requestXml(int32_t type, CMsg& msg, int32_t answerType) {
-  xml_->clear();
+  remote_.ClearComponentXml();
   if (!remote_.Exchange(type, msg, answerType, 0, CRemote::kAnswerSeconds)) return std::nullopt;
-  return *xml_;
+  return remote_.ComponentXml();
 }
 
 std::optional<std::string> RemoteMode::RequestComponentXml(int32_t componentId) {

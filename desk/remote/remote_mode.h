@@ -44,8 +44,6 @@ class RemoteMode final : public IRemoteHardware,
 
   CEvent& gobjEvent() { return event_; }
   CRemote& gobjRemote() { return remote_; }
-  // The main window's answer string (frmMain.m_strXML); our own until a window hands its own.
-  void componentXml(std::string* target) { xml_ = target ? target : &ownXml_; }
 
   // ---- IRemoteHardware: the facade's queries ----
   int32_t ConnectionStatus() override { return remote_.ConnectionStatus(); }
@@ -84,8 +82,6 @@ class RemoteMode final : public IRemoteHardware,
 
   CEvent event_;
   CRemote remote_;
-  std::string ownXml_;
-  std::string* xml_ = &ownXml_;
 };
 
 // The process-wide remote mode, created by the start-up procedure; null before and after.

@@ -143,10 +143,13 @@ int32_t CSocketServer::Listen(int32_t port, const std::string& bindAddress) {
   if (!validPort(port)) return 0;
   QHostAddress address = QHostAddress::Any;
   if (!bindAddress.empty() && !address.setAddress(QString::fromStdString(bindAddress))) return 0;
-  if (server_) server_->close();
-  else server_ = new QTcpServer(this);
-  server_->setMaxPendingConnections(1);
-  connect(server_, &QTcpServer::newConnection, this, [this] { accept(); }, Qt::UniqueConnection);
+  if (server_) {
+    server_->close();
+  } else {
+    server_ = new QTcpServer(this);
+    server_->setMaxPendingConnections(1);
+    connect(server_, &QTcpServer::newConnection, this, [this] { accept(); });
+  }
   return server_->listen(address, static_cast<quint16>(port)) ? 1 : 0;
 }
 

@@ -7,6 +7,8 @@
 // one-byte body 00; they never travel on the wire. Every operation returns a 32-bit status.
 #include <QObject>
 #include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -17,8 +19,6 @@
 #include "outside/remote/frame_codec.h"
 #include "runtime/export.h"
 
-class QTcpServer;
-class QTcpSocket;
 
 namespace hvx::remote {
 

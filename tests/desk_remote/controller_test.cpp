@@ -2,6 +2,7 @@
 // its version verdicts, answers that are late, unasked, silent or hostile, a link that breaks,
 // run-state queries, one peer at a time and the server's closing of a link.
 #include <QTcpServer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "desk/remote/cremote.h"

@@ -7,6 +7,7 @@
 // memory test stays a few megabytes.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTimer>
@@ -166,7 +167,7 @@ class RemotePrograms : public ::testing::Test {
       if (w->runState() == frmTest::RunState::kEnded) {
         poll.stop();
         lines = w->lines();
-        w->done(0);
+        w->imgAbort_Click();   // the button reads Close once the run is over
       } else if (during && !acted && !w->testName().empty()) {
         acted = true;
         during(*w);
