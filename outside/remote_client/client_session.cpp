@@ -357,12 +357,15 @@ void ClientSession::applyRunState(int32_t state) {
   switch (state) {
     case 3:
       engine_->PauseTests();
+      out_ << "   run paused" << std::endl;
       break;
     case 4:
       engine_->ResumeTests();
+      out_ << "   run resumed" << std::endl;
       break;
     case 5:
       engine_->AbortTests();
+      out_ << "   run aborted" << std::endl;
       break;
     default:
       break;

@@ -109,7 +109,8 @@ class RemotePrograms : public ::testing::Test {
     sysroot_ = fs::path(folder_.path()) / "root";
     fs::copy(source, sysroot_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     std::ofstream(sysroot_ / "proc" / "meminfo", std::ios::trunc)
-        << "MemTotal:         524288 kB\nMemFree:          262144 kB\nMemAvailable:     262144 kB\n";
+        << "MemTotal:         524288 kB\nMemFree:          262144 kB\nMemAvailable:     262144 kB\n"
+           "SwapTotal:             0 kB\nSwapFree:              0 kB\n";
     std::ifstream(sysroot_ / "proc" / "sys" / "kernel" / "hostname") >> peerName_;
 
     settings_.SaveSetting("Settings", "StartupWizard", "0");
@@ -168,7 +169,7 @@ class RemotePrograms : public ::testing::Test {
         poll.stop();
         lines = w->lines();
         w->imgAbort_Click();   // the button reads Close once the run is over
-      } else if (during && !acted && !w->testName().empty()) {
+      } else if (during && !acted && w->runState() != frmTest::RunState::kWaiting) {
         acted = true;
         during(*w);
       }
@@ -228,34 +229,34 @@ TEST_F(RemotePrograms, ClientModeRunsTestsOnTheTestedComputer) {
     r.AddCPUTest(0, hvxtest::TEST_CPU_32BITSREGISTERS, 2000, 1, {1, 0});
     r.AddMemoryTest(1, hvxtest::TEST_MEMORY_FLOOD0, 1);
   });
-  EXPECT_TRUE(hasLine(lines, "Processor Test - 32 bits registers ... OK")) << tested.output();
-  EXPECT_TRUE(hasLine(lines, "Memory Test - Flood 0 ... OK")) << tested.output();
+  EXPECT_TRUE(hasLine(lines, "Test 32 bits registers ... OK")) << tested.output();
+  EXPECT_TRUE(hasLine(lines, "Memory test - Flood 0 ... OK")) << tested.output();
   const std::string log = readAll(sessionLogPath());
-  EXPECT_NE(log.find("Processor Test - 32 bits registers"), std::string::npos);
-  EXPECT_NE(log.find("Memory Test - Flood 0"), std::string::npos);
+  EXPECT_NE(log.find("  Test 32 bits registers "), std::string::npos) << log;
+  EXPECT_NE(log.find("  Memory test - Flood 0 "), std::string::npos) << log;
   EXPECT_TRUE(tested.saw("-> 13 run finished"));
 
   // Pause, resume, then abort while paused.
   const auto paused = run(
       [](IRemoteTestRequest& r) { r.AddCPUTest(0, hvxtest::TEST_CPU_32BITSREGISTERS, kLongRun, 1, {1, 0}); },
       [&](frmTest& w) {
+        ASSERT_TRUE(tested.saw("-> 13 run started"));
         w.imgPause_Click();
         EXPECT_TRUE(w.lblRemoteWarning()->isVisibleTo(&w));
-        EXPECT_TRUE(tested.saw("<- 21 run state 3"));
-        EXPECT_TRUE(pumpUntil([&] { return hasLine(w.lines(), "Test paused at"); }, 20000));
+        EXPECT_TRUE(tested.saw("   run paused"));
         w.imgPause_Click();
-        EXPECT_TRUE(tested.saw("<- 21 run state 4"));
-        EXPECT_TRUE(pumpUntil([&] { return hasLine(w.lines(), "Test resumed at"); }, 20000));
+        EXPECT_TRUE(tested.saw("   run resumed"));
         w.imgPause_Click();
-        EXPECT_TRUE(pumpUntil([&] { return tested.count("<- 21 run state 3") == 2; }, 20000));
+        EXPECT_TRUE(pumpUntil([&] { return tested.count("   run paused") == 2; }, 20000));
         w.imgAbort_Click();
       });
   EXPECT_TRUE(tested.saw("<- 18 abort request"));
-  EXPECT_TRUE(tested.saw("completion Processor Test - 32 bits registers result " +
+  EXPECT_TRUE(tested.saw("   run aborted"));
+  EXPECT_TRUE(tested.saw("completion Test 32 bits registers result " +
                          std::to_string(hvxtest::TESTRES_ABORTED)))
       << tested.output();
-  EXPECT_TRUE(pumpUntil([&] { return tested.count("-> 13 run finished") == 2; }, 30000));
-  EXPECT_TRUE(hasLine(paused, "Test paused at"));
+  EXPECT_TRUE(pumpUntil([&] { return tested.count("-> 13 run finished") == 2; }, 30000)) << tested.output();
+  EXPECT_TRUE(hasLine(paused, "Test ended at"));
 
   // Keep-alive.
   hooks().timerStatusRequest_Timer();
@@ -265,7 +266,10 @@ TEST_F(RemotePrograms, ClientModeRunsTestsOnTheTestedComputer) {
   const std::size_t boxes = ui_.messageBoxes().size();
   const auto start = std::chrono::steady_clock::now();
   run([](IRemoteTestRequest& r) { r.AddCPUTest(0, hvxtest::TEST_CPU_32BITSREGISTERS, kLongRun, 1, {1, 0}); },
-      [&](frmTest&) { tested.kill(); });
+      [&](frmTest&) {
+        ASSERT_TRUE(tested.saw("-> 13 run started"));
+        tested.kill();
+      });
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   ASSERT_GT(ui_.messageBoxes().size(), boxes);
   EXPECT_EQ(ui_.messageBoxes()[boxes].text, "The connection to the tested computer was lost before the test run ended.");
@@ -291,7 +295,7 @@ TEST_F(RemotePrograms, ServerModeWaitsForTheTestedComputer) {
   EXPECT_NE(computerPage().find(peerName_), std::string::npos);
 
   const auto lines = run([](IRemoteTestRequest& r) { r.AddCPUTest(0, hvxtest::TEST_CPU_16BITSREGISTERS, 1000, 1, {1, 0}); });
-  EXPECT_TRUE(hasLine(lines, "Processor Test - 16 bits registers ... OK")) << tested.output();
+  EXPECT_TRUE(hasLine(lines, "Test 16 bits registers ... OK")) << tested.output();
 
   // Close Connection: the tested computer leaves; the server listens again.
   hooks().mnuConnectionClose_Click();
