@@ -1,6 +1,7 @@
 // HalvexRemoteClient: the program on the tested computer. It answers the controller's requests
 // from this computer and runs the tests the controller asks for.
 #include <QApplication>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -81,6 +82,10 @@ int main(int argc, char** argv) {
   if (connect && bind) return usage("--bind belongs to --listen");
   options.listen = listen;
 
+  // A tested computer without a display still answers: windows of tests then stay unseen.
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+      std::getenv("QT_QPA_PLATFORM") == nullptr)
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("HalvexRemoteClient"));
   hvx::platform::qt::installQtSeams();

@@ -42,3 +42,65 @@ TEST(RemoteControls, CaptionButtonsAndRootFollowTheState) {
 
 }  // namespace
 }  // namespace hvx::desk::remote
+
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "desk/remote/cevent.h"
+#include "desk/remote/cremote.h"
+#include "desk/remote/frm_run_mode.h"
+#include "outside/remote/halvex_remote.h"
+#include "platform/fakes/recording_ui.h"
+
+namespace hvx::desk::remote {
+namespace {
+
+TEST(RunModeDialog, AcceptsPortsAndAddressesThatCanBeUsed) {
+  for (auto [port, ok] : {std::pair<int64_t, bool>{1, true}, {65535, true}, {0, false}, {65536, false}, {-1, false}})
+    EXPECT_EQ(hvx::remote::validPort(port), ok) << port;
+  for (auto [address, ok] : {std::pair<const char*, bool>{"127.0.0.1", true}, {"::1", true}, {"fe80::1", true},
+                             {"tested-pc", true}, {"lab.example.org", true}, {"", false}, {"a b", false},
+                             {"-bad", false}, {"bad-.example", false}, {"x;rm", false}, {"300.1.1.1", true}})
+    EXPECT_EQ(hvx::remote::validAddress(address), ok) << address;
+
+  platform::fakes::RecordingUi ui;
+  platform::fakes::ScopedUi scoped(ui);
+  CEvent event;
+  CRemote remote(event);
+  frmRunMode dialog(remote);
+  EXPECT_TRUE(dialog.optionServer()->isChecked());
+  EXPECT_EQ(dialog.textboxListeningPort()->text(), "5001");
+  EXPECT_FALSE(dialog.textboxServerAddress()->isEnabled());
+  // Server mode: the listening port alone; the address is not touched.
+  dialog.textboxListeningPort()->setText("70000");
+  EXPECT_FALSE(dialog.imgOK_Click());
+  EXPECT_EQ(remote.ServerPort(), 5001);
+  dialog.textboxListeningPort()->setText("6002");
+  dialog.textboxServerAddress()->setText("ignored");
+  EXPECT_TRUE(dialog.imgOK_Click());
+  EXPECT_EQ(remote.ServerPort(), 6002);
+  EXPECT_EQ(remote.ServerAddress(), "127.0.0.1");
+  // Client mode: port and address, each checked.
+  frmRunMode client(remote);
+  client.optionClient_Click();
+  EXPECT_TRUE(client.textboxServerAddress()->isEnabled());
+  client.textboxServerAddress()->setText("two words");
+  EXPECT_FALSE(client.imgOK_Click());
+  client.textboxServerAddress()->setText("::1");
+  client.textboxServerPort()->setText("7003");
+  EXPECT_TRUE(client.imgOK_Click());
+  EXPECT_EQ(remote.SocketRunMode(), kClientMode);
+  EXPECT_EQ(remote.ServerAddress(), "::1");
+  EXPECT_EQ(remote.ServerPort(), 7003);
+  EXPECT_EQ(ui.messageBoxes().size(), 2u);
+  // Cancel changes nothing.
+  frmRunMode cancelled(remote);
+  cancelled.optionServer_Click();
+  cancelled.textboxListeningPort()->setText("9999");
+  cancelled.imgCancel_Click();
+  EXPECT_EQ(remote.SocketRunMode(), kClientMode);
+  EXPECT_EQ(remote.ServerPort(), 7003);
+}
+
+}  // namespace
+}  // namespace hvx::desk::remote
