@@ -24,6 +24,7 @@ DeskApplication::DeskApplication(Options options) : options_(std::move(options))
 DeskApplication::~DeskApplication() {
   tools_.reset();   // the wizard pages are children of the main window: they go first
   frmMain_.reset();
+  if (hardware_) hardware_->setRemote(remote_.get());
   if (gHardware == hardware_.get()) gHardware = nullptr;
 }
 
@@ -53,8 +54,12 @@ void DeskApplication::createHardwareConfiguration() {
 
 void DeskApplication::waitOneSecond() { WaitOneSecond(); }
 
-// Remote mode is not connected yet: the facade's link stays the local one.
-void DeskApplication::createRemoteObjects() {}
+// gobjRemote and gobjEvent; the facade asks the tested computer through them while connected.
+void DeskApplication::createRemoteObjects() {
+  remoteMode_ = std::make_unique<remote::RemoteMode>();
+  remote::setRemoteMode(remoteMode_.get());
+  if (hardware_) hardware_->setRemote(remoteMode_.get());
+}
 
 void DeskApplication::recreateSessionLog() {
   std::string error;
@@ -90,6 +95,7 @@ void DeskApplication::createWindows() {
   tools_ = std::make_unique<SystemTools>(std::move(tools));
   services.runTool = [this](MainCommand command) { return tools_->run(command, frmMain_.get()); };
   services.openNetcardOptions = [this] { tools_->showNetcardOptions(frmMain_.get()); };
+  services.remote = remoteMode_.get();
   frmMain_ = std::make_unique<frmMain>(std::move(services));
 }
 

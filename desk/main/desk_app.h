@@ -9,6 +9,7 @@
 #include "desk/main/startup.h"
 #include "desk/main/tool_launchers.h"
 #include "desk/pages/hardware_description.h"
+#include "desk/remote/remote_mode.h"
 #include "desk/tools/system_tools.h"
 
 class QSplashScreen;
@@ -55,6 +56,7 @@ class DeskApplication final : public IStartupSteps {
   std::unique_ptr<NoRemoteLink> remote_;
   std::unique_ptr<CHardwareConfiguration> hardware_;
   std::unique_ptr<PagesHardwareFacade> pagesHardware_;
+  std::unique_ptr<remote::RemoteMode> remoteMode_;
   HalvexDiscDescription description_;
   ProcessStarter starter_;
   std::unique_ptr<frmMain> frmMain_;

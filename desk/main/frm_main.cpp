@@ -27,6 +27,8 @@
 #include "desk/main/icon_factory.h"
 #include "desk/main/settings_store.h"
 #include "desk/main/tool_launchers.h"
+#include "desk/remote/main_window_remote.h"
+#include "desk/remote/remote_mode.h"
 #include "desk/testrun/launch/main_window_test_runs.h"
 #include "desk/testrun/menus/tests_menu.h"
 #include "platform/paths.h"
@@ -75,6 +77,7 @@ frmMain::frmMain(Services services, QWidget* parent) : QMainWindow(parent), serv
   pageServices.settings = services_.settings;
   pageServices.description = services_.description;
   pageServices.handlers = this;
+  pageServices.remote = services_.remote;
   if (services_.makeBrowser) {
     auto [widget, view] = services_.makeBrowser(fraBrowser_);
     wbBrowser_ = widget;
@@ -98,6 +101,8 @@ frmMain::frmMain(Services services, QWidget* parent) : QMainWindow(parent), serv
   runs.owner = this;
   runs.running = &mblnTestRunning;
   runs.runOptions.window.programFolder = services_.programFolder;
+  runs.remote = services_.remote;
+  runs.runOptions.window.remote = services_.remote;
   runs.openNetcardOptions = [this] {
     if (services_.openNetcardOptions) services_.openNetcardOptions();
   };
@@ -131,9 +136,23 @@ frmMain::frmMain(Services services, QWidget* parent) : QMainWindow(parent), serv
   timerAction_->setObjectName(QStringLiteral("timerAction"));
   timerAction_->setInterval(1000);
   timerAction_->setSingleShot(true);
+  if (services_.remote != nullptr) {
+    remote::MainWindowRemoteControls controls;
+    controls.window = this;
+    controls.tbRemote = toolbars_.at(Toolbar::kRemote);
+    controls.tvTreeView = tvTreeView_;
+    controls.timerServerRequest = timerServerRequest_;
+    controls.timerStatusRequest = timerStatusRequest_;
+    controls.timerAction = timerAction_;
+    controls.m_strXML = &m_strXML;
+    controls.updateProcessorMenu = [this] { UpdateProcessorMenu(); };
+    controls.computerName = [this] { return services_.hardware != nullptr ? services_.hardware->ComputerName() : ""; };
+    remoteHooks_ = std::make_unique<remote::MainWindowRemote>(*services_.remote, std::move(controls));
+  }
 }
 
 frmMain::~frmMain() {
+  remoteHooks_.reset();
   // The host drops its document before the view that shows it goes away.
   host_.reset();
 }
@@ -216,10 +235,16 @@ void frmMain::buildMenus() {
     if (item.separatorBefore && !submenuIsNew) menu->addSeparator();
     QAction* action = menu->addAction(QString::fromUtf8(item.caption));
     if (*item.shortcut) action->setShortcut(QKeySequence(QString::fromUtf8(item.shortcut)));
-    if (const std::optional<TestsMenuItem> testsItem = TestsMenuItemOf(item.menu, item.caption))
+    if (const std::optional<TestsMenuItem> testsItem = TestsMenuItemOf(item.menu, item.caption)) {
       connect(action, &QAction::triggered, this, [this, testsItem] { testsMenu_->Click(*testsItem); });
-    else
+    } else if (item.command != MainCommand::kNone) {
+      action->setObjectName(QString::fromUtf8(item.name));
+      const MainCommand command = item.command;
+      connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
+      menuItems_[item.name] = action;
+    } else {
       connect(action, &QAction::triggered, this, [this] { notImplemented(); });
+    }
   }
 }
 
@@ -443,14 +468,18 @@ void frmMain::Form_Load() {
   host_->NavigateToPage();
   // 11. Caption, remote toolbar and the tree's root.
   UpdateRemoteControls();
-  // 12. SSSE3 needs two cores.
+  // 12-13. The processor items the computer cannot run.
+  UpdateProcessorMenu();
+}
+
+void frmMain::UpdateProcessorMenu() {
   int32_t cores = 0;
   try {
     if (services_.hardware != nullptr) services_.hardware->GetCoresCount(cores);
   } catch (const std::exception&) {
     cores = 0;
   }
-  if (cores < 2) setProcessorItemEnabled(14, false);
+  setProcessorItemEnabled(14, cores >= 2);
   // 13. 64-bit registers need a 64-bit processor and system.
   auto ask = [](const std::function<bool()>& question) {
     try {
@@ -461,7 +490,7 @@ void frmMain::Form_Load() {
   };
   const bool has64 = ask(services_.supports64BitRegisters);
   const bool win64 = ask(services_.isWin64);
-  if (!(has64 && win64)) setProcessorItemEnabled(13, false);
+  setProcessorItemEnabled(13, has64 && win64);
 }
 
 bool frmMain::processorItemEnabled(int index) const {
@@ -587,8 +616,8 @@ bool frmMain::LoadItemsInTreeView(std::string& /*strError*/) {
 }
 
 void frmMain::UpdateRemoteControls() {
-  // Local mode until remote mode is built: the caption, the root's text with this computer's
-  // name, and a remote toolbar that cannot connect yet.
+  if (remoteHooks_) return remoteHooks_->UpdateRemoteControls();
+  // Local mode only: the caption and the root's text with this computer's name.
   setWindowTitle(QString::fromUtf8(kLocalModeCaption));
   if (QTreeWidgetItem* root = tvTreeView_->topLevelItem(0)) {
     const std::string name = services_.hardware != nullptr ? services_.hardware->ComputerName() : "";
@@ -620,6 +649,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
     if (window != this && window->isVisible() && window->window() == window) window->close();
   }
   savePlacement();
+  if (remoteHooks_) remoteHooks_->Form_Unload();
   event->accept();
 }
 
@@ -845,8 +875,21 @@ void frmMain::runCommand(MainCommand command) {
     case C::kRemoteRestart:
     case C::kRemoteRunMode:
     case C::kRemoteCloseConnection:
-      notImplemented();
+      runRemoteCommand(command);
       return;
+  }
+}
+
+void frmMain::runRemoteCommand(MainCommand command) {
+  if (!remoteHooks_) return notImplemented();
+  using C = MainCommand;
+  switch (command) {
+    case C::kRemoteStart: return remoteHooks_->mnuRemoteStart_Click();
+    case C::kRemoteStop: return remoteHooks_->mnuRemoteStop_Click();
+    case C::kRemoteRestart: return remoteHooks_->mnuRemoteRestart_Click();
+    case C::kRemoteRunMode: return remoteHooks_->mnuRemoteConfigureRunMode_Click();
+    case C::kRemoteCloseConnection: return remoteHooks_->mnuConnectionClose_Click();
+    default: return;
   }
 }
 

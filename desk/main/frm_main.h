@@ -25,6 +25,10 @@ class QTreeWidget;
 namespace hvx::desk {
 
 class CHardwareConfiguration;
+namespace remote {
+class MainWindowRemote;
+class RemoteMode;
+}  // namespace remote
 class IProgramStarter;
 class MainWindowTestRuns;
 class TestsMenuCommands;
@@ -51,6 +55,8 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
     std::function<bool(MainCommand)> runTool;
     // The Options dialog on its network-test tab (the network test boxes).
     std::function<void()> openNetcardOptions;
+    // Remote mode (null: local mode only).
+    remote::RemoteMode* remote = nullptr;
   };
 
   explicit frmMain(Services services, QWidget* parent = nullptr);
@@ -63,6 +69,11 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
   void ResizeControls(double& treeWidth);
   bool LoadItemsInTreeView(std::string& strError);
   void UpdateRemoteControls();
+  // Tests > Processor: SSSE3 needs two cores of the computer under test, 64-bit registers a
+  // 64-bit processor and system here.
+  void UpdateProcessorMenu();
+  // The remote hooks (menus, toolbar, timers); null in local-only mode.
+  remote::MainWindowRemote* remoteHooks() const { return remoteHooks_.get(); }
 
   // What the tree, the toolbars, the quick-launch pictures and the menus do.
   void runCommand(MainCommand command);
@@ -129,11 +140,13 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
   void runLauncher(int toolId);
   void showHelp(MainCommand command);
   void notImplemented();
+  void runRemoteCommand(MainCommand command);
 
   Services services_;
   std::unique_ptr<PageHost> host_;
   std::unique_ptr<MainWindowTestRuns> testRuns_;
   std::unique_ptr<TestsMenuCommands> testsMenu_;
+  std::unique_ptr<remote::MainWindowRemote> remoteHooks_;
   IPageView* view_ = nullptr;
   std::unique_ptr<IPageView> ownedView_;
 

@@ -95,6 +95,9 @@ struct PendingMenuItemSpec {
   const char* caption;
   const char* shortcut;
   bool separatorBefore;
+  // The command of an item whose work has landed (kNone: not implemented yet) and its name.
+  MainCommand command = MainCommand::kNone;
+  const char* name = "";
 };
 const std::vector<PendingMenuItemSpec>& pendingMenuItems();
 

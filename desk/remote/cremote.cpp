@@ -1,0 +1,292 @@
+#include "desk/remote/cremote.h"
+
+#include "desk/remote/messages.h"
+#include "platform/ui.h"
+#include "runtime/clock.h"
+#include "runtime/error.h"
+
+namespace hvx::desk::remote {
+
+using hvx::remote::CSocketClient;
+using hvx::remote::CSocketServer;
+
+CRemote::CRemote(CEvent& event, IRemoteWindow* window) : event_(event), window_(window) {}
+
+CRemote::~CRemote() {
+  window_ = nullptr;
+  releaseSockets(true);
+}
+
+void CRemote::ConnectionStatus(int32_t eConnStatus) {
+  connectionStatus_ = eConnStatus;
+  update();
+}
+
+void CRemote::ClearComponentXml() {
+  componentXml_.clear();
+  if (window_) window_->SetComponentXml("");
+}
+
+void CRemote::SocketRunMode(int32_t eSocketMode) {
+  socketRunMode_ = eSocketMode;
+  update();
+}
+
+void CRemote::RemoteRunStatus(int32_t eRemoteStatus) {
+  remoteRunStatus_ = eRemoteStatus;
+  update();
+}
+
+void CRemote::releaseSockets(bool now) {
+  // Normally the objects go later: one of them may be raising the event that brought us here.
+  auto release = [now](auto& link, auto close) {
+    if (!link) return;
+    link->OnMsgReceived(nullptr);
+    close(*link);
+    if (now) delete link.data();
+    else link->deleteLater();
+    link = nullptr;
+  };
+  release(mobjServer_, [](CSocketServer& s) { s.Stop(); });
+  release(mobjClient_, [](CSocketClient& c) { c.Disconnect(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Starting and stopping
+
+bool CRemote::StartRemote() {
+  bool result = false;
+  try {
+    // A running link is stopped before a new one starts, so no socket is left behind.
+    if (mobjServer_ || mobjClient_) CloseSocket();
+    auto handler = [this](int32_t type, const std::vector<uint8_t>& payload) { DispatchRemoteMsg(type, payload); };
+    if (socketRunMode_ == kServerMode) {
+      mobjServer_ = new CSocketServer();
+      mobjServer_->OnMsgReceived(handler);
+      if (ListenServerSocket()) {
+        RemoteRunStatus(1);
+        pendingAction_ = 0;
+        result = true;
+      }
+    } else if (socketRunMode_ == kClientMode) {
+      mobjClient_ = new CSocketClient();
+      mobjClient_->OnMsgReceived(handler);
+      if (ConnectClientSocket()) {
+        RemoteRunStatus(1);
+        pendingAction_ = 0;
+        result = SoftConnect();
+      }
+    }
+  } catch (const std::exception&) {
+    return result;
+  }
+  if (window_) window_->UpdateProcessorMenu();
+  return result;
+}
+
+bool CRemote::ListenServerSocket() {
+  if (!mobjServer_ || mobjServer_->Listen(serverPort_, listenAddress_) != 1) return false;
+  ConnectionStatus(kListening);
+  return true;
+}
+
+bool CRemote::ConnectClientSocket() {
+  if (!mobjClient_ || mobjClient_->Connect(serverAddress_, serverPort_) != 1) return false;
+  if (!event_.WaitForEvent(kMsgConnected, 0, kAnswerSeconds)) return false;
+  ConnectionStatus(kConnecting);
+  return true;
+}
+
+bool CRemote::StopRemote() {
+  const bool result = CloseSocket();
+  RemoteRunStatus(0);
+  if (window_) window_->UpdateProcessorMenu();
+  return result;
+}
+
+bool CRemote::RestartRemote() {
+  if (!StopRemote()) return false;
+  return StartRemote();
+}
+
+// Closes the socket object that exists, whatever the run mode says now: the run-mode dialog may
+// have changed the mode while remote mode ran.
+bool CRemote::CloseSocket() {
+  if (mobjServer_) return StopServerSocket();
+  if (mobjClient_) return DisconnectClientSocket();
+  if (socketRunMode_ == kServerMode) return StopServerSocket();
+  if (socketRunMode_ == kClientMode) return DisconnectClientSocket();
+  return false;
+}
+
+bool CRemote::StopServerSocket() {
+  bool result = false;
+  if (mobjServer_) result = mobjServer_->Stop() == 1;
+  // A wait on the link that is going away ends now.
+  event_.Abort();
+  releaseSockets(false);
+  ConnectionStatus(kDisconnected);
+  return result;
+}
+
+bool CRemote::DisconnectClientSocket() {
+  bool result = false;
+  if (mobjClient_) result = mobjClient_->Disconnect() == 1;
+  event_.Abort();
+  releaseSockets(false);
+  ConnectionStatus(kDisconnected);
+  return result;
+}
+
+bool CRemote::CloseConnection() {
+  if (socketRunMode_ == kServerMode) return CloseConnectionServer();
+  if (socketRunMode_ == kClientMode) return CloseConnectionClient();
+  return false;
+}
+
+bool CRemote::CloseConnectionServer() {
+  CServerResponseMsg msg;
+  msg.SubType(2);
+  msg.Result(0);
+  msg.Build();
+  const bool sent = SendMsg(kMsgServerResponse, msg.Msg());
+  // The tested computer is asked to drop the link; if it does not, the server does.
+  if (mobjServer_) mobjServer_->DropPeer(kCloseGraceMs);
+  ConnectionStatus(kListening);
+  return sent;
+}
+
+bool CRemote::CloseConnectionClient() { return StopRemote(); }
+
+bool CRemote::SendMsg(int32_t eType, CMsg& objMsg) {
+  if (socketRunMode_ == kServerMode) return mobjServer_ && mobjServer_->Send(eType, objMsg.Payload()) != 0;
+  if (socketRunMode_ == kClientMode) return mobjClient_ && mobjClient_->Send(eType, objMsg.Payload()) != 0;
+  return false;
+}
+
+void CRemote::SetAction(int32_t eAction) {
+  if (remoteRunStatus_ == 1 && pendingAction_ == 0) pendingAction_ = eAction;
+}
+
+void CRemote::ExecuteAction() {
+  if (remoteRunStatus_ == 1 && pendingAction_ == 1) StopRemote();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Exchanges
+
+bool CRemote::Exchange(int32_t type, CMsg& msg, int32_t answerType, int32_t answerSubType, int32_t seconds) {
+  return SendMsg(type, msg) && Await(answerType, answerSubType, seconds);
+}
+
+bool CRemote::Await(int32_t answerType, int32_t answerSubType, int32_t seconds) {
+  if (event_.waiting()) return false;   // another exchange waits: this one is refused
+  if (event_.WaitForEvent(answerType, answerSubType, seconds)) return true;
+  // The answer may still come; it must not be taken for the answer to a later request.
+  Late& late = late_[{answerType, answerSubType}];
+  ++late.count;
+  late.until = clock().steadyNow() + std::chrono::seconds(kAnswerSeconds);
+  return false;
+}
+
+bool CRemote::acceptAnswer(int32_t type, int32_t subType) {
+  auto it = late_.find({type, subType});
+  if (it != late_.end()) {
+    if (it->second.count > 0 && clock().steadyNow() < it->second.until) {
+      if (--it->second.count == 0) late_.erase(it);
+      return false;
+    }
+    late_.erase(it);
+  }
+  return event_.awaits(type, subType);
+}
+
+bool CRemote::SoftConnect() {
+  if (connectionStatus_ != kConnecting) return false;
+  CConnectRequestMsg msg;
+  msg.ClientName(window_ ? window_->ComputerName() : std::string());
+  msg.Build();
+  if (!Exchange(kMsgConnectRequest, msg.Msg(), kMsgConnectResponse, 0, kAnswerSeconds)) return false;
+  if (!GetClientRegistration()) return false;
+  ConnectionStatus(kConnected);
+  return true;
+}
+
+bool CRemote::SoftDisconnect() {
+  if (connectionStatus_ != kConnected) return false;
+  CDisconnectRequestMsg msg;
+  msg.Reason(0);
+  msg.Build();
+  if (!Exchange(kMsgDisconnectRequest, msg.Msg(), kMsgDisconnectResponse, 0, kAnswerSeconds)) return false;
+  ConnectionStatus(kConnecting);
+  return true;
+}
+
+bool CRemote::GetClientRegistration() {
+  CRegistrationMsg msg;
+  msg.SubType(0);
+  msg.Build();
+  if (!Exchange(kMsgRegistration, msg.Msg(), kMsgRegistration, 0, kAnswerSeconds)) {
+    CloseConnection();
+    return false;
+  }
+  using platform::MessageButtons;
+  using platform::MessageIcon;
+  switch (versionVerdict_) {
+    case 1:
+      CloseConnection();
+      platform::ui().messageBox("",
+                                "The HalvexRemoteClient version is incompatible with this Halvex Pro with "
+                                "Quorvane version.",
+                                MessageIcon::kNone, MessageButtons::kOk);
+      return false;
+    case 2:
+      if (platform::ui().messageBox("",
+                                    "The Client version and Controller version are different. Do you want to "
+                                    "continue ?",
+                                    MessageIcon::kNone, MessageButtons::kYesNo) != platform::MessageResult::kYes) {
+        CloseConnection();
+        return false;
+      }
+      return true;
+    default:
+      return true;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tested computer's hardware
+
+void CRemote::GetDrives(int32_t lType, int32_t& lResult) {
+  if (connectionStatus_ != kConnected) return;
+  remoteDrives_ = 0;
+  lResult = 0;
+  CDriveRequestMsg msg;
+  msg.DriveType(lType);
+  msg.Build();
+  if (Exchange(kMsgDriveRequest, msg.Msg(), kMsgDriveResponse, 0, kAnswerSeconds)) lResult = remoteDrives_;
+}
+
+void CRemote::GetCoreCount(int32_t& lResult) {
+  if (connectionStatus_ != kConnected) return;
+  remoteCores_ = 0;
+  lResult = 0;
+  CCoreRequestMsg msg;
+  msg.Build();
+  if (Exchange(kMsgCoreRequest, msg.Msg(), kMsgCoreResponse, 0, kAnswerSeconds)) lResult = remoteCores_;
+}
+
+void CRemote::GetNetCardsCount(int32_t& lCount) {
+  if (connectionStatus_ != kConnected) return;
+  CNetcardRequestMsg msg;
+  msg.Build();
+  if (Exchange(kMsgNetcardRequest, msg.Msg(), kMsgNetcardResponse, 0, kAnswerSeconds)) lCount = netCardCount_;
+}
+
+void CRemote::GetNetCards(std::vector<std::string>& bstrNames, std::vector<int32_t>& lTypes) {
+  if (connectionStatus_ != kConnected) return;
+  bstrNames = netCardNames_;
+  lTypes = netCardTypes_;
+}
+
+}  // namespace hvx::desk::remote

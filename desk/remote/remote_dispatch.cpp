@@ -1,0 +1,179 @@
+// What the controller does with each message the tested computer sends.
+#include <algorithm>
+
+#include "desk/remote/cremote.h"
+#include "desk/remote/messages.h"
+#include "desk/remote/test_request.h"
+
+namespace hvx::desk::remote {
+
+void CRemote::DispatchRemoteMsg(int32_t lType, const std::vector<uint8_t>& vPayload) {
+  if (window_) window_->EnableStatusTimer(false);
+  if (!vPayload.empty()) {
+    switch (lType) {
+      case kMsgConnected:
+        if (socketRunMode_ == kServerMode) ConnectionStatus(kConnecting);
+        else event_.SetEvent(kMsgConnected, 0);
+        break;
+      case kMsgDisconnected:
+        event_.SetEvent(kMsgDisconnected, 0);
+        // Whatever waited for the tested computer will get no answer now.
+        event_.Abort();
+        if (socketRunMode_ == kServerMode) {
+          ConnectionStatus(kListening);
+        } else {
+          SetAction(1);
+          if (window_) window_->ArmActionTimer();
+        }
+        break;
+      case kMsgConnectResponse: {
+        CConnectResponseMsg msg;
+        msg.Parse(vPayload);
+        if (acceptAnswer(kMsgConnectResponse, 0)) {
+          peerName_ = msg.ServerName();
+          event_.SetEvent(kMsgConnectResponse, 0);
+        }
+        break;
+      }
+      case kMsgDisconnectResponse:
+      case kMsgBatchTestResponse:
+      case kMsgStatusResponse:
+        if (acceptAnswer(lType, 0)) event_.SetEvent(lType, 0);
+        break;
+      case kMsgComInfoResponse:
+      case kMsgFileInfoResponse: {
+        std::string xml;
+        if (lType == kMsgComInfoResponse) {
+          CComInfoResponseMsg msg;
+          msg.Parse(vPayload);
+          xml = msg.XML();
+        } else {
+          CFileInfoResponseMsg msg;
+          msg.Parse(vPayload);
+          xml = msg.XML();
+        }
+        // Only the page that asked gets it; a late answer never reaches a newer page.
+        if (acceptAnswer(lType, 0)) {
+          componentXml_ = xml;
+          if (window_) window_->SetComponentXml(xml);
+          event_.SetEvent(lType, 0);
+        }
+        break;
+      }
+      case kMsgTestResponse:
+        handleTestResponse(vPayload);
+        break;
+      case kMsgExecResponse: {
+        CExecResponseMsg msg;
+        msg.Parse(vPayload);
+        if (msg.ActionStatus() == 0 || msg.ActionStatus() == 1) event_.SetEvent(kMsgExecResponse, msg.ActionStatus());
+        break;
+      }
+      case kMsgServerRequest: {
+        CServerRequestMsg msg;
+        msg.Parse(vPayload);
+        serverRequestSubType_ = msg.SubType();
+        if (msg.SubType() >= 0 && msg.SubType() <= 2) {
+          if (window_) window_->ArmServerRequestTimer();
+        } else if (msg.SubType() == 3) {
+          ReplyRunState();
+        }
+        break;
+      }
+      case kMsgDriveResponse: {
+        CDriveResponseMsg msg;
+        msg.Parse(vPayload);
+        if (acceptAnswer(kMsgDriveResponse, 0)) {
+          remoteDrives_ = msg.Drives() & kDriveMaskBits;
+          event_.SetEvent(kMsgDriveResponse, 0);
+        }
+        break;
+      }
+      case kMsgNetcardResponse: {
+        CNetcardResponseMsg msg;
+        msg.Parse(vPayload);
+        if (acceptAnswer(kMsgNetcardResponse, 0)) {
+          netCardCount_ = msg.Count();
+          netCardNames_ = msg.Names();
+          netCardTypes_ = msg.Types();
+          event_.SetEvent(kMsgNetcardResponse, 0);
+        }
+        break;
+      }
+      case kMsgRegistration: {
+        CRegistrationMsg msg;
+        msg.Parse(vPayload);
+        if (msg.SubType() == 1 && acceptAnswer(kMsgRegistration, 0)) {
+          const int32_t version = msg.ClientVersion() & 0x7FFFFFFF;
+          versionVerdict_ = version == kControllerVersion ? 0 : version < kControllerVersion ? 1 : 2;
+          event_.SetEvent(kMsgRegistration, 0);
+        }
+        break;
+      }
+      case kMsgCleanupToolsResponse:
+        handleCleanupResponse(vPayload);
+        break;
+      case kMsgCoreResponse: {
+        CCoreResponseMsg msg;
+        msg.Parse(vPayload);
+        if (acceptAnswer(kMsgCoreResponse, 0)) {
+          remoteCores_ = std::clamp(msg.Cores(), 0, kMaxRemoteCores);
+          event_.SetEvent(kMsgCoreResponse, 0);
+        }
+        break;
+      }
+      default:
+        break;   // types the controller only sends, and unknown ones
+    }
+  }
+  if (window_) window_->EnableStatusTimer(true);
+}
+
+void CRemote::handleTestResponse(const std::vector<uint8_t>& payload) {
+  CTestResponseMsg msg;
+  msg.Parse(payload);
+  switch (msg.MsgSubType()) {
+    case 0:
+      if (acceptAnswer(kMsgTestResponse, 0)) event_.SetEvent(kMsgTestResponse, 0);
+      return;
+    case 1:
+      if (reports_) reports_->TestStatusInformation(msg.StrParam1(), msg.StrParam2(), msg.StrParam3(), msg.LongParam());
+      return;
+    case 2:
+      if (reports_) reports_->TestCompletion(msg.StrParam1(), msg.LongParam());
+      return;
+    case 3:
+      if (reports_) reports_->SetOverallProgress(msg.LongParam());
+      return;
+    default:
+      return;
+  }
+}
+
+void CRemote::handleCleanupResponse(const std::vector<uint8_t>& payload) {
+  const int32_t code = buttonId_;
+  if (code != 1 && code != 2 && code != 5 && code != 6 && code != 7) return;
+  if (!acceptAnswer(kMsgCleanupToolsResponse, code)) return;
+  CCleanupToolsResponse msg;
+  if (code == 1 || code == 5) {
+    msg.ParseXMLRes(payload);
+    (code == 1 ? strXML_ : strSmXML_) = msg.XMLStrRes();
+  } else {
+    msg.ParseRegDelRes(payload);
+    longMsgDelete_ = msg.MsgDeleteLong();
+  }
+  event_.SetEvent(kMsgCleanupToolsResponse, code);
+}
+
+void CRemote::ReplyRunState() {
+  CServerResponseMsg msg;
+  msg.SubType(3);
+  msg.Result(runState_);
+  msg.Build();
+  SendMsg(kMsgServerResponse, msg.Msg());
+  if (runState_ == 4) runState_ = 2;
+  // An abort that has been told ends the test window's wait for the run's end.
+  if (runState_ == 5) event_.SetEvent(kMsgExecResponse, 1);
+}
+
+}  // namespace hvx::desk::remote

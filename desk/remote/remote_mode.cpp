@@ -1,0 +1,182 @@
+#include "desk/remote/remote_mode.h"
+
+#include "desk/remote/messages.h"
+#include "desk/testrun/frm_test.h"
+#include "runtime/error.h"
+
+namespace hvx::desk::remote {
+namespace {
+
+RemoteMode* gRemoteMode = nullptr;
+
+// The test request the starters fill: the same builders as the engine's.
+class RemoteTestRequest final : public IRemoteTestRequest {
+ public:
+  explicit RemoteTestRequest(CRemote& remote) : remote_(remote) {}
+
+  void AddCPUTest(int32_t ID, int32_t TestCode, int32_t TestsNo, int32_t lCores,
+                  const std::vector<uint8_t>& CoresMask) override {
+    r_.AddCPUTest(ID, TestCode, TestsNo, lCores, CoresMask);
+  }
+  void AddMemoryTest(int32_t ID, int32_t TestCode, int32_t Percent) override { r_.AddMemoryTest(ID, TestCode, Percent); }
+  void AddHDDTest(int32_t ID, int32_t TestCode, int32_t DriveNo, int32_t RndTests, int32_t FileMaxStep,
+                  int32_t FileInitSize, int32_t TrackPercent) override {
+    r_.AddHDDTest(ID, TestCode, DriveNo, RndTests, FileMaxStep, FileInitSize, TrackPercent);
+  }
+  void AddCDTest(int32_t ID, int32_t TestCode, int32_t DriveNo, int32_t RndTests, int32_t FileMaxStep,
+                 int32_t FileInitSize, int32_t TrackPercent) override {
+    r_.AddCDTest(ID, TestCode, DriveNo, RndTests, FileMaxStep, FileInitSize, TrackPercent);
+  }
+  void AddFDDTest(int32_t ID, int32_t TestCode, int32_t DriveNo, int32_t RndTests, int32_t FileMaxStep,
+                  int32_t FileInitSize, int32_t TrackPercent) override {
+    r_.AddFDDTest(ID, TestCode, DriveNo, RndTests, FileMaxStep, FileInitSize, TrackPercent);
+  }
+  void AddVideoFileTest(int32_t lTestCode) override { r_.AddVideoFileTest(lTestCode); }
+  void AddVideoMemoryTest(int32_t ID, int32_t TestCode, int32_t lngTestsNo, const std::vector<int32_t>& lngValues,
+                          int32_t lngSleep) override {
+    r_.AddVideoMemoryTest(ID, TestCode, lngTestsNo, lngValues, lngSleep);
+  }
+  void AddMonitorTest(int32_t ID, int32_t TestCode, int32_t lngSleep) override { r_.AddMonitorTest(ID, TestCode, lngSleep); }
+  void AddNETCARDSTest(int32_t lngTestCode, int32_t lngTestsNo, int32_t lngNetCardID, const std::string& strReadIn,
+                       const std::string& strReadOut, const std::string& strWriteIn,
+                       const std::string& strWriteOut) override {
+    r_.AddNETCARDSTest(lngTestCode, lngTestsNo, lngNetCardID, strReadIn, strReadOut, strWriteIn, strWriteOut);
+  }
+  void AddSoundTest(int32_t lngTestCode, int32_t lngTestsNo) override { r_.AddSoundTest(lngTestCode, lngTestsNo); }
+  void AddKeyboardTest() override { r_.AddKeyboardTest(); }
+  void AddMouseTest(int32_t lngTestCode) override { r_.AddMouseTest(lngTestCode); }
+  void AddSerialTest(int32_t lngTestCode, int32_t lngComPort) override { r_.AddSerialTest(lngTestCode, lngComPort); }
+  void AddUSBTest(int32_t lngTestCode) override { r_.AddUSBTest(lngTestCode); }
+
+  bool BuildAndSend() override {
+    r_.Build();
+    return remote_.SendMsg(kMsgTestRequest, *r_.Msg());
+  }
+
+ private:
+  CRemote& remote_;
+  CTestRequestMsg r_;
+};
+
+// Reports of a remote run, for the current test window while the run lasts.
+class TestWindowReports final : public IRemoteTestReports {
+ public:
+  void TestStatusInformation(const std::string& name, const std::string& parameters, const std::string& log,
+                             int32_t percent) override {
+    if (frmTest* window = gfrmTest()) window->TestStatusInformation(name, parameters, log, percent);
+  }
+  void TestCompletion(const std::string& name, int32_t result) override {
+    if (frmTest* window = gfrmTest()) window->TestCompletion(name, result);
+  }
+  void SetOverallProgress(int32_t value) override {
+    if (frmTest* window = gfrmTest()) window->SetOverallProgress(value);
+  }
+};
+
+}  // namespace
+
+RemoteMode* remoteMode() { return gRemoteMode; }
+void setRemoteMode(RemoteMode* mode) { gRemoteMode = mode; }
+
+RemoteMode::RemoteMode() : remote_(event_) {}
+
+RemoteMode::~RemoteMode() {
+  if (gRemoteMode == this) gRemoteMode = nullptr;
+}
+
+std::optional<std::string> RemoteMode::requestXml(int32_t type, CMsg& msg, int32_t answerType) {
+  remote_.ClearComponentXml();
+  if (!remote_.Exchange(type, msg, answerType, 0, CRemote::kAnswerSeconds)) return std::nullopt;
+  return remote_.ComponentXml();
+}
+
+std::optional<std::string> RemoteMode::RequestComponentXml(int32_t componentId) {
+  CComInfoRequestMsg msg;
+  msg.ComponentID(componentId);
+  msg.ElementID(0);
+  msg.Build();
+  return requestXml(kMsgComInfoRequest, msg.Msg(), kMsgComInfoResponse);
+}
+
+std::optional<std::string> RemoteMode::RequestFileXml(int32_t fileId) {
+  CFileInforequestMsg msg;
+  msg.FileID(fileId);
+  msg.Build();
+  return requestXml(kMsgFileInfoRequest, msg.Msg(), kMsgFileInfoResponse);
+}
+
+std::unique_ptr<IRemoteTestRequest> RemoteMode::newTestRequest() { return std::make_unique<RemoteTestRequest>(remote_); }
+
+bool RemoteMode::waitForTestRequestAnswer() { return remote_.Await(kMsgTestResponse, 0, CRemote::kAnswerSeconds); }
+
+void RemoteMode::runRemoteTests() {
+  TestWindowReports reports;
+  remote_.setTestReports(&reports);
+  struct Detach {
+    CRemote& r;
+    ~Detach() { r.setTestReports(nullptr); }
+  } detach{remote_};
+  remote_.RunTests();
+  CExecRequestMsg msg;
+  msg.Build();
+  if (!remote_.Exchange(kMsgExecRequest, msg.Msg(), kMsgExecResponse, 0, CRemote::kAnswerSeconds))
+    throw RuntimeError(5, "The tested computer did not start the test run.");
+  // Ends with the tested computer's "run finished", with an abort that has been told, or
+  // when the link drops (the wait is aborted then).
+  if (!remote_.event().WaitForEvent(kMsgExecResponse, 1, CEvent::kNoLimit))
+    throw RuntimeError(5, "The connection to the tested computer was lost before the test run ended.");
+}
+
+void RemoteMode::resumeTests() {
+  remote_.ResumeTests();
+  CResumeRequestMsg msg;
+  msg.Build();
+  remote_.SendMsg(kMsgResumeRequest, msg.Msg());
+}
+
+void RemoteMode::abortTests(bool paused) {
+  remote_.AbortTests();
+  if (!paused) return;
+  CAbortRequestMsg msg;
+  msg.Build();
+  remote_.SendMsg(kMsgAbortRequest, msg.Msg());
+}
+
+bool RemoteMode::SendBatchRequest(CBatchTestRequestMsg& request) {
+  if (request.Msg() == nullptr) request.Build();
+  return remote_.Exchange(kMsgBatchTestRequest, *request.Msg(), kMsgBatchTestResponse, 0, CRemote::kAnswerSeconds);
+}
+
+std::optional<std::string> RemoteMode::RequestCleanupList(int32_t code) {
+  if (code != 1 && code != 5) return std::nullopt;
+  remote_.ButtonID(static_cast<uint8_t>(code));
+  CCleanupToolsRequest msg;
+  msg.XMLLongReq(code);
+  msg.BuildReqXml();
+  if (!remote_.Exchange(kMsgCleanupToolsRequest, msg.Msg(), kMsgCleanupToolsResponse, code, CRemote::kAnswerSeconds))
+    return std::nullopt;
+  return code == 1 ? remote_.strXML() : remote_.strSmXML();
+}
+
+std::optional<int32_t> RemoteMode::RequestCleanupDelete(int32_t code, const std::string& what) {
+  if (code != 2 && code != 6) return std::nullopt;
+  remote_.ButtonID(static_cast<uint8_t>(code));
+  CCleanupToolsRequest msg;
+  msg.MsgStrDelete(std::to_string(code) + what);
+  msg.BuildReqRegDelete();
+  if (!remote_.Exchange(kMsgCleanupToolsRequest, msg.Msg(), kMsgCleanupToolsResponse, code, CRemote::kDeleteSeconds))
+    return std::nullopt;
+  return remote_.longMsgDelete();
+}
+
+std::optional<int32_t> RemoteMode::RequestCleanupDeleteAll() {
+  remote_.ButtonID(7);
+  CCleanupToolsRequest msg;
+  msg.MsgLongDelete(7);
+  msg.BuildReqLongRegDelete();
+  if (!remote_.Exchange(kMsgCleanupToolsRequest, msg.Msg(), kMsgCleanupToolsResponse, 7, CRemote::kDeleteSeconds))
+    return std::nullopt;
+  return remote_.longMsgDelete();
+}
+
+}  // namespace hvx::desk::remote

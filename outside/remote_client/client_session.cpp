@@ -1,0 +1,413 @@
+#include "outside/remote_client/client_session.h"
+
+#include <QCoreApplication>
+#include <libxml/tree.h>
+
+#include <algorithm>
+
+#include "desk/remote/cmsg.h"
+#include "desk/remote/messages.h"
+#include "outside/remote_client/request_reader.h"
+#include "desk/main/hardware_configuration.h"
+#include "desk/pages/hardware_description.h"
+#include "runtime/error.h"
+
+namespace hvx::remoteclient {
+namespace {
+
+using desk::remote::CMsg;
+namespace k = desk::remote;
+
+std::vector<uint8_t> packed(CMsg& m) {
+  m.PackMsg();
+  return m.Payload();
+}
+
+std::string hostName() { return desk::systemComputerName().value_or(""); }
+
+}  // namespace
+
+std::optional<std::string> describe(int32_t component, int32_t index) {
+  try {
+    desk::HalvexDiscDescription library;
+    xmlDocPtr doc = nullptr;
+    const int32_t result = library.HXHW_GetXMLDescription(&doc, component, index);
+    std::optional<std::string> xml;
+    if (result == 1 && doc != nullptr) {
+      xmlChar* text = nullptr;
+      int size = 0;
+      xmlDocDumpMemoryEnc(doc, &text, &size, "UTF-8");
+      if (text) xml.emplace(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
+      xmlFree(text);
+    }
+    if (doc) xmlFreeDoc(doc);
+    return xml;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+ClientSession::ClientSession(Options options, std::ostream& out) : options_(std::move(options)), out_(out) {
+  pollTimer_.setInterval(options_.runStatePollMs);
+  QObject::connect(&pollTimer_, &QTimer::timeout, [this] { pollRunState(); });
+}
+
+ClientSession::~ClientSession() {
+  pollTimer_.stop();
+  if (engine_) engine_->EventSink(nullptr);
+}
+
+hvxtest::CHardwareConfig& ClientSession::hardware() {
+  if (!hardware_) hardware_ = std::make_unique<hvxtest::CHardwareConfig>();
+  return *hardware_;
+}
+
+bool ClientSession::start() {
+  auto handler = [this](int32_t type, const std::vector<uint8_t>& payload) { onMessage(type, payload); };
+  if (options_.listen) {
+    server_ = std::make_unique<hvx::remote::CSocketServer>();
+    server_->OnMsgReceived(handler);
+    if (server_->Listen(options_.port, options_.address) != 1) {
+      out_ << "cannot listen on " << options_.address << " port " << options_.port << std::endl;
+      return false;
+    }
+    out_ << "listening on " << options_.address << " port " << port() << std::endl;
+    return true;
+  }
+  client_ = std::make_unique<hvx::remote::CSocketClient>();
+  client_->OnMsgReceived(handler);
+  if (client_->Connect(options_.address, options_.port) != 1) {
+    out_ << "cannot connect to " << options_.address << " port " << options_.port << std::endl;
+    return false;
+  }
+  out_ << "connecting to " << options_.address << " port " << options_.port << std::endl;
+  return true;
+}
+
+int32_t ClientSession::port() const { return server_ ? server_->port() : options_.port; }
+
+bool ClientSession::send(int32_t type, const std::vector<uint8_t>& body, const std::string& what) {
+  const int32_t status = server_ ? server_->Send(type, body) : client_ ? client_->Send(type, body) : 0;
+  out_ << "-> " << type << " " << what << (status ? "" : " (not sent)") << std::endl;
+  return status != 0;
+}
+
+void ClientSession::answerLong(int32_t type, int32_t value, const std::string& what) {
+  CMsg m;
+  m.SerializeLong(value);
+  send(type, packed(m), what);
+}
+
+void ClientSession::onMessage(int32_t type, const std::vector<uint8_t>& payload) {
+  CMsg in;
+  in.SetPayload(payload);
+  switch (type) {
+    case hvx::remote::kNoticeConnected:
+      out_ << "controller connected" << std::endl;
+      if (!options_.listen) {
+        // The controller listens: it answers our connect request and then connects itself.
+        CMsg m;
+        m.SerializeLong(0);
+        send(k::kMsgServerRequest, packed(m), "server request: connect");
+      }
+      return;
+    case hvx::remote::kNoticeDisconnected: {
+      const std::string why = server_ ? server_->lastError() : client_ ? client_->lastError() : "";
+      out_ << "controller disconnected" << (why.empty() ? "" : " (" + why + ")") << std::endl;
+      // Without a controller a run ends: nobody could pause, resume or abort it any more.
+      if (running_ && engine_) engine_->AbortTests();
+      if (!options_.listen) QCoreApplication::exit(0);
+      return;
+    }
+    case k::kMsgConnectRequest: {
+      const std::string name = in.DeserializeString();
+      out_ << "<- 2 connect request from " << name << std::endl;
+      CMsg m;
+      m.SerializeLong(0);
+      m.SerializeLong(0);
+      m.SerializeLong(0);
+      m.SerializeString(hostName());
+      send(k::kMsgConnectResponse, packed(m), "connect answer: " + hostName());
+      return;
+    }
+    case k::kMsgDisconnectRequest:
+      out_ << "<- 4 disconnect request" << std::endl;
+      answerLong(k::kMsgDisconnectResponse, 0, "disconnect answer");
+      return;
+    case k::kMsgComInfoRequest:
+      answerComponent(payload);
+      return;
+    case k::kMsgBatchTestRequest:
+    case k::kMsgTestRequest:
+      queueTests(type, payload);
+      return;
+    case k::kMsgExecRequest:
+      out_ << "<- 12 execute request" << std::endl;
+      execute();
+      return;
+    case k::kMsgResumeRequest:
+      out_ << "<- 16 resume request" << std::endl;
+      applyRunState(4);
+      return;
+    case k::kMsgAbortRequest:
+      out_ << "<- 18 abort request" << std::endl;
+      applyRunState(5);
+      return;
+    case k::kMsgServerResponse: {
+      const int32_t subType = in.DeserializeLong();
+      const int32_t result = in.DeserializeLong();
+      if (subType == 3) {
+        if (result != lastRunState_) out_ << "<- 21 run state " << result << std::endl;
+        applyRunState(result);
+      } else if (subType == 2) {
+        out_ << "<- 21 close connection" << std::endl;
+        dropController();
+      } else {
+        out_ << "<- 21 server answer " << subType << std::endl;
+      }
+      return;
+    }
+    case k::kMsgStatusRequest:
+      out_ << "<- 22 keep-alive" << std::endl;
+      answerLong(k::kMsgStatusResponse, 0, "keep-alive answer");
+      return;
+    case k::kMsgDriveRequest: {
+      const int32_t driveType = in.DeserializeLong();
+      int32_t mask = 0;
+      try {
+        hardware().GetDrives(driveType, mask);
+      } catch (const std::exception&) {
+        mask = 0;
+      }
+      out_ << "<- 24 drives of type " << driveType << std::endl;
+      answerLong(k::kMsgDriveResponse, mask, "drives " + std::to_string(mask));
+      return;
+    }
+    case k::kMsgNetcardRequest:
+      out_ << "<- 26 network adapters" << std::endl;
+      answerNetcards();
+      return;
+    case k::kMsgRegistration: {
+      const int32_t subType = in.DeserializeLong();
+      out_ << "<- 28 version query" << std::endl;
+      if (subType != 0) return;
+      CMsg m;
+      m.SerializeLong(1);
+      m.SerializeLong(options_.version);
+      send(k::kMsgRegistration, packed(m), "version " + std::to_string(options_.version));
+      return;
+    }
+    case k::kMsgFileInfoRequest:
+      answerFile(payload);
+      return;
+    case k::kMsgCleanupToolsRequest:
+      answerCleanup(payload);
+      return;
+    case k::kMsgCoreRequest: {
+      int32_t cores = 0;
+      try {
+        hardware().GetCoresCount(cores);
+      } catch (const std::exception&) {
+        cores = 0;
+      }
+      out_ << "<- 33 cores" << std::endl;
+      answerLong(k::kMsgCoreResponse, cores, "cores " + std::to_string(cores));
+      return;
+    }
+    default:
+      out_ << "<- " << type << " ignored" << std::endl;
+      return;
+  }
+}
+
+void ClientSession::answerComponent(const std::vector<uint8_t>& payload) {
+  CMsg in;
+  in.SetPayload(payload);
+  const int32_t component = in.DeserializeLong();
+  const int32_t element = in.DeserializeLong();
+  out_ << "<- 6 description of component " << component << std::endl;
+  // Components 0-18 only: 19 and above are configuration files, asked with their own message.
+  const auto xml = component >= 0 && component <= 18 ? describe(component, 0) : std::nullopt;
+  CMsg m;
+  m.SerializeLong(component);
+  m.SerializeLong(element);
+  m.SerializeString(xml.value_or(""));
+  send(k::kMsgComInfoResponse, packed(m), "description, " + std::to_string(xml ? xml->size() : 0) + " bytes");
+}
+
+void ClientSession::answerFile(const std::vector<uint8_t>& payload) {
+  CMsg in;
+  in.SetPayload(payload);
+  const int32_t fileId = in.DeserializeLong();
+  out_ << "<- 29 configuration file " << fileId << std::endl;
+  const auto xml = fileId >= 1 && fileId <= 8 ? describe(19, fileId) : std::nullopt;
+  CMsg m;
+  m.SerializeLong(fileId);
+  m.SerializeString(xml.value_or(""));
+  send(k::kMsgFileInfoResponse, packed(m), "file description, " + std::to_string(xml ? xml->size() : 0) + " bytes");
+}
+
+void ClientSession::answerNetcards() {
+  int32_t count = 0;
+  std::vector<std::string> names;
+  std::vector<int32_t> types;
+  try {
+    if (hardware().GetNetCardsCount(count) && count > 0) hardware().GetNetCards(names, types);
+  } catch (const std::exception&) {
+    count = 0;
+  }
+  count = static_cast<int32_t>(std::min(names.size(), types.size()));
+  CMsg m;
+  m.SerializeLong(count);
+  for (int32_t i = 0; i < count; ++i) m.SerializeString(names[static_cast<std::size_t>(i)]);
+  for (int32_t i = 0; i < count; ++i) m.SerializeLong(types[static_cast<std::size_t>(i)]);
+  send(k::kMsgNetcardResponse, packed(m), std::to_string(count) + " adapters");
+}
+
+void ClientSession::answerCleanup(const std::vector<uint8_t>& payload) {
+  // A list request is one int32 (1 programs, 5 shortcuts, 7 delete all); anything longer is a
+  // single deletion, a string starting with "2" or "6".
+  CMsg in;
+  in.SetPayload(payload);
+  if (payload.size() == 4) {
+    const int32_t code = in.DeserializeLong();
+    out_ << "<- 31 clean-up request " << code << std::endl;
+    CMsg m;
+    if (code == 1 || code == 5) {
+      // The clean-up library of this computer is not part of this build: the lists are empty.
+      m.SerializeString(code == 1 ? "<PROGRAMS/>" : "<SHORTCUTS/>");
+      send(k::kMsgCleanupToolsResponse, packed(m), "clean-up list (empty)");
+    } else {
+      m.SerializeLong(0);
+      send(k::kMsgCleanupToolsResponse, packed(m), "nothing deleted");
+    }
+    return;
+  }
+  const std::string request = in.DeserializeString();
+  out_ << "<- 31 clean-up deletion " << request.substr(0, 1) << std::endl;
+  // Nothing is deleted on behalf of a controller without the local clean-up rules.
+  CMsg m;
+  m.SerializeLong(0);
+  send(k::kMsgCleanupToolsResponse, packed(m), "nothing deleted");
+}
+
+void ClientSession::queueTests(int32_t type, const std::vector<uint8_t>& payload) {
+  std::string error;
+  int32_t queued = 0;
+  if (running_) {
+    out_ << "<- " << type << " test request refused: a run is under way" << std::endl;
+  } else {
+    engine_ = hvxtest::CTestMain::Create();
+    if (type == k::kMsgBatchTestRequest) {
+      BatchOptions batch;
+      queued = QueueBatchRequest(payload, *engine_, batch, error);
+      out_ << "<- 8 batch request, " << batch.passes << " passes, " << queued << " tests" << std::endl;
+    } else {
+      CMsg in;
+      in.SetPayload(payload);
+      queued = QueueTestRecords(in, *engine_, error);
+      out_ << "<- 10 test request, " << queued << " tests" << std::endl;
+    }
+    if (!error.empty()) out_ << "   " << error << std::endl;
+  }
+  if (type == k::kMsgBatchTestRequest) {
+    answerLong(k::kMsgBatchTestResponse, running_ ? 1 : 0, "batch accepted");
+  } else {
+    CMsg m;
+    m.SerializeLong(0);
+    send(k::kMsgTestResponse, packed(m), "test request accepted");
+  }
+}
+
+void ClientSession::execute() {
+  answerLong(k::kMsgExecResponse, 0, "run started");
+  if (running_) return;
+  // The run starts from the event loop, after the answer has left.
+  QTimer::singleShot(0, [this] { runQueued(); });
+}
+
+void ClientSession::runQueued() {
+  if (running_) return;
+  running_ = true;
+  lastRunState_ = 2;
+  std::shared_ptr<hvxtest::CTestMain> engine = engine_;
+  if (engine) {
+    engine->EventSink(this);
+    pollTimer_.start();
+    engine->ExecuteTests();
+    pollTimer_.stop();
+    engine->EventSink(nullptr);
+  }
+  running_ = false;
+  engine_.reset();
+  answerLong(k::kMsgExecResponse, 1, "run finished");
+}
+
+void ClientSession::pollRunState() {
+  CMsg m;
+  m.SerializeLong(3);
+  const bool sent = server_ ? server_->Send(k::kMsgServerRequest, packed(m)) : client_ && client_->Send(k::kMsgServerRequest, packed(m));
+  (void)sent;   // asked several times a second: not printed
+}
+
+void ClientSession::applyRunState(int32_t state) {
+  const int32_t previous = lastRunState_;
+  lastRunState_ = state;
+  if (!running_ || !engine_ || state == previous) return;
+  switch (state) {
+    case 3:
+      engine_->PauseTests();
+      out_ << "   run paused" << std::endl;
+      break;
+    case 4:
+      engine_->ResumeTests();
+      out_ << "   run resumed" << std::endl;
+      break;
+    case 5:
+      engine_->AbortTests();
+      out_ << "   run aborted" << std::endl;
+      break;
+    default:
+      break;
+  }
+}
+
+void ClientSession::dropController() {
+  if (running_ && engine_) engine_->AbortTests();
+  if (server_) server_->DropPeer(0);
+  else if (client_) {
+    client_->Disconnect();
+    QCoreApplication::exit(0);
+  }
+}
+
+// ---- the engine's events ----
+
+void ClientSession::TestStatusInformation(std::string& Name, std::string& Parameters, std::string& Log, int32_t Percent) {
+  CMsg m;
+  m.SerializeLong(1);
+  m.SerializeString(Name);
+  m.SerializeString(Parameters);
+  m.SerializeString(Log);
+  m.SerializeLong(Percent);
+  send(k::kMsgTestResponse, packed(m), "status " + Name + " " + std::to_string(Percent) + "%");
+}
+
+void ClientSession::TestCompletion(std::string& Name, int32_t result) {
+  CMsg m;
+  m.SerializeLong(2);
+  m.SerializeString(Name);
+  m.SerializeLong(result);
+  send(k::kMsgTestResponse, packed(m), "completion " + Name + " result " + std::to_string(result));
+}
+
+void ClientSession::LogComment(std::string& Name) { out_ << "   comment: " << Name << std::endl; }
+
+void ClientSession::TestsOverallProgress(int32_t lngValue) {
+  CMsg m;
+  m.SerializeLong(3);
+  m.SerializeLong(lngValue);
+  send(k::kMsgTestResponse, packed(m), "overall progress " + std::to_string(lngValue) + "%");
+}
+
+}  // namespace hvx::remoteclient

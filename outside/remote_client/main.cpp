@@ -1,0 +1,99 @@
+// HalvexRemoteClient: the program on the tested computer. It answers the controller's requests
+// from this computer and runs the tests the controller asks for.
+#include <QApplication>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "outside/remote/halvex_remote.h"
+#include "outside/remote_client/client_session.h"
+#include "platform/qt/qt_seams.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: HalvexRemoteClient --listen PORT [--bind ADDRESS]\n"
+    "       HalvexRemoteClient --connect ADDRESS:PORT\n"
+    "\n"
+    "The tested computer's side of remote mode. HalvexDesk, the controller, asks this program\n"
+    "for the computer's description, drives, network adapters and cores, and has it run tests;\n"
+    "their progress and results are sent back to the controller's test window.\n"
+    "\n"
+    "  --listen PORT      wait for the controller to connect (HalvexDesk in client mode).\n"
+    "  --bind ADDRESS     the address to listen at; 127.0.0.1 (this computer only) when not\n"
+    "                     given. Give 0.0.0.0 or :: to accept a controller on the network.\n"
+    "  --connect ADDRESS:PORT\n"
+    "                     connect to a controller that listens (HalvexDesk in server mode).\n"
+    "                     An IPv6 address is written in brackets: [::1]:5001.\n"
+    "  --help             show this text.\n"
+    "\n"
+    "One controller at a time; a second one is refused while one is connected. Every request\n"
+    "and answer is printed as one line. Tests that need a window use this computer's display.\n";
+
+bool parsePort(const std::string& text, int32_t& port) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const long value = std::stol(text);
+  if (!hvx::remote::validPort(value)) return false;
+  port = static_cast<int32_t>(value);
+  return true;
+}
+
+// ADDRESS:PORT, with an IPv6 address in brackets.
+bool parseEndpoint(const std::string& text, std::string& address, int32_t& port) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string::npos) return false;
+  address = text.substr(0, colon);
+  if (address.size() >= 2 && address.front() == '[' && address.back() == ']') address = address.substr(1, address.size() - 2);
+  return hvx::remote::validAddress(address) && parsePort(text.substr(colon + 1), port);
+}
+
+int usage(const std::string& problem) {
+  std::cerr << "HalvexRemoteClient: " << problem << "\n\n" << kHelp;
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  hvx::remoteclient::ClientSession::Options options;
+  bool listen = false, connect = false, bind = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kHelp;
+      return 0;
+    } else if (arg == "--listen" && hasValue) {
+      listen = true;
+      if (!parsePort(argv[++i], options.port)) return usage("the port must be a number from 1 to 65535");
+    } else if (arg == "--bind" && hasValue) {
+      bind = true;
+      options.address = argv[++i];
+      if (!hvx::remote::validAddress(options.address)) return usage("--bind needs an IPv4 or IPv6 address");
+    } else if (arg == "--connect" && hasValue) {
+      connect = true;
+      if (!parseEndpoint(argv[++i], options.address, options.port)) return usage("--connect needs ADDRESS:PORT");
+    } else {
+      return usage("unknown or incomplete argument " + arg);
+    }
+  }
+  if (listen == connect) return usage("give either --listen or --connect");
+  if (connect && bind) return usage("--bind belongs to --listen");
+  options.listen = listen;
+
+  // A tested computer without a display still answers: windows of tests then stay unseen.
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+      std::getenv("QT_QPA_PLATFORM") == nullptr)
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("HalvexRemoteClient"));
+  hvx::platform::qt::installQtSeams();
+  int result = 1;
+  {
+    hvx::remoteclient::ClientSession session(options, std::cout);
+    if (session.start()) result = QApplication::exec();
+  }
+  hvx::platform::qt::removeQtSeams();
+  return result;
+}

@@ -1,0 +1,325 @@
+// The connection controller against a scripted tested computer on loopback: the handshake and
+// its version verdicts, answers that are late, unasked, silent or hostile, a link that breaks,
+// run-state queries, one peer at a time and the server's closing of a link.
+#include <QTcpServer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "desk/remote/cremote.h"
+#include "desk/remote/messages.h"
+#include "desk/remote/remote_mode.h"
+#include "platform/fakes/recording_ui.h"
+#include "runtime/clock.h"
+#include "runtime/error.h"
+#include "tests/desk_remote/fault_peer.h"
+
+namespace hvx::desk::remote {
+namespace {
+
+using namespace testing;
+using platform::MessageResult;
+
+// Steady time that runs fifty times faster than the real one, so ten-second waits take a
+// fifth of a second.
+class FastClock : public IClock {
+ public:
+  DateTime now() const override { return {}; }
+  std::chrono::steady_clock::time_point steadyNow() const override {
+    return base_ + (std::chrono::steady_clock::now() - base_) * 50;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point base_ = std::chrono::steady_clock::now();
+};
+
+struct RecordingWindow : IRemoteWindow {
+  void UpdateRemoteControls() override { ++updates; }
+  void SetComponentXml(const std::string& xml) override { strXML = xml; }
+  void EnableStatusTimer(bool enabled) override { statusTimerRestarts += enabled ? 1 : 0; }
+  void ArmServerRequestTimer() override { ++serverRequestTimers; }
+  void ArmActionTimer() override { ++actionTimers; }
+  void UpdateProcessorMenu() override { ++processorMenuUpdates; }
+  std::string ComputerName() override { return "controller"; }
+  int updates = 0, statusTimerRestarts = 0, serverRequestTimers = 0, actionTimers = 0, processorMenuUpdates = 0;
+  std::string strXML;
+};
+
+// A controller in client mode and a tested computer that answers the handshake.
+class Controller : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setClock(&clock);
+    port = peer.listen();
+    peer.onFrame = [this](const FaultPeer::Frame& f) {
+      if (f.first == kMsgConnectRequest) peer.send(kMsgConnectResponse, le({0, 0, 0}) + str("tested-pc"));
+      if (f.first == kMsgRegistration) peer.send(kMsgRegistration, le({1, version}));
+      if (script) script(f);
+    };
+    mode.gobjRemote().setWindow(&window);
+    mode.gobjRemote().SocketRunMode(kClientMode);
+    mode.gobjRemote().ServerAddress("127.0.0.1");
+    mode.gobjRemote().ServerPort(port);
+  }
+  void TearDown() override {
+    mode.gobjRemote().StopRemote();
+    setClock(nullptr);
+  }
+  bool connect() { return mode.gobjRemote().StartRemote(); }
+  CRemote& remote() { return mode.gobjRemote(); }
+
+  FastClock clock;
+  platform::fakes::RecordingUi ui;
+  platform::fakes::ScopedUi scopedUi{ui};
+  FaultPeer peer;
+  uint16_t port = 0;
+  int32_t version = kControllerVersion;
+  std::function<void(const FaultPeer::Frame&)> script;
+  RecordingWindow window;
+  RemoteMode mode;
+};
+
+TEST_F(Controller, VersionHandshakeVerdicts) {
+  struct {
+    int32_t version;
+    std::vector<MessageResult> answers;
+    bool connected;
+    const char* box;
+  } cases[] = {
+      {kControllerVersion, {}, true, nullptr},
+      {static_cast<int32_t>(0x80000000u | kControllerVersion), {}, true, nullptr},
+      {kControllerVersion - 1, {}, false,
+       "The HalvexRemoteClient version is incompatible with this Halvex Pro with Quorvane version."},
+      {kControllerVersion + 1, {MessageResult::kNo}, false,
+       "The Client version and Controller version are different. Do you want to continue ?"},
+      {kControllerVersion + 1, {MessageResult::kYes}, true,
+       "The Client version and Controller version are different. Do you want to continue ?"},
+  };
+  for (const auto& c : cases) {
+    version = c.version;
+    const std::size_t boxes = ui.messageBoxes().size();
+    for (MessageResult a : c.answers) ui.answerNext(a);
+    EXPECT_EQ(connect(), c.connected) << std::hex << c.version;
+    EXPECT_EQ(remote().ConnectionStatus() == kConnected, c.connected);
+    if (c.box) {
+      ASSERT_EQ(ui.messageBoxes().size(), boxes + 1);
+      EXPECT_EQ(ui.messageBoxes().back().text, c.box);
+    } else {
+      EXPECT_EQ(ui.messageBoxes().size(), boxes);
+    }
+    if (c.connected) EXPECT_EQ(remote().PeerName(), "tested-pc");
+    else EXPECT_EQ(remote().ConnectionStatus(), kDisconnected) << "a failed handshake closes the link";
+    remote().StopRemote();
+  }
+  // The connect request carried this computer's name.
+  ASSERT_FALSE(peer.bodiesOf(kMsgConnectRequest).empty());
+  EXPECT_EQ(peer.bodiesOf(kMsgConnectRequest).front(), str("controller"));
+}
+
+TEST_F(Controller, RefusedConnectionEndsTheStartAtOnce) {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  const uint16_t closed = probe.serverPort();
+  probe.close();
+  remote().ServerPort(closed);
+  EXPECT_FALSE(connect());
+  EXPECT_NE(remote().ConnectionStatus(), kConnected);
+}
+
+TEST_F(Controller, SilenceLateAndUnaskedAnswers) {
+  ASSERT_TRUE(connect());
+  // Unasked answers wake nobody and store nothing.
+  const int restarts = window.statusTimerRestarts;
+  peer.send(kMsgComInfoResponse, le({3, 0}) + str("<unasked/>"));
+  peer.send(kMsgDriveResponse, le({4}));
+  peer.send(kMsgCoreResponse, le({64}));
+  ASSERT_TRUE(pumpUntil([&] { return window.statusTimerRestarts >= restarts + 3; }));
+  EXPECT_EQ(window.strXML, "");
+
+  // A silent tested computer: the query gives 0 when its time is up.
+  int32_t cores = 77;
+  remote().GetCoreCount(cores);
+  EXPECT_EQ(cores, 0);
+  // Its late answer (64) arrives while the next question waits; only the answer to that
+  // question (8) counts.
+  script = [&](const FaultPeer::Frame& f) {
+    if (f.first == kMsgCoreRequest) {
+      peer.send(kMsgCoreResponse, le({64}));
+      peer.send(kMsgCoreResponse, le({8}));
+    }
+  };
+  remote().GetCoreCount(cores);
+  EXPECT_EQ(cores, 8);
+
+  // A late description never fills the page asked next.
+  EXPECT_EQ(mode.RequestComponentXml(1), std::nullopt);
+  script = [&](const FaultPeer::Frame& f) {
+    if (f.first == kMsgComInfoRequest) {
+      peer.send(kMsgComInfoResponse, le({1, 0}) + str("<late/>"));
+      peer.send(kMsgComInfoResponse, le({2, 0}) + str("<processor/>"));
+    }
+  };
+  EXPECT_EQ(mode.RequestComponentXml(2), std::optional<std::string>("<processor/>"));
+}
+
+TEST_F(Controller, HostileCountsAndMasksAreClamped) {
+  ASSERT_TRUE(connect());
+  script = [&](const FaultPeer::Frame& f) {
+    if (f.first == kMsgNetcardRequest) peer.send(kMsgNetcardResponse, le({0x7FFFFFFF}) + str("eth0") + le({1}));
+    if (f.first == kMsgCoreRequest) peer.send(kMsgCoreResponse, le({0x7FFFFFFF}));
+    if (f.first == kMsgDriveRequest) peer.send(kMsgDriveResponse, le({-1}));
+  };
+  int32_t count = -5;
+  remote().GetNetCardsCount(count);
+  EXPECT_EQ(count, 1);
+  std::vector<std::string> names;
+  std::vector<int32_t> types;
+  remote().GetNetCards(names, types);
+  EXPECT_EQ(names, (std::vector<std::string>{"eth0"}));
+  EXPECT_EQ(types, (std::vector<int32_t>{1}));
+  int32_t cores = 0;
+  remote().GetCoreCount(cores);
+  EXPECT_EQ(cores, kMaxRemoteCores);
+  int32_t drives = 0;
+  remote().GetDrives(3, drives);
+  EXPECT_EQ(drives, kDriveMaskBits) << "letters A: to Z: only";
+}
+
+TEST_F(Controller, BrokenFramesDropTheLinkAndEndThePendingWait) {
+  const std::pair<const char*, QByteArray> faults[] = {
+      {"bad magic", QByteArray("XXXX\x07\0\0\0\x01\0\0\0\0", 13)},
+      {"zero length", QByteArray("HVXR\x07\0\0\0\0\0\0\0", 12)},
+      {"huge length", QByteArray("HVXR\x07\0\0\0\xFF\xFF\xFF\xFF", 12)},
+      {"just above the limit", QByteArray("HVXR\x07\0\0\0\x01\0\0\x01", 12)},
+  };
+  for (const auto& [name, bytes] : faults) {
+    ASSERT_TRUE(connect()) << name;
+    const int armed = window.actionTimers;
+    script = [&, bytes = bytes](const FaultPeer::Frame& f) {
+      if (f.first == kMsgCoreRequest) peer.sendRaw(bytes);
+    };
+    int32_t cores = 5;
+    const auto start = std::chrono::steady_clock::now();
+    remote().GetCoreCount(cores);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << name << ": the wait ends with the link";
+    EXPECT_EQ(cores, 0) << name;
+    EXPECT_EQ(window.actionTimers, armed + 1) << name << ": client mode stops a second later";
+    EXPECT_FALSE(remote().client()->lastError().empty()) << name;
+    remote().ExecuteAction();
+    EXPECT_EQ(remote().ConnectionStatus(), kDisconnected) << name;
+    EXPECT_EQ(remote().RemoteRunStatus(), 0) << name;
+    script = nullptr;
+  }
+}
+
+TEST_F(Controller, RemoteRunEndsWithAnErrorWhenThePeerDrops) {
+  ASSERT_TRUE(connect());
+  script = [&](const FaultPeer::Frame& f) {
+    if (f.first == kMsgExecRequest) {
+      peer.send(kMsgExecResponse, le({0}));
+      peer.send(kMsgTestResponse, le({3, 40}));
+      peer.drop();
+    }
+  };
+  try {
+    mode.runRemoteTests();
+    ADD_FAILURE() << "a run whose link dropped must end with an error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.description(), "The connection to the tested computer was lost before the test run ended.");
+  }
+  EXPECT_EQ(remote().RunState(), 2);
+}
+
+TEST_F(Controller, RunStateQueries) {
+  ASSERT_TRUE(connect());
+  auto query = [&] {
+    const std::size_t before = peer.bodiesOf(kMsgServerResponse).size();
+    peer.send(kMsgServerRequest, le({3}));
+    EXPECT_TRUE(pumpUntil([&] { return peer.bodiesOf(kMsgServerResponse).size() > before; }));
+    return peer.bodiesOf(kMsgServerResponse).back();
+  };
+  EXPECT_EQ(query(), le({3, 0})) << "before any run";
+  remote().RunTests();
+  remote().ResumeTests();
+  EXPECT_EQ(query(), le({3, 4}));
+  EXPECT_EQ(remote().RunState(), 2) << "a resume is told once";
+  EXPECT_EQ(query(), le({3, 2}));
+  remote().PauseTests();
+  EXPECT_EQ(query(), le({3, 3}));
+  EXPECT_EQ(query(), le({3, 3}));
+
+  // An abort that has been told ends the wait for the run's end.
+  remote().AbortTests();
+  bool ended = false;
+  QTimer::singleShot(50, [&] { peer.send(kMsgServerRequest, le({3})); });
+  ended = remote().event().WaitForEvent(kMsgExecResponse, 1, CEvent::kNoLimit);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(query(), le({3, 5}));
+
+  // Server requests 0-2 arm the server-request timer; types the controller only sends are
+  // ignored but still restart the keep-alive interval.
+  const int restarts = window.statusTimerRestarts;
+  peer.send(kMsgServerRequest, le({1}));
+  peer.send(kMsgExecRequest, {0});
+  peer.send(kMsgStatusRequest, le({0}));
+  ASSERT_TRUE(pumpUntil([&] { return window.statusTimerRestarts >= restarts + 3; }));
+  EXPECT_EQ(window.serverRequestTimers, 1);
+  EXPECT_EQ(remote().ServerRequestSubType(), 1);
+}
+
+TEST(ControllerServer, OnePeerAtATimeAndClosingDropsIt) {
+  FastClock clock;
+  setClock(&clock);
+  RemoteMode mode;
+  RecordingWindow window;
+  CRemote& remote = mode.gobjRemote();
+  remote.setWindow(&window);
+  remote.ListenAddress("127.0.0.1");
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  remote.ServerPort(probe.serverPort());
+  probe.close();
+  ASSERT_TRUE(remote.StartRemote());
+  EXPECT_EQ(remote.ConnectionStatus(), kListening);
+
+  FaultPeer first, second;
+  ASSERT_TRUE(first.connectTo(static_cast<uint16_t>(remote.ServerPort())));
+  ASSERT_TRUE(pumpUntil([&] { return remote.ConnectionStatus() == kConnecting; }));
+  second.connectTo(static_cast<uint16_t>(remote.ServerPort()));
+  EXPECT_TRUE(pumpUntil([&] { return !second.connected(); })) << "a second tested computer is turned away";
+  EXPECT_TRUE(first.connected());
+
+  // Close Connection asks the tested computer to leave and drops it if it stays.
+  EXPECT_TRUE(remote.CloseConnectionServer());
+  EXPECT_EQ(remote.ConnectionStatus(), kListening);
+  EXPECT_TRUE(pumpUntil([&] { return !first.bodiesOf(kMsgServerResponse).empty(); }));
+  EXPECT_EQ(first.bodiesOf(kMsgServerResponse).front(), le({2, 0}));
+  EXPECT_TRUE(pumpUntil([&] { return !first.connected(); }, 4000)) << "the accepted socket is closed after the grace";
+  EXPECT_TRUE(remote.StopRemote());
+  EXPECT_EQ(remote.ConnectionStatus(), kDisconnected);
+  EXPECT_FALSE(remote.RestartRemote()) << "nothing to stop, so nothing starts";
+  setClock(nullptr);
+}
+
+TEST(ControllerModes, StartWhileStartedAndModeChangesCloseTheRealSocket) {
+  RemoteMode mode;
+  CRemote& remote = mode.gobjRemote();
+  remote.ListenAddress("127.0.0.1");
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  const int32_t port = probe.serverPort();
+  probe.close();
+  remote.ServerPort(port);
+  ASSERT_TRUE(remote.StartRemote());
+  // Starting again stops the old listener first, so the port is free for the new one.
+  ASSERT_TRUE(remote.StartRemote());
+  // The run-mode dialog switches to client mode while the server runs: Stop still closes the
+  // server that exists.
+  remote.SocketRunMode(kClientMode);
+  EXPECT_TRUE(remote.StopRemote());
+  EXPECT_EQ(remote.server(), nullptr);
+  QTcpServer again;
+  EXPECT_TRUE(again.listen(QHostAddress::LocalHost, static_cast<quint16>(port))) << "the port was released";
+}
+
+}  // namespace
+}  // namespace hvx::desk::remote

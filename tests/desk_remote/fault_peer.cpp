@@ -1,0 +1,110 @@
+#include "tests/desk_remote/fault_peer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+
+namespace hvx::desk::remote::testing {
+
+FaultPeer::FaultPeer() = default;
+
+FaultPeer::~FaultPeer() {
+  if (socket_) socket_->abort();
+  delete socket_.data();
+}
+
+uint16_t FaultPeer::listen() {
+  server_.listen(QHostAddress::LocalHost, 0);
+  QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+    while (QTcpSocket* s = server_.nextPendingConnection()) attach(s);
+  });
+  return server_.serverPort();
+}
+
+bool FaultPeer::connectTo(uint16_t port) {
+  auto* socket = new QTcpSocket();
+  attach(socket);
+  socket->connectToHost(QHostAddress::LocalHost, port);
+  return pumpUntil([this] { return connected(); });
+}
+
+void FaultPeer::attach(QTcpSocket* socket) {
+  if (socket_) socket_->abort();
+  socket_ = socket;
+  pending_.clear();
+  QObject::connect(socket, &QTcpSocket::readyRead, socket, [this] { read(); });
+}
+
+bool FaultPeer::connected() const { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
+
+void FaultPeer::send(int32_t type, const std::vector<uint8_t>& body) {
+  QByteArray frame("HVXR");
+  for (uint32_t v : {static_cast<uint32_t>(type), static_cast<uint32_t>(body.size())})
+    for (int i = 0; i < 4; ++i) frame.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+  frame.append(reinterpret_cast<const char*>(body.data()), static_cast<qsizetype>(body.size()));
+  sendRaw(frame);
+}
+
+void FaultPeer::sendRaw(const QByteArray& bytes) {
+  if (!socket_) return;
+  socket_->write(bytes);
+  socket_->flush();
+}
+
+void FaultPeer::drop() {
+  if (socket_) socket_->abort();
+}
+
+void FaultPeer::read() {
+  pending_.append(socket_->readAll());
+  while (pending_.size() >= 12) {
+    auto at = [&](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(pending_[i])); };
+    const uint32_t length = at(8) | at(9) << 8 | at(10) << 16 | at(11) << 24;
+    if (pending_.size() < 12 + static_cast<qsizetype>(length)) return;
+    Frame frame;
+    frame.first = static_cast<int32_t>(at(4) | at(5) << 8 | at(6) << 16 | at(7) << 24);
+    frame.second.assign(pending_.begin() + 12, pending_.begin() + 12 + length);
+    pending_.remove(0, 12 + static_cast<qsizetype>(length));
+    received_.push_back(frame);
+    if (onFrame) onFrame(received_.back());
+  }
+}
+
+std::vector<std::vector<uint8_t>> FaultPeer::bodiesOf(int32_t type) const {
+  std::vector<std::vector<uint8_t>> out;
+  for (const Frame& f : received_)
+    if (f.first == type) out.push_back(f.second);
+  return out;
+}
+
+std::vector<uint8_t> le(std::initializer_list<int32_t> values) {
+  std::vector<uint8_t> out;
+  for (int32_t v : values)
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+  return out;
+}
+
+std::vector<uint8_t> str(const std::string& ascii) {
+  std::vector<uint8_t> out = le({static_cast<int32_t>(ascii.size())});
+  out.insert(out.end(), ascii.begin(), ascii.end());
+  return out;
+}
+
+std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+bool pumpUntil(const std::function<bool()>& done, int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+}  // namespace hvx::desk::remote::testing

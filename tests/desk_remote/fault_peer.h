@@ -1,0 +1,60 @@
+#pragma once
+// A scripted tested computer for the cases the real one never produces: silence, a drop in the
+// middle of a run, bad magic, huge or negative lengths and counts, late and unasked answers. It
+// writes and reads frames with code of its own, so a fault in the product's framing cannot hide
+// behind the same fault here. Loopback only.
+#include <QByteArray>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hvx::desk::remote::testing {
+
+class FaultPeer {
+ public:
+  using Frame = std::pair<int32_t, std::vector<uint8_t>>;
+  FaultPeer();
+  ~FaultPeer();
+
+  // Listens on 127.0.0.1 at a free port (the controller in client mode connects to it).
+  uint16_t listen();
+  // Connects to a controller listening on 127.0.0.1 (server mode).
+  bool connectTo(uint16_t port);
+
+  // "HVXR", type, length, body: the frame as the wire form describes it.
+  void send(int32_t type, const std::vector<uint8_t>& body);
+  void sendRaw(const QByteArray& bytes);
+  // Closes the connection at once.
+  void drop();
+  bool connected() const;
+
+  // Called for every whole frame received; the script answers from here.
+  std::function<void(const Frame&)> onFrame;
+  const std::vector<Frame>& received() const { return received_; }
+  // Frames received of one type.
+  std::vector<std::vector<uint8_t>> bodiesOf(int32_t type) const;
+
+ private:
+  void attach(QTcpSocket* socket);
+  void read();
+
+  QTcpServer server_;
+  QPointer<QTcpSocket> socket_;
+  QByteArray pending_;
+  std::vector<Frame> received_;
+};
+
+// Four bytes little-endian, for bodies written by hand.
+std::vector<uint8_t> le(std::initializer_list<int32_t> values);
+std::vector<uint8_t> str(const std::string& ascii);
+std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t>& b);
+
+// Pumps events until `done` holds or `ms` have passed; true when it held.
+bool pumpUntil(const std::function<bool()>& done, int ms = 5000);
+
+}  // namespace hvx::desk::remote::testing
