@@ -25,8 +25,11 @@ class QTreeWidget;
 namespace hvx::desk {
 
 class CHardwareConfiguration;
+class IClipboard;
 class IProgramStarter;
+class ISaveAsDialogs;
 class MainWindowTestRuns;
+class StandAloneSaver;
 
 class frmMain : public QMainWindow, public IMainWindowHandlers {
   Q_OBJECT
@@ -39,6 +42,9 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
     CHardwareConfiguration* hardware = nullptr;
     IHardwareFacade* pagesHardware = nullptr;
     IHardwareDescription* description = nullptr;
+    // The tested computer's descriptions while remote mode is connected; null in local mode.
+    // The pages and the summary report both ask it.
+    IRemoteDescriptions* remote = nullptr;
     IProgramStarter* starter = nullptr;
     std::string programFolder;   // build/bin: Pages, ButtonsImage, help
     // Null: a view that shows nothing (tests without a browser).
@@ -91,6 +97,9 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
   QToolButton* quickLaunch(int index) const { return cmdQuickLaunch_.at(index); }
   const FrameGeometry& frameGeometryTwips() const { return geometry_; }
   QRect restoredGeometry() const { return restoredGeometry_; }
+  // What the page commands use; tests put their own in place.
+  void setPageCommandParts(std::unique_ptr<ISaveAsDialogs> dialogs, std::unique_ptr<IClipboard> clipboard);
+  StandAloneSaver& saver() { return *saver_; }
   // Form_Unload's placement save alone (tests).
   void savePlacement();
   // Tests > Processor item `index` (13 "64 Bits Registers", 14 "SSSE3 Operations ") enabled.
@@ -122,8 +131,13 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
   void runLauncher(int toolId);
   void showHelp(MainCommand command);
   void notImplemented();
+  // The page commands of the Edit and File menus.
+  void runPageCommand(MainCommand command);
 
   Services services_;
+  std::unique_ptr<StandAloneSaver> saver_;
+  std::unique_ptr<ISaveAsDialogs> saveDialogs_;
+  std::unique_ptr<IClipboard> clipboard_;
   std::unique_ptr<PageHost> host_;
   std::unique_ptr<MainWindowTestRuns> testRuns_;
   IPageView* view_ = nullptr;

@@ -12,8 +12,6 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
-#include <QFileDialog>
-#include <QWebEngineDownloadRequest>
 
 namespace hvx::desk {
 
@@ -200,14 +198,14 @@ void WebPageView::print() {
     delete printer;
     return;
   }
-  QWebEngineView::print(printer);
-  connect(this, &QWebEngineView::printFinished, this, [printer](bool) { delete printer; },
-          Qt::SingleShotConnection);
+  printOn(printer, [printer](bool) { delete printer; });
 }
 
-void WebPageView::saveAs() {
-  const QString path = QFileDialog::getSaveFileName(this, tr("Save As"), QString(), tr("Web page (*.html *.htm)"));
-  if (!path.isEmpty()) page()->save(path, QWebEngineDownloadRequest::SingleHtmlSaveFormat);
+void WebPageView::printOn(QPrinter* printer, std::function<void(bool)> done) {
+  connect(this, &QWebEngineView::printFinished, this, [done](bool ok) {
+    if (done) done(ok);
+  }, Qt::SingleShotConnection);
+  QWebEngineView::print(printer);
 }
 
 }  // namespace hvx::desk
