@@ -14,9 +14,18 @@ bool hasGpuRenderNode(const std::string& devRoot) {
 
 std::string webEngineFlags(const std::string& userFlags, bool gpu) {
   std::string flags = userFlags;
+  auto given = [&](const std::string& name) {
+    // A whole switch, with or without a value: "--disable-gpu" is not "--disable-gpu-compositing".
+    for (size_t at = flags.find(name); at != std::string::npos; at = flags.find(name, at + 1)) {
+      const size_t end = at + name.size();
+      const bool starts = at == 0 || flags[at - 1] == ' ';
+      const bool ends = end == flags.size() || flags[end] == ' ' || flags[end] == '=';
+      if (starts && ends) return true;
+    }
+    return false;
+  };
   auto add = [&](const std::string& flag) {
-    const std::string name = flag.substr(0, flag.find('='));
-    if (flags.find(name) != std::string::npos) return;   // the user's own choice stands
+    if (given(flag.substr(0, flag.find('=')))) return;   // the user's own choice stands
     if (!flags.empty()) flags += ' ';
     flags += flag;
   };
@@ -25,8 +34,6 @@ std::string webEngineFlags(const std::string& userFlags, bool gpu) {
   if (!gpu) {
     // Pages are drawn in software inside the browser process: no GPU process, no software GL.
     add("--disable-gpu");
-    add("--disable-gpu-compositing");
-    add("--in-process-gpu");
   }
   return flags;
 }

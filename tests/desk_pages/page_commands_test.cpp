@@ -202,11 +202,11 @@ TEST(SnapShotLayout, FramesFollowTheWindowAndButtonsStandAroundTheCentre) {
 
 TEST(WebEngineSetup, OneRendererAndNoGpuProcessWithoutAGpu) {
   EXPECT_EQ(webEngineFlags("", true), "--renderer-process-limit=1");
-  EXPECT_EQ(webEngineFlags("", false),
-            "--renderer-process-limit=1 --disable-gpu --disable-gpu-compositing --in-process-gpu");
-  // What the user asked for stays, and is not given twice.
-  EXPECT_EQ(webEngineFlags("--renderer-process-limit=4 --disable-gpu", false),
-            "--renderer-process-limit=4 --disable-gpu --disable-gpu-compositing --in-process-gpu");
+  EXPECT_EQ(webEngineFlags("", false), "--renderer-process-limit=1 --disable-gpu");
+  // What the user asked for stays, and is not given twice; a longer switch is another switch.
+  EXPECT_EQ(webEngineFlags("--renderer-process-limit=4 --disable-gpu", false), "--renderer-process-limit=4 --disable-gpu");
+  EXPECT_EQ(webEngineFlags("--disable-gpu-compositing", false),
+            "--disable-gpu-compositing --renderer-process-limit=1 --disable-gpu");
   testsupport::TempFolder dev;
   EXPECT_FALSE(hasGpuRenderNode(dev.path()));
   testsupport::WriteFile(dev.path() + "/dri/card0", "");

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -97,6 +98,8 @@ StandAloneSaver::~StandAloneSaver() {
   if (browser_ && !browser_->parent()) delete browser_.data();
 }
 
+QWebEngineView* StandAloneSaver::existingBrowser() const { return browser_; }
+
 QWebEngineView* StandAloneSaver::saveBrowser() {
   if (!browser_) {
     // Kept 10 x 10 in the owner's corner; made only when a page is first saved.
@@ -126,7 +129,7 @@ bool StandAloneSaver::loadTemporaryPage(const std::string& text) {
 bool StandAloneSaver::writeTarget(const ISaveAsDialogs::Target& target, std::string& error) {
   QWebEnginePage* page = saveBrowser()->page();
   QPointer<QWebEngineDownloadRequest> download;
-  auto connection = QObject::connect(page->profile(), &QWebEngineProfile::downloadRequested, browser_,
+  auto connection = QObject::connect(page->profile(), &QWebEngineProfile::downloadRequested, browser_.data(),
                                      [&download, page](QWebEngineDownloadRequest* request) {
                                        if (request->page() != page) return;
                                        download = request;
@@ -142,8 +145,11 @@ bool StandAloneSaver::writeTarget(const ISaveAsDialogs::Target& target, std::str
     error = "The page could not be saved to \"" + target.path + "\": writing did not finish in time.";
     return false;
   }
-  if (download->state() != QWebEngineDownloadRequest::DownloadCompleted) {
-    error = "The page could not be saved to \"" + target.path + "\": " + download->interruptReasonString().toStdString() + ".";
+  // Only the outcome is read: the engine's reason text of an interrupted save is not safe to
+  // ask for once the save has ended.
+  std::error_code ec;
+  if (download->state() != QWebEngineDownloadRequest::DownloadCompleted || !std::filesystem::exists(target.path, ec)) {
+    error = "The page could not be saved to \"" + target.path + "\": the file could not be written there.";
     return false;
   }
   return true;

@@ -69,7 +69,7 @@ class StandAloneSaver {
   bool SaveAs(PageDocument* page, ISaveAsDialogs& dialogs);
 
   QWebEngineView* saveBrowser();   // wbBrowserSave, made on first use
-  QWebEngineView* existingBrowser() const { return browser_; }
+  QWebEngineView* existingBrowser() const;
   // Milliseconds to wait for the temporary page to load and for the file to be written.
   void setTimeout(int milliseconds) { timeout_ = milliseconds; }
 

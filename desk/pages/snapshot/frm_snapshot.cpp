@@ -7,6 +7,7 @@
 #include <QShowEvent>
 
 #include "desk/pages/commands/save_as.h"
+#include "desk/pages/snapshot/snapshot_layout.h"
 #include "desk/pages/web_page_view.h"
 #include "platform/paths.h"
 
@@ -134,18 +135,18 @@ void frmSnapShot::imgSave_Click() { saver_->SaveAs(document_.get(), *services_.d
 
 void frmSnapShot::Form_Resize() {
   if (isMinimized()) return;
-  const SnapShotLayout layout = snapShotLayout(width() * kTwipsPerPixel, height() * kTwipsPerPixel);
+  const SnapShotLayout parts = snapShotLayout(width() * kTwipsPerPixel, height() * kTwipsPerPixel);
   auto place = [](QWidget* widget, const TwipRect& r) {
     widget->setGeometry(pixels(r.left), pixels(r.top), pixels(r.width), pixels(r.height));
   };
-  if (layout.browser) {
-    place(fraContainer_, *layout.browser);
-    place(fraBrowser_, *layout.browser);
-    place(wbBrowser_, *layout.browser);
+  if (parts.browser) {
+    place(fraContainer_, *parts.browser);
+    place(fraBrowser_, *parts.browser);
+    place(wbBrowser_, *parts.browser);
   }
-  if (QWidget* save = saver_ ? saver_->existingBrowser() : nullptr) place(save, layout.saveBrowser);
-  imgPrint_->move(pixels(layout.imgPrint.left), pixels(layout.imgPrint.top));
-  imgSave_->move(pixels(layout.imgSave.left), pixels(layout.imgSave.top));
+  if (QWidget* save = saver_ ? saver_->existingBrowser() : nullptr) place(save, parts.saveBrowser);
+  imgPrint_->move(pixels(parts.imgPrint.left), pixels(parts.imgPrint.top));
+  imgSave_->move(pixels(parts.imgSave.left), pixels(parts.imgSave.top));
 }
 
 void frmSnapShot::showEvent(QShowEvent* event) {
