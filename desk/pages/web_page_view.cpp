@@ -202,6 +202,14 @@ void WebPageView::print() {
 }
 
 void WebPageView::printOn(QPrinter* printer, std::function<void(bool)> done) {
+  if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+    // "Print to file": the engine writes the PDF itself, with the printer's page layout.
+    connect(page(), &QWebEnginePage::pdfPrintingFinished, this, [done](const QString&, bool ok) {
+      if (done) done(ok);
+    }, Qt::SingleShotConnection);
+    page()->printToPdf(printer->outputFileName(), printer->pageLayout());
+    return;
+  }
   connect(this, &QWebEngineView::printFinished, this, [done](bool ok) {
     if (done) done(ok);
   }, Qt::SingleShotConnection);
