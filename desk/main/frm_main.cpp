@@ -25,6 +25,7 @@
 #include "desk/main/global_settings.h"
 #include "desk/main/hardware_configuration.h"
 #include "desk/main/icon_factory.h"
+#include "desk/main/session_log.h"
 #include "desk/main/settings_store.h"
 #include "desk/main/tool_launchers.h"
 #include "desk/pages/commands/page_commands.h"
@@ -875,15 +876,31 @@ void frmMain::setPageCommandParts(std::unique_ptr<ISaveAsDialogs> dialogs, std::
   if (clipboard) clipboard_ = std::move(clipboard);
 }
 
+namespace {
+// The report reads the three settings as they are at the time of each build.
+SnapshotSettingsText snapshotSettingsNow() {
+  const GlobalSettingsRecord& g = GlobalSettings();
+  return SnapshotSettingsText{g.SnapOwner, g.SnapRating, g.SnapContent};
+}
+}  // namespace
+
+frmSnapShot::Services frmMain::SnapshotWindowServices() const {
+  frmSnapShot::Services services;
+  services.pagesFolder = host_->pagesFolder();
+  services.description = services_.description;
+  services.remote = services_.remote;
+  services.settings = snapshotSettingsNow;
+  services.hardDiskDumpPath = hddXmlPath();
+  services.tempPagePath = standAloneTempPath();
+  return services;
+}
+
 void frmMain::DisplayComponentSnapshot(const std::string& title, const std::string& imagePath,
                                        const std::string& styleSheetPath) {
   LinkedComponentSource source(services_.description, services_.remote);
   SnapshotReportBuilder builder(
       source, [this](const std::string& text) { ShowWarning("Halvex", text); },
-      [] {
-        const GlobalSettingsRecord& g = GlobalSettings();
-        return SnapshotSettingsText{g.SnapOwner, g.SnapRating, g.SnapContent};
-      });
+      snapshotSettingsNow);
   std::shared_ptr<PageDocument> page = host_->document();
   std::weak_ptr<PageDocument> weak = page;
   QPointer<frmMain> self(this);

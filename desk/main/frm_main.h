@@ -14,6 +14,7 @@
 #include "desk/main/main_commands.h"
 #include "desk/pages/main_window_services.h"
 #include "desk/pages/page_host.h"
+#include "desk/pages/snapshot/frm_snapshot.h"
 
 class QAction;
 class QLabel;
@@ -97,6 +98,9 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
   QToolButton* quickLaunch(int index) const { return cmdQuickLaunch_.at(index); }
   const FrameGeometry& frameGeometryTwips() const { return geometry_; }
   QRect restoredGeometry() const { return restoredGeometry_; }
+  // What a snapshot window needs, the same sources as page 4: the wizard's page 8 makes its
+  // frmSnapShot from these.
+  frmSnapShot::Services SnapshotWindowServices() const;
   // What the page commands use; tests put their own in place.
   void setPageCommandParts(std::unique_ptr<ISaveAsDialogs> dialogs, std::unique_ptr<IClipboard> clipboard);
   StandAloneSaver& saver() { return *saver_; }

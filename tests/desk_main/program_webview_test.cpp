@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "desk/main/desk_app.h"
+#include "desk/main/session_log.h"
 #include "desk/main/settings_store.h"
 #include "desk/pages/commands/page_commands.h"
 #include "desk/pages/commands/save_as.h"
@@ -22,10 +23,17 @@
 #include "desk/pages/web_page_view.h"
 #include "platform/fakes/recording_ui.h"
 #include "runtime/native_binding.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/webview_support.h"
 
 namespace hvx::desk {
 namespace {
+
+// The program's libraries from the build's program folder.
+void bindProgramLibraries() {
+  const std::string bin = std::getenv("HVX_BIN_DIR");
+  bindProgramLibraries();
+}
 
 using hvx::testsupport::evaluate;
 using hvx::testsupport::processorModelName;
@@ -33,8 +41,7 @@ using hvx::testsupport::waitFor;
 
 TEST(Program, StartsOnTheComputerPageAndTestPageClicksReachTheDocument) {
   const std::string bin = std::getenv("HVX_BIN_DIR");
-  for (const char* library : {"HalvexDisc", "HalvexNICTest", "HalvexCPU"})
-    NativeLibrary::overridePath(library, bin + "/lib" + library + ".so");
+  bindProgramLibraries();
   platform::fakes::RecordingUi ui;
   platform::fakes::ScopedUi scopedUi(ui);
   MemorySettingsStore settings;
@@ -78,19 +85,11 @@ TEST(Program, StartsOnTheComputerPageAndTestPageClicksReachTheDocument) {
   NativeLibrary::clearOverrides();
 }
 
-class ScriptedDialogs : public ISaveAsDialogs {
- public:
-  void advise(const std::string& text) override { advice.push_back(text); }
-  std::optional<Target> chooseFile() override { return target; }
-  void warn(const std::string& text) override { warnings.push_back(text); }
-  std::optional<Target> target;
-  std::vector<std::string> advice, warnings;
-};
+using ScriptedDialogs = testsupport::ScriptedSaveDialogs;
 
 TEST(Program, PageFourShowsTheReportOfThisMachineAndSavesItAsAStandAlonePage) {
   const std::string bin = std::getenv("HVX_BIN_DIR");
-  for (const char* library : {"HalvexDisc", "HalvexNICTest", "HalvexCPU"})
-    NativeLibrary::overridePath(library, bin + "/lib" + library + ".so");
+  bindProgramLibraries();
   platform::fakes::RecordingUi ui;
   platform::fakes::ScopedUi scopedUi(ui);
   MemorySettingsStore settings;
@@ -135,11 +134,22 @@ TEST(Program, PageFourShowsTheReportOfThisMachineAndSavesItAsAStandAlonePage) {
   window->menuItem("mnuFileSaveAs")->trigger();
   EXPECT_TRUE(scripted->warnings.empty()) << scripted->warnings.front();
   EXPECT_EQ(scripted->advice, (std::vector<std::string>{kSaveAdvice}));
-  std::ifstream in(saved);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("Sam Tech"), std::string::npos);
+  EXPECT_NE(testsupport::ReadFile(saved).find("Sam Tech"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(standAloneTempPath()));
+
+  // The snapshot window from the same sources: its report, and the hard-disk dump in the
+  // per-user data folder.
+  std::filesystem::remove(hddXmlPath());
+  frmSnapShot snapshot(window->SnapshotWindowServices(), window);
+  snapshot.show();
+  ASSERT_TRUE(waitFor([&] {
+    return snapshot.builds() == 1 &&
+           evaluate(snapshot.wbBrowser(), "document.querySelector('#divContent .report') ? 'yes' : 'no'") == "yes";
+  }));
+  EXPECT_TRUE(evaluate(snapshot.wbBrowser(), "document.body.innerText").contains("Sam Tech"));
+  EXPECT_NE(testsupport::ReadFile(hddXmlPath()).find("<HARDDISKS"), std::string::npos);
+  EXPECT_EQ(hddXmlPath().rfind(std::getenv("HVX_DATA_DIR"), 0), 0u);
+  snapshot.close();
   window->close();
   NativeLibrary::clearOverrides();
 }

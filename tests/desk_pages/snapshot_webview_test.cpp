@@ -36,21 +36,9 @@ std::string dots(int n) {
   return s;
 }
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string readAll(const std::string& path) { return testsupport::ReadFile(path); }
 
-class ScriptedDialogs : public ISaveAsDialogs {
- public:
-  void advise(const std::string& text) override { advice.push_back(text); }
-  std::optional<Target> chooseFile() override { return target; }
-  void warn(const std::string& text) override { warnings.push_back(text); }
-  std::optional<Target> target;
-  std::vector<std::string> advice, warnings;
-};
+using ScriptedDialogs = testsupport::ScriptedSaveDialogs;
 
 // A page that keeps what its scripts report as errors.
 class RecordingPage : public QWebEnginePage {
