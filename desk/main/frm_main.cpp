@@ -25,8 +25,13 @@
 #include "desk/main/global_settings.h"
 #include "desk/main/hardware_configuration.h"
 #include "desk/main/icon_factory.h"
+#include "desk/main/session_log.h"
 #include "desk/main/settings_store.h"
 #include "desk/main/tool_launchers.h"
+#include "desk/pages/commands/page_commands.h"
+#include "desk/pages/commands/qt_clipboard.h"
+#include "desk/pages/commands/save_as.h"
+#include "desk/pages/snapshot/snapshot_report.h"
 #include "desk/remote/main_window_remote.h"
 #include "desk/remote/remote_mode.h"
 #include "desk/testrun/launch/main_window_test_runs.h"
@@ -76,8 +81,8 @@ frmMain::frmMain(Services services, QWidget* parent) : QMainWindow(parent), serv
   pageServices.hardware = services_.pagesHardware;
   pageServices.settings = services_.settings;
   pageServices.description = services_.description;
-  pageServices.handlers = this;
   pageServices.remote = services_.remote;
+  pageServices.handlers = this;
   if (services_.makeBrowser) {
     auto [widget, view] = services_.makeBrowser(fraBrowser_);
     wbBrowser_ = widget;
@@ -92,6 +97,9 @@ frmMain::frmMain(Services services, QWidget* parent) : QMainWindow(parent), serv
   wbBrowser_->setObjectName(QStringLiteral("wbBrowser"));
   wbBrowser_->setParent(fraBrowser_);
   host_ = std::make_unique<PageHost>(platform::joinPath(services_.programFolder, "Pages"), pageServices, view_);
+  saver_ = std::make_unique<StandAloneSaver>(host_->pagesFolder(), standAloneTempPath(), central_);
+  saveDialogs_ = std::make_unique<QtSaveAsDialogs>(this);
+  clipboard_ = std::make_unique<QtClipboard>();
 
   // Test runs from the test pages.
   MainWindowTestRuns::Services runs;
@@ -734,10 +742,13 @@ void frmMain::runCommand(MainCommand command) {
     case C::kNone:
       return;
     case C::kFileSaveAs:
-      if (view_) view_->saveAs();
-      return;
     case C::kFilePrint:
-      if (view_) view_->print();
+    case C::kEditClearTestLog:
+    case C::kEditCopyAllText:
+    case C::kEditCopyAllHtml:
+    case C::kEditCopyTestLogText:
+    case C::kEditCopyTestLogHtml:
+      runPageCommand(command);
       return;
     case C::kReports:
       ShowPlainMessage(kReportsNotImplemented);
@@ -908,6 +919,67 @@ void frmMain::mimgSelectAllTests_onclick() { testRuns_->mimgSelectAllTests_oncli
 void frmMain::manchLaunchNetTool_onclick() { startOutsideProgram(static_cast<int>(ToolId::kNetCardTool)); }
 void frmMain::mchkNetcardReadTest_onclick() { testRuns_->mchkNetcardReadTest_onclick(); }
 void frmMain::mchkNetcardWriteTest_onclick() { testRuns_->mchkNetcardWriteTest_onclick(); }
-void frmMain::DisplayComponentSnapshot(const std::string&, const std::string&, const std::string&) {}
+void frmMain::runPageCommand(MainCommand command) {
+  using C = MainCommand;
+  PageDocument* page = host_->document().get();
+  switch (command) {
+    case C::kFileSaveAs:
+      saver_->SaveAs(page, *saveDialogs_);
+      return;
+    case C::kFilePrint:
+      // Printing is the page's own action, through its hdPrint element.
+      if (host_->mhdPrint() && view_) view_->print();
+      return;
+    case C::kEditClearTestLog:
+      ClearTestLog(page);
+      return;
+    case C::kEditCopyAllText:
+    case C::kEditCopyAllHtml:
+    case C::kEditCopyTestLogText:
+    case C::kEditCopyTestLogHtml:
+      CopyPage(page, static_cast<int>(command) - static_cast<int>(C::kEditCopyAllText), *clipboard_);
+      return;
+    default:
+      return;
+  }
+}
+
+void frmMain::setPageCommandParts(std::unique_ptr<ISaveAsDialogs> dialogs, std::unique_ptr<IClipboard> clipboard) {
+  if (dialogs) saveDialogs_ = std::move(dialogs);
+  if (clipboard) clipboard_ = std::move(clipboard);
+}
+
+namespace {
+// The report reads the three settings as they are at the time of each build.
+SnapshotSettingsText snapshotSettingsNow() {
+  const GlobalSettingsRecord& g = GlobalSettings();
+  return SnapshotSettingsText{g.SnapOwner, g.SnapRating, g.SnapContent};
+}
+}  // namespace
+
+frmSnapShot::Services frmMain::SnapshotWindowServices() const {
+  frmSnapShot::Services services;
+  services.pagesFolder = host_->pagesFolder();
+  services.description = services_.description;
+  services.remote = services_.remote;
+  services.settings = snapshotSettingsNow;
+  services.hardDiskDumpPath = hddXmlPath();
+  services.tempPagePath = standAloneTempPath();
+  return services;
+}
+
+void frmMain::DisplayComponentSnapshot(const std::string& title, const std::string& imagePath,
+                                       const std::string& styleSheetPath) {
+  LinkedComponentSource source(services_.description, services_.remote);
+  SnapshotReportBuilder builder(
+      source, [this](const std::string& text) { ShowWarning("Halvex", text); },
+      snapshotSettingsNow);
+  std::shared_ptr<PageDocument> page = host_->document();
+  std::weak_ptr<PageDocument> weak = page;
+  QPointer<frmMain> self(this);
+  // The report goes only into the page 4 it was started for.
+  builder.Build(page, [self, weak] { return self && self->host_->document() == weak.lock(); }, title, imagePath,
+                styleSheetPath, SnapshotPlace{});
+}
 
 }  // namespace hvx::desk

@@ -14,6 +14,7 @@
 #include "desk/main/main_commands.h"
 #include "desk/pages/main_window_services.h"
 #include "desk/pages/page_host.h"
+#include "desk/pages/snapshot/frm_snapshot.h"
 
 class QAction;
 class QLabel;
@@ -29,9 +30,12 @@ namespace remote {
 class MainWindowRemote;
 class RemoteMode;
 }  // namespace remote
+class IClipboard;
 class IProgramStarter;
+class ISaveAsDialogs;
 class MainWindowTestRuns;
 class TestsMenuCommands;
+class StandAloneSaver;
 
 class frmMain : public QMainWindow, public IMainWindowHandlers {
   Q_OBJECT
@@ -55,7 +59,8 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
     std::function<bool(MainCommand)> runTool;
     // The Options dialog on its network-test tab (the network test boxes).
     std::function<void()> openNetcardOptions;
-    // Remote mode (null: local mode only).
+    // Remote mode (null: local mode only). While it is connected, the pages and the summary
+    // report ask it for the tested computer's descriptions.
     remote::RemoteMode* remote = nullptr;
   };
 
@@ -109,6 +114,12 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
   QToolButton* quickLaunch(int index) const { return cmdQuickLaunch_.at(index); }
   const FrameGeometry& frameGeometryTwips() const { return geometry_; }
   QRect restoredGeometry() const { return restoredGeometry_; }
+  // What a snapshot window needs, the same sources as page 4: the wizard's page 8 makes its
+  // frmSnapShot from these.
+  frmSnapShot::Services SnapshotWindowServices() const;
+  // What the page commands use; tests put their own in place.
+  void setPageCommandParts(std::unique_ptr<ISaveAsDialogs> dialogs, std::unique_ptr<IClipboard> clipboard);
+  StandAloneSaver& saver() { return *saver_; }
   // Form_Unload's placement save alone (tests).
   void savePlacement();
   // Tests > Processor item `index` (13 "64 Bits Registers", 14 "SSSE3 Operations ") enabled.
@@ -141,8 +152,13 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
   void showHelp(MainCommand command);
   void notImplemented();
   void runRemoteCommand(MainCommand command);
+  // The page commands of the Edit and File menus.
+  void runPageCommand(MainCommand command);
 
   Services services_;
+  std::unique_ptr<StandAloneSaver> saver_;
+  std::unique_ptr<ISaveAsDialogs> saveDialogs_;
+  std::unique_ptr<IClipboard> clipboard_;
   std::unique_ptr<PageHost> host_;
   std::unique_ptr<MainWindowTestRuns> testRuns_;
   std::unique_ptr<TestsMenuCommands> testsMenu_;

@@ -169,6 +169,11 @@ const std::vector<MenuItemSpec>& mainMenuItems() {
       {"&File", "mnuFilePrint", "&Print", "F9", true, true, C::kFilePrint, false},
       {"&File", "mnuFilePrinterSetup", "Printer Se&tup", "", true, false, C::kFilePrinterSetup, false},
       {"&File", "mnuFileExit", "E&xit", "Ctrl+X", true, true, C::kFileExit, false},
+      {"&Edit", "mnuEditClearTestLog", "Clea&r Test Log", "Del", true, false, C::kEditClearTestLog, false},
+      {"&Edit", "mnuEditCopy(0)", "&Copy All (Text)", "Ctrl+C", true, true, C::kEditCopyAllText, false},
+      {"&Edit", "mnuEditCopy(1)", "&Copy All (HTML)", "Ctrl+H", true, false, C::kEditCopyAllHtml, false},
+      {"&Edit", "mnuEditCopy(2)", "&Copy Test Log (Text)", "Ctrl+L", true, false, C::kEditCopyTestLogText, false},
+      {"&Edit", "mnuEditCopy(3)", "&Copy Test Log (HTML)", "Ctrl+T", true, false, C::kEditCopyTestLogHtml, false},
       {"&Computer", "mnuComputerInformation", "Computer &Information", "F3", true, false, C::kComputerInformation, false},
       {"&Computer", "mnuComputerHardware", "&Hardware", "", true, false, C::kComputerHardware, false},
       {"&Computer", "mnuComputerSoftware", "&Software", "", false, false, C::kComputerSoftware, false},
@@ -214,11 +219,6 @@ const std::vector<MenuItemSpec>& mainMenuItems() {
 
 const std::vector<PendingMenuItemSpec>& pendingMenuItems() {
   static const std::vector<PendingMenuItemSpec> items = {
-      {"&Edit", "Clea&r Test Log", "Del", false},
-      {"&Edit", "&Copy All (Text)", "Ctrl+C", true},
-      {"&Edit", "&Copy All (HTML)", "Ctrl+H", false},
-      {"&Edit", "&Copy Test Log (Text)", "Ctrl+L", false},
-      {"&Edit", "&Copy Test Log (HTML)", "Ctrl+T", false},
       {"&Remote", "&Start", "", false, MainCommand::kRemoteStart, "mnuRemoteStart"},
       {"&Remote", "&Restart", "", false, MainCommand::kRemoteRestart, "mnuRemoteRestart"},
       {"&Remote", "S&top", "", false, MainCommand::kRemoteStop, "mnuRemoteStop"},

@@ -11,6 +11,7 @@ namespace hvx::desk {
 enum class MainCommand {
   kNone,   // hidden items without a command
   kFileSaveAs, kFilePrint, kFileSendByEmail, kFilePrinterSetup, kFileExit,
+  kEditClearTestLog, kEditCopyAllText, kEditCopyAllHtml, kEditCopyTestLogText, kEditCopyTestLogHtml,
   kReports,
   kComputerInformation, kComputerHardware, kComputerSoftware, kComputerOperatingSystem,
   kComputerConfiguration, kComputerDevices, kComputerSnapshot,

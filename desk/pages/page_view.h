@@ -37,9 +37,9 @@ class IPageView {
   // An outside page (a web address): shown as it is, without the program's bridge; it reports
   // no load, clicks or changes.
   virtual void showOutsidePage(const std::string& url) = 0;
-  // Print and Save As of the shown page; views that cannot do them do nothing.
+  // Prints the shown page (a print dialog first); views that cannot print do nothing. Save as
+  // writes the program's document, not the view's (commands/save_as.h).
   virtual void print() {}
-  virtual void saveAs() {}
 };
 
 // A view that shows nothing, for tests and for running without a window system. Loads complete

@@ -12,8 +12,6 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
-#include <QFileDialog>
-#include <QWebEngineDownloadRequest>
 
 namespace hvx::desk {
 
@@ -200,14 +198,22 @@ void WebPageView::print() {
     delete printer;
     return;
   }
-  QWebEngineView::print(printer);
-  connect(this, &QWebEngineView::printFinished, this, [printer](bool) { delete printer; },
-          Qt::SingleShotConnection);
+  printOn(printer, [printer](bool) { delete printer; });
 }
 
-void WebPageView::saveAs() {
-  const QString path = QFileDialog::getSaveFileName(this, tr("Save As"), QString(), tr("Web page (*.html *.htm)"));
-  if (!path.isEmpty()) page()->save(path, QWebEngineDownloadRequest::SingleHtmlSaveFormat);
+void WebPageView::printOn(QPrinter* printer, std::function<void(bool)> done) {
+  if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+    // "Print to file": the engine writes the PDF itself, with the printer's page layout.
+    connect(page(), &QWebEnginePage::pdfPrintingFinished, this, [done](const QString&, bool ok) {
+      if (done) done(ok);
+    }, Qt::SingleShotConnection);
+    page()->printToPdf(printer->outputFileName(), printer->pageLayout());
+    return;
+  }
+  connect(this, &QWebEngineView::printFinished, this, [done](bool ok) {
+    if (done) done(ok);
+  }, Qt::SingleShotConnection);
+  QWebEngineView::print(printer);
 }
 
 }  // namespace hvx::desk

@@ -5,9 +5,12 @@
 #include <QPointer>
 #include <QWebEngineView>
 
+#include <functional>
+
 #include "desk/pages/page_view.h"
 
 class QWebChannel;
+class QPrinter;
 
 namespace hvx::desk {
 
@@ -24,8 +27,10 @@ class WebPageView : public QWebEngineView, public IPageView {
                     uint64_t loadId) override;
   void documentChanged(const Element& element) override;
   void showOutsidePage(const std::string& url) override;
+  // The print dialog, then the page as the web view prints it (a printer or a PDF file).
   void print() override;
-  void saveAs() override;
+  // Prints the shown page on `printer` (which must outlive the print); `done` gets the outcome.
+  void printOn(QPrinter* printer, std::function<void(bool)> done = {});
 
   // True while an outside page is shown.
   bool showsOutsidePage() const { return outside_; }

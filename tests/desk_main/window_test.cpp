@@ -3,6 +3,8 @@
 // pictures and menus do.
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
 #include <QToolBar>
@@ -19,6 +21,8 @@
 #include "desk/main/hardware_configuration.h"
 #include "desk/main/settings_store.h"
 #include "desk/main/tool_launchers.h"
+#include "desk/pages/commands/page_commands.h"
+#include "desk/pages/commands/save_as.h"
 #include "platform/fakes/recording_ui.h"
 #include "runtime/error.h"
 
@@ -435,6 +439,62 @@ TEST_F(MainWindowTest, TestsMenuHoldsEveryKindWithItsTests) {
   EXPECT_EQ(window->pageHost().mlngPageID(), 202);
   EXPECT_TRUE(window->pageHost().mbPageReady());
   EXPECT_TRUE(ui_.messageBoxes().empty());
+}
+
+class RecordingClipboard : public IClipboard {
+ public:
+  explicit RecordingClipboard(std::optional<std::string>* text) : text_(text) {}
+  void clear() override { text_->reset(); }
+  void setText(const std::string& t) override { *text_ = t; }
+
+ private:
+  std::optional<std::string>* text_;
+};
+
+void pumpUntil(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+TEST_F(MainWindowTest, EditMenuCopiesAndClearsThePageShownAndPageFourHoldsTheReport) {
+  LoadSnapshotSettings(settings_);
+  auto window = makeWindow();
+  std::optional<std::string> clipboard = std::string("before");
+  window->setPageCommandParts(nullptr, std::make_unique<RecordingClipboard>(&clipboard));
+
+  window->menuItem("mnuComputerSnapshot")->trigger();
+  pumpUntil([&] { return window->pageHost().mbPageReady(); });
+  ASSERT_EQ(window->pageHost().mlngPageID(), 4);
+  // No class answers here, yet the report's owner and ratings are there.
+  EXPECT_NE(window->pageHost().document()->getElementById("divContent").innerHTML().find("Ratings"), std::string::npos);
+  window->menuItem("mnuEditCopy(2)")->trigger();   // page 4 has no test log
+  EXPECT_EQ(clipboard, "before");
+  window->menuItem("mnuEditCopy(0)")->trigger();
+  ASSERT_TRUE(clipboard);
+  EXPECT_EQ(clipboard->rfind("Snapshot Information", 0), 0u) << *clipboard;
+
+  window->tbComponents_ButtonClick("memory");
+  pumpUntil([&] { return window->pageHost().mbPageReady(); });
+  window->pageHost().SetTestLogHTML("<p>Flood 0: Passed</p>");
+  window->menuItem("mnuEditCopy(3)")->trigger();
+  EXPECT_EQ(clipboard, "<p>Flood 0: Passed</p>");
+  window->menuItem("mnuEditClearTestLog")->trigger();
+  window->menuItem("mnuEditCopy(3)")->trigger();
+  EXPECT_EQ(clipboard, "");
+  EXPECT_TRUE(ui_.messageBoxes().empty());
+}
+
+TEST_F(MainWindowTest, PageFourWarnsWhatIsWrongWithTheOwnerSetting) {
+  LoadSnapshotSettings(settings_);
+  GlobalSettings().SnapOwner = "\u00B7only one";
+  auto window = makeWindow();
+  window->menuItem("mnuComputerSnapshot")->trigger();
+  pumpUntil([&] { return window->pageHost().mbPageReady(); });
+  LoadSnapshotSettings(settings_);
+  ASSERT_FALSE(ui_.messageBoxes().empty());
+  EXPECT_EQ(lastBox().title, "Halvex");
+  EXPECT_NE(lastBox().text.find("SnapOwner"), std::string::npos) << lastBox().text;
 }
 
 }  // namespace

@@ -22,5 +22,7 @@ class TempFolder {
 
 // Writes a file, making its folders.
 void WriteFile(const std::string& path, const std::string& content);
+// The whole content of a file; "" when it cannot be read.
+std::string ReadFile(const std::string& path);
 
 }  // namespace hvx::testsupport

@@ -10,6 +10,7 @@
 
 #include <fstream>
 
+#include "desk/pages/web_engine_setup.h"
 #include "desk/pages/web_page_view.h"
 
 namespace hvx::testsupport {
@@ -18,6 +19,7 @@ namespace {
 class WebEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    desk::configureWebEngine();   // the program's own engine set-up
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     static int argc = 1;
     static char name[] = "halvex_webview_test";

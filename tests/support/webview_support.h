@@ -5,13 +5,27 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "desk/pages/commands/save_as.h"
 
 namespace hvx::desk {
 class WebPageView;
 }
 
 namespace hvx::testsupport {
+
+// Save as without a user: records the advice and warnings, answers the save dialog with `target`.
+class ScriptedSaveDialogs : public desk::ISaveAsDialogs {
+ public:
+  void advise(const std::string& text) override { advice.push_back(text); }
+  std::optional<Target> chooseFile() override { return target; }
+  void warn(const std::string& text) override { warnings.push_back(text); }
+  std::optional<Target> target;
+  std::vector<std::string> advice, warnings;
+};
 
 // Pumps events until done() holds or the time is up; false when the time ran out.
 bool waitFor(const std::function<bool()>& done, int milliseconds = 30000);

@@ -32,81 +32,100 @@
 <xsl:if test="normalize-space(/*/headercomp/diskspace/totalspace)"><p class="summary">Total disk space: <b><xsl:value-of select="normalize-space(/*/headercomp/diskspace/totalspace)"/> GB</b></p></xsl:if>
 </xsl:if>
 </xsl:if>
-<xsl:if test="(not(/*/complist) or /*/complist/system = '1') and /*/SYSTEMINFORMATION">
+<xsl:if test="(not(/*/complist) or /*/complist/system = '1')">
 <h2 class="section">System</h2>
-<xsl:call-template name="class-system"><xsl:with-param name="root" select="/"/></xsl:call-template>
+<xsl:choose><xsl:when test="/*/SYSTEMINFORMATION"><xsl:call-template name="class-system"><xsl:with-param name="root" select="/"/></xsl:call-template></xsl:when>
+<xsl:otherwise><p class="empty">No description of this component was received.</p></xsl:otherwise></xsl:choose>
 </xsl:if>
-<xsl:if test="(not(/*/complist) or /*/complist/processor = '1') and /*/PROCESSORS">
+<xsl:if test="(not(/*/complist) or /*/complist/processor = '1')">
 <h2 class="section">Processor</h2>
-<xsl:call-template name="class-cpu"><xsl:with-param name="root" select="/"/></xsl:call-template>
+<xsl:choose><xsl:when test="/*/PROCESSORS"><xsl:call-template name="class-cpu"><xsl:with-param name="root" select="/"/></xsl:call-template></xsl:when>
+<xsl:otherwise><p class="empty">No description of this component was received.</p></xsl:otherwise></xsl:choose>
 </xsl:if>
-<xsl:if test="(not(/*/complist) or /*/complist/memory = '1') and /*/MEMORY">
+<xsl:if test="(not(/*/complist) or /*/complist/memory = '1')">
 <h2 class="section">Memory</h2>
-<xsl:call-template name="class-memory"><xsl:with-param name="root" select="/"/></xsl:call-template>
+<xsl:choose><xsl:when test="/*/MEMORY"><xsl:call-template name="class-memory"><xsl:with-param name="root" select="/"/></xsl:call-template></xsl:when>
+<xsl:otherwise><p class="empty">No description of this component was received.</p></xsl:otherwise></xsl:choose>
 </xsl:if>
-<xsl:if test="(not(/*/complist) or /*/complist/hdd = '1') and /*/HARDDISKS">
+<xsl:if test="(not(/*/complist) or /*/complist/hdd = '1')">
 <h2 class="section">Hard Disk Drives</h2>
-<xsl:call-template name="class-hdd"><xsl:with-param name="root" select="/"/></xsl:call-template>
+<xsl:choose><xsl:when test="/*/HARDDISKS"><xsl:call-template name="class-hdd"><xsl:with-param name="root" select="/"/></xsl:call-template></xsl:when>
+<xsl:otherwise><p class="empty">No description of this component was received.</p></xsl:otherwise></xsl:choose>
 </xsl:if>
-<xsl:if test="(not(/*/complist) or /*/complist/cd = '1') and /*/CDROMS_DVDS">
+<xsl:if test="(not(/*/complist) or /*/complist/cd = '1')">
 <h2 class="section">CD/DVD Drives</h2>
-<xsl:call-template name="class-cd"><xsl:with-param name="root" select="/"/></xsl:call-template>
+<xsl:choose><xsl:when test="/*/CDROMS_DVDS"><xsl:call-template name="class-cd"><xsl:with-param name="root" select="/"/></xsl:call-template></xsl:when>
+<xsl:otherwise><p class="empty">No description of this component was received.</p></xsl:otherwise></xsl:choose>
 </xsl:if>
-<xsl:if test="(not(/*/complist) or /*/complist/floppy = '1') and /*/FDDS">
+<xsl:if test="(not(/*/complist) or /*/complist/floppy = '1')">
 <h2 class="section">Floppy Drives</h2>
-<xsl:call-template name="class-fdd"><xsl:with-param name="root" select="/"/></xsl:call-template>
+<xsl:choose><xsl:when test="/*/FDDS"><xsl:call-template name="class-fdd"><xsl:with-param name="root" select="/"/></xsl:call-template></xsl:when>
+<xsl:otherwise><p class="empty">No description of this component was received.</p></xsl:otherwise></xsl:choose>
 </xsl:if>
-<xsl:if test="(not(/*/complist) or /*/complist/videocard = '1') and /*/VIDEOCARDS">
+<xsl:if test="(not(/*/complist) or /*/complist/videocard = '1')">
 <h2 class="section">Display Adapters</h2>
-<xsl:call-template name="class-video"><xsl:with-param name="root" select="/"/></xsl:call-template>
+<xsl:choose><xsl:when test="/*/VIDEOCARDS"><xsl:call-template name="class-video"><xsl:with-param name="root" select="/"/></xsl:call-template></xsl:when>
+<xsl:otherwise><p class="empty">No description of this component was received.</p></xsl:otherwise></xsl:choose>
 </xsl:if>
-<xsl:if test="(not(/*/complist) or /*/complist/monitor = '1') and /*/MONITORS">
+<xsl:if test="(not(/*/complist) or /*/complist/monitor = '1')">
 <h2 class="section">Monitor</h2>
-<xsl:call-template name="class-monitor"><xsl:with-param name="root" select="/"/></xsl:call-template>
+<xsl:choose><xsl:when test="/*/MONITORS"><xsl:call-template name="class-monitor"><xsl:with-param name="root" select="/"/></xsl:call-template></xsl:when>
+<xsl:otherwise><p class="empty">No description of this component was received.</p></xsl:otherwise></xsl:choose>
 </xsl:if>
-<xsl:if test="(not(/*/complist) or /*/complist/netcard = '1') and /*/NETCARDS">
+<xsl:if test="(not(/*/complist) or /*/complist/netcard = '1')">
 <h2 class="section">Network Adapters</h2>
-<xsl:call-template name="class-net"><xsl:with-param name="root" select="/"/></xsl:call-template>
+<xsl:choose><xsl:when test="/*/NETCARDS"><xsl:call-template name="class-net"><xsl:with-param name="root" select="/"/></xsl:call-template></xsl:when>
+<xsl:otherwise><p class="empty">No description of this component was received.</p></xsl:otherwise></xsl:choose>
 </xsl:if>
-<xsl:if test="(not(/*/complist) or /*/complist/modem = '1') and /*/MODEMS">
+<xsl:if test="(not(/*/complist) or /*/complist/modem = '1')">
 <h2 class="section">Modems</h2>
-<xsl:call-template name="class-modem"><xsl:with-param name="root" select="/"/></xsl:call-template>
+<xsl:choose><xsl:when test="/*/MODEMS"><xsl:call-template name="class-modem"><xsl:with-param name="root" select="/"/></xsl:call-template></xsl:when>
+<xsl:otherwise><p class="empty">No description of this component was received.</p></xsl:otherwise></xsl:choose>
 </xsl:if>
-<xsl:if test="(not(/*/complist) or /*/complist/sound = '1') and /*/SOUNDCARDS">
+<xsl:if test="(not(/*/complist) or /*/complist/sound = '1')">
 <h2 class="section">Sound Cards</h2>
-<xsl:call-template name="class-sound"><xsl:with-param name="root" select="/"/></xsl:call-template>
+<xsl:choose><xsl:when test="/*/SOUNDCARDS"><xsl:call-template name="class-sound"><xsl:with-param name="root" select="/"/></xsl:call-template></xsl:when>
+<xsl:otherwise><p class="empty">No description of this component was received.</p></xsl:otherwise></xsl:choose>
 </xsl:if>
-<xsl:if test="(not(/*/complist) or /*/complist/keyboard = '1') and /*/KEYBOARDS">
+<xsl:if test="(not(/*/complist) or /*/complist/keyboard = '1')">
 <h2 class="section">Keyboard</h2>
-<xsl:call-template name="class-kbd"><xsl:with-param name="root" select="/"/></xsl:call-template>
+<xsl:choose><xsl:when test="/*/KEYBOARDS"><xsl:call-template name="class-kbd"><xsl:with-param name="root" select="/"/></xsl:call-template></xsl:when>
+<xsl:otherwise><p class="empty">No description of this component was received.</p></xsl:otherwise></xsl:choose>
 </xsl:if>
-<xsl:if test="(not(/*/complist) or /*/complist/mouse = '1') and /*/MICE">
+<xsl:if test="(not(/*/complist) or /*/complist/mouse = '1')">
 <h2 class="section">Mouse</h2>
-<xsl:call-template name="class-mouse"><xsl:with-param name="root" select="/"/></xsl:call-template>
+<xsl:choose><xsl:when test="/*/MICE"><xsl:call-template name="class-mouse"><xsl:with-param name="root" select="/"/></xsl:call-template></xsl:when>
+<xsl:otherwise><p class="empty">No description of this component was received.</p></xsl:otherwise></xsl:choose>
 </xsl:if>
-<xsl:if test="(not(/*/complist) or /*/complist/serial = '1') and /*/SERIALPORTS">
+<xsl:if test="(not(/*/complist) or /*/complist/serial = '1')">
 <h2 class="section">Serial Ports</h2>
-<xsl:call-template name="class-serial"><xsl:with-param name="root" select="/"/></xsl:call-template>
+<xsl:choose><xsl:when test="/*/SERIALPORTS"><xsl:call-template name="class-serial"><xsl:with-param name="root" select="/"/></xsl:call-template></xsl:when>
+<xsl:otherwise><p class="empty">No description of this component was received.</p></xsl:otherwise></xsl:choose>
 </xsl:if>
-<xsl:if test="(not(/*/complist) or /*/complist/parallel = '1') and /*/PARALLELPORTS">
+<xsl:if test="(not(/*/complist) or /*/complist/parallel = '1')">
 <h2 class="section">Parallel Ports</h2>
-<xsl:call-template name="class-parallel"><xsl:with-param name="root" select="/"/></xsl:call-template>
+<xsl:choose><xsl:when test="/*/PARALLELPORTS"><xsl:call-template name="class-parallel"><xsl:with-param name="root" select="/"/></xsl:call-template></xsl:when>
+<xsl:otherwise><p class="empty">No description of this component was received.</p></xsl:otherwise></xsl:choose>
 </xsl:if>
-<xsl:if test="(not(/*/complist) or /*/complist/usb = '1') and /*/USBDEVICES">
+<xsl:if test="(not(/*/complist) or /*/complist/usb = '1')">
 <h2 class="section">USB Controllers</h2>
-<xsl:call-template name="class-usb"><xsl:with-param name="root" select="/"/></xsl:call-template>
+<xsl:choose><xsl:when test="/*/USBDEVICES"><xsl:call-template name="class-usb"><xsl:with-param name="root" select="/"/></xsl:call-template></xsl:when>
+<xsl:otherwise><p class="empty">No description of this component was received.</p></xsl:otherwise></xsl:choose>
 </xsl:if>
-<xsl:if test="(not(/*/complist) or /*/complist/pci = '1') and /*/PCIDEVICES">
+<xsl:if test="(not(/*/complist) or /*/complist/pci = '1')">
 <h2 class="section">PCI</h2>
-<xsl:call-template name="class-pci"><xsl:with-param name="root" select="/"/></xsl:call-template>
+<xsl:choose><xsl:when test="/*/PCIDEVICES"><xsl:call-template name="class-pci"><xsl:with-param name="root" select="/"/></xsl:call-template></xsl:when>
+<xsl:otherwise><p class="empty">No description of this component was received.</p></xsl:otherwise></xsl:choose>
 </xsl:if>
-<xsl:if test="(not(/*/complist) or /*/complist/sysdevices = '1') and /*/SYSTEMDEVICES">
+<xsl:if test="(not(/*/complist) or /*/complist/sysdevices = '1')">
 <h2 class="section">System Devices</h2>
-<xsl:call-template name="class-sysdevices"><xsl:with-param name="root" select="/"/></xsl:call-template>
+<xsl:choose><xsl:when test="/*/SYSTEMDEVICES"><xsl:call-template name="class-sysdevices"><xsl:with-param name="root" select="/"/></xsl:call-template></xsl:when>
+<xsl:otherwise><p class="empty">No description of this component was received.</p></xsl:otherwise></xsl:choose>
 </xsl:if>
-<xsl:if test="(not(/*/complist) or /*/complist/ide = '1') and /*/IDE">
+<xsl:if test="(not(/*/complist) or /*/complist/ide = '1')">
 <h2 class="section">IDE</h2>
-<xsl:call-template name="class-ide"><xsl:with-param name="root" select="/"/></xsl:call-template>
+<xsl:choose><xsl:when test="/*/IDE"><xsl:call-template name="class-ide"><xsl:with-param name="root" select="/"/></xsl:call-template></xsl:when>
+<xsl:otherwise><p class="empty">No description of this component was received.</p></xsl:otherwise></xsl:choose>
 </xsl:if>
 </div>
 </xsl:template>

@@ -438,10 +438,13 @@ def snapshot_sheet():
     out.append('</table>\n<xsl:if test="normalize-space(/*/headercomp/diskspace/totalspace)"><p class="summary">'
                'Total disk space: <b><xsl:value-of select="normalize-space(/*/headercomp/diskspace/totalspace)"/> GB</b></p></xsl:if>\n'
                '</xsl:if>\n</xsl:if>\n')
+    # A section asked for is always there: a class that sent no description says so.
     for flag, element, key, title in SNAPSHOT_SECTIONS:
-        out.append(f'<xsl:if test="{wanted(flag)} and /*/{element}">\n' + section(title, "") +
+        out.append(f'<xsl:if test="{wanted(flag)}">\n' + section(title, "") +
+                   f'<xsl:choose><xsl:when test="/*/{element}">'
                    f'<xsl:call-template name="class-{key}"><xsl:with-param name="root" select="/"/>'
-                   '</xsl:call-template>\n</xsl:if>\n')
+                   '</xsl:call-template></xsl:when>\n<xsl:otherwise><p class="empty">No description of this '
+                   'component was received.</p></xsl:otherwise></xsl:choose>\n</xsl:if>\n')
     out.append('</div>\n</xsl:template>\n')
     for _, _, key, _ in SNAPSHOT_SECTIONS:
         out.append(class_template(key))

@@ -1,0 +1,47 @@
+#include "desk/pages/web_engine_setup.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace hvx::desk {
+
+bool hasGpuRenderNode(const std::string& devRoot) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(devRoot + "/dri", ec))
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+  return false;
+}
+
+std::string webEngineFlags(const std::string& userFlags, bool gpu) {
+  std::string flags = userFlags;
+  auto given = [&](const std::string& name) {
+    // A whole switch, with or without a value: "--disable-gpu" is not "--disable-gpu-compositing".
+    for (size_t at = flags.find(name); at != std::string::npos; at = flags.find(name, at + 1)) {
+      const size_t end = at + name.size();
+      const bool starts = at == 0 || flags[at - 1] == ' ';
+      const bool ends = end == flags.size() || flags[end] == ' ' || flags[end] == '=';
+      if (starts && ends) return true;
+    }
+    return false;
+  };
+  auto add = [&](const std::string& flag) {
+    if (given(flag.substr(0, flag.find('=')))) return;   // the user's own choice stands
+    if (!flags.empty()) flags += ' ';
+    flags += flag;
+  };
+  // Every page of the program shares one renderer.
+  add("--renderer-process-limit=1");
+  if (!gpu) {
+    // Pages are drawn in software inside the browser process: no GPU process, no software GL.
+    add("--disable-gpu");
+  }
+  return flags;
+}
+
+void configureWebEngine() {
+  const char* user = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  const std::string flags = webEngineFlags(user ? user : "", hasGpuRenderNode());
+  ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+}
+
+}  // namespace hvx::desk

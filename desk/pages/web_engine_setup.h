@@ -1,0 +1,20 @@
+#pragma once
+// How the web engine is started, decided before the application object exists: one renderer
+// process for every page of the program, and no GPU process or GL stack on a machine without a
+// GPU (the engine would otherwise load its software GL and run a separate GPU process only to
+// composite pages in software).
+#include <string>
+
+namespace hvx::desk {
+
+// True when the machine has a GPU render node (/dev/dri/renderD*) the engine could use.
+bool hasGpuRenderNode(const std::string& devRoot = "/dev");
+
+// The engine's command-line switches for this machine, added to whatever the user has put in
+// QTWEBENGINE_CHROMIUM_FLAGS (a switch the user gave is kept as given).
+std::string webEngineFlags(const std::string& userFlags, bool gpu);
+
+// Sets QTWEBENGINE_CHROMIUM_FLAGS for this process; call before the QApplication is made.
+void configureWebEngine();
+
+}  // namespace hvx::desk

@@ -1,0 +1,108 @@
+// The whole program with its web view, offscreen: page 4 holds the summary report of this
+// machine, File > Save as writes it as a stand-alone page, and a snapshot window made from the
+// main window's sources builds the same report and its hard-disk dump. A program of its own, so
+// its data folder is its own.
+#include <QAction>
+#include <QApplication>
+#include <QSysInfo>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "desk/main/desk_app.h"
+#include "desk/main/session_log.h"
+#include "desk/main/settings_store.h"
+#include "desk/pages/commands/page_commands.h"
+#include "desk/pages/commands/save_as.h"
+#include "desk/pages/snapshot/frm_snapshot.h"
+#include "desk/pages/web_page_view.h"
+#include "platform/fakes/recording_ui.h"
+#include "runtime/native_binding.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/webview_support.h"
+
+namespace hvx::desk {
+namespace {
+
+using hvx::testsupport::evaluate;
+using hvx::testsupport::waitFor;
+
+// The program's libraries from the build's program folder.
+void bindProgramLibraries() {
+  const std::string bin = std::getenv("HVX_BIN_DIR");
+  for (const char* library : {"HalvexDisc", "HalvexNICTest", "HalvexCPU"})
+    NativeLibrary::overridePath(library, bin + "/lib" + library + ".so");
+}
+
+using ScriptedDialogs = testsupport::ScriptedSaveDialogs;
+
+TEST(Program, PageFourShowsTheReportOfThisMachineAndSavesItAsAStandAlonePage) {
+  const std::string bin = std::getenv("HVX_BIN_DIR");
+  bindProgramLibraries();
+  platform::fakes::RecordingUi ui;
+  platform::fakes::ScopedUi scopedUi(ui);
+  MemorySettingsStore settings;
+  settings.SaveSetting("Settings", "StartupWizard", "0");
+  settings.SaveSetting("Settings", "SnapOwner", "\u00B7Ann Lee\u00B7\u00B7\u00B7\u00B7\u00B7\u00B7\u00B7\u00B7\u00B7"
+                                                "\u00B7\u00B7\u00B7Sam Tech\u00B7");
+  DeskApplication::Options options;
+  options.programFolder = bin;
+  options.settings = &settings;
+  options.webView = true;
+  DeskApplication desk(options);
+  Main(desk);
+  frmMain* window = desk.mainWindow();
+  ASSERT_NE(window, nullptr);
+  auto* view = qobject_cast<WebPageView*>(window->browserWidget());
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(waitFor([&] { return window->pageHost().mbPageReady(); }));
+
+  window->menuItem("mnuComputerSnapshot")->trigger();
+  ASSERT_TRUE(waitFor([&] {
+    return window->pageHost().mlngPageID() == 4 && window->pageHost().mbPageReady() &&
+           evaluate(*view, "document.querySelector('#divContent .report') ? 'yes' : 'no'") == "yes";
+  }));
+  const QString shown = evaluate(*view, "document.body.innerText");
+  EXPECT_TRUE(shown.contains("Snapshot Information"));
+  EXPECT_TRUE(shown.contains("Sam Tech"));
+  // The computer's name, as the system gives it.
+  EXPECT_TRUE(shown.contains(QSysInfo::machineHostName())) << QSysInfo::machineHostName().toStdString();
+  for (const auto& box : ui.messageBoxes()) ADD_FAILURE() << box.title << ": " << box.text;
+  if (const char* dir = std::getenv("HVX_SHOT_DIR")) {
+    waitFor([] { return false; }, 1500);
+    window->grab().save(QString::fromStdString(std::string(dir) + "/page4.png"));
+  }
+
+  // File > Save as writes the page the user sees, as HTML, and leaves no temporary page.
+  auto dialogs = std::make_unique<ScriptedDialogs>();
+  ScriptedDialogs* scripted = dialogs.get();
+  const std::string saved = std::string(std::getenv("HVX_DATA_DIR")) + "/page4.htm";
+  std::filesystem::remove(saved);
+  scripted->target = ISaveAsDialogs::Target{saved, false};
+  window->setPageCommandParts(std::move(dialogs), nullptr);
+  window->menuItem("mnuFileSaveAs")->trigger();
+  EXPECT_TRUE(scripted->warnings.empty()) << scripted->warnings.front();
+  EXPECT_EQ(scripted->advice, (std::vector<std::string>{kSaveAdvice}));
+  EXPECT_NE(testsupport::ReadFile(saved).find("Sam Tech"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(standAloneTempPath()));
+
+  // The snapshot window from the same sources: its report, and the hard-disk dump in the
+  // per-user data folder.
+  std::filesystem::remove(hddXmlPath());
+  frmSnapShot snapshot(window->SnapshotWindowServices(), window);
+  snapshot.show();
+  ASSERT_TRUE(waitFor([&] {
+    return snapshot.builds() == 1 &&
+           evaluate(snapshot.wbBrowser(), "document.querySelector('#divContent .report') ? 'yes' : 'no'") == "yes";
+  }));
+  EXPECT_TRUE(evaluate(snapshot.wbBrowser(), "document.body.innerText").contains("Sam Tech"));
+  EXPECT_NE(testsupport::ReadFile(hddXmlPath()).find("<HARDDISKS"), std::string::npos);
+  EXPECT_EQ(hddXmlPath().rfind(std::getenv("HVX_DATA_DIR"), 0), 0u);
+  snapshot.close();
+  window->close();
+  NativeLibrary::clearOverrides();
+}
+
+}  // namespace
+}  // namespace hvx::desk

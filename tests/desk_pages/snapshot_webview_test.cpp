@@ -1,0 +1,269 @@
+// The snapshot window in a real web view, offscreen: the report of this machine (and of the
+// fixture machines, each through its system root in a process of its own), Save as to a web
+// archive and to HTML that open again without script errors, its failures, and printing to PDF.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPrinter>
+#include <QSysInfo>
+#include <QProcess>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "desk/pages/commands/save_as.h"
+#include "desk/pages/hardware_description.h"
+#include "desk/pages/snapshot/frm_snapshot.h"
+#include "desk/pages/web_page_view.h"
+#include "runtime/native_binding.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/webview_support.h"
+
+namespace hvx::desk {
+namespace {
+
+using hvx::testsupport::evaluate;
+using hvx::testsupport::waitFor;
+
+const std::string D = "\u00B7";
+std::string dots(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += D;
+  return s;
+}
+
+std::string readAll(const std::string& path) { return testsupport::ReadFile(path); }
+
+using ScriptedDialogs = testsupport::ScriptedSaveDialogs;
+
+// A page that keeps what its scripts report as errors.
+class RecordingPage : public QWebEnginePage {
+ public:
+  using QWebEnginePage::QWebEnginePage;
+  std::vector<std::string> errors;
+
+ protected:
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                const QString&) override {
+    // Pictures and style sheets the saved file cannot reach are no script errors.
+    if (message.startsWith("Not allowed to load local resource") || message.startsWith("Failed to load resource"))
+      return;
+    if (level == ErrorMessageLevel) errors.push_back(message.toStdString() + " (line " + std::to_string(line) + ")");
+  }
+};
+
+struct SnapshotWindow {
+  testsupport::TempFolder folder{"hvx-snapshot"};
+  HalvexDiscDescription description;
+  ScriptedDialogs dialogs;
+  std::vector<std::string> warnings;
+  SnapshotSettingsText settings{D + "Ann Lee" + D + "Halvex & Co" + dots(12),
+                                D + "500" + D + "600" + D + "700" + D + "1500" + D + "1000" + D + "2000" + D + "3000" +
+                                    D + "4000" + D + "128" + D + "256" + D + "512" + D + "1024" + D + "30" + D + "60" +
+                                    D + "120" + D + "250" + D + "8" + D + "32" + D + "64" + D + "256" + D,
+                                "11111111111111111111"};
+  std::unique_ptr<frmSnapShot> window;
+
+  SnapshotWindow() {
+    if (const char* bin = std::getenv("HVX_BIN_DIR"))
+      NativeLibrary::overridePath("HalvexDisc", std::string(bin) + "/libHalvexDisc.so");
+    frmSnapShot::Services services;
+    services.pagesFolder = HVX_PAGES_DIR;
+    services.description = &description;
+    services.settings = [this] { return settings; };
+    services.hardDiskDumpPath = folder.path() + "/XML_HDD.xml";
+    services.tempPagePath = folder.path() + "/HalvexInfo.htm";
+    services.dialogs = &dialogs;
+    services.warn = [this](const std::string& text) { warnings.push_back(text); };
+    window = std::make_unique<frmSnapShot>(services);
+    window->resize(1100, 800);
+  }
+  ~SnapshotWindow() { NativeLibrary::clearOverrides(); }
+
+  bool showReport() {
+    window->show();
+    return waitFor([&] {
+      return window->builds() >= 1 &&
+             evaluate(window->wbBrowser(), "document.querySelector('#divContent .report') ? 'yes' : 'no'") == "yes";
+    });
+  }
+  std::string content() { return window->document()->getElementById("divContent").innerText(); }
+  void shot(const char* name) {
+    // Screenshots for a look by hand, when asked for: HVX_SHOT_DIR=/tmp/shots under a display.
+    if (const char* dir = std::getenv("HVX_SHOT_DIR")) {
+      waitFor([] { return false; }, 1500);
+      window->grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+    }
+  }
+};
+
+TEST(SnapshotWindow, ShowsTheReportOfThisMachine) {
+  if (std::getenv("HVX_SYSROOT")) GTEST_SKIP() << "runs on the live machine";
+  SnapshotWindow w;
+  ASSERT_TRUE(w.showReport());
+  EXPECT_TRUE(w.warnings.empty()) << w.warnings.front();
+  EXPECT_EQ(w.window->windowTitle(), "SnapShot information");
+  EXPECT_EQ(evaluate(w.window->wbBrowser(), "document.getElementById('tdTitleText').innerText"), "Snapshot Information");
+  EXPECT_EQ(w.window->document()->getElementById("tdTitleImage").innerHTML(), "<img src=\"../images/24snap.ico\">");
+  const std::string text = w.content();
+  EXPECT_NE(text.find("Ann Lee"), std::string::npos);
+  EXPECT_NE(text.find("Halvex & Co"), std::string::npos);
+  // The computer's name, as the system gives it.
+  const std::string name = QSysInfo::machineHostName().toStdString();
+  EXPECT_NE(text.find(name), std::string::npos) << name;
+  EXPECT_TRUE(w.window->hdPrint().valid());
+  // The hard-disk dump of this build.
+  EXPECT_NE(readAll(w.folder.path() + "/XML_HDD.xml").find("<HARDDISKS"), std::string::npos);
+  w.shot("snapshot-window");
+}
+
+// Run in a child process by FixtureMachines: the report of the machine under HVX_SYSROOT holds
+// what its expected description says.
+TEST(SnapshotWindow, ShowsTheMachineOfTheSystemRoot) {
+  const char* root = std::getenv("HVX_SYSROOT");
+  const char* expectedModel = std::getenv("HVX_EXPECT_TEXT");
+  if (!root || !expectedModel) GTEST_SKIP() << "run by FixtureMachines with a system root";
+  SnapshotWindow w;
+  ASSERT_TRUE(w.showReport());
+  EXPECT_TRUE(w.warnings.empty()) << w.warnings.front();
+  EXPECT_NE(w.content().find(expectedModel), std::string::npos) << expectedModel;
+  // Saved as HTML, it opens again on its own without script errors.
+  w.dialogs.target = ISaveAsDialogs::Target{w.folder.path() + "/machine.htm", false};
+  w.window->imgSave_Click();
+  EXPECT_TRUE(w.dialogs.warnings.empty()) << w.dialogs.warnings.front();
+  EXPECT_NE(readAll(w.folder.path() + "/machine.htm").find(expectedModel), std::string::npos);
+  w.shot("snapshot-fixture");
+}
+
+std::string firstText(const std::string& xmlPath, const std::string& element) {
+  const std::string text = readAll(xmlPath);
+  const size_t open = text.find("<" + element + ">");
+  if (open == std::string::npos) return "";
+  const size_t from = open + element.size() + 2;
+  return text.substr(from, text.find('<', from) - from);
+}
+
+TEST(SnapshotWindow, FixtureMachines) {
+  if (std::getenv("HVX_SYSROOT")) GTEST_SKIP() << "the parent run only";
+  const std::string fixtures = std::string(std::getenv("HVX_TEST_FIXTURES")) + "/hwdesc";
+  int machines = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
+    if (!std::filesystem::is_directory(entry.path() / "root")) continue;
+    // A disk model from the machine's expected description (an independent check of the
+    // same root), else its computer name.
+    std::string expected = firstText((entry.path() / "expected/3-harddisks.xml").string(), "MODELNO");
+    if (expected.empty()) expected = firstText((entry.path() / "expected/14-systeminformation.xml").string(), "COMPUTERNAME");
+    if (expected.empty()) continue;
+    ++machines;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HVX_SYSROOT", QString::fromStdString((entry.path() / "root").string()));
+    env.insert("HVX_EXPECT_TEXT", QString::fromStdString(expected));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=SnapshotWindow.ShowsTheMachineOfTheSystemRoot")});
+    ASSERT_TRUE(child.waitForFinished(180000)) << entry.path();
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << entry.path() << "\n" << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << entry.path() << "\n" << output.toStdString();
+  }
+  EXPECT_GT(machines, 0);
+}
+
+TEST(SnapshotWindow, SaveAsWritesAWebArchiveAndAPageThatReopenWithoutScriptErrors) {
+  if (std::getenv("HVX_SYSROOT")) GTEST_SKIP() << "runs on the live machine";
+  SnapshotWindow w;
+  ASSERT_TRUE(w.showReport());
+  struct Case {
+    const char* file;
+    bool archive;
+  } cases[] = {{"report.mht", true}, {"report.htm", false}};
+  for (const Case& c : cases) {
+    const std::string path = w.folder.path() + "/" + c.file;
+    w.dialogs.target = ISaveAsDialogs::Target{path, c.archive};
+    w.window->imgSave_Click();
+    EXPECT_TRUE(w.dialogs.warnings.empty()) << w.dialogs.warnings.front();
+    EXPECT_EQ(w.dialogs.advice.back(), kSaveAdvice);
+    EXPECT_FALSE(std::filesystem::exists(w.folder.path() + "/HalvexInfo.htm")) << "the temporary page is left";
+    const std::string saved = readAll(path);
+    ASSERT_FALSE(saved.empty()) << c.file;
+    if (c.archive) EXPECT_NE(saved.find("MIME-Version"), std::string::npos);
+
+    EXPECT_NE(saved.find("Ann Lee"), std::string::npos) << c.file;
+
+    QWebEngineView view;
+    auto* page = new RecordingPage(&view);
+    view.setPage(page);
+    bool loaded = false;
+    QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool ok) { loaded = ok; });
+    view.load(QUrl::fromLocalFile(QString::fromStdString(path)));
+    ASSERT_TRUE(waitFor([&] { return loaded; })) << c.file;
+    EXPECT_EQ(view.title(), "Snapshot Information") << c.file;
+    EXPECT_TRUE(page->errors.empty()) << c.file << ": " << page->errors.front();
+    if (c.archive) continue;   // an archive opens with its scripts switched off
+    QString body;
+    bool done = false;
+    page->runJavaScript("typeof SwitchB + ' ' + document.body.innerText", [&](const QVariant& v) {
+      body = v.toString();
+      done = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_TRUE(body.startsWith("function ")) << c.file << ": the page's script did not run";
+    EXPECT_TRUE(body.contains("Ann Lee")) << c.file;
+  }
+}
+
+TEST(SnapshotWindow, SaveAsSaysWhyItCannotWrite) {
+  if (std::getenv("HVX_SYSROOT")) GTEST_SKIP() << "runs on the live machine";
+  SnapshotWindow w;
+  ASSERT_TRUE(w.showReport());
+  const std::string missing = w.folder.path() + "/no such folder";
+  w.dialogs.target = ISaveAsDialogs::Target{missing + "/report.mht", true};
+  w.window->imgSave_Click();
+  ASSERT_EQ(w.dialogs.warnings.size(), 1u);
+  EXPECT_NE(w.dialogs.warnings[0].find("does not exist"), std::string::npos) << w.dialogs.warnings[0];
+  EXPECT_FALSE(std::filesystem::exists(missing)) << "a folder was made behind the user's back";
+  // A place nobody can write, root included.
+  w.dialogs.warnings.clear();
+  w.dialogs.target = ISaveAsDialogs::Target{"/proc/halvex-report.mht", true};
+  w.window->imgSave_Click();
+  ASSERT_EQ(w.dialogs.warnings.size(), 1u);
+  EXPECT_NE(w.dialogs.warnings[0].find("/proc/halvex-report.mht"), std::string::npos) << w.dialogs.warnings[0];
+  EXPECT_FALSE(std::filesystem::exists(w.folder.path() + "/HalvexInfo.htm"));
+  // A cancelled dialog is silent.
+  w.dialogs.warnings.clear();
+  w.dialogs.target.reset();
+  w.window->imgSave_Click();
+  EXPECT_TRUE(w.dialogs.warnings.empty());
+  // No document at all.
+  StandAloneSaver saver(HVX_PAGES_DIR, w.folder.path() + "/HalvexInfo.htm", nullptr);
+  EXPECT_FALSE(saver.SaveAs(nullptr, w.dialogs));
+  EXPECT_EQ(w.dialogs.warnings, (std::vector<std::string>{kCannotRetrieveDocument}));
+}
+
+TEST(SnapshotWindow, PrintsToAPdfWhoseFirstPageHoldsTheTitle) {
+  if (std::getenv("HVX_SYSROOT")) GTEST_SKIP() << "runs on the live machine";
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
+  SnapshotWindow w;
+  ASSERT_TRUE(w.showReport());
+  const std::string pdf = w.folder.path() + "/report.pdf";
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(pdf));
+  std::optional<bool> printed;
+  w.window->wbBrowser().printOn(&printer, [&](bool ok) { printed = ok; });
+  ASSERT_TRUE(waitFor([&] { return printed.has_value(); }, 60000));
+  EXPECT_TRUE(*printed);
+  const std::string text = w.folder.path() + "/page1.txt";
+  ASSERT_EQ(std::system(("pdftotext -f 1 -l 1 '" + pdf + "' '" + text + "'").c_str()), 0);
+  EXPECT_NE(readAll(text).find("Snapshot Information"), std::string::npos) << readAll(text).substr(0, 300);
+  if (const char* dir = std::getenv("HVX_SHOT_DIR"))
+    std::filesystem::copy_file(pdf, std::string(dir) + "/snapshot.pdf", std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace
+}  // namespace hvx::desk
