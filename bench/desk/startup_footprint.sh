@@ -3,7 +3,7 @@
 # every process it started, and their proportional memory (PSS), read from /proc once the page
 # has had time to show. Runs under a virtual display.
 #   bench/desk/startup_footprint.sh [program folder] [seconds to wait] [runs] [program]
-# The fourth argument measures another program the same way (a peer, such as hardinfo).
+# The fourth argument measures another program the same way (a peer tool, for comparison).
 set -eu
 bin=${1:-build/bin}
 wait=${2:-12}
