@@ -63,6 +63,9 @@ TEST(ConfigFile, AFileOverFourMegabytesShowsItsBeginningAndSaysItWasCut) {
   while (hosts.size() < (4u << 20)) hosts += "10.0.0.1\thost\n";
   hosts += "10.9.9.9\tbeyond-the-limit\n";
   testsupport::WriteFile(tree.path() + "/etc/hosts", hosts);
+  // A machine's tree has both proc/ and sys/.
+  std::filesystem::create_directories(tree.path() + "/proc");
+  std::filesystem::create_directories(tree.path() + "/sys");
   FixtureMachine fixture("vm");
   const platform::SysRoot root(tree.path());
   Machine machine{root, fixture.cpuid(), fixture.time(), fixture.probe()};

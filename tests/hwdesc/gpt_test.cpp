@@ -87,6 +87,7 @@ void writeDisk(const std::string& root, uint32_t block, uint64_t blocks, const s
   WriteFile(folder + "/size", std::to_string(blocks * (block / 512)) + "\n");
   WriteFile(folder + "/queue/logical_block_size", std::to_string(block) + "\n");
   std::filesystem::create_directory_symlink("../..", folder + "/device");
+  std::filesystem::create_directories(root + "/proc");   // a machine's tree has both proc/ and sys/
   std::filesystem::create_directories(root + "/sys/block");
   std::filesystem::create_directory_symlink("../" + relative + "/block/sdz", root + "/sys/block/sdz");
   for (const Part& p : parts) {

@@ -175,6 +175,7 @@ TEST(UserMachines, AMachineWithManyDevicesIsDescribedInLinearTime) {
     fs::create_directory_symlink("../../../devices/pci0000:00/" + address, root + "/sys/bus/pci/devices/" + address);
   };
   pciFunction("0000:00:02.0", "0x030000");
+  fs::create_directories(root + "/proc");   // a machine's tree has both proc/ and sys/
   fs::create_directories(root + "/sys/class/drm");
   fs::create_directories(root + "/sys/devices/pci0000:00/0000:00:02.0/drm/card0");
   fs::create_directory_symlink("../../../0000:00:02.0", root + "/sys/devices/pci0000:00/0000:00:02.0/drm/card0/device");
