@@ -45,12 +45,6 @@ std::vector<std::string> splitSnapField(const std::string& stored, int count) {
   return fields;
 }
 
-std::string joinSnapContent(const std::vector<bool>& flags) {
-  std::string stored;
-  for (int i = 0; i < kSnapContentFlags; ++i) stored += i < static_cast<int>(flags.size()) && flags[i] ? '1' : '0';
-  return stored;
-}
-
 std::vector<bool> splitSnapContent(const std::string& stored) {
   std::vector<bool> flags(kSnapContentFlags, true);
   if (stored.size() != kSnapContentFlags) return flags;

@@ -23,6 +23,7 @@ std::string joinSnapField(const std::vector<std::string>& fields);
 std::vector<std::string> splitSnapField(const std::string& stored, int count);
 
 // Exactly 20 characters, "1" for a chosen section.
+// Defined with the summary report's settings (desk/pages/snapshot).
 std::string joinSnapContent(const std::vector<bool>& flags);
 // 20 flags: from a 20-character value ("1" chosen, anything else not); otherwise all chosen.
 std::vector<bool> splitSnapContent(const std::string& stored);
