@@ -34,6 +34,7 @@
 #include "desk/pages/snapshot/snapshot_report.h"
 #include "desk/remote/main_window_remote.h"
 #include "desk/remote/remote_mode.h"
+#include "desk/remote/remote_mode_batch_link.h"
 #include "desk/testrun/launch/main_window_test_runs.h"
 #include "desk/testrun/menus/tests_menu.h"
 #include "platform/paths.h"
@@ -123,6 +124,12 @@ frmMain::frmMain(Services services, QWidget* parent) : QMainWindow(parent), serv
   menu.programFolder = services_.programFolder;
   menu.manual.runOptions.window.programFolder = services_.programFolder;
   menu.batch.runOptions.window.programFolder = services_.programFolder;
+  // While connected a batch goes to the tested computer and its test window follows the run.
+  if (services_.remote != nullptr) {
+    batchLink_ = std::make_unique<remote::RemoteModeBatchLink>(*services_.remote);
+    menu.batch.remote = batchLink_.get();
+    menu.batch.runOptions.window.remote = services_.remote;
+  }
   testsMenu_ = std::make_unique<TestsMenuCommands>(std::move(menu));
 
   // Stacking, top first: cool bar, save browser, page container, tree, title strip.

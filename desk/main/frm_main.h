@@ -29,6 +29,7 @@ class CHardwareConfiguration;
 namespace remote {
 class MainWindowRemote;
 class RemoteMode;
+class RemoteModeBatchLink;
 }  // namespace remote
 class IClipboard;
 class IProgramStarter;
@@ -161,6 +162,8 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
   std::unique_ptr<IClipboard> clipboard_;
   std::unique_ptr<PageHost> host_;
   std::unique_ptr<MainWindowTestRuns> testRuns_;
+  // The batch windows' route to the tested computer; outlives them.
+  std::unique_ptr<remote::RemoteModeBatchLink> batchLink_;
   std::unique_ptr<TestsMenuCommands> testsMenu_;
   std::unique_ptr<remote::MainWindowRemote> remoteHooks_;
   IPageView* view_ = nullptr;

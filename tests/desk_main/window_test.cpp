@@ -23,6 +23,8 @@
 #include "desk/main/tool_launchers.h"
 #include "desk/pages/commands/page_commands.h"
 #include "desk/pages/commands/save_as.h"
+#include "desk/remote/remote_mode.h"
+#include "desk/testrun/menus/tests_menu.h"
 #include "platform/fakes/recording_ui.h"
 #include "runtime/error.h"
 
@@ -70,7 +72,8 @@ class MainWindowTest : public ::testing::Test {
   // A loaded main window on this fake machine.
   std::unique_ptr<frmMain> makeWindow(int32_t cores = 4, bool has64 = true, bool win64 = true,
                                       ComputerNameQuery name = [] { return std::optional<std::string>("bench-pc-07"); },
-                                      std::string programFolder = dataFolder()) {
+                                      std::string programFolder = dataFolder(),
+                                      remote::RemoteMode* remoteMode = nullptr) {
     hardware_ = std::make_unique<CHardwareConfiguration>(std::make_unique<FixedLocal>(cores), nullptr, std::move(name));
     pages_ = std::make_unique<PagesHardwareFacade>(*hardware_);
     frmMain::Services services;
@@ -82,6 +85,7 @@ class MainWindowTest : public ::testing::Test {
     services.programFolder = programFolder;
     services.supports64BitRegisters = [has64] { return has64; };
     services.isWin64 = [win64] { return win64; };
+    services.remote = remoteMode;
     auto window = std::make_unique<frmMain>(services);
     window->Form_Load();
     return window;
@@ -439,6 +443,24 @@ TEST_F(MainWindowTest, TestsMenuHoldsEveryKindWithItsTests) {
   EXPECT_EQ(window->pageHost().mlngPageID(), 202);
   EXPECT_TRUE(window->pageHost().mbPageReady());
   EXPECT_TRUE(ui_.messageBoxes().empty());
+}
+
+// With remote mode the batch windows get its batch link and their test windows its test link;
+// without it both stay local.
+TEST_F(MainWindowTest, BatchWindowsFollowRemoteModeWhenThereIsOne) {
+  {
+    auto window = makeWindow();
+    const frmBatchFile::Services& batch = window->testsMenuCommands().batchServices();
+    EXPECT_EQ(batch.remote, nullptr);
+    EXPECT_EQ(batch.runOptions.window.remote, nullptr);
+  }
+  remote::RemoteMode mode;
+  auto window = makeWindow(4, true, true, [] { return std::optional<std::string>("bench-pc-07"); }, dataFolder(), &mode);
+  const frmBatchFile::Services& batch = window->testsMenuCommands().batchServices();
+  ASSERT_NE(batch.remote, nullptr);
+  EXPECT_FALSE(batch.remote->connected());   // not started: batches run here
+  EXPECT_NE(batch.remote->newTestRequest(), nullptr);
+  EXPECT_EQ(batch.runOptions.window.remote, static_cast<IRemoteTestLink*>(&mode));
 }
 
 class RecordingClipboard : public IClipboard {

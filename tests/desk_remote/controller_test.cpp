@@ -8,6 +8,8 @@
 #include "desk/remote/cremote.h"
 #include "desk/remote/messages.h"
 #include "desk/remote/remote_mode.h"
+#include "desk/remote/remote_mode_batch_link.h"
+#include "desk/testrun/launch/test_builder.h"
 #include "platform/fakes/recording_ui.h"
 #include "runtime/clock.h"
 #include "runtime/error.h"
@@ -159,6 +161,76 @@ TEST_F(Controller, SilenceLateAndUnaskedAnswers) {
     }
   };
   EXPECT_EQ(mode.RequestComponentXml(2), std::optional<std::string>("<processor/>"));
+}
+
+// The batch window's route: one processor test for two passes goes out as a single batch
+// request carrying the passes, the log options as the wire's truth values and both records.
+TEST_F(Controller, BatchGoesOutAsOneBatchRequest) {
+  RemoteModeBatchLink link(mode);
+  EXPECT_FALSE(link.connected());
+  ASSERT_TRUE(connect());
+  EXPECT_TRUE(link.connected());
+  script = [&](const FaultPeer::Frame& f) {
+    if (f.first == kMsgBatchTestRequest) peer.send(kMsgBatchTestResponse, le({0}));
+  };
+  const std::vector<uint8_t> mask{1, 1, 0};
+  struct {
+    BatchRequestSettings settings;
+    std::vector<uint8_t> options;   // what precedes the records on the wire
+  } cases[] = {
+      {{2, true, "/var/tmp/batch.log", true}, le({2, -1}) + str("/var/tmp/batch.log") + le({-1})},
+      {{2, true, "/var/tmp/batch.log", false}, le({2, -1}) + str("/var/tmp/batch.log") + le({0})},
+      {{2, false, "", false}, le({2, 0}) + str("") + le({0})},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<ITestBuilder> request = link.newTestRequest();
+    ASSERT_NE(request, nullptr);
+    CTestRequestMsg expected;
+    for (int32_t pass = 0; pass < 2; ++pass) {
+      request->AddCPUTest(pass, 1, 100000, 2, mask);
+      expected.AddCPUTest(pass, 1, 100000, 2, mask);
+    }
+    expected.Build();
+    const std::vector<uint8_t> records = expected.Msg()->Payload();
+    // Two records, the first a processor one.
+    ASSERT_GE(records.size(), 8u);
+    EXPECT_EQ(std::vector<uint8_t>(records.begin(), records.begin() + 8), le({2, kRecordCpu}));
+
+    const std::size_t before = peer.bodiesOf(kMsgBatchTestRequest).size();
+    EXPECT_TRUE(link.sendBatch(c.settings, *request)) << c.settings.FileName;
+    const auto bodies = peer.bodiesOf(kMsgBatchTestRequest);
+    ASSERT_EQ(bodies.size(), before + 1);
+    EXPECT_EQ(bodies.back(), c.options + records) << c.settings.Rewrite;
+  }
+
+  // No answer within its time: the send is reported as failed.
+  script = nullptr;
+  std::unique_ptr<ITestBuilder> request = link.newTestRequest();
+  request->AddKeyboardTest();
+  EXPECT_FALSE(link.sendBatch({1, false, "", false}, *request));
+
+  // A builder that is not the link's own request is never sent.
+  struct Foreign : ITestBuilder {
+    void AddCPUTest(int32_t, int32_t, int32_t, int32_t, const std::vector<uint8_t>&) override {}
+    void AddMemoryTest(int32_t, int32_t, int32_t) override {}
+    void AddHDDTest(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+    void AddCDTest(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+    void AddFDDTest(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+    void AddVideoFileTest(int32_t) override {}
+    void AddVideoMemoryTest(int32_t, int32_t, int32_t, const std::vector<int32_t>&, int32_t) override {}
+    void AddMonitorTest(int32_t, int32_t, int32_t) override {}
+    void AddNETCARDSTest(int32_t, int32_t, int32_t, const std::string&, const std::string&, const std::string&,
+                         const std::string&) override {}
+    void AddSoundTest(int32_t, int32_t) override {}
+    void AddKeyboardTest() override {}
+    void AddMouseTest(int32_t) override {}
+    void AddSerialTest(int32_t, int32_t) override {}
+    void AddUSBTest(int32_t) override {}
+  } foreign;
+  const std::size_t sent = peer.bodiesOf(kMsgBatchTestRequest).size();
+  EXPECT_FALSE(link.sendBatch({1, false, "", false}, foreign));
+  pumpUntil([] { return false; }, 100);
+  EXPECT_EQ(peer.bodiesOf(kMsgBatchTestRequest).size(), sent);
 }
 
 TEST_F(Controller, HostileCountsAndMasksAreClamped) {

@@ -77,6 +77,8 @@ class TestsMenuCommands {
   void openBatchWindow(const std::string& path);
   // Batch windows opened from the menu that are still open.
   std::vector<QPointer<frmBatchFile>> batchWindows() const;
+  // What every batch window opened from here is given.
+  const frmBatchFile::Services& batchServices() const { return services_.batch; }
 
  private:
   // Pushes the page and waits, without spinning, until it is filled in (at most 10 seconds on
