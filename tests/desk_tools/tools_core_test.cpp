@@ -71,6 +71,29 @@ TEST(CleanupLists, LongListsAreCutAtTheSameWholeItem) {
   EXPECT_EQ(removed[1], nul("1|3||"));
 }
 
+// The tested computer writes its lists with the writer; the parser here must read back the
+// same items, markup characters in names and paths included.
+TEST(CleanupListParser, ReadsBackWhatTheWriterWrote) {
+  using platform::joinItemList;
+  const std::vector<std::string> names = {"A & B <beta>", "Two"}, uninstall = {"apt remove a", "apt remove two"},
+                                 keys = {"a", "two"};
+  CCleanUPToolsXMLParse parser;
+  parser.XMLstr(ProgramsListXml(joinItemList(names), joinItemList(uninstall), joinItemList({"a"})));
+  parser.ARParseXML();
+  EXPECT_EQ(parser.strName(), joinItemList({names[0]})) << "cut to the shortest list";
+  parser.XMLstr(ProgramsListXml(joinItemList(names), joinItemList(uninstall), joinItemList(keys)));
+  parser.ARParseXML();
+  EXPECT_EQ(parser.strName(), joinItemList(names));
+  EXPECT_EQ(parser.strPath(), joinItemList(uninstall));
+  EXPECT_EQ(parser.strRegID(), joinItemList(keys));
+  const std::vector<std::string> paths = {"/home/u/.local/share/applications/x&y.desktop"}, targets = {"/opt/<gone>"};
+  parser.SmXMLstr(ShortcutsListXml(joinItemList(paths), joinItemList(targets)));
+  parser.SMParseXML();
+  EXPECT_EQ(parser.strSmName(), joinItemList(paths));
+  EXPECT_EQ(parser.strSmTarget(), joinItemList(targets));
+  EXPECT_EQ(ShortcutsListXml(joinItemList({}), joinItemList({})), "<SHORTCUTS></SHORTCUTS>");
+}
+
 TEST(CleanupListParser, EntriesGiveOneItemToEachList) {
   CCleanUPToolsXMLParse parser;
   parser.XMLstr("<LIST><P><TITLE>A</TITLE><ADDRESS>U1</ADDRESS><REGKEY>K1</REGKEY></P>\n"
