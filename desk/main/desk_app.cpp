@@ -86,12 +86,17 @@ void DeskApplication::createWindows() {
   SystemTools::Services tools;
   tools.settings = options_.settings;
   tools.programFolder = options_.programFolder;
-  // Until the summary-report window is plugged in, the wizard's report page shows the report
-  // page of the main window.
-  tools.links.showSnapshotReport = [this](QWidget*) { frmMain_->pageHost().PushPage(4); };
+  tools.links.showSnapshotReport = [this](QWidget* owner) {
+    frmSnapShot report(frmMain_->SnapshotWindowServices(), owner);
+    execModal(report);
+  };
   tools.links.showBatchWindow = [this](QWidget*, const std::string& batchFile) {
     frmMain_->testsMenuCommands().openBatchWindow(batchFile);
   };
+  if (remoteMode_) {
+    toolsRemote_ = std::make_unique<ToolsRemoteLink>(*remoteMode_);
+    tools.links.remote = toolsRemote_.get();
+  }
   tools_ = std::make_unique<SystemTools>(std::move(tools));
   services.runTool = [this](MainCommand command) { return tools_->run(command, frmMain_.get()); };
   services.openNetcardOptions = [this] { tools_->showNetcardOptions(frmMain_.get()); };

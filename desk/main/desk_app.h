@@ -8,6 +8,7 @@
 #include "desk/main/hardware_configuration.h"
 #include "desk/main/startup.h"
 #include "desk/main/tool_launchers.h"
+#include "desk/main/tools_remote_link.h"
 #include "desk/pages/hardware_description.h"
 #include "desk/remote/remote_mode.h"
 #include "desk/tools/system_tools.h"
@@ -57,6 +58,7 @@ class DeskApplication final : public IStartupSteps {
   std::unique_ptr<CHardwareConfiguration> hardware_;
   std::unique_ptr<PagesHardwareFacade> pagesHardware_;
   std::unique_ptr<remote::RemoteMode> remoteMode_;
+  std::unique_ptr<ToolsRemoteLink> toolsRemote_;   // the tools' view of remoteMode_
   HalvexDiscDescription description_;
   ProcessStarter starter_;
   std::unique_ptr<frmMain> frmMain_;

@@ -1,5 +1,7 @@
 #include "desk/tools/cleanup_list_parser.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "platform/item_list.h"
@@ -30,7 +32,46 @@ std::vector<std::string> parseEntries(const std::string& text, const std::vector
   return out;
 }
 
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// <root><entry><name>item</name>...</entry>...</root>, one entry per item of every list.
+std::string writeEntries(const std::string& root, const std::string& entry, const std::vector<std::string>& names,
+                         const std::vector<std::string>& itemLists) {
+  std::vector<std::vector<std::string>> lists;
+  size_t count = SIZE_MAX;
+  for (const std::string& list : itemLists) {
+    lists.push_back(platform::splitItemList(list));
+    count = std::min(count, lists.back().size());
+  }
+  std::string out = "<" + root + ">";
+  for (size_t n = 0; n < count; ++n) {
+    out += "<" + entry + ">";
+    for (size_t i = 0; i < names.size(); ++i) out += "<" + names[i] + ">" + escaped(lists[i][n]) + "</" + names[i] + ">";
+    out += "</" + entry + ">";
+  }
+  return out + "</" + root + ">";
+}
+
 }  // namespace
+
+std::string ProgramsListXml(const std::string& names, const std::string& uninstall, const std::string& keys) {
+  return writeEntries("PROGRAMS", "P", {"TITLE", "ADDRESS", "REGKEY"}, {names, uninstall, keys});
+}
+
+std::string ShortcutsListXml(const std::string& paths, const std::string& targets) {
+  return writeEntries("SHORTCUTS", "S", {"NAME", "TARGET"}, {paths, targets});
+}
 
 void CCleanUPToolsXMLParse::ARParseXML() {
   const auto lists = parseEntries(programsXml_, {"TITLE", "ADDRESS", "REGKEY"});

@@ -1,9 +1,15 @@
 #pragma once
-// Turns the tested computer's clean-up answers (XML) into item lists, the form in which
-// HVXUtils delivers the local lists.
+// The tested computer's clean-up answers: written there from HVXUtils' item lists, and turned
+// back into item lists here.
 #include <string>
 
 namespace hvx::desk {
+
+// The answer to a programs request: one P entry of TITLE, ADDRESS and REGKEY per item of the
+// three item lists (cut to the shortest).
+std::string ProgramsListXml(const std::string& names, const std::string& uninstall, const std::string& keys);
+// The answer to a shortcuts request: one S entry of NAME (the shortcut's path) and TARGET.
+std::string ShortcutsListXml(const std::string& paths, const std::string& targets);
 
 class CCleanUPToolsXMLParse {
  public:

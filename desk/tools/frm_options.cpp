@@ -14,7 +14,7 @@
 #include "desk/main/bas_tools_qt.h"
 #include "desk/main/global_settings.h"
 #include "desk/tools/product.h"
-#include "desk/tools/snap_fields.h"
+#include "desk/pages/snapshot/snapshot_settings.h"
 #include "runtime/text.h"
 
 namespace hvx::desk {
@@ -194,14 +194,14 @@ void frmOptions::LoadOptionsInControls() {
 
 void frmOptions::LoadSnapshotSettingsInControls() {
   const GlobalSettingsRecord& g = GlobalSettings();
-  const std::vector<std::string> owner = splitSnapField(g.SnapOwner, kSnapOwnerFields);
+  const std::vector<std::string> owner = splitSnapLeadingFields(g.SnapOwner, kSnapOwnerFields);
   for (size_t i = 0; i < owner.size(); ++i) txtOwner_[i]->setText(q(owner[i]));
-  if (owner.size() < static_cast<size_t>(kSnapOwnerFields)) return;
-  const std::vector<std::string> ratings = splitSnapField(g.SnapRating, kSnapRatingFields);
+  if (owner.size() < kSnapOwnerFields) return;
+  const std::vector<std::string> ratings = splitSnapLeadingFields(g.SnapRating, kSnapRatingFields);
   for (size_t i = 0; i < ratings.size(); ++i) txtRatings_[i]->setText(ratings[i].empty() ? QStringLiteral("0") : q(ratings[i]));
-  if (ratings.size() < static_cast<size_t>(kSnapRatingFields)) return;
+  if (ratings.size() < kSnapRatingFields) return;
   const std::vector<bool> flags = splitSnapContent(g.SnapContent);
-  for (int i = 0; i < kSnapContentFlags; ++i) chkSnapshot_[i]->setChecked(flags[i]);
+  for (size_t i = 0; i < kSnapContentFlags; ++i) chkSnapshot_[i]->setChecked(flags[i]);
 }
 
 void frmOptions::SaveOptions() {
@@ -226,9 +226,9 @@ void frmOptions::SaveOptions() {
   for (QLineEdit* box : txtOwner_) owner.push_back(s(box->text()));
   for (QLineEdit* box : txtRatings_) ratings.push_back(s(box->text()));
   for (QCheckBox* box : chkSnapshot_) flags.push_back(box->isChecked());
-  g.SnapOwner = joinSnapField(owner);
+  g.SnapOwner = joinSnapOwner(owner);
   settings_.SaveSetting("Settings", "SnapOwner", g.SnapOwner);
-  g.SnapRating = joinSnapField(ratings);
+  g.SnapRating = joinSnapRating(ratings);
   settings_.SaveSetting("Settings", "SnapRating", g.SnapRating);
   g.SnapContent = joinSnapContent(flags);
   settings_.SaveSetting("Settings", "SnapContent", g.SnapContent);

@@ -7,6 +7,7 @@
 
 #include "desk/remote/cmsg.h"
 #include "desk/remote/messages.h"
+#include "outside/remote_client/cleanup_answers.h"
 #include "outside/remote_client/request_reader.h"
 #include "desk/main/hardware_configuration.h"
 #include "desk/pages/hardware_description.h"
@@ -267,28 +268,29 @@ void ClientSession::answerNetcards() {
 void ClientSession::answerCleanup(const std::vector<uint8_t>& payload) {
   // A list request is one int32 (1 programs, 5 shortcuts, 7 delete all); anything longer is a
   // single deletion, a string starting with "2" or "6".
+  desk::HvxUtilsLibrary library;
   CMsg in;
   in.SetPayload(payload);
+  CMsg m;
   if (payload.size() == 4) {
     const int32_t code = in.DeserializeLong();
     out_ << "<- 31 clean-up request " << code << std::endl;
-    CMsg m;
     if (code == 1 || code == 5) {
-      // The clean-up library of this computer is not part of this build: the lists are empty.
-      m.SerializeString(code == 1 ? "<PROGRAMS/>" : "<SHORTCUTS/>");
-      send(k::kMsgCleanupToolsResponse, packed(m), "clean-up list (empty)");
-    } else {
-      m.SerializeLong(0);
-      send(k::kMsgCleanupToolsResponse, packed(m), "nothing deleted");
+      m.SerializeString(CleanupListAnswer(library, code));
+      send(k::kMsgCleanupToolsResponse, packed(m), "clean-up list");
+      return;
     }
+    const int32_t deleted = code == 7 ? CleanupDeleteAllAnswer(library) : 0;
+    m.SerializeLong(deleted);
+    send(k::kMsgCleanupToolsResponse, packed(m), deleted ? "deleted" : "nothing deleted");
     return;
   }
   const std::string request = in.DeserializeString();
   out_ << "<- 31 clean-up deletion " << request.substr(0, 1) << std::endl;
-  // Nothing is deleted on behalf of a controller without the local clean-up rules.
-  CMsg m;
-  m.SerializeLong(0);
-  send(k::kMsgCleanupToolsResponse, packed(m), "nothing deleted");
+  const int32_t code = request.empty() ? 0 : request[0] - '0';
+  const int32_t deleted = request.empty() ? 0 : CleanupDeleteAnswer(library, code, request.substr(1));
+  m.SerializeLong(deleted);
+  send(k::kMsgCleanupToolsResponse, packed(m), deleted ? "deleted" : "nothing deleted");
 }
 
 void ClientSession::queueTests(int32_t type, const std::vector<uint8_t>& payload) {

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QSysInfo>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -100,6 +101,23 @@ TEST(Program, PageFourShowsTheReportOfThisMachineAndSavesItAsAStandAlonePage) {
   EXPECT_NE(testsupport::ReadFile(hddXmlPath()).find("<HARDDISKS"), std::string::npos);
   EXPECT_EQ(hddXmlPath().rfind(std::getenv("HVX_DATA_DIR"), 0), 0u);
   snapshot.close();
+
+  // The wizard's report page opens the same window, modal over the page that asked.
+  bool ownedByWindow = false, built = false;
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* report = qobject_cast<frmSnapShot*>(QApplication::activeModalWidget());
+    if (!report) return;
+    poll.stop();
+    ownedByWindow = report->parentWidget() == window;
+    built = waitFor([&] { return report->builds() == 1; });
+    report->reject();
+  });
+  poll.start();
+  desk.systemTools().services().links.showSnapshotReport(window);
+  EXPECT_TRUE(ownedByWindow);
+  EXPECT_TRUE(built);
   window->close();
   NativeLibrary::clearOverrides();
 }

@@ -44,6 +44,25 @@ TEST(SnapSettings, SplitTakesTheFirstCharacterAsSeparatorAndNeedsOneMorePerField
   for (const SplitCase& c : cases) EXPECT_EQ(splitSnapFields(c.stored, c.count), c.fields) << c.what;
 }
 
+// What the Options dialog shows from a stored list: every complete field up front, even when
+// the list is too short for the report.
+TEST(SnapSettings, LeadingFieldsStopAtTheFirstUnclosedField) {
+  struct Case {
+    const char* what;
+    std::string stored;
+    size_t count;
+    std::vector<std::string> fields;
+  };
+  const std::vector<Case> cases = {
+      {"short list keeps what it has", "abc" + D + "def" + D, 13, {"bc", "def"}},
+      {"an unclosed field is not read", D + "a" + D + "b", 13, {"a"}},
+      {"empty text", "", 13, {}},
+      {"at most count fields", dots(20), 13, std::vector<std::string>(13, "")},
+      {"ratings shorter than twenty", D + "500" + D + "600" + D, 20, {"500", "600"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(splitSnapLeadingFields(c.stored, c.count), c.fields) << c.what;
+}
+
 TEST(SnapSettings, OwnerNeedsFourteenSeparatorsAndRatingReadsEmptyAsZero) {
   EXPECT_FALSE(splitSnapOwner(dots(13)));
   ASSERT_TRUE(splitSnapOwner(dots(14)));

@@ -16,11 +16,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "desk/main/desk_app.h"
 #include "desk/main/session_log.h"
 #include "desk/main/settings_store.h"
+#include "desk/main/tools_remote_link.h"
 #include "desk/pages/page_document.h"
 #include "desk/remote/main_window_remote.h"
 #include "desk/remote/remote_mode.h"
@@ -55,9 +57,10 @@ uint16_t freePort() {
 // The tested computer: the real program with a system tree of its own.
 class TestedComputer {
  public:
-  explicit TestedComputer(const std::string& sysroot) {
+  explicit TestedComputer(const std::string& sysroot, const std::map<QString, QString>& extraEnv = {}) {
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert("HVX_SYSROOT", QString::fromStdString(sysroot));
+    for (const auto& [name, value] : extraEnv) e.insert(name, value);
     process_.setProcessEnvironment(e);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(&process_, &QProcess::readyRead, [this] { output_ += process_.readAll().toStdString(); });
@@ -303,6 +306,60 @@ TEST_F(RemotePrograms, ServerModeWaitsForTheTestedComputer) {
   EXPECT_TRUE(tested.saw("<- 21 close connection"));
   window_->close();
   EXPECT_EQ(remote().RemoteRunStatus(), 0) << "closing the window stops remote mode";
+}
+
+// The clean-up tools' link in client mode: the tested computer lists its user's invalid
+// shortcuts and deletes one only inside the user's own applications folder; installed programs
+// are never removed. Its XDG folders are temporary ones of this test.
+TEST_F(RemotePrograms, CleanupToolsLinkListsAndDeletesOnTheTestedComputer) {
+  const fs::path home = fs::path(folder_.path()) / "home";
+  const fs::path userApps = home / "data" / "applications";
+  const fs::path systemApps = fs::path(folder_.path()) / "system" / "applications";
+  fs::create_directories(userApps);
+  fs::create_directories(systemApps);
+  const std::string invalid = "[Desktop Entry]\nType=Application\nName=Gone\nExec=/nonexistent/halvex-gone\n";
+  std::ofstream(userApps / "gone.desktop") << invalid;
+  std::ofstream(systemApps / "shared.desktop") << invalid;
+  const uint16_t port = freePort();
+  TestedComputer tested(sysroot_.string(), {{"HOME", QString::fromStdString(home.string())},
+                                            {"XDG_DATA_HOME", QString::fromStdString((home / "data").string())},
+                                            {"XDG_DATA_DIRS", QString::fromStdString(systemApps.parent_path().string())}});
+  ASSERT_TRUE(tested.start({"--listen", QString::number(port)}));
+  ASSERT_TRUE(tested.saw("listening on 127.0.0.1")) << tested.output();
+
+  ToolsRemoteLink link(*mode_);
+  link.SocketRunMode(kClientMode);
+  link.ServerAddress("127.0.0.1");
+  link.ServerPort(port);
+  EXPECT_EQ(link.ServerAddress(), "127.0.0.1");
+  EXPECT_EQ(link.ServerPort(), port);
+  hooks().mnuRemoteStart_Click();
+  ASSERT_EQ(link.ConnectionStatus(), kConnected) << tested.output();
+
+  std::string xml;
+  int32_t deleted = -1;
+  ASSERT_TRUE(link.CleanupRequest(5, "", xml, deleted)) << tested.output();
+  EXPECT_NE(xml.find("<NAME>" + (userApps / "gone.desktop").string() + "</NAME>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<TARGET>/nonexistent/halvex-gone</TARGET>"), std::string::npos) << xml;
+
+  struct Deletion {
+    uint8_t code;
+    fs::path path;
+    bool deleted;
+  };
+  const Deletion deletions[] = {
+      {6, systemApps / "shared.desktop", false},   // not the user's own folder
+      {2, systemApps / "shared.desktop", false},   // programs are never removed from here
+      {6, userApps / "gone.desktop", true},
+  };
+  for (const Deletion& d : deletions) {
+    deleted = -1;
+    ASSERT_TRUE(link.CleanupRequest(d.code, d.path.string(), xml, deleted)) << tested.output();
+    EXPECT_EQ(deleted != 0, d.deleted) << int(d.code) << " " << d.path;
+    EXPECT_EQ(fs::exists(d.path), !d.deleted) << d.path;
+  }
+  EXPECT_TRUE(fs::exists(systemApps / "shared.desktop"));
+  EXPECT_TRUE(tested.saw("<- 31 clean-up deletion 6"));
 }
 
 }  // namespace

@@ -9,12 +9,12 @@
 #include "desk/main/global_settings.h"
 #include "desk/main/settings_store.h"
 #include "desk/tools/frm_options.h"
-#include "desk/tools/snap_fields.h"
+#include "desk/pages/snapshot/snapshot_settings.h"
 
 namespace hvx::desk {
 namespace {
 
-const std::string D = kSnapSeparator;
+const std::string D(kSnapSeparator);
 
 std::vector<std::string> texts(frmOptions& d, QLineEdit* (frmOptions::*box)(int) const, int count) {
   std::vector<std::string> out;
@@ -49,12 +49,12 @@ TEST(Options, FirstStartShowsDefaultsAndApplyStoresAllKeys) {
   EXPECT_EQ(store.GetSetting("Settings", "UserEmail", "?"), "");
   EXPECT_EQ(store.GetSetting("Settings", "StartupWizard", "?"), "1");
   const std::string owner = store.GetSetting("Settings", "SnapOwner", "?");
-  EXPECT_EQ(owner, D + "Halvex" + kSnapSeparatorInField + "Ltd" + D + std::string() + [] {
+  EXPECT_EQ(owner, D + "Halvex.Ltd" + D + std::string() + [] {
     std::string s;
     for (int i = 0; i < 11; ++i) s += D;
     return s;
   }() + "Tech" + D);
-  EXPECT_EQ(splitSnapField(owner, 13).at(12), "Tech") << "a separator typed in a field does not shift the others";
+  EXPECT_EQ(splitSnapLeadingFields(owner, 13).at(12), "Tech") << "a separator typed in a field does not shift the others";
   EXPECT_EQ(store.GetSetting("Settings", "SnapContent", "?"), "10111111111111111111");
   EXPECT_EQ(GlobalSettings().SnapOwner, owner);
 
@@ -97,7 +97,7 @@ TEST(Options, OneTabAndShortStoredValues) {
   EXPECT_TRUE(dialog.chkSnapshot(0)->isChecked()) << "loading stopped at the missing separator";
   dialog.imgOK()->click();
   EXPECT_EQ(store.GetSetting("Settings", "SnapContent", "?"), std::string(20, '1')) << "hidden tabs are stored as loaded";
-  EXPECT_EQ(splitSnapField(store.GetSetting("Settings", "SnapOwner", ""), 13).size(), 13u);
+  EXPECT_EQ(splitSnapLeadingFields(store.GetSetting("Settings", "SnapOwner", ""), 13).size(), 13u);
 
   // The network boxes' way in: all tabs, opened on the second.
   frmOptions net(store);

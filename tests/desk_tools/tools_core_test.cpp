@@ -13,7 +13,6 @@
 #include "desk/tools/cleanup_list_parser.h"
 #include "desk/tools/cleanup_lists.h"
 #include "desk/tools/file_types.h"
-#include "desk/tools/snap_fields.h"
 #include "desk/tools/temp_file_search.h"
 #include "desk/tools/tip_file.h"
 #include "platform/item_list.h"
@@ -30,13 +29,6 @@ using hvx::testsupport::WriteFile;
 namespace hvx::desk {
 namespace {
 
-const std::string D = kSnapSeparator;   // "·"
-
-std::string repeat(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
 std::string fixture(const std::string& name) {
   return std::string(std::getenv("HVX_TEST_FIXTURES")) + "/desk_tools/" + name;
 }
@@ -45,52 +37,6 @@ std::string nul(const std::string& text) {   // "a|b||" -> "a\0b\0\0"
   for (char& c : out)
     if (c == '|') c = '\0';
   return out;
-}
-
-TEST(SnapFields, JoinTable) {
-  struct Row {
-    std::vector<std::string> fields;
-    std::string stored;
-  } rows[] = {
-      {std::vector<std::string>(13, ""), repeat(D, 14)},
-      {{" Ann ", "Halvex Ltd", ""}, D + "Ann" + D + "Halvex Ltd" + D + D},
-      // A separator typed in a field stays inside it; the fields after it keep their places.
-      {{"a" + D + "b", "c"}, D + "a" + kSnapSeparatorInField + "b" + D + "c" + D},
-      {{"  "}, D + D},
-  };
-  for (const Row& r : rows) EXPECT_EQ(joinSnapField(r.fields), r.stored);
-}
-
-TEST(SnapFields, SplitTable) {
-  struct Row {
-    std::string stored;
-    int count;
-    std::vector<std::string> fields;
-  } rows[] = {
-      {D + "Ann" + D + D + "x" + D, 3, {"Ann", "", "x"}},
-      {"abc" + D + "def" + D, 13, {"bc", "def"}},   // the first character opens, whatever it is
-      {D + "a" + D + "b", 13, {"a"}},               // an unclosed field is not read
-      {"", 13, {}},
-      {repeat(D, 20), 13, std::vector<std::string>(13, "")},   // the default reads as 13 empty fields
-      {"\xC2\xB7" "500" "\xC2\xB7" "600" "\xC2\xB7", 20, {"500", "600"}},
-  };
-  for (const Row& r : rows) EXPECT_EQ(splitSnapField(r.stored, r.count), r.fields) << r.stored;
-  // Round trip through the stored form, separators inside fields included.
-  const std::vector<std::string> fields = {"Ann", "", "a" + D + "b", "x"};
-  const auto back = splitSnapField(joinSnapField(fields), 4);
-  ASSERT_EQ(back.size(), 4u);
-  EXPECT_EQ(back[3], "x");
-  EXPECT_EQ(back[2], "a" + std::string(kSnapSeparatorInField) + "b");
-}
-
-TEST(SnapFields, ContentFlags) {
-  std::vector<bool> alternate;
-  for (int i = 0; i < 20; ++i) alternate.push_back(i % 2 == 0);
-  EXPECT_EQ(joinSnapContent(alternate), "10101010101010101010");
-  EXPECT_EQ(splitSnapContent("10101010101010101010"), alternate);
-  EXPECT_EQ(splitSnapContent(std::string(19, '0')), std::vector<bool>(20, true));
-  EXPECT_EQ(splitSnapContent(std::string(21, '0')), std::vector<bool>(20, true));
-  EXPECT_EQ(splitSnapContent("x0000000000000000001")[0], false) << "anything but 1 is off";
 }
 
 TEST(CleanupLists, ItemsAndShortcutNames) {
@@ -123,6 +69,29 @@ TEST(CleanupLists, LongListsAreCutAtTheSameWholeItem) {
   const auto removed = removeEntry({nul("A|B|C||"), nul("1|2|3||")}, 2);
   EXPECT_EQ(removed[0], nul("A|C||"));
   EXPECT_EQ(removed[1], nul("1|3||"));
+}
+
+// The tested computer writes its lists with the writer; the parser here must read back the
+// same items, markup characters in names and paths included.
+TEST(CleanupListParser, ReadsBackWhatTheWriterWrote) {
+  using platform::joinItemList;
+  const std::vector<std::string> names = {"A & B <beta>", "Two"}, uninstall = {"apt remove a", "apt remove two"},
+                                 keys = {"a", "two"};
+  CCleanUPToolsXMLParse parser;
+  parser.XMLstr(ProgramsListXml(joinItemList(names), joinItemList(uninstall), joinItemList({"a"})));
+  parser.ARParseXML();
+  EXPECT_EQ(parser.strName(), joinItemList({names[0]})) << "cut to the shortest list";
+  parser.XMLstr(ProgramsListXml(joinItemList(names), joinItemList(uninstall), joinItemList(keys)));
+  parser.ARParseXML();
+  EXPECT_EQ(parser.strName(), joinItemList(names));
+  EXPECT_EQ(parser.strPath(), joinItemList(uninstall));
+  EXPECT_EQ(parser.strRegID(), joinItemList(keys));
+  const std::vector<std::string> paths = {"/home/u/.local/share/applications/x&y.desktop"}, targets = {"/opt/<gone>"};
+  parser.SmXMLstr(ShortcutsListXml(joinItemList(paths), joinItemList(targets)));
+  parser.SMParseXML();
+  EXPECT_EQ(parser.strSmName(), joinItemList(paths));
+  EXPECT_EQ(parser.strSmTarget(), joinItemList(targets));
+  EXPECT_EQ(ShortcutsListXml(joinItemList({}), joinItemList({})), "<SHORTCUTS></SHORTCUTS>");
 }
 
 TEST(CleanupListParser, EntriesGiveOneItemToEachList) {

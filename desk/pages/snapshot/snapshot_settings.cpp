@@ -32,20 +32,26 @@ std::string joinFields(const std::vector<std::string>& fields, size_t count) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> splitSnapFields(std::string_view stored, size_t count) {
+std::vector<std::string> splitSnapLeadingFields(std::string_view stored, size_t count) {
   std::vector<std::string> fields;
-  if (stored.empty()) return count == 0 ? std::optional(fields) : std::nullopt;
+  if (stored.empty()) return fields;
   // The cursor stands on the opening separator, whatever character that is.
   size_t cursor = 0;
   size_t cursorLength = charLength(static_cast<unsigned char>(stored[0]));
   for (size_t i = 0; i < count; ++i) {
     const size_t from = cursor + cursorLength;
     const size_t next = stored.find(kSnapSeparator, from);
-    if (next == std::string_view::npos) return std::nullopt;
+    if (next == std::string_view::npos) break;
     fields.emplace_back(stored.substr(from, next - from));
     cursor = next;
     cursorLength = kSnapSeparator.size();
   }
+  return fields;
+}
+
+std::optional<std::vector<std::string>> splitSnapFields(std::string_view stored, size_t count) {
+  std::vector<std::string> fields = splitSnapLeadingFields(stored, count);
+  if (fields.size() < count) return std::nullopt;
   return fields;
 }
 

@@ -19,6 +19,10 @@ inline constexpr size_t kSnapOwnerFields = 13;
 inline constexpr size_t kSnapRatingFields = 20;
 inline constexpr size_t kSnapContentFlags = 20;
 
+// The complete fields at the start of a stored list, at most `count`: reading stops at the first
+// field without a closing separator. The Options dialog shows these even from a short list.
+std::vector<std::string> splitSnapLeadingFields(std::string_view stored, size_t count);
+
 // The first `count` fields of a stored list; nullopt when the list holds fewer separators than
 // that (the fields found so far are of no use to the report). Text after the last field needed
 // is ignored; fields are not trimmed.
