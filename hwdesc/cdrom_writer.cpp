@@ -3,6 +3,7 @@
 
 #include "hwdesc/block_devices.h"
 #include "hwdesc/class_writers.h"
+#include "hwdesc/drive_maps.h"
 #include "hwdesc/volume_identity.h"
 #include "platform/drive_map.h"
 
@@ -30,7 +31,7 @@ void writeMedium(xmlNode* item, const platform::Drive& drive, const Machine& mac
 }  // namespace
 
 void writeCdDvdDrives(const Description& description, int32_t index, const Machine& machine) {
-  const auto drives = platform::DriveMap::build(machine.root).ofType(platform::kDriveCdRom);
+  const auto drives = currentDriveMap(machine.root).ofType(platform::kDriveCdRom);
   if (drives.empty()) return;
   ItemClass cdroms(description, "CDROMS_DVDS", index);
   int32_t count = 0;

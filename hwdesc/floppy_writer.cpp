@@ -2,6 +2,7 @@
 // format of floppy drives.
 #include "hwdesc/block_devices.h"
 #include "hwdesc/class_writers.h"
+#include "hwdesc/drive_maps.h"
 #include "platform/drive_map.h"
 
 namespace hvx::hwdesc {
@@ -34,7 +35,7 @@ void writeFloppyGeometry(xmlNode* item, const platform::Drive& drive, DeviceProb
 }  // namespace
 
 void writeFloppyDrives(const Description& description, int32_t index, const Machine& machine) {
-  const auto drives = platform::DriveMap::build(machine.root).ofType(platform::kDriveRemovable);
+  const auto drives = currentDriveMap(machine.root).ofType(platform::kDriveRemovable);
   if (drives.empty()) return;
   ItemClass fdds(description, "FDDS", index);
   int32_t count = 0;

@@ -1,6 +1,7 @@
 // HARDDISKS: the physical disks with their primary partitions, then the fixed drives.
 #include "hwdesc/block_devices.h"
 #include "hwdesc/class_writers.h"
+#include "hwdesc/drive_maps.h"
 #include "hwdesc/gpt.h"
 #include "hwdesc/partition_table.h"
 #include "hwdesc/volume_identity.h"
@@ -105,7 +106,7 @@ void writePhysicalDrive(xmlNode* harddisks, int32_t number, const BlockDevice& d
 void writeLogicalDrives(xmlNode* harddisks, const Machine& machine) {
   xmlNode* logical = addElement(harddisks, "LOGICALDRIVES");
   uint64_t count = 0;
-  for (const platform::Drive& drive : platform::DriveMap::build(machine.root).ofType(platform::kDriveFixed)) {
+  for (const platform::Drive& drive : currentDriveMap(machine.root).ofType(platform::kDriveFixed)) {
     xmlNode* entry = addElement(logical, "LOGDRV");
     ++count;
     addText(entry, "NAME", std::string(1, drive.letter) + ":\\");

@@ -9,6 +9,7 @@
 
 #include "hwdesc/block_devices.h"
 #include "hwdesc/class_writers.h"
+#include "hwdesc/drive_maps.h"
 #include "hwdesc/memory_counters.h"
 #include "hwdesc/processor_identity.h"
 #include "hwdesc/processor_speed.h"
@@ -55,7 +56,7 @@ std::string dmi(const platform::SysRoot& root, const char* name) {
 std::string fixedDriveList(const Machine& machine) {
   std::string text;
   int count = 0;
-  for (const platform::Drive& drive : platform::DriveMap::build(machine.root).ofType(platform::kDriveFixed)) {
+  for (const platform::Drive& drive : currentDriveMap(machine.root).ofType(platform::kDriveFixed)) {
     const auto space = machine.devices.volumeSpace(drive.mountPoint);
     if (!space) continue;
     text += std::string(1, drive.letter) + ":=" + std::to_string(space->totalBytes / kMiB) + " MB , ";

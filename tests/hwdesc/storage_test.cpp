@@ -12,6 +12,7 @@
 #include "hwdesc/partition_table.h"
 #include "hwdesc/volume_identity.h"
 #include "platform/xml/xml_safe_parse.h"
+#include "tests/support/drive_tree.h"
 
 namespace hvx::hwdesc::testing {
 namespace {
@@ -244,6 +245,27 @@ TEST(CdDvdDrives, ADriveThatReportsNoDiscIgnoresAStaleMount) {
   const auto doc = describe(fixture.machine(), 4);
   EXPECT_EQ(childNames(at(xml::documentElement(doc.get()), "CDROM_DVD")),
             (std::vector<std::string>{"ID", "MANUFACTURER", "MODELNO"}));
+}
+
+// The drive map is kept between calls: a disc mounted or taken out between two descriptions
+// shows at the next one.
+TEST(KeptDriveMap, AMountBetweenTwoCallsIsSeen) {
+  testsupport::DriveTree tree;
+  testsupport::TempFolder disc("hvx-disc");
+  FixtureMachine fixture("vm");
+  const platform::SysRoot root(tree.rootPath());
+  FixtureProbe probe(root);
+  probe.spaces[disc.path()] = VolumeSpace{650u << 20, 0, 255};
+  const Machine machine{root, fixture.cpuid(), fixture.time(), probe};
+  const auto mediumOf = [&] {
+    const auto doc = describe(machine, 4);
+    return textAt(xml::documentElement(doc.get()), "CDROM_DVD/TOTALSPACE");
+  };
+  EXPECT_EQ(mediumOf(), "<absent>") << "no disc";
+  tree.insertDisc(disc.path());
+  EXPECT_EQ(mediumOf(), std::to_string(650u << 20)) << "the disc mounted since the last call";
+  tree.ejectDisc();
+  EXPECT_EQ(mediumOf(), "<absent>") << "the disc taken out again";
 }
 
 }  // namespace
