@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "desk/program_version.h"
 #include "desk/remote/cmsg.h"
 
 namespace hvx::desk::remote {
@@ -45,8 +46,8 @@ enum RemoteMsgType : int32_t {
   kMsgCoreResponse = 34,
 };
 
-// The program's version as the handshake compares it: 3.5.3.
-inline constexpr int32_t kControllerVersion = 0x30503;
+// The program's version as the handshake compares it.
+inline constexpr int32_t kControllerVersion = kVersionNumber;
 
 // ---- requests ----------------------------------------------------------------------------
 

@@ -5,13 +5,15 @@
 #include <QString>
 #include <string>
 
+#include "desk/program_version.h"
+
 class QLabel;
 class QWidget;
 
 namespace hvx::desk {
 
 struct ProductVersion {
-  int major = 3, minor = 5, revision = 3;
+  int major = kVersionMajor, minor = kVersionMinor, revision = kVersionRevision;
 };
 inline constexpr ProductVersion kProductVersion{};
 inline constexpr const char* kProductTitle = "Halvex Pro With Quorvane";

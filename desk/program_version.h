@@ -1,6 +1,6 @@
 #pragma once
-// The program's version: written into batch files, shown by the splash and About windows and
-// compared in the remote version handshake.
+// The program's version, the one place it is written: batch files carry it, the splash and
+// About windows show it and the remote version handshake compares it.
 #include <cstdint>
 #include <string>
 
@@ -14,5 +14,8 @@ inline constexpr int32_t kVersionRevision = 3;
 inline std::string ProgramVersionText() {
   return std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." + std::to_string(kVersionRevision);
 }
+
+// The version as the remote handshake sends it: 0x00MMmmrr.
+inline constexpr int32_t kVersionNumber = kVersionMajor << 16 | kVersionMinor << 8 | kVersionRevision;
 
 }  // namespace hvx::desk
