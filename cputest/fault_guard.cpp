@@ -1,21 +1,24 @@
 #include "cputest/fault_guard.h"
 
-#include <csetjmp>
 #include <csignal>
 #include <cstdint>
 #include <mutex>
 
 namespace hvx::cpu {
 
+constinit thread_local detail::Landing* detail::tLanding HVX_FAULT_GUARD_TLS = nullptr;
+constinit thread_local int detail::tScopeDepth HVX_FAULT_GUARD_TLS = 0;
+
 namespace {
+
+using detail::tLanding;
+using detail::tScopeDepth;
 
 struct FpuControl {
   uint16_t x87 = 0;
   uint32_t sse = 0;
 };
 
-thread_local sigjmp_buf* tLanding = nullptr;
-thread_local int tScopeDepth = 0;
 thread_local sigset_t tPreviousMask;
 // The caller's control words, saved when the outermost scope began: kernels keep them, so a
 // fault anywhere in the scope goes back to them.
@@ -29,8 +32,9 @@ struct sigaction g_previousFpe {}, g_previousIll {};
 
 void onProcessorFault(int signal, siginfo_t*, void*) {
   // The jump keeps the signal mask as it is: SA_NODEFER leaves the signal unblocked while
-  // the handler runs, so nothing needs restoring after it.
-  if (tLanding) siglongjmp(*tLanding, signal);
+  // the handler runs, so nothing needs restoring after it. The handler runs on the faulting
+  // thread's own stack, so the jump simply abandons the signal frame below the landing.
+  if (tLanding) __builtin_longjmp(*tLanding, 1);
   // A fault outside a guarded kernel (another thread): let the default action take it when
   // the instruction is retried.
   std::signal(signal, SIG_DFL);
@@ -83,30 +87,6 @@ FaultGuardScope::~FaultGuardScope() {
   }
 }
 
-namespace {
-
-// One check inside a scope: a jump target and nothing else.
-GuardOutcome runInScope(void (*kernel)(void*), void* context) {
-  sigjmp_buf landing;
-  sigjmp_buf* const outer = tLanding;
-  // No mask saved with the jump target: saving it is a system call per check.
-  if (sigsetjmp(landing, 0) == 0) {
-    tLanding = &landing;
-    kernel(context);
-    tLanding = outer;
-    return GuardOutcome::Completed;
-  }
-  tLanding = outer;
-  resetFpuControl(tScopeFpu);
-  return GuardOutcome::Faulted;
-}
-
-}  // namespace
-
-GuardOutcome runWithFaultBackstop(void (*kernel)(void*), void* context) {
-  if (tScopeDepth > 0) return runInScope(kernel, context);
-  const FaultGuardScope scope;   // a check run on its own
-  return runInScope(kernel, context);
-}
+void detail::recoverFromFault() { resetFpuControl(tScopeFpu); }
 
 }  // namespace hvx::cpu

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
+#include <vector>
 
 #include "cputest/fault_guard.h"
 #include "error_expectations.h"
@@ -87,6 +90,35 @@ TEST(CpuFaultBackstop, OneScopeCatchesEveryFaultOfItsChecks) {
   EXPECT_TRUE(sameAction(before.ill, after.ill));
   pthread_sigmask(SIG_SETMASK, nullptr, &maskAfter);
   for (int signal : {SIGFPE, SIGILL}) EXPECT_EQ(sigismember(&maskBefore, signal), sigismember(&maskAfter, signal));
+}
+
+// Each thread lands on its own check: faults on several threads at once, each inside its own
+// scope, end only the kernel of the thread that faulted.
+TEST(CpuFaultBackstop, ThreadsCatchTheirOwnFaultsAtTheSameTime) {
+  constexpr int kThreads = 4, kRounds = 200;
+  std::atomic<int> faulted{0}, completed{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const FaultGuardScope scope;
+      volatile uint32_t zero = 0;
+      for (int round = 0; round < kRounds; ++round) {
+        auto divide = [&] {
+          uint32_t dividend = 1, divisor = zero;
+          asm volatile("xorl %%edx, %%edx\n\tdivl %[d]" : "+a"(dividend) : [d] "r"(divisor) : "rdx", "cc");
+        };
+        auto invalid = [] { asm volatile("ud2"); };
+        const GuardOutcome outcome = (round + t) % 2 ? runGuarded(divide) : runGuarded(invalid);
+        if (outcome == GuardOutcome::Faulted) ++faulted;
+        int runs = 0;
+        auto fine = [&] { ++runs; };
+        if (runGuarded(fine) == GuardOutcome::Completed && runs == 1) ++completed;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(faulted.load(), kThreads * kRounds);
+  EXPECT_EQ(completed.load(), kThreads * kRounds);
 }
 
 TEST(CpuFaultBackstop, CompletedKernelsRunOnce) {
