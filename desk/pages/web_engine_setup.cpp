@@ -12,7 +12,7 @@ bool hasGpuRenderNode(const std::string& devRoot) {
   return false;
 }
 
-std::string webEngineFlags(const std::string& userFlags, bool gpu) {
+std::string webEngineFlags(const std::string& userFlags, bool gpu, bool sandboxed) {
   std::string flags = userFlags;
   auto given = [&](const std::string& name) {
     // A whole switch, with or without a value: "--disable-gpu" is not "--disable-gpu-compositing".
@@ -35,13 +35,28 @@ std::string webEngineFlags(const std::string& userFlags, bool gpu) {
     // Pages are drawn in software inside the browser process: no GPU process, no software GL.
     add("--disable-gpu");
   }
+  if (!sandboxed || given("--no-sandbox")) {
+    // With no sandbox to prepare, the pre-forked helper processes only cost memory: the renderer
+    // is started directly.
+    add("--no-zygote");
+  }
   return flags;
 }
 
 void configureWebEngine() {
   const char* user = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
-  const std::string flags = webEngineFlags(user ? user : "", hasGpuRenderNode());
+  const char* noSandbox = std::getenv("QTWEBENGINE_DISABLE_SANDBOX");
+  const bool sandboxed = !(noSandbox && *noSandbox && std::string(noSandbox) != "0");
+  const bool gpu = hasGpuRenderNode();
+  const std::string flags = webEngineFlags(user ? user : "", gpu, sandboxed);
   ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+  if (!gpu) {
+    // The view is drawn by the toolkit's software scene; X11 then never loads a GL library.
+    // Both go together: the scene graph falls back to GL unless told, and without GL on X11
+    // it has nothing to draw with.
+    ::setenv("QT_QUICK_BACKEND", "software", 0);
+    ::setenv("QT_XCB_GL_INTEGRATION", "none", 0);
+  }
 }
 
 }  // namespace hvx::desk

@@ -207,6 +207,9 @@ TEST(WebEngineSetup, OneRendererAndNoGpuProcessWithoutAGpu) {
   EXPECT_EQ(webEngineFlags("--renderer-process-limit=4 --disable-gpu", false), "--renderer-process-limit=4 --disable-gpu");
   EXPECT_EQ(webEngineFlags("--disable-gpu-compositing", false),
             "--disable-gpu-compositing --renderer-process-limit=1 --disable-gpu");
+  // The pre-forked helpers go only where there is no sandbox to set up.
+  EXPECT_EQ(webEngineFlags("", true, false), "--renderer-process-limit=1 --no-zygote");
+  EXPECT_EQ(webEngineFlags("--no-sandbox", true, true), "--no-sandbox --renderer-process-limit=1 --no-zygote");
   testsupport::TempFolder dev;
   EXPECT_FALSE(hasGpuRenderNode(dev.path()));
   testsupport::WriteFile(dev.path() + "/dri/card0", "");
