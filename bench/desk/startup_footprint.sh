@@ -1,23 +1,27 @@
 #!/bin/sh
-# HalvexDesk's start-up cost on the Computer page: CPU time (user + system) of the program and
-# every process it started, and their proportional memory (PSS), read from /proc once the page
-# has had time to show. Runs under a virtual display.
-#   bench/desk/startup_footprint.sh [program folder] [seconds to wait] [runs] [program]
-# The fourth argument measures another program the same way (a peer tool, for comparison).
+# HalvexDesk's start-up cost on the Computer page against a peer tool's on its first page, in
+# one run: CPU time (user + system) of each program and every process it started, and their
+# proportional memory (PSS), read from /proc once the page has had time to show. Runs of the
+# two programs are interleaved under a virtual display; medians and the ratio are printed.
+#   bench/desk/startup_footprint.sh [program folder] [seconds to wait] [runs] [peer program]
+# The peer is hardinfo when it is installed; "none" measures HalvexDesk alone.
 set -eu
 bin=${1:-build/bin}
 wait=${2:-12}
 runs=${3:-3}
-program=${4:-$bin/HalvexDesk}
-name=$(basename "$program")
+peer=${4:-$(command -v hardinfo || echo none)}
 ticks=$(getconf CLK_TCK)
+results=$(mktemp)
 
 tree() {   # the process and all its descendants
   echo "$1"
   for child in $(cat /proc/"$1"/task/*/children 2>/dev/null); do tree "$child"; done
 }
 
+# measure PROGRAM: one line "name cpu-seconds pss-MiB processes"
 measure() {
+  program=$1
+  name=$(basename "$program")
   data=$(mktemp -d)
   [ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
   HVX_DATA_DIR=$data XDG_CONFIG_HOME=$data ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0 \
@@ -25,23 +29,44 @@ measure() {
   runner=$!
   sleep "$wait"
   # The program among the processes this run started (never another user's copy of it).
-  desk=""
+  found=""
   for pid in $(tree "$runner"); do
-    [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = "$name" ] && desk=$pid
+    [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = "$(echo "$name" | cut -c1-15)" ] && found=$pid
   done
-  [ -n "$desk" ] || { echo "$name did not start"; wait "$runner" 2>/dev/null || true; rm -rf "$data"; return; }
-  pss=0; cpu=0; count=0
-  for pid in $(tree "$desk"); do
-    [ -r /proc/"$pid"/smaps_rollup ] || continue
-    kb=$(awk '/^Pss:/ {print $2}' /proc/"$pid"/smaps_rollup)
-    t=$(awk '{print $14 + $15}' /proc/"$pid"/stat)
-    pss=$((pss + kb)); cpu=$((cpu + t)); count=$((count + 1))
-  done
-  kill "$desk" 2>/dev/null || true   # xvfb-run ends with it
+  if [ -z "$found" ]; then
+    echo "$name did not start" >&2
+  else
+    pss=0; cpu=0; count=0
+    for pid in $(tree "$found"); do
+      [ -r /proc/"$pid"/smaps_rollup ] || continue
+      kb=$(awk '/^Pss:/ {print $2}' /proc/"$pid"/smaps_rollup)
+      t=$(awk '{print $14 + $15}' /proc/"$pid"/stat)
+      pss=$((pss + kb)); cpu=$((cpu + t)); count=$((count + 1))
+    done
+    kill "$found" 2>/dev/null || true   # xvfb-run ends with it
+    echo "$name $(echo "scale=2; $cpu / $ticks" | bc) $((pss / 1024)) $count" | tee -a "$results"
+  fi
   wait "$runner" 2>/dev/null || true
   rm -rf "$data"
-  echo "processes $count  cpu $(echo "scale=2; $cpu / $ticks" | bc) s  pss $((pss / 1024)) MiB"
 }
 
+echo "program cpu_s pss_MiB processes"
 i=0
-while [ $i -lt "$runs" ]; do measure; i=$((i + 1)); done
+while [ $i -lt "$runs" ]; do
+  measure "$bin/HalvexDesk"
+  [ "$peer" = none ] || measure "$peer"
+  i=$((i + 1))
+done
+median() {   # median of column $2 for program $1
+  awk -v n="$1" -v c="$2" '$1 == n {print $c}' "$results" | sort -n | awk '{v[NR] = $1} END {if (NR) print v[int((NR + 1) / 2)]}'
+}
+ours_cpu=$(median HalvexDesk 2); ours_pss=$(median HalvexDesk 3)
+echo "HalvexDesk median of $runs: cpu ${ours_cpu:-?} s, pss ${ours_pss:-?} MiB (goal: pss <= 120 MiB)"
+if [ "$peer" != none ]; then
+  p=$(basename "$peer" | cut -c1-15)
+  peer_cpu=$(median "$p" 2); peer_pss=$(median "$p" 3)
+  if [ -n "$ours_cpu" ] && [ -n "$peer_cpu" ]; then
+    echo "$p median: cpu $peer_cpu s, pss $peer_pss MiB; cpu HalvexDesk / $p = $(echo "scale=2; $ours_cpu / $peer_cpu" | bc)x (goal <= 2x)"
+  fi
+fi
+rm -f "$results"
