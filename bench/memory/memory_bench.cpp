@@ -22,6 +22,7 @@
 #include <dlfcn.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "memtest/halvex_mem.h"
@@ -182,6 +183,12 @@ void cmemory_engine(benchmark::State& state) {
 //   first_touch_malloc - separately allocated blocks, paged in by the first value written;
 //   first_touch_halvexmem - HVX_MEMAlloc, which commits the whole table before it returns.
 // Goal: the first touch costs at most a tenth of a full run.
+// Each measurement first waits, untimed, for memory freed by the one before to settle: a virtual
+// machine that reports free pages to its host (virtio-balloon free page reporting, about two
+// seconds after they are freed) has the host take them back, and a table built from them at
+// once would be cheaper than any table the tester builds after the machine has been idle.
+void SettleFreedMemory() { std::this_thread::sleep_for(std::chrono::seconds(4)); }
+
 void FullRunSeconds(const std::vector<std::byte*>& blocks, double& seconds) {
   const auto start = std::chrono::steady_clock::now();
   std::vector<unsigned char> expected(kBlockSize);
@@ -199,6 +206,7 @@ void FullRunSeconds(const std::vector<std::byte*>& blocks, double& seconds) {
 
 void first_touch_malloc(benchmark::State& state) {
   for (auto _ : state) {
+    SettleFreedMemory();
     std::vector<std::byte*> blocks(Blocks(state));
     for (auto& b : blocks) b = static_cast<std::byte*>(std::malloc(kBlockSize));
     const auto start = std::chrono::steady_clock::now();
@@ -214,6 +222,7 @@ void first_touch_malloc(benchmark::State& state) {
 
 void first_touch_halvexmem(benchmark::State& state) {
   for (auto _ : state) {
+    SettleFreedMemory();
     const int32_t count = Blocks(state);
     int32_t allocated = 0;
     const auto start = std::chrono::steady_clock::now();
