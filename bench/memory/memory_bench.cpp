@@ -5,7 +5,8 @@
 //   halvexmem       - HVX_MEMTest over each block, as the tester calls it;
 //   cmemory_engine  - the eight pattern tests through CTestMain and CMemory with all their
 //                     events, first with no window system, then with the Qt event loop pumped.
-//   first_touch_*  - what the first touch of the table costs against a full run over it.
+//   first_touch_*  - what the first touch of the table costs against a full run over it; each
+//                    measurement waits four seconds first (see SettleFreedMemory).
 // The other runs write the table once before timing, so page faults of first use are not counted.
 //
 // The machine's memory is shared with whatever else runs: compare the "_min" rows of a run
