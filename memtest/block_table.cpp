@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "memtest/parallel_commit.h"
+
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23   // Linux 5.14; older kernels answer EINVAL
 #endif
@@ -23,20 +25,8 @@ size_t pageSize() {
 // Kernels before 5.14 cannot populate on request: pages are then touched one by one.
 std::atomic<bool> populateUnsupported{false};
 
-}  // namespace
-
-void* SystemMemory::allocate(size_t bytes) { return std::malloc(bytes); }
-void SystemMemory::release(void* memory) { std::free(memory); }
-
-std::byte* SystemMemory::reserve(size_t bytes) {
-  void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (address == MAP_FAILED) return nullptr;
-  // Huge pages make committing and walking the blocks cheaper; a kernel without them ignores it.
-  madvise(address, bytes, MADV_HUGEPAGE);
-  return static_cast<std::byte*>(address);
-}
-
-bool SystemMemory::commit(std::byte* address, size_t bytes) {
+// Backs every page of [address, address + bytes) with memory; false when the system cannot.
+bool populate(std::byte* address, size_t bytes) {
   if (bytes == 0) return true;
   const auto begin = reinterpret_cast<uintptr_t>(address) & ~(pageSize() - 1);
   const auto end = reinterpret_cast<uintptr_t>(address) + bytes;
@@ -47,6 +37,31 @@ bool SystemMemory::commit(std::byte* address, size_t bytes) {
   }
   for (uintptr_t page = begin; page < end; page += pageSize()) *reinterpret_cast<volatile char*>(page) = 0;
   return true;
+}
+
+}  // namespace
+
+void* SystemMemory::allocate(size_t bytes) { return std::malloc(bytes); }
+void SystemMemory::release(void* memory) { std::free(memory); }
+
+std::byte* SystemMemory::reserve(size_t bytes) {
+  // A mapping one huge page larger, trimmed to start on a huge page, so that every whole huge
+  // page of the blocks can be one.
+  const size_t padded = bytes + kHugePageBytes;
+  void* mapped = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t aligned = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  if (aligned > start) munmap(mapped, aligned - start);
+  if (aligned + bytes < start + padded) munmap(reinterpret_cast<void*>(aligned + bytes), start + padded - aligned - bytes);
+  auto* address = reinterpret_cast<std::byte*>(aligned);
+  // Huge pages make committing and walking the blocks cheaper; a kernel without them ignores it.
+  madvise(address, bytes, MADV_HUGEPAGE);
+  return address;
+}
+
+bool SystemMemory::commit(std::byte* address, size_t bytes) {
+  return commitInParallel(address, bytes, threads_, kHugePageBytes, populate);
 }
 
 void SystemMemory::unreserve(std::byte* address, size_t bytes) { munmap(address, bytes); }

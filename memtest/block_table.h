@@ -25,15 +25,25 @@ class BlockAllocator {
   virtual size_t commitStep() const { return size_t{64} << 20; }
 };
 
-// Anonymous mappings with transparent huge pages advised, committed with MADV_POPULATE_WRITE
-// (or by touching every page on kernels without it); the entry list on the C heap.
+// Anonymous mappings aligned to huge pages with transparent huge pages advised, committed with
+// MADV_POPULATE_WRITE (or by touching every page on kernels without it) by `commitThreads`
+// threads at once; the entry list on the C heap.
 class SystemMemory final : public BlockAllocator {
  public:
+  static constexpr size_t kHugePageBytes = size_t{2} << 20;
+
+  explicit SystemMemory(size_t commitThreads = 1, size_t commitStep = size_t{64} << 20)
+      : threads_(commitThreads), step_(commitStep) {}
   void* allocate(size_t bytes) override;
   void release(void* memory) override;
   std::byte* reserve(size_t bytes) override;
   bool commit(std::byte* address, size_t bytes) override;
   void unreserve(std::byte* address, size_t bytes) override;
+  size_t commitStep() const override { return step_; }
+
+ private:
+  size_t threads_;
+  size_t step_;
 };
 
 // A table of equal blocks. It remembers how many entries it has and how large each block

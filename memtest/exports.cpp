@@ -5,11 +5,13 @@
 #include "memtest/halvex_mem.h"
 #include "memtest/mem_library.h"
 #include "memtest/memory_budget.h"
+#include "memtest/parallel_commit.h"
 
 namespace {
 
 hvx::mem::MemLibrary& library() {
-  static hvx::mem::SystemMemory memory;
+  // More than four threads committing at once were slower, not faster, on the machines measured.
+  static hvx::mem::SystemMemory memory(hvx::mem::commitThreadCount(hvx::platform::SysRoot::system(), 4));
   // Blocks stay inside what the system (and the process's control group) can really give,
   // read afresh at every allocation.
   static hvx::mem::MemLibrary instance(memory, []() -> std::optional<uint64_t> {

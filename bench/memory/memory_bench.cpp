@@ -5,7 +5,8 @@
 //   halvexmem       - HVX_MEMTest over each block, as the tester calls it;
 //   cmemory_engine  - the eight pattern tests through CTestMain and CMemory with all their
 //                     events, first with no window system, then with the Qt event loop pumped.
-//   first_touch_*  - what the first touch of the table costs against a full run over it.
+//   first_touch_*  - what the first touch of the table costs against a full run over it; each
+//                    measurement waits twenty seconds first (see SettleFreedMemory).
 // The other runs write the table once before timing, so page faults of first use are not counted.
 //
 // The machine's memory is shared with whatever else runs: compare the "_min" rows of a run
@@ -22,6 +23,7 @@
 #include <dlfcn.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "memtest/halvex_mem.h"
@@ -182,6 +184,13 @@ void cmemory_engine(benchmark::State& state) {
 //   first_touch_malloc - separately allocated blocks, paged in by the first value written;
 //   first_touch_halvexmem - HVX_MEMAlloc, which commits the whole table before it returns.
 // Goal: the first touch costs at most a tenth of a full run.
+// Each measurement first waits, untimed, for memory freed by the one before to settle: a virtual
+// machine that reports free pages to its host (virtio-balloon free page reporting) has the host
+// take them back, a share every two seconds, and a table built from them at once would be
+// cheaper than any table the tester builds after the machine has been idle. On the VM measured,
+// committing 1 GiB after a pause of 2, 5, 10, 20 and 30 s took 0.33, 0.78, 1.1, 1.3, 1.4 s.
+void SettleFreedMemory() { std::this_thread::sleep_for(std::chrono::seconds(20)); }
+
 void FullRunSeconds(const std::vector<std::byte*>& blocks, double& seconds) {
   const auto start = std::chrono::steady_clock::now();
   std::vector<unsigned char> expected(kBlockSize);
@@ -199,6 +208,7 @@ void FullRunSeconds(const std::vector<std::byte*>& blocks, double& seconds) {
 
 void first_touch_malloc(benchmark::State& state) {
   for (auto _ : state) {
+    SettleFreedMemory();
     std::vector<std::byte*> blocks(Blocks(state));
     for (auto& b : blocks) b = static_cast<std::byte*>(std::malloc(kBlockSize));
     const auto start = std::chrono::steady_clock::now();
@@ -214,6 +224,7 @@ void first_touch_malloc(benchmark::State& state) {
 
 void first_touch_halvexmem(benchmark::State& state) {
   for (auto _ : state) {
+    SettleFreedMemory();
     const int32_t count = Blocks(state);
     int32_t allocated = 0;
     const auto start = std::chrono::steady_clock::now();
