@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/sysroot.h"
+#include "platform/unique_fd.h"
 
 namespace hvx::platform {
 
@@ -44,12 +45,13 @@ class DriveMap {
 
 // The drive map kept from call to call and built again only when the drives may have changed:
 // when the mount table (/proc/self/mountinfo) or the list of block devices (/sys/block) differs
-// from the one the map was built from. On the live system a change of the mount table is
-// learned from the kernel (poll on mountinfo) without reading it. One thread at a time.
+// from the one the map was built from. Both are watched through descriptors kept open, so an
+// unchanged system costs a few system calls: on the live system a change of the mount table is
+// learned from the kernel (poll on mountinfo) without reading it; a fixture tree's table is
+// read again in place. One thread at a time.
 class DriveMapCache {
  public:
   explicit DriveMapCache(SysRoot root);
-  ~DriveMapCache();
   DriveMapCache(const DriveMapCache&) = delete;
   DriveMapCache& operator=(const DriveMapCache&) = delete;
 
@@ -61,11 +63,13 @@ class DriveMapCache {
 
  private:
   bool mountsChanged();
+  bool devicesChanged();
 
   SysRoot root_;
-  int mountsFd_ = -1;  // the live mount table, watched with poll
-  std::string mounts_;  // the mount table of a fixture tree, compared as text
-  std::vector<std::string> blockNames_;
+  UniqueFd mountsFd_{-1};  // live: watched with poll; a fixture tree's: read again in place
+  std::string mounts_;     // the mount table of a fixture tree, compared as text
+  UniqueFd blockFd_{-1};   // /sys/block, its names read again in place
+  std::string blockNames_;
   DriveMap map_;
   uint64_t generation_ = 0;
 };

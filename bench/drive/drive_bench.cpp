@@ -5,6 +5,8 @@
 // - sequential read-write: HXDT_DRVSequentialReadWrite (write, sync, read back, compare)
 //   against fio --rw=write then --rw=read with --direct=1 --ioengine=psync at the library's
 //   transfer size (4 MiB), and against dd with direct I/O copying random data (not /dev/zero).
+//   Each side writes a new file and removes it: fio's figure is its own write and read time
+//   (the write's closing fsync included) plus the removal of its file, timed here.
 //
 // Everything happens in a new scratch folder under $TMPDIR (else <build>/bench/drive-scratch),
 // removed at the end: a system tree whose drive C: is mounted on its "mount" folder, and the
@@ -166,11 +168,16 @@ void FioWriteThenRead(benchmark::State& state) {
   for (auto _ : state) {
     const auto wrote = run(fio(file, "write", {"--bs=4M", size, "--end_fsync=1"}));
     const auto read = wrote ? run(fio(file, "read", {"--bs=4M", size})) : std::nullopt;
+    // The library removes its test file within the call, and on a file system mounted with
+    // discard that takes tens of milliseconds: fio's side pays the same removal.
+    const auto removing = std::chrono::steady_clock::now();
     ::unlink(file.c_str());
+    const double removal = seconds(removing);
     const auto writeRate = wrote ? fioNumber(*wrote, "write", "bw_bytes") : std::nullopt;
     const auto readRate = read ? fioNumber(*read, "read", "bw_bytes") : std::nullopt;
     if (!writeRate || !readRate || *writeRate <= 0 || *readRate <= 0) return state.SkipWithError("fio did not run");
-    state.SetIterationTime(sizeBytes() / *writeRate + sizeBytes() / *readRate);
+    state.SetIterationTime(sizeBytes() / *writeRate + sizeBytes() / *readRate + removal);
+    state.counters["removal_ms"] = removal * 1e3;
   }
 }
 

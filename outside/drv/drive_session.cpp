@@ -26,6 +26,7 @@ DeviceReader& DriveSession::open(const platform::Drive& drive, const platform::S
 void DriveSession::release() { device_.reset(); }
 
 void DriveSession::endCall() {
+  io_.endCall();
   if (!keep_) device_.reset();
 }
 
