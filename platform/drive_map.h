@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -62,13 +64,23 @@ class DriveMapCache {
   uint64_t generation() const { return generation_; }
 
  private:
+  // A file or folder watched through a descriptor kept open.
+  struct Watched {
+    UniqueFd fd{-1};
+    uint64_t device = 0;  // what it was opened as, to notice a replacement in a fixture tree
+    uint64_t inode = 0;
+    // Opens it when it is not open or was replaced; `info` is its stat then. False when it
+    // cannot be opened.
+    bool lookUp(const SysRoot& root, const char* absolute, int flags, struct stat& info);
+  };
+
   bool mountsChanged();
   bool devicesChanged();
 
   SysRoot root_;
-  UniqueFd mountsFd_{-1};  // live: watched with poll; a fixture tree's: read again in place
-  std::string mounts_;     // the mount table of a fixture tree, compared as text
-  UniqueFd blockFd_{-1};   // /sys/block, its names read again in place
+  Watched mounts_;          // live: watched with poll; a fixture tree's: read again in place
+  std::string mountTable_;  // the mount table of a fixture tree, compared as text
+  Watched block_;           // /sys/block, its names read again in place
   std::string blockNames_;
   DriveMap map_;
   uint64_t generation_ = 0;

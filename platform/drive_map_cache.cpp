@@ -15,11 +15,10 @@ namespace {
 
 constexpr size_t kMountTableCap = 16 << 20;
 
-// The whole of a regular file read from its start through a kept descriptor; "" when it
-// cannot be read.
-std::string readFromStart(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return "";
+// The whole of a regular file read from its start through a kept descriptor, `info` its
+// fstat; "" when it cannot be read.
+std::string readFromStart(int fd, const struct stat& info) {
+  if (!S_ISREG(info.st_mode) || info.st_size < 0) return "";
   std::string content;
   // One byte more than the size: a read that comes back short has reached the end.
   size_t want = std::min(static_cast<size_t>(info.st_size), kMountTableCap) + 1;
@@ -63,35 +62,41 @@ std::string namesIn(int fd) {
 
 DriveMapCache::DriveMapCache(SysRoot root) : root_(std::move(root)) {}
 
+bool DriveMapCache::Watched::lookUp(const SysRoot& root, const char* absolute, int flags, struct stat& info) {
+  if (fd.get() >= 0) {
+    // The live system's files cannot be replaced; a fixture tree's may be, by another file or
+    // folder under the same name, which is then opened in its place.
+    if (root.isLive()) return true;
+    if (::stat(root.path(absolute).c_str(), &info) == 0 && info.st_dev == device && info.st_ino == inode) return true;
+  }
+  fd.reset(root.openInside(absolute, flags));
+  if (fd.get() >= 0 && ::fstat(fd.get(), &info) != 0) fd.reset();
+  device = fd.get() >= 0 ? info.st_dev : 0;
+  inode = fd.get() >= 0 ? info.st_ino : 0;
+  return fd.get() >= 0;
+}
+
 bool DriveMapCache::mountsChanged() {
   if (root_.isLive()) {
-    if (mountsFd_.get() < 0) {
+    if (mounts_.fd.get() < 0) {
       // Opened before the map is built: the kernel flags any change made from then on.
-      mountsFd_.reset(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+      mounts_.fd.reset(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
       return true;
     }
-    pollfd watch{mountsFd_.get(), POLLPRI, 0};
+    pollfd watch{mounts_.fd.get(), POLLPRI, 0};
     return ::poll(&watch, 1, 0) != 0 && (watch.revents & (POLLPRI | POLLERR | POLLNVAL)) != 0;
   }
-  // A fixture tree's table: read again through the kept descriptor, unless the file was
-  // replaced or removed meanwhile (its kept inode has no name left), then looked up afresh.
+  // A fixture tree's table is read again in place.
   struct stat info {};
-  if (mountsFd_.get() >= 0 && (::fstat(mountsFd_.get(), &info) != 0 || info.st_nlink == 0)) mountsFd_.reset();
-  if (mountsFd_.get() < 0) mountsFd_.reset(root_.openInside("/proc/self/mountinfo", O_RDONLY));
-  std::string mounts = mountsFd_.get() >= 0 ? readFromStart(mountsFd_.get()) : "";
-  if (generation_ != 0 && mounts == mounts_) return false;
-  mounts_ = std::move(mounts);
+  std::string mounts = mounts_.lookUp(root_, "/proc/self/mountinfo", O_RDONLY, info) ? readFromStart(mounts_.fd.get(), info) : "";
+  if (generation_ != 0 && mounts == mountTable_) return false;
+  mountTable_ = std::move(mounts);
   return true;
 }
 
 bool DriveMapCache::devicesChanged() {
-  if (blockFd_.get() < 0) blockFd_.reset(root_.openInside("/sys/block", O_RDONLY | O_DIRECTORY));
-  std::string names = blockFd_.get() >= 0 ? namesIn(blockFd_.get()) : "";
-  if (names.empty()) {
-    // An empty or unreadable folder may have been removed and made again: look it up afresh.
-    blockFd_.reset(root_.openInside("/sys/block", O_RDONLY | O_DIRECTORY));
-    if (blockFd_.get() >= 0) names = namesIn(blockFd_.get());
-  }
+  struct stat info {};
+  std::string names = block_.lookUp(root_, "/sys/block", O_RDONLY | O_DIRECTORY, info) ? namesIn(block_.fd.get()) : "";
   if (generation_ != 0 && names == blockNames_) return false;
   blockNames_ = std::move(names);
   return true;
@@ -101,7 +106,7 @@ const DriveMap& DriveMapCache::current() {
   // Both questions are asked every time, so that each keeps its state up to date.
   const bool mounts = mountsChanged();
   const bool devices = devicesChanged();
-  if (generation_ == 0 || mounts || devices || (mountsFd_.get() < 0 && root_.isLive())) {
+  if (generation_ == 0 || mounts || devices || (mounts_.fd.get() < 0 && root_.isLive())) {
     map_ = DriveMap::build(root_);
     ++generation_;
   }

@@ -148,6 +148,29 @@ void FioRandomRead(benchmark::State& state) {
   }
 }
 
+// The floor: direct 4 KiB reads at random places of the image from this process, one at a time,
+// with nothing around them; what a seek costs beyond this is the library's own.
+void DirectReadFloor(benchmark::State& state) {
+  const int fd = ::open(g_image.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+  if (fd < 0) return state.SkipWithError("cannot open the image for direct reads");
+  void* buffer = nullptr;
+  if (::posix_memalign(&buffer, 4096, 4096) != 0) {
+    ::close(fd);
+    return state.SkipWithError("no memory");
+  }
+  std::mt19937 random(54321);
+  std::uniform_int_distribution<int64_t> pick(0, (g_settings.imageMib << 8) - 1);  // 4 KiB blocks
+  bool failed = false;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < g_settings.seeks && !failed; ++i) failed = ::pread(fd, buffer, 4096, pick(random) * 4096) != 4096;
+    state.SetIterationTime(seconds(start));
+  }
+  std::free(buffer);
+  ::close(fd);
+  if (failed) state.SkipWithError("a direct read failed");
+}
+
 // ---------------------------------------------------------------- sequential read-write
 
 int64_t sizeBytes() { return g_settings.sizeMib << 20; }
@@ -204,6 +227,7 @@ struct Side {
 };
 constexpr Side kSides[] = {{"seek/library", LibrarySeek},
                            {"seek/fio_randread_4k_qd1", FioRandomRead},
+                           {"seek/pread_direct_4k", DirectReadFloor},
                            {"readwrite/library", LibrarySequential},
                            {"readwrite/fio_psync_4M", FioWriteThenRead},
                            {"readwrite/dd_direct_random_data", DdRandomDataWriteThenRead}};
@@ -359,6 +383,7 @@ int main(int argc, char** argv) {
   };
   const double librarySeek = medianOf("seek/library") / g_settings.seeks;
   const double fioSeek = medianOf("seek/fio_randread_4k_qd1") / g_settings.seeks;
+  const double floorSeek = medianOf("seek/pread_direct_4k") / g_settings.seeks;
   const double moved = 2.0 * static_cast<double>(sizeBytes());
   const auto rate = [&](const char* side) {
     const double time = medianOf(side);
@@ -372,6 +397,7 @@ int main(int argc, char** argv) {
     std::printf("seek: library %.1f us, fio randread 4k QD1 %.1f us; library / fio = %.2fx (goal <= 1.2x)\n",
                 librarySeek * 1e6, fioSeek * 1e6, librarySeek / fioSeek);
   }
+  if (floorSeek > 0) std::printf("seek floor: pread O_DIRECT 4k in this process %.1f us\n", floorSeek * 1e6);
   if (libraryRate > 0 && fioRate > 0 && ddRate > 0) {
     std::printf("read-write: library %.0f MB/s, fio psync 4M %.0f MB/s, dd direct %.0f MB/s; library / fio = %.1f%% "
                 "(goal >= 95%%), library / dd = %.1f%%\n",

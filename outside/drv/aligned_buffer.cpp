@@ -26,9 +26,13 @@ unsigned char* mapHuge(size_t size) {
   const size_t tail = static_cast<size_t>(start + mapped - (aligned + size));
   if (tail > 0) ::munmap(aligned + size, tail);
   ::madvise(aligned, size, MADV_HUGEPAGE);  // advice only: 4 KiB pages serve as well
-  if (::madvise(aligned, size, MADV_POPULATE_WRITE) != 0 && errno == ENOMEM) {
-    ::munmap(aligned, size);
-    throw std::bad_alloc();
+  if (::madvise(aligned, size, MADV_POPULATE_WRITE) != 0) {
+    if (errno == ENOMEM) {
+      ::munmap(aligned, size);
+      throw std::bad_alloc();
+    }
+    // A kernel without populating advice: touched here instead.
+    for (size_t at = 0; at < size; at += 4096) aligned[at] = 0;
   }
   return aligned;
 }
