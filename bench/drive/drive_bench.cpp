@@ -1,7 +1,9 @@
 // The drive library through its exports against the tools a Linux user would pick instead, in
 // one run, interleaved round by round, as ratios of medians:
 // - seek: HXDT_DRVSeekTrack at random tracks of a disk image posing as drive C:'s device,
-//   against fio --rw=randread --bs=4k --direct=1 --iodepth=1 on the same image file;
+//   against fio --rw=randread --bs=4k --direct=1 --iodepth=1 on the same image file, at the
+//   same 1 MiB aligned places (--blockalign=1m), and against bare direct reads of those places
+//   from this process (the floor: what a seek costs beyond it is the library's own);
 // - sequential read-write: HXDT_DRVSequentialReadWrite (write, sync, read back, compare)
 //   against fio --rw=write then --rw=read with --direct=1 --ioengine=psync at the library's
 //   transfer size (4 MiB), and against dd with direct I/O copying random data (not /dev/zero).
@@ -138,8 +140,10 @@ void LibrarySeek(benchmark::State& state) {
 
 void FioRandomRead(benchmark::State& state) {
   for (auto _ : state) {
+    // The library reads the first block of a random track, and tracks are 1 MiB: fio reads at
+    // the same places (1 MiB aligned), so that neither side gains from a host's cache.
     const auto report = run(fio(g_image, "randread",
-                                {"--bs=4k", "--iodepth=1", "--norandommap", "--randrepeat=0",
+                                {"--bs=4k", "--blockalign=1m", "--iodepth=1", "--norandommap", "--randrepeat=0",
                                  "--size=" + std::to_string(g_settings.imageMib) + "M",
                                  "--number_ios=" + std::to_string(g_settings.seeks)}));
     const auto iops = report ? fioNumber(*report, "read", "iops") : std::nullopt;
@@ -159,11 +163,11 @@ void DirectReadFloor(benchmark::State& state) {
     return state.SkipWithError("no memory");
   }
   std::mt19937 random(54321);
-  std::uniform_int_distribution<int64_t> pick(0, (g_settings.imageMib << 8) - 1);  // 4 KiB blocks
+  std::uniform_int_distribution<int64_t> pick(0, g_settings.imageMib - 1);  // track starts, as the library
   bool failed = false;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < g_settings.seeks && !failed; ++i) failed = ::pread(fd, buffer, 4096, pick(random) * 4096) != 4096;
+    for (int i = 0; i < g_settings.seeks && !failed; ++i) failed = ::pread(fd, buffer, 4096, pick(random) << 20) != 4096;
     state.SetIterationTime(seconds(start));
   }
   std::free(buffer);
