@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/folder_watch.h"
 #include "platform/sysroot.h"
 #include "platform/unique_fd.h"
 
@@ -48,9 +49,10 @@ class DriveMap {
 // The drive map kept from call to call and built again only when the drives may have changed:
 // when the mount table (/proc/self/mountinfo) or the list of block devices (/sys/block) differs
 // from the one the map was built from. Both are watched through descriptors kept open, so an
-// unchanged system costs a few system calls: on the live system a change of the mount table is
-// learned from the kernel (poll on mountinfo) without reading it; a fixture tree's table is
-// read again in place. One thread at a time.
+// unchanged system costs a few system calls: a change of the mount table is learned from the
+// kernel without reading it (poll on the live mountinfo; file change notices in a fixture
+// tree, whose table is read again after a notice); the names in /sys/block are read again in
+// place. One thread at a time.
 class DriveMapCache {
  public:
   explicit DriveMapCache(SysRoot root);
@@ -69,19 +71,20 @@ class DriveMapCache {
     UniqueFd fd{-1};
     uint64_t device = 0;  // what it was opened as, to notice a replacement in a fixture tree
     uint64_t inode = 0;
-    // Opens it when it is not open or was replaced; `info` is its stat then. False when it
-    // cannot be opened.
-    bool lookUp(const SysRoot& root, const char* absolute, int flags, struct stat& info);
+    // Opens it when it is not open or was replaced (unless `kept`: known to be the same);
+    // `info` is its stat when it was looked at. False when it cannot be opened.
+    bool lookUp(const SysRoot& root, const char* absolute, int flags, bool kept, struct stat& info);
   };
 
   bool mountsChanged();
-  bool devicesChanged();
+  bool devicesChanged(bool sameFolder);
 
   SysRoot root_;
   Watched mounts_;          // live: watched with poll; a fixture tree's: read again in place
   std::string mountTable_;  // the mount table of a fixture tree, compared as text
   Watched block_;           // /sys/block, its names read again in place
   std::string blockNames_;
+  FolderWatch watch_;       // a fixture tree's /proc/self and /sys
   DriveMap map_;
   uint64_t generation_ = 0;
 };

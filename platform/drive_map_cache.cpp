@@ -62,11 +62,11 @@ std::string namesIn(int fd) {
 
 DriveMapCache::DriveMapCache(SysRoot root) : root_(std::move(root)) {}
 
-bool DriveMapCache::Watched::lookUp(const SysRoot& root, const char* absolute, int flags, struct stat& info) {
+bool DriveMapCache::Watched::lookUp(const SysRoot& root, const char* absolute, int flags, bool kept, struct stat& info) {
   if (fd.get() >= 0) {
     // The live system's files cannot be replaced; a fixture tree's may be, by another file or
     // folder under the same name, which is then opened in its place.
-    if (root.isLive()) return true;
+    if (root.isLive() || kept) return true;
     if (::stat(root.path(absolute).c_str(), &info) == 0 && info.st_dev == device && info.st_ino == inode) return true;
   }
   fd.reset(root.openInside(absolute, flags));
@@ -88,24 +88,37 @@ bool DriveMapCache::mountsChanged() {
   }
   // A fixture tree's table is read again in place.
   struct stat info {};
-  std::string mounts = mounts_.lookUp(root_, "/proc/self/mountinfo", O_RDONLY, info) ? readFromStart(mounts_.fd.get(), info) : "";
+  std::string mounts =
+      mounts_.lookUp(root_, "/proc/self/mountinfo", O_RDONLY, false, info) ? readFromStart(mounts_.fd.get(), info) : "";
   if (generation_ != 0 && mounts == mountTable_) return false;
   mountTable_ = std::move(mounts);
   return true;
 }
 
-bool DriveMapCache::devicesChanged() {
+bool DriveMapCache::devicesChanged(bool sameFolder) {
   struct stat info {};
-  std::string names = block_.lookUp(root_, "/sys/block", O_RDONLY | O_DIRECTORY, info) ? namesIn(block_.fd.get()) : "";
+  const bool open = block_.lookUp(root_, "/sys/block", O_RDONLY | O_DIRECTORY, sameFolder, info);
+  std::string names = open ? namesIn(block_.fd.get()) : "";
   if (generation_ != 0 && names == blockNames_) return false;
   blockNames_ = std::move(names);
   return true;
 }
 
 const DriveMap& DriveMapCache::current() {
+  // A fixture tree whose /proc/self and /sys folders nobody touched since the last call has
+  // the same mount table and the same /sys/block folder; otherwise the watch starts afresh
+  // before anything is read, so that no change made from here on goes unnoticed. The names in
+  // /sys/block are read every time, on the live system and in a tree alike.
+  const bool untouched = !root_.isLive() && watch_.untouched();
+  if (!root_.isLive() && !untouched) {
+    watch_.arm(root_, {"/proc/self", "/sys"});
+    // A table that is a link to a file elsewhere changes without a notice in its folder.
+    struct stat table {};
+    if (::lstat(root_.path("/proc/self/mountinfo").c_str(), &table) == 0 && S_ISLNK(table.st_mode)) watch_.disarm();
+  }
   // Both questions are asked every time, so that each keeps its state up to date.
-  const bool mounts = mountsChanged();
-  const bool devices = devicesChanged();
+  const bool mounts = !untouched && mountsChanged();
+  const bool devices = devicesChanged(untouched);
   if (generation_ == 0 || mounts || devices || (mounts_.fd.get() < 0 && root_.isLive())) {
     map_ = DriveMap::build(root_);
     ++generation_;
