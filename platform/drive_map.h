@@ -55,7 +55,11 @@ class DriveMap {
 // place. One thread at a time.
 class DriveMapCache {
  public:
-  explicit DriveMapCache(SysRoot root);
+  // `notices`: a fixture tree is watched with file change notices rather than read again at
+  // every call. Each watching cache holds an inotify instance, of which a user has few (128 by
+  // default), so only an owner that asks call after call and keeps one cache at a time asks
+  // for them.
+  explicit DriveMapCache(SysRoot root, bool notices = false);
   DriveMapCache(const DriveMapCache&) = delete;
   DriveMapCache& operator=(const DriveMapCache&) = delete;
 
@@ -84,6 +88,7 @@ class DriveMapCache {
   std::string mountTable_;  // the mount table of a fixture tree, compared as text
   Watched block_;           // /sys/block, its names read again in place
   std::string blockNames_;
+  bool notices_;
   FolderWatch watch_;       // a fixture tree's /proc/self and /sys
   DriveMap map_;
   uint64_t generation_ = 0;

@@ -60,7 +60,7 @@ std::string namesIn(int fd) {
 
 }  // namespace
 
-DriveMapCache::DriveMapCache(SysRoot root) : root_(std::move(root)) {}
+DriveMapCache::DriveMapCache(SysRoot root, bool notices) : root_(std::move(root)), notices_(notices) {}
 
 bool DriveMapCache::Watched::lookUp(const SysRoot& root, const char* absolute, int flags, bool kept, struct stat& info) {
   if (fd.get() >= 0) {
@@ -109,8 +109,9 @@ const DriveMap& DriveMapCache::current() {
   // the same mount table and the same /sys/block folder; otherwise the watch starts afresh
   // before anything is read, so that no change made from here on goes unnoticed. The names in
   // /sys/block are read every time, on the live system and in a tree alike.
-  const bool untouched = !root_.isLive() && watch_.untouched();
-  if (!root_.isLive() && !untouched) {
+  const bool watching = notices_ && !root_.isLive();
+  const bool untouched = watching && watch_.untouched();
+  if (watching && !untouched) {
     watch_.arm(root_, {"/proc/self", "/sys"});
     // A table that is a link to a file elsewhere changes without a notice in its folder.
     struct stat table {};

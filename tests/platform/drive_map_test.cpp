@@ -222,8 +222,12 @@ TEST_F(DriveTreeTest, AHundredSlaveTreeAnswersInUnderASecond) {
 }
 
 // The kept map is built again when the mount table or the block devices change, and only then.
-TEST_F(DriveTreeTest, TheCachedMapFollowsMountsAndDevices) {
-  hvx::platform::DriveMapCache cache(root());
+// Read again at every call, or watched with file change notices.
+class DriveTreeCacheTest : public DriveTreeTest, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(ReadOrNotices, DriveTreeCacheTest, ::testing::Bool());
+
+TEST_P(DriveTreeCacheTest, TheCachedMapFollowsMountsAndDevices) {
+  hvx::platform::DriveMapCache cache(root(), GetParam());
   EXPECT_EQ(cache.current().drives().size(), 3u);
   const uint64_t built = cache.generation();
   cache.current();
@@ -242,7 +246,7 @@ TEST_F(DriveTreeTest, TheCachedMapFollowsATableThatIsALink) {
   hvx::testsupport::WriteFile(tree_.path() + "/etc/mounts.real", mounts_);
   std::filesystem::remove(table);
   std::filesystem::create_symlink("../../etc/mounts.real", table);
-  hvx::platform::DriveMapCache cache(root());
+  hvx::platform::DriveMapCache cache(root(), true);
   ASSERT_TRUE(cache.current().byLetter('D').has_value());
   EXPECT_EQ(cache.current().byLetter('D')->mountPoint, "");
   const uint64_t built = cache.generation();
