@@ -1,10 +1,14 @@
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/folder_watch.h"
 #include "platform/sysroot.h"
+#include "platform/unique_fd.h"
 
 namespace hvx::platform {
 
@@ -44,12 +48,18 @@ class DriveMap {
 
 // The drive map kept from call to call and built again only when the drives may have changed:
 // when the mount table (/proc/self/mountinfo) or the list of block devices (/sys/block) differs
-// from the one the map was built from. On the live system a change of the mount table is
-// learned from the kernel (poll on mountinfo) without reading it. One thread at a time.
+// from the one the map was built from. Both are watched through descriptors kept open, so an
+// unchanged system costs a few system calls: a change of the mount table is learned from the
+// kernel without reading it (poll on the live mountinfo; file change notices in a fixture
+// tree, whose table is read again after a notice); the names in /sys/block are read again in
+// place. One thread at a time.
 class DriveMapCache {
  public:
-  explicit DriveMapCache(SysRoot root);
-  ~DriveMapCache();
+  // `notices`: a fixture tree is watched with file change notices rather than read again at
+  // every call. Each watching cache holds an inotify instance, of which a user has few (128 by
+  // default), so only an owner that asks call after call and keeps one cache at a time asks
+  // for them.
+  explicit DriveMapCache(SysRoot root, bool notices = false);
   DriveMapCache(const DriveMapCache&) = delete;
   DriveMapCache& operator=(const DriveMapCache&) = delete;
 
@@ -60,12 +70,26 @@ class DriveMapCache {
   uint64_t generation() const { return generation_; }
 
  private:
+  // A file or folder watched through a descriptor kept open.
+  struct Watched {
+    UniqueFd fd{-1};
+    uint64_t device = 0;  // what it was opened as, to notice a replacement in a fixture tree
+    uint64_t inode = 0;
+    // Opens it when it is not open or was replaced (unless `kept`: known to be the same);
+    // `info` is its stat when it was looked at. False when it cannot be opened.
+    bool lookUp(const SysRoot& root, const char* absolute, int flags, bool kept, struct stat& info);
+  };
+
   bool mountsChanged();
+  bool devicesChanged(bool sameFolder);
 
   SysRoot root_;
-  int mountsFd_ = -1;  // the live mount table, watched with poll
-  std::string mounts_;  // the mount table of a fixture tree, compared as text
-  std::vector<std::string> blockNames_;
+  Watched mounts_;          // live: watched with poll; a fixture tree's: read again in place
+  std::string mountTable_;  // the mount table of a fixture tree, compared as text
+  Watched block_;           // /sys/block, its names read again in place
+  std::string blockNames_;
+  bool notices_;
+  FolderWatch watch_;       // a fixture tree's /proc/self and /sys
   DriveMap map_;
   uint64_t generation_ = 0;
 };

@@ -1,10 +1,14 @@
 // The drive library through its exports against the tools a Linux user would pick instead, in
 // one run, interleaved round by round, as ratios of medians:
 // - seek: HXDT_DRVSeekTrack at random tracks of a disk image posing as drive C:'s device,
-//   against fio --rw=randread --bs=4k --direct=1 --iodepth=1 on the same image file;
+//   against fio --rw=randread --bs=4k --direct=1 --iodepth=1 on the same image file, at the
+//   same 1 MiB aligned places (--blockalign=1m), and against bare direct reads of those places
+//   from this process (the floor: what a seek costs beyond it is the library's own);
 // - sequential read-write: HXDT_DRVSequentialReadWrite (write, sync, read back, compare)
 //   against fio --rw=write then --rw=read with --direct=1 --ioengine=psync at the library's
 //   transfer size (4 MiB), and against dd with direct I/O copying random data (not /dev/zero).
+//   Each side writes a new file and removes it: fio's figure is its own write and read time
+//   (the write's closing fsync included) plus the removal of its file, timed here.
 //
 // Everything happens in a new scratch folder under $TMPDIR (else <build>/bench/drive-scratch),
 // removed at the end: a system tree whose drive C: is mounted on its "mount" folder, and the
@@ -136,14 +140,39 @@ void LibrarySeek(benchmark::State& state) {
 
 void FioRandomRead(benchmark::State& state) {
   for (auto _ : state) {
+    // The library reads the first block of a random track, and tracks are 1 MiB: fio reads at
+    // the same places (1 MiB aligned), so that neither side gains from a host's cache.
     const auto report = run(fio(g_image, "randread",
-                                {"--bs=4k", "--iodepth=1", "--norandommap", "--randrepeat=0",
+                                {"--bs=4k", "--blockalign=1m", "--iodepth=1", "--norandommap", "--randrepeat=0",
                                  "--size=" + std::to_string(g_settings.imageMib) + "M",
                                  "--number_ios=" + std::to_string(g_settings.seeks)}));
     const auto iops = report ? fioNumber(*report, "read", "iops") : std::nullopt;
     if (!iops || *iops <= 0) return state.SkipWithError("fio randread did not run");
     state.SetIterationTime(g_settings.seeks / *iops);
   }
+}
+
+// The floor: direct 4 KiB reads at random places of the image from this process, one at a time,
+// with nothing around them; what a seek costs beyond this is the library's own.
+void DirectReadFloor(benchmark::State& state) {
+  const int fd = ::open(g_image.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+  if (fd < 0) return state.SkipWithError("cannot open the image for direct reads");
+  void* buffer = nullptr;
+  if (::posix_memalign(&buffer, 4096, 4096) != 0) {
+    ::close(fd);
+    return state.SkipWithError("no memory");
+  }
+  std::mt19937 random(54321);
+  std::uniform_int_distribution<int64_t> pick(0, g_settings.imageMib - 1);  // track starts, as the library
+  bool failed = false;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < g_settings.seeks && !failed; ++i) failed = ::pread(fd, buffer, 4096, pick(random) << 20) != 4096;
+    state.SetIterationTime(seconds(start));
+  }
+  std::free(buffer);
+  ::close(fd);
+  if (failed) state.SkipWithError("a direct read failed");
 }
 
 // ---------------------------------------------------------------- sequential read-write
@@ -166,11 +195,16 @@ void FioWriteThenRead(benchmark::State& state) {
   for (auto _ : state) {
     const auto wrote = run(fio(file, "write", {"--bs=4M", size, "--end_fsync=1"}));
     const auto read = wrote ? run(fio(file, "read", {"--bs=4M", size})) : std::nullopt;
+    // The library removes its test file within the call, and on a file system mounted with
+    // discard that takes tens of milliseconds: fio's side pays the same removal.
+    const auto removing = std::chrono::steady_clock::now();
     ::unlink(file.c_str());
+    const double removal = seconds(removing);
     const auto writeRate = wrote ? fioNumber(*wrote, "write", "bw_bytes") : std::nullopt;
     const auto readRate = read ? fioNumber(*read, "read", "bw_bytes") : std::nullopt;
     if (!writeRate || !readRate || *writeRate <= 0 || *readRate <= 0) return state.SkipWithError("fio did not run");
-    state.SetIterationTime(sizeBytes() / *writeRate + sizeBytes() / *readRate);
+    state.SetIterationTime(sizeBytes() / *writeRate + sizeBytes() / *readRate + removal);
+    state.counters["removal_ms"] = removal * 1e3;
   }
 }
 
@@ -197,6 +231,7 @@ struct Side {
 };
 constexpr Side kSides[] = {{"seek/library", LibrarySeek},
                            {"seek/fio_randread_4k_qd1", FioRandomRead},
+                           {"seek/pread_direct_4k", DirectReadFloor},
                            {"readwrite/library", LibrarySequential},
                            {"readwrite/fio_psync_4M", FioWriteThenRead},
                            {"readwrite/dd_direct_random_data", DdRandomDataWriteThenRead}};
@@ -352,6 +387,7 @@ int main(int argc, char** argv) {
   };
   const double librarySeek = medianOf("seek/library") / g_settings.seeks;
   const double fioSeek = medianOf("seek/fio_randread_4k_qd1") / g_settings.seeks;
+  const double floorSeek = medianOf("seek/pread_direct_4k") / g_settings.seeks;
   const double moved = 2.0 * static_cast<double>(sizeBytes());
   const auto rate = [&](const char* side) {
     const double time = medianOf(side);
@@ -365,6 +401,7 @@ int main(int argc, char** argv) {
     std::printf("seek: library %.1f us, fio randread 4k QD1 %.1f us; library / fio = %.2fx (goal <= 1.2x)\n",
                 librarySeek * 1e6, fioSeek * 1e6, librarySeek / fioSeek);
   }
+  if (floorSeek > 0) std::printf("seek floor: pread O_DIRECT 4k in this process %.1f us\n", floorSeek * 1e6);
   if (libraryRate > 0 && fioRate > 0 && ddRate > 0) {
     std::printf("read-write: library %.0f MB/s, fio psync 4M %.0f MB/s, dd direct %.0f MB/s; library / fio = %.1f%% "
                 "(goal >= 95%%), library / dd = %.1f%%\n",

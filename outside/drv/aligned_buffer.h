@@ -1,9 +1,9 @@
 #pragma once
-// A heap buffer aligned for direct I/O.
+// A heap buffer aligned for direct I/O, its memory committed when it is made. Large buffers
+// sit on huge pages where the system gives them: the first touch of 4 KiB pages costs more
+// than the transfer they feed.
 #include <cstddef>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 namespace hvx::drv {
 
@@ -11,20 +11,18 @@ inline constexpr size_t kDirectAlignment = 4096;
 
 class AlignedBuffer {
  public:
-  explicit AlignedBuffer(size_t size, size_t alignment = kDirectAlignment) : size_(size) {
-    void* memory = nullptr;
-    if (::posix_memalign(&memory, alignment, size == 0 ? alignment : size) != 0) throw std::bad_alloc();
-    data_.reset(static_cast<unsigned char*>(memory));
-  }
+  // Throws std::bad_alloc when the memory cannot be had.
+  explicit AlignedBuffer(size_t size, size_t alignment = kDirectAlignment);
   unsigned char* data() { return data_.get(); }
   const unsigned char* data() const { return data_.get(); }
   size_t size() const { return size_; }
 
  private:
-  struct Free {
-    void operator()(unsigned char* p) const { std::free(p); }
+  struct Release {
+    size_t mapped = 0;  // bytes of an own mapping; 0 for the heap
+    void operator()(unsigned char* p) const;
   };
-  std::unique_ptr<unsigned char, Free> data_;
+  std::unique_ptr<unsigned char, Release> data_;
   size_t size_;
 };
 

@@ -54,10 +54,9 @@ void seekTrack(const platform::Drive& drive, int32_t track, const DrvContext& co
 }
 
 void seekTrackOn(DeviceReader& device, const platform::Drive& drive, int32_t track, BlockIo& io) {
-  const std::string label = driveLabel(drive);
   const TrackGeometry geometry = geometryOf(device.bytes(), drive);
   if (track < 0 || track >= geometry.tracks) {
-    throw DrvFailure("Track " + std::to_string(track) + " is outside " + label + " (tracks 0 to " +
+    throw DrvFailure("Track " + std::to_string(track) + " is outside " + driveLabel(drive) + " (tracks 0 to " +
                      std::to_string(geometry.tracks - 1) + ")");
   }
   const uint64_t block = device.blockBytes();
@@ -73,10 +72,10 @@ void seekTrackOn(DeviceReader& device, const platform::Drive& drive, int32_t tra
     n = readFully(io, device.fd(), buffer.data(), count, offset);
   }
   if (n < 0) {
-    throw DrvFailure("Read error on " + label + " at track " + std::to_string(track) + ": " + systemText(errno));
+    throw DrvFailure("Read error on " + driveLabel(drive) + " at track " + std::to_string(track) + ": " + systemText(errno));
   }
   if (static_cast<size_t>(n) != count) {
-    throw DrvFailure("Read error on " + label + " at track " + std::to_string(track) + ": the device ends early");
+    throw DrvFailure("Read error on " + driveLabel(drive) + " at track " + std::to_string(track) + ": the device ends early");
   }
 }
 

@@ -80,26 +80,36 @@ DeviceReader::~DeviceReader() {
 bool DeviceReader::readSize() {
   if (blockDevice_) {
     uint64_t bytes = 0;
-    int sector = 512;
     if (::ioctl(fd_, BLKGETSIZE64, &bytes) != 0) return false;
-    if (::ioctl(fd_, BLKSSZGET, &sector) != 0 || sector < 512) sector = 512;
+    // The sector size is asked again only with a new size (a medium changed).
+    if (bytes != bytes_ || !sizeRead_) {
+      int sector = 512;
+      if (::ioctl(fd_, BLKSSZGET, &sector) != 0 || sector < 512) sector = 512;
+      blockBytes_ = static_cast<size_t>(sector);
+    }
     bytes_ = bytes;
-    blockBytes_ = static_cast<size_t>(sector);
   } else {
     struct stat info {};
     if (::fstat(fd_, &info) != 0) return false;
-    bytes_ = static_cast<uint64_t>(info.st_size);
-    blockBytes_ = direct_ ? kDirectAlignment : 512;
+    fileSize(info);
   }
+  sizeRead_ = true;
   return true;
+}
+
+void DeviceReader::fileSize(const struct stat& info) {
+  bytes_ = static_cast<uint64_t>(info.st_size);
+  blockBytes_ = direct_ ? kDirectAlignment : 512;
 }
 
 bool DeviceReader::stillCurrent() {
   struct stat info {};
   if (::stat(path_.c_str(), &info) != 0) return false;
-  const bool same = blockDevice_ ? S_ISBLK(info.st_mode) && info.st_rdev == device_
-                                 : S_ISREG(info.st_mode) && info.st_dev == fileDev_ && info.st_ino == inode_;
-  return same && readSize();
+  if (blockDevice_) return S_ISBLK(info.st_mode) && info.st_rdev == device_ && readSize();
+  // The path's file is the one held: its size is in the answer already.
+  if (!S_ISREG(info.st_mode) || info.st_dev != fileDev_ || info.st_ino != inode_) return false;
+  fileSize(info);
+  return true;
 }
 
 void DeviceReader::dropDirect() {

@@ -1,6 +1,7 @@
 #pragma once
 // A drive's device opened for reading only, direct where the device allows it. Nothing here
 // ever writes to a device.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -41,6 +42,7 @@ class DeviceReader {
  private:
   [[noreturn]] void fail(int error, const std::string& text);
   bool readSize();
+  void fileSize(const struct stat& info);  // of an image file
 
   std::string path_;
   int fd_ = -1;
@@ -51,6 +53,7 @@ class DeviceReader {
   ino_t inode_ = 0;
   uint64_t bytes_ = 0;
   size_t blockBytes_ = 512;
+  bool sizeRead_ = false;
 };
 
 // "No disc in drive D:" or "No disk in drive A:".

@@ -4,7 +4,8 @@
 
 namespace hvx::drv {
 
-DriveSession::DriveSession(platform::SysRoot root) : map_(std::move(root)) {}
+// One session at a time, asked seek after seek: it watches a fixture tree with notices.
+DriveSession::DriveSession(platform::SysRoot root) : map_(std::move(root), true) {}
 
 platform::Drive DriveSession::locate(int32_t index) {
   if (index < 0 || index > 25) return driveAt(platform::DriveMap(), index);  // refused without a look at the drives
@@ -26,6 +27,7 @@ DeviceReader& DriveSession::open(const platform::Drive& drive, const platform::S
 void DriveSession::release() { device_.reset(); }
 
 void DriveSession::endCall() {
+  io_.endCall();
   if (!keep_) device_.reset();
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // What the library keeps from one call to the next: the drive map, built again only when the
-// system's drives change, and the device of the drive being seeked, kept open from one seek to
-// the next so that a seek costs one read. One thread at a time.
+// system's drives change; the device of the drive being seeked, kept open from one seek to
+// the next so that a seek costs one read; and the kernel's asynchronous I/O context, whose
+// teardown waits for the system to settle (tens of milliseconds). One thread at a time.
 #include <cstdint>
 #include <memory>
 
 #include "outside/drv/device_reader.h"
 #include "outside/drv/drv_context.h"
+#include "outside/drv/overlapped_io.h"
 
 namespace hvx::drv {
 
@@ -24,6 +26,9 @@ class DriveSession : public DeviceSource {
   // closed after it: an open CD/DVD device keeps the drive's tray locked.
   DeviceReader& open(const platform::Drive& drive, const platform::SysRoot& root) override;
 
+  // The transfers of a call; none is left in flight when a call ends.
+  OverlappedIo& io() { return io_; }
+
   // Closes the kept device (a call that does not seek).
   void release();
   // At the end of every call: closes a device that is not to be kept.
@@ -35,6 +40,7 @@ class DriveSession : public DeviceSource {
   std::string deviceOf_;  // the drive's device path the reader was opened for
   uint64_t openedIn_ = 0;  // the map generation it was opened in
   bool keep_ = false;
+  OverlappedIo io_;
 };
 
 }  // namespace hvx::drv

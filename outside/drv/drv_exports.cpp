@@ -10,7 +10,6 @@
 
 #include "outside/drv/device_kernels.h"
 #include "outside/drv/drive_session.h"
-#include "outside/drv/overlapped_io.h"
 #include "outside/drv/read_write_kernels.h"
 #include "runtime/last_error.h"
 
@@ -48,9 +47,8 @@ int32_t runOnDrive(const char* function, int32_t index, int32_t failed, Keeps ke
       hvx::drv::DriveSession& drives;
       ~EndCall() { drives.endCall(); }
     } const endCall{drives};
-    hvx::drv::OverlappedIo io;  // one per call: it holds the call's transfers in flight
     static const hvx::drv::SpaceProbe space;
-    const hvx::drv::DrvContext context{drives.root(), io, space, &drives};
+    const hvx::drv::DrvContext context{drives.root(), drives.io(), space, &drives};
     return kernel(drives.locate(index), context);
   } catch (const DrvFailure& failure) {
     lastError().set(1, failure.what(), function);

@@ -27,6 +27,11 @@ OverlappedIo::~OverlappedIo() {
   if (context_ != 0) ioDestroy(context_);
 }
 
+void OverlappedIo::endCall() {
+  while (transferPending()) finishTransfer();
+  if (context_ == 0) unavailable_ = false;
+}
+
 bool OverlappedIo::ready() {
   if (context_ != 0) return true;
   if (unavailable_) return false;

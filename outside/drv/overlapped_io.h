@@ -2,7 +2,7 @@
 // The system's block I/O with overlapped transfers: started transfers go to the kernel's
 // asynchronous I/O, several at a time, and run while the caller builds or checks other pieces
 // of data. Where asynchronous I/O is not available a transfer runs at once instead.
-// One object serves one kernel call at a time.
+// One object serves one kernel call at a time; the library keeps it from call to call.
 #include <linux/aio_abi.h>
 
 #include <cstdint>
@@ -20,6 +20,9 @@ class OverlappedIo : public BlockIo {
 
   void startTransfer(Direction direction, int fd, unsigned char* buffer, size_t length, uint64_t offset) override;
   ssize_t finishTransfer() override;
+
+  // At the end of a call: where asynchronous I/O was not to be had, the next call asks again.
+  void endCall();
 
  private:
   // One transfer in flight (or, where it could not be submitted, already done).

@@ -4,17 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <stdexcept>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <vector>
 
+#include "outside/drv/aligned_buffer.h"
 #include "outside/drv/device_kernels.h"
 #include "outside/drv/drive_locator.h"
 #include "outside/drv/drive_session.h"
@@ -453,6 +458,22 @@ TEST(TestPattern, AnyRangeReadsTheSameBytesAndEveryFlippedByteIsFound) {
   EXPECT_NE(0, std::memcmp(whole.data(), other.data(), 4096));
 }
 
+// Transfer buffers are aligned for direct I/O, and large ones are in memory when they are
+// made rather than at their first touch in the middle of a test.
+TEST(AlignedBufferTest, BuffersAreAlignedAndLargeOnesCommittedWhenMade) {
+  for (const size_t size : {size_t{4096}, size_t{4} << 20, (size_t{3} << 20) + 4096}) {
+    SCOPED_TRACE(size);
+    AlignedBuffer buffer(size);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.data()) % kDirectAlignment, 0u);
+    if (size >= (size_t{2} << 20)) {
+      std::vector<unsigned char> resident(size / 4096);
+      ASSERT_EQ(::mincore(buffer.data(), size, resident.data()), 0) << std::strerror(errno);
+      EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char page) { return (page & 1) == 0; }), 0);
+    }
+    std::memset(buffer.data(), 0xA5, size);
+  }
+}
+
 TEST(TrackGeometry, FloppiesKeepTheirGeometryOtherDevicesCountMebibyteTracks) {
   struct Case {
     uint64_t bytes;
@@ -553,6 +574,21 @@ TEST(DriveSessionTest, AChangeOfTheDrivesBetweenTwoStepsIsSeen) {
   EXPECT_EQ(stick.device, "/dev/sdb");
   EXPECT_EQ(stick.type, platform::kDriveRemovable);
   EXPECT_EQ(stick.mountPoint, "");
+
+  // The files watched are replaced rather than rewritten: a mount table put in place by a
+  // rename, the block device folder moved away (and kept) and made again without the stick.
+  const std::string table = fixture.rootPath() + "/proc/self/mountinfo";
+  hvx::testing::writeWholeFile(table + ".new", "22 1 0:21 / /proc rw,nosuid,nodev,noexec,relatime shared:12 - proc proc rw\n");
+  std::filesystem::rename(table + ".new", table);
+  EXPECT_EQ(session.locate(2).device, "/dev/sdb");  // the stick is the only drive left
+  hvx::testing::writeWholeFile(table + ".new", mounts);
+  std::filesystem::rename(table + ".new", table);
+  EXPECT_EQ(session.locate(2).mountPoint, fixture.mountPoint());
+  const std::string block = fixture.rootPath() + "/sys/block";
+  std::filesystem::rename(block, block + ".old");
+  std::filesystem::copy(block + ".old", block, std::filesystem::copy_options::recursive);
+  std::filesystem::remove_all(block + "/sdb");
+  EXPECT_THROW(session.locate(3), DrvFailure);
 }
 
 TEST(DriveSessionTest, TheDeviceStaysOpenFromSeekToSeekWhileItIsTheSameDevice) {
@@ -568,6 +604,12 @@ TEST(DriveSessionTest, TheDeviceStaysOpenFromSeekToSeekWhileItIsTheSameDevice) {
   const int fd = first->fd();
   seekTrack(drive, 7, context);
   EXPECT_EQ(&session.open(drive, session.root()), first);
+  EXPECT_EQ(session.open(drive, session.root()).fd(), fd);
+
+  // The same image grown in place: still the device held, with its new size.
+  std::filesystem::resize_file(fixture.rootPath() + "/dev/sda1", 9 << 20);
+  EXPECT_EQ(trackCount(drive, context), 9);
+  seekTrack(drive, 8, context);
   EXPECT_EQ(session.open(drive, session.root()).fd(), fd);
 
   // A new medium of another size in its place: opened afresh, with its own tracks.

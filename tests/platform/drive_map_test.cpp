@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -221,8 +222,12 @@ TEST_F(DriveTreeTest, AHundredSlaveTreeAnswersInUnderASecond) {
 }
 
 // The kept map is built again when the mount table or the block devices change, and only then.
-TEST_F(DriveTreeTest, TheCachedMapFollowsMountsAndDevices) {
-  hvx::platform::DriveMapCache cache(root());
+// Read again at every call, or watched with file change notices.
+class DriveTreeCacheTest : public DriveTreeTest, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(ReadOrNotices, DriveTreeCacheTest, ::testing::Bool());
+
+TEST_P(DriveTreeCacheTest, TheCachedMapFollowsMountsAndDevices) {
+  hvx::platform::DriveMapCache cache(root(), GetParam());
   EXPECT_EQ(cache.current().drives().size(), 3u);
   const uint64_t built = cache.generation();
   cache.current();
@@ -232,6 +237,23 @@ TEST_F(DriveTreeTest, TheCachedMapFollowsMountsAndDevices) {
   mount("40 28 8:16 / /media/me/STICK rw - vfat /dev/sdb rw");
   EXPECT_EQ(cache.current().byLetter('D')->mountPoint, "/media/me/STICK");
   EXPECT_EQ(cache.generation(), built + 2);
+}
+
+// A mount table that is a link to a file elsewhere in the tree changes without a notice in
+// its own folder: its changes are seen all the same.
+TEST_F(DriveTreeTest, TheCachedMapFollowsATableThatIsALink) {
+  const std::string table = tree_.path() + "/proc/self/mountinfo";
+  hvx::testsupport::WriteFile(tree_.path() + "/etc/mounts.real", mounts_);
+  std::filesystem::remove(table);
+  std::filesystem::create_symlink("../../etc/mounts.real", table);
+  hvx::platform::DriveMapCache cache(root(), true);
+  ASSERT_TRUE(cache.current().byLetter('D').has_value());
+  EXPECT_EQ(cache.current().byLetter('D')->mountPoint, "");
+  const uint64_t built = cache.generation();
+  cache.current();
+  EXPECT_EQ(cache.generation(), built);
+  hvx::testsupport::WriteFile(tree_.path() + "/etc/mounts.real", mounts_ + "40 28 8:32 / /data rw - vfat /dev/sdc rw\n");
+  EXPECT_EQ(cache.current().byLetter('D')->mountPoint, "/data");
 }
 
 TEST(DriveMapCacheLive, NothingChangedNothingRebuilt) {
