@@ -106,6 +106,9 @@ struct BlockIndex {
     for (const std::string& disk : root.list("/sys/block")) {
       add(root, disk, disk, "/sys/block/" + disk);
       for (const std::string& child : root.list("/sys/block/" + disk)) {
+        // A partition's folder is named after its disk ("sda1", "nvme0n1p1"); the disk's other
+        // folders (queue, power, holders…) are not asked.
+        if (child.size() <= disk.size() || child.compare(0, disk.size(), disk) != 0) continue;
         const std::string folder = "/sys/block/" + disk + "/" + child;
         if (root.exists(folder + "/partition")) add(root, child, disk, folder);
       }
