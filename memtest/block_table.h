@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/huge_pages.h"
+
 namespace hvx::mem {
 
 // Where the table and its blocks come from; tests put a refusing fake in its place.
@@ -30,7 +32,7 @@ class BlockAllocator {
 // threads at once; the entry list on the C heap.
 class SystemMemory final : public BlockAllocator {
  public:
-  static constexpr size_t kHugePageBytes = size_t{2} << 20;
+  static constexpr size_t kHugePageBytes = platform::kHugePageBytes;
 
   explicit SystemMemory(size_t commitThreads = 1, size_t commitStep = size_t{64} << 20)
       : threads_(commitThreads), step_(commitStep) {}

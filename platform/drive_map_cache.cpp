@@ -18,23 +18,8 @@ constexpr size_t kMountTableCap = 16 << 20;
 // The whole of a regular file read from its start through a kept descriptor, `info` its
 // fstat; "" when it cannot be read.
 std::string readFromStart(int fd, const struct stat& info) {
-  if (!S_ISREG(info.st_mode) || info.st_size < 0) return "";
-  std::string content;
-  // One byte more than the size: a read that comes back short has reached the end.
-  size_t want = std::min(static_cast<size_t>(info.st_size), kMountTableCap) + 1;
-  while (content.size() < kMountTableCap) {
-    const size_t at = content.size();
-    content.resize(at + want);
-    const ssize_t got = ::pread(fd, content.data() + at, want, static_cast<off_t>(at));
-    if (got < 0 && errno == EINTR) {
-      content.resize(at);
-      continue;
-    }
-    content.resize(at + static_cast<size_t>(std::max<ssize_t>(got, 0)));
-    if (got <= 0 || static_cast<size_t>(got) < want) break;
-    want = 4096;
-  }
-  return content;
+  if (!S_ISREG(info.st_mode) || ::lseek(fd, 0, SEEK_SET) != 0) return "";
+  return readAtMost(fd, kMountTableCap).value_or("");
 }
 
 // The names in a folder through a kept descriptor, in the order the file system gives them,
