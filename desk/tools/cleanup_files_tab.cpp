@@ -181,15 +181,34 @@ void frmCleanupTools::setSearchButton(bool searching) {
   imgSearch_->setToolTip(face);
 }
 
+// Only one walk is ever on the stack. The walk serves window events between folders, so a
+// click on the button arrives while it runs: the first asks it to stop; a Search after that
+// Stop (often in the same pass of events) is held until the walk has returned and then starts
+// afresh, and a further Stop cancels it.
 void frmCleanupTools::imgSearch_Click() {
   if (searching_) {
     stopRequested_ = true;
+    searchAgain_ = false;
     searching_ = false;   // the running search sees the request and returns
     imgSearch_->setToolTip(QStringLiteral("Search"));
     return;
   }
+  if (walking_) {
+    searchAgain_ = true;
+    searching_ = true;    // the next click stops the search that is waiting to start
+    imgSearch_->setToolTip(QStringLiteral("Stop Search"));
+    return;
+  }
+  do {
+    searchAgain_ = false;
+    runSearch();
+  } while (searchAgain_);
+}
+
+void frmCleanupTools::runSearch() {
   const std::string folder = txtSearchPath_->text().toStdString();
   if (!QFileInfo(q(folder)).isDir()) {
+    if (searching_) setSearchButton(false);
     ShowPlainMessage("Invalid path");
     return;
   }
@@ -207,6 +226,7 @@ void frmCleanupTools::imgSearch_Click() {
   imgRemove_->setEnabled(false);
   found_.clear();
 
+  walking_ = true;
   search_->run(
       settings, found_,
       [this](const std::string& path) {
@@ -217,13 +237,14 @@ void frmCleanupTools::imgSearch_Click() {
           lstFiles_->addItem(q(found_[static_cast<size_t>(i)].name));
       },
       [this] { return stopRequested_; });
+  walking_ = false;
   for (int i = lstFiles_->count(); i < static_cast<int>(found_.size()); ++i)
     lstFiles_->addItem(q(found_[static_cast<size_t>(i)].name));
 
   prgSearchFiles_->setValue(1);
   tmrProgressSearchFiles_->stop();
   imgRemove_->setEnabled(true);
-  setSearchButton(false);
+  setSearchButton(searchAgain_);
   lblFilesMoreInfo2_->setText(QStringLiteral(" %1 file(s) found").arg(found_.size()));
 }
 
@@ -233,29 +254,40 @@ void frmCleanupTools::progressStep() {
   prgSearchFiles_->setValue(progressCounter_);
 }
 
-void frmCleanupTools::lstFiles_Click() {
+// The chosen line: the current one, and only while it is selected.
+int frmCleanupTools::chosenFileLine() const {
   const int line = lstFiles_->currentRow();
-  if (line < 0 || line >= static_cast<int>(found_.size())) return;
+  if (line < 0 || line >= static_cast<int>(found_.size())) return -1;
+  const QListWidgetItem* item = lstFiles_->item(line);
+  return item != nullptr && item->isSelected() ? line : -1;
+}
+
+void frmCleanupTools::lstFiles_Click() {
+  const int line = chosenFileLine();
+  if (line < 0) return;
   lblFilesMoreInfo1_->setText(q("Path:\n" + found_[static_cast<size_t>(line)].path));
 }
 
 void frmCleanupTools::imgRemove_Click() {
-  const int line = lstFiles_->currentRow();
-  if (line < 0 || line >= static_cast<int>(found_.size())) {
-    ShowPlainMessage(kCannotDelete);
+  if (walking_) return;   // the walk is still adding to the list
+  const int line = chosenFileLine();
+  if (line < 0) {
+    ShowPlainMessage(std::string(kCannotDelete) + "\n\nNo file is chosen in the list.");
     return;
   }
-  const FoundFile& file = found_[static_cast<size_t>(line)];
-  platform::OwnFileCheck check;   // not forced: a file whose owner may not write it stays
-  check.device = file.device;
-  check.inode = file.inode;
-  if (platform::deleteOwnFile(file.path, check) != platform::OwnFileRefusal::kNone) {
-    ShowPlainMessage(kCannotDelete);
+  const std::vector<std::string> folders =
+      services_.cleanupFolders ? services_.cleanupFolders() : userCleanupFolders();
+  const platform::OwnFileRefusal result = removeFoundFile(found_[static_cast<size_t>(line)], folders);
+  if (result != platform::OwnFileRefusal::kNone) {
+    ShowPlainMessage(std::string(kCannotDelete) + "\n\n" + refusalReason(result));
     return;
   }
   found_.erase(found_.begin() + line);
   if (found_.capacity() - found_.size() >= 256) found_.shrink_to_fit();
   delete lstFiles_->takeItem(line);
+  // The list would make the next line current; a further Remove must not delete a file the
+  // user never chose.
+  forgetChoice(lstFiles_, lblFilesMoreInfo1_);
 }
 
 }  // namespace hvx::desk

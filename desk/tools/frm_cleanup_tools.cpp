@@ -142,6 +142,12 @@ QFrame* frmCleanupTools::page(int tab) const {
   return tab == 1 ? fraPrograms_ : tab == 2 ? fraStartMenu_ : tab == 3 ? fraFiles_ : nullptr;
 }
 
+void frmCleanupTools::forgetChoice(QListWidget* list, QLabel* details) {
+  list->setCurrentRow(-1);
+  list->clearSelection();
+  details->clear();
+}
+
 void frmCleanupTools::tabCleanupTools_Click(int tab) {
   QFrame* chosen = page(tab);
   if (chosen == nullptr) return;
@@ -249,6 +255,7 @@ void frmCleanupTools::Image2_Click() {
       uninstall_ = lists[1];
       keys_ = lists[2];
       delete lstPrograms_->takeItem(line);
+      forgetChoice(lstPrograms_, lblProgramsMoreInfo_);
     } else {
       ShowPlainMessage(kNotRemoved);
     }
@@ -341,6 +348,7 @@ void frmCleanupTools::Image4_Click() {
       paths_ = lists[0];
       targets_ = lists[1];
       delete lstStartMenu_->takeItem(line);
+      forgetChoice(lstStartMenu_, lblStartMenuMoreInfo_);
     } else {
       ShowPlainMessage(kNotRemoved);
     }
@@ -400,6 +408,7 @@ void frmCleanupTools::Image5_Click() {
 
 void frmCleanupTools::done(int result) {
   stopRequested_ = true;   // a running search ends at its next check
+  searchAgain_ = false;
   QDialog::done(result);
 }
 

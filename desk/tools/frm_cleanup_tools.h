@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "desk/tools/cleanup_folders.h"
 #include "desk/tools/cleanup_library.h"
 #include "desk/tools/cleanup_list_parser.h"
 #include "desk/tools/temp_file_search.h"
@@ -37,6 +38,7 @@ class frmCleanupTools final : public QDialog {
     ICleanupLibrary* library = nullptr;     // null: HVXUtils itself
     std::string programFolder;              // ButtonsImage
     const platform::SysRoot* mounts = nullptr;   // null: the system's
+    CleanupFolders cleanupFolders;          // where Files may delete; null: userCleanupFolders
   };
   explicit frmCleanupTools(Services services, QWidget* owner = nullptr);
   ~frmCleanupTools() override;
@@ -96,6 +98,10 @@ class frmCleanupTools final : public QDialog {
   void selectDriveOf(const std::string& folder);
   void refreshFolderList();
   void setSearchButton(bool searching);
+  void runSearch();
+  int chosenFileLine() const;
+  // After a line has left a list: no line stays chosen and its details are cleared.
+  static void forgetChoice(QListWidget* list, QLabel* details);
   void progressStep();
 
   Services services_;
@@ -114,7 +120,9 @@ class frmCleanupTools final : public QDialog {
   std::vector<FoundFile> found_;
   bool stopRequested_ = true;
   int16_t progressCounter_ = 1;
-  bool searching_ = false;
+  bool searching_ = false;     // the button's state: "Stop Search"
+  bool walking_ = false;       // a walk is on the stack (it may already be asked to stop)
+  bool searchAgain_ = false;   // Search clicked after Stop, before that walk had returned
 
   QTabBar* tab_ = nullptr;
   QFrame* fraPrograms_ = nullptr;

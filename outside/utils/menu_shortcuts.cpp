@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "platform/own_file.h"
+#include "platform/sysroot.h"
 #include "platform/xdg_dirs.h"
 
 namespace fs = std::filesystem;
@@ -51,14 +51,15 @@ std::string programOfExec(const std::string& exec) {
   return i < words.size() ? words[i] : "";
 }
 
+// A desktop entry's text, read only when the path (or the file a link leads to) is a regular
+// file: a FIFO would block the read for ever, a device would act on it. The live root's read
+// opens non-blocking and checks the opened file again, so a swap after the look is refused
+// too.
 std::string readSmallFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text;
-  if (!in) return text;
-  text.resize(kMaxDesktopFile);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
-  return text;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  static const platform::SysRoot live("/");
+  return live.readFile(fs::absolute(path).string(), kMaxDesktopFile).value_or(std::string());
 }
 
 void walk(const fs::path& folder, int depth, std::vector<InvalidShortcut>& out) {
@@ -78,6 +79,9 @@ void walk(const fs::path& folder, int depth, std::vector<InvalidShortcut>& out) 
     if (fs::is_directory(status)) {
       walk(entry.path(), depth + 1, out);
     } else if (entry.path().extension() == ".desktop" && (fs::is_regular_file(status) || fs::is_symlink(status))) {
+      // A link counts only when it leads to a regular file; one to a FIFO, a device or a
+      // folder is skipped.
+      if (fs::is_symlink(status) && !fs::is_regular_file(fs::status(entry.path(), ec))) continue;
       const std::string missing = missingProgramOf(readSmallFile(entry.path()));
       if (!missing.empty()) out.push_back({entry.path().string(), missing});
     }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -115,6 +116,8 @@ class FakeRemote final : public IToolsRemoteLink {
   std::string shortcutsXml = "<S><E><NAME>/r/applications/x.desktop</NAME><TARGET>tx</TARGET></E></S>";
 };
 
+constexpr const char* kNothingChosen = "Cannot delete the specified file\n\nNo file is chosen in the list.";
+
 class CleanupWindow : public ::testing::Test {
  protected:
   frmCleanupTools::Services services() {
@@ -122,6 +125,17 @@ class CleanupWindow : public ::testing::Test {
     s.library = &library_;
     s.remote = &remote_;
     return s;
+  }
+  // The same with the Files tab's allowed folders given by the test.
+  frmCleanupTools::Services servicesAllowing(const std::vector<std::string>* folders) {
+    frmCleanupTools::Services s = services();
+    s.cleanupFolders = [folders] { return *folders; };
+    return s;
+  }
+  void searchFiles(frmCleanupTools& window, const std::string& folder, const char* lookFor) {
+    window.txtSearchPath()->setText(QString::fromStdString(folder));
+    window.cboLookFor()->setCurrentText(QString::fromLatin1(lookFor));
+    window.imgSearch_Click();
   }
   FakeLibrary library_;
   FakeRemote remote_;
@@ -172,6 +186,8 @@ TEST_F(CleanupWindow, RemotePathOnlyWhenConnectedAndListsStayInStep) {
   window.Image2_Click();
   EXPECT_EQ(remote_.requests.back(), "2 k1");
   EXPECT_EQ(lines(window.lstPrograms()), (std::vector<std::string>{"Two", "Three"}));
+  EXPECT_EQ(window.lstPrograms()->currentRow(), -1) << "no line is chosen after a removal";
+  EXPECT_TRUE(window.lblProgramsMoreInfo()->text().isEmpty());
   // Line 1 now names the former third entry in every list.
   window.lstPrograms()->setCurrentRow(1);
   window.lstPrograms_Click();
@@ -243,7 +259,7 @@ TEST_F(CleanupWindow, FilesTabSearchesAndDeletesOnlyWhatMayBeDeleted) {
   EXPECT_EQ(window.cboLookFor()->currentText(), "*.tmp");
   EXPECT_TRUE(window.chkSubfolders()->isChecked());
   window.imgRemove_Click();
-  EXPECT_EQ(ui_.messageBoxes().back().text, "Cannot delete the specified file");
+  EXPECT_EQ(ui_.messageBoxes().back().text, kNothingChosen);
 
   window.txtSearchPath()->setText(QString::fromStdString(tree.path() + "/missing"));
   window.imgSearch_Click();
@@ -273,6 +289,121 @@ TEST_F(CleanupWindow, FilesTabSearchesAndDeletesOnlyWhatMayBeDeleted) {
   window.imgSearch_Click();
   EXPECT_EQ(lines(window.lstFiles()), (std::vector<std::string>{"ro.tmp"}));
   EXPECT_EQ(window.lblFilesMoreInfo2()->text(), " 1 file(s) found");
+}
+
+// A copy of what a "(size = 0)" search of /etc offered as root, under a test folder that the
+// allowed folders leave outside: listed, never removed, and the message says why. As root the
+// files are root-owned with the modes they have there, so ownership alone would not stop it.
+TEST_F(CleanupWindow, FilesOutsideTheUsersOwnFoldersAreListedButNeverRemoved) {
+  hvx::testsupport::TempFolder system("hvx-cleanup-system"), own("hvx-cleanup-own");
+  const std::string etc = system.path() + "/etc";
+  const std::vector<std::pair<std::string, mode_t>> files = {
+      {".pwd.lock", 0600}, {"environment", 0644}, {"subuid", 0644}, {"security/opasswd", 0600}};
+  for (const auto& [name, mode] : files) {
+    hvx::testsupport::WriteFile(etc + "/" + name, "");
+    ASSERT_EQ(::chmod((etc + "/" + name).c_str(), mode), 0);
+  }
+  const bool root = ::geteuid() == 0;
+  struct stat st {};
+  ASSERT_EQ(::lstat((etc + "/subuid").c_str(), &st), 0);
+  if (root) EXPECT_EQ(st.st_uid, 0u);
+  fs::create_directory_symlink(system.path(), own.path() + "/link");   // a way in through the user's folder
+
+  std::vector<std::string> allowed{own.path()};
+  frmCleanupTools window(servicesAllowing(&allowed));
+  const std::string why =
+      "Cannot delete the specified file\n\nOnly files in your own folders (your home folder and the temporary "
+      "folders) are removed; a file found elsewhere is listed only.";
+  for (const std::string& start : {etc, own.path() + "/link/etc"}) {
+    searchFiles(window, start, "(size = 0)");
+    ASSERT_EQ(lines(window.lstFiles()), (std::vector<std::string>{".pwd.lock", "environment", "subuid", "opasswd"}))
+        << start;
+    for (int row = 0; row < 4; ++row) {
+      window.lstFiles()->setCurrentRow(row);
+      window.imgRemove_Click();
+      EXPECT_EQ(ui_.messageBoxes().back().text, why) << start << " row " << row;
+    }
+    EXPECT_EQ(window.lstFiles()->count(), 4);
+  }
+  for (const auto& [name, mode] : files) EXPECT_TRUE(fs::exists(etc + "/" + name)) << name;
+
+  // The same file inside an allowed folder is removed: the folder is what stopped it.
+  allowed = {system.path()};
+  window.lstFiles()->setCurrentRow(2);
+  window.imgRemove_Click();
+  EXPECT_FALSE(fs::exists(etc + "/subuid"));
+  EXPECT_TRUE(fs::exists(etc + "/.pwd.lock"));
+  // No allowed folder at all removes nothing.
+  allowed.clear();
+  window.lstFiles()->setCurrentRow(0);
+  window.imgRemove_Click();
+  EXPECT_EQ(ui_.messageBoxes().back().text, why);
+  EXPECT_TRUE(fs::exists(etc + "/.pwd.lock"));
+}
+
+// After a removal Qt would make the next line current: a second Remove must not delete a file
+// the user never chose.
+TEST_F(CleanupWindow, AfterARemovalNoLineIsChosenAndASecondRemoveDeletesNothing) {
+  hvx::testsupport::TempFolder tree("hvx-cleanup-choice");
+  for (const char* f : {"a.tmp", "b.tmp", "c.tmp"}) hvx::testsupport::WriteFile(tree.path() + "/" + f, "x");
+  const std::vector<std::string> allowed{tree.path()};
+  frmCleanupTools window(servicesAllowing(&allowed));
+  searchFiles(window, tree.path(), "*.tmp");
+  ASSERT_EQ(lines(window.lstFiles()), (std::vector<std::string>{"a.tmp", "b.tmp", "c.tmp"}));
+
+  window.lstFiles()->setCurrentRow(1);
+  window.lstFiles_Click();
+  EXPECT_EQ(window.lblFilesMoreInfo1()->text().toStdString(), "Path:\n" + tree.path() + "/b.tmp");
+  window.imgRemove_Click();
+  EXPECT_FALSE(fs::exists(tree.path() + "/b.tmp"));
+  EXPECT_EQ(window.lstFiles()->currentRow(), -1);
+  EXPECT_TRUE(window.lstFiles()->selectedItems().isEmpty());
+  EXPECT_TRUE(window.lblFilesMoreInfo1()->text().isEmpty()) << "the removed file's path is no longer shown";
+
+  const size_t boxes = ui_.messageBoxes().size();
+  window.imgRemove_Click();
+  ASSERT_EQ(ui_.messageBoxes().size(), boxes + 1);
+  EXPECT_EQ(ui_.messageBoxes().back().text, kNothingChosen);
+  EXPECT_TRUE(fs::exists(tree.path() + "/a.tmp"));
+  EXPECT_TRUE(fs::exists(tree.path() + "/c.tmp"));
+  EXPECT_EQ(lines(window.lstFiles()), (std::vector<std::string>{"a.tmp", "c.tmp"}));
+  EXPECT_EQ(window.foundFiles().size(), 2u);
+}
+
+// Clicks that arrive while the walk serves events (queued here, all in one pass): Stop then
+// Search starts one new walk after the first has returned, never one inside it; Stop, Search,
+// Stop leaves the stopped search as it was.
+TEST_F(CleanupWindow, StopThenSearchNeverNestsASecondWalk) {
+  hvx::testsupport::TempFolder tree("hvx-cleanup-walks");
+  for (const char* f : {"top.tmp", "s1/a.tmp", "s2/b.tmp", "s3/c.tmp"})
+    hvx::testsupport::WriteFile(tree.path() + "/" + f, "x");
+  const std::vector<std::string> allowed{tree.path()};
+  frmCleanupTools window(servicesAllowing(&allowed));
+  const std::vector<std::string> all{"top.tmp", "a.tmp", "b.tmp", "c.tmp"};
+  auto found = [&window] {
+    std::vector<std::string> out;
+    for (const FoundFile& f : window.foundFiles()) out.push_back(f.name);
+    return out;
+  };
+
+  struct Case {
+    int clicks;   // queued clicks on the Search button during the first folder
+    std::vector<std::string> expected;
+  };
+  for (const Case& c : {Case{2, all}, Case{3, {}}, Case{1, {}}}) {
+    QMetaObject::invokeMethod(
+        &window, [&window, &c] { for (int i = 0; i < c.clicks; ++i) window.imgSearch_Click(); }, Qt::QueuedConnection);
+    searchFiles(window, tree.path(), "*.tmp");
+    EXPECT_EQ(found(), c.expected) << c.clicks << " clicks";
+    EXPECT_EQ(lines(window.lstFiles()), c.expected) << c.clicks << " clicks";
+    EXPECT_EQ(window.lblFilesMoreInfo2()->text().toStdString(),
+              " " + std::to_string(c.expected.size()) + " file(s) found");
+    EXPECT_EQ(window.imgSearch()->toolTip(), "Search");
+    EXPECT_TRUE(window.imgRemoveButton()->isEnabled());
+  }
+  // Idle again: one click is a whole search.
+  searchFiles(window, tree.path(), "*.tmp");
+  EXPECT_EQ(found(), all);
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "desk/tools/cleanup_folders.h"
 #include "desk/tools/cleanup_list_parser.h"
 #include "desk/tools/cleanup_lists.h"
 #include "desk/tools/file_types.h"
@@ -308,17 +310,17 @@ TEST_F(TempFiles, DeletionIsNotForcedAndOnlyOfTheUsersOwnFiles) {
   EXPECT_TRUE(fs::exists(tree() + "/a.tmp"));
   EXPECT_EQ(platform::deleteOwnFile(tree() + "/sub"), R::kNotRegular);
   EXPECT_EQ(platform::deleteOwnFile(tree() + "/nothing.tmp"), R::kMissing);
-  // A file replaced since it was found is not the one the user chose.
+  // A file replaced since it was found is not the one the user chose. The old file is moved
+  // aside, not removed, so its inode stays taken and the new file cannot get it back.
   struct stat before {};
-  ::lstat((tree() + "/b.bak").c_str(), &before);
-  fs::remove(tree() + "/b.bak");
-  WriteFile(tree() + "/spacer", "x");   // keep the old inode number from coming straight back
+  ASSERT_EQ(::lstat((tree() + "/b.bak").c_str(), &before), 0);
+  fs::rename(tree() + "/b.bak", folder_.path() + "/b.bak.found");
   WriteFile(tree() + "/b.bak", "y");
   platform::OwnFileCheck check;
   check.device = before.st_dev;
   check.inode = before.st_ino;
-  const R replaced = platform::deleteOwnFile(tree() + "/b.bak", check);
-  EXPECT_TRUE(replaced == R::kChanged || replaced == R::kNone);
+  EXPECT_EQ(platform::deleteOwnFile(tree() + "/b.bak", check), R::kChanged);
+  EXPECT_EQ(hvx::testsupport::ReadFile(tree() + "/b.bak"), "y");
   EXPECT_EQ(platform::deleteOwnFile(tree() + "/a.tmp"), R::kNone);
   EXPECT_FALSE(fs::exists(tree() + "/a.tmp"));
 }
@@ -346,6 +348,45 @@ TEST(TempFileRoots, MountTableGivesRealFileSystemsAndSkipsPseudoOnes) {
   EXPECT_EQ(roots.front(), "/tmp");
   EXPECT_NE(std::find(roots.begin(), roots.end(), "/media/usb stick"), roots.end());
   EXPECT_EQ(std::find(roots.begin(), roots.end(), "/proc"), roots.end());
+}
+
+// The folders the Files tab may delete in: the home folder and the temporary folders, never
+// "/" or a system folder, whatever the account or $TMPDIR says, and links resolved first.
+TEST(CleanupFolders, OnlyTheHomeAndTheTemporaryFoldersNeverASystemFolder) {
+  TempFolder home("hvx-cleanup-home");
+  fs::create_directory_symlink("/etc", home.path() + "/etc-link");
+  auto real = [](const std::string& path) { return fs::canonical(path).string(); };
+  struct Case {
+    std::string home, tmpdir;
+    std::vector<std::string> expected;
+  };
+  const std::vector<std::string> fixed = {real("/tmp"), real("/var/tmp")};
+  auto with = [&fixed](std::vector<std::string> first) {
+    for (const std::string& f : fixed)
+      if (std::find(first.begin(), first.end(), f) == first.end()) first.push_back(f);
+    return first;
+  };
+  const std::vector<Case> cases = {
+      {home.path(), "", with({real(home.path())})},
+      {home.path(), home.path(), with({real(home.path())})},   // each once
+      {"/", "/", fixed},
+      {"/etc", "/usr/share", fixed},
+      {"/var/lib", "/boot", fixed},
+      {"/run", "/proc", fixed},
+      {home.path() + "/etc-link", "", fixed},   // a link into a system folder counts as that folder
+      {home.path() + "/missing", "relative/nowhere", fixed},
+      {"", "/var/tmp", {real("/var/tmp"), real("/tmp")}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(cleanupFoldersOf(c.home, c.tmpdir), c.expected) << "home " << c.home << ", TMPDIR " << c.tmpdir;
+
+  // The running user's list holds no system folder either (as root: its home and the
+  // temporary folders).
+  for (const std::string& folder : userCleanupFolders()) {
+    for (const char* system : {"/etc", "/usr", "/boot", "/var/lib", "/bin", "/sbin", "/lib"})
+      EXPECT_FALSE(folder == system || folder.rfind(std::string(system) + "/", 0) == 0) << folder;
+    EXPECT_NE(folder, "/");
+  }
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // HVXUtils: installed programs from a package database tree, invalid menu shortcuts from
 // application folders, the deletion rules, and the exports' buffer contract.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +98,41 @@ TEST_F(Shortcuts, ADirectoryLinkLoopAndAnUnreadableFolderEndOnlyTheirBranch) {
   const auto found = names();
   ::chmod((userApps() + "/locked").c_str(), 0700);
   EXPECT_EQ(found.size(), 5u + (::geteuid() == 0 ? 1u : 0u)) << "root reads the locked folder; nobody follows the link";
+}
+
+// A desktop entry that is a link counts only when it leads to a regular file. A link to a FIFO
+// once blocked the listing for ever (and with it the window and the tested side); the guard
+// below opens the FIFO's other end when the listing has not returned in time, so a fault fails
+// the test instead of hanging it.
+TEST_F(Shortcuts, LinksToAFifoADeviceOrAFolderAreSkippedWithoutWaiting) {
+  const std::string fifo = home_.path() + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(fifo, userApps() + "/fifo.desktop");
+  fs::create_symlink("/dev/null", userApps() + "/device.desktop");
+  fs::create_directories(home_.path() + "/folder.desktop.d");
+  fs::create_directory_symlink(home_.path() + "/folder.desktop.d", userApps() + "/folder.desktop");
+  // A link to a regular invalid entry is still read and listed.
+  hvx::testsupport::WriteFile(home_.path() + "/real.entry", "[Desktop Entry]\nExec=halvex-linked-gone\n");
+  fs::create_symlink(home_.path() + "/real.entry", userApps() + "/viaLink.desktop");
+
+  // Paths as listed, not resolved: the entry that is a link is listed under its own name.
+  auto listing = std::async(std::launch::async, [this] {
+    std::vector<std::string> out;
+    for (const auto& s : invalidShortcuts()) out.push_back(s.path.substr(userApps().size() + 1) + " -> " + s.target);
+    return out;
+  });
+  if (listing.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "the listing waits on the FIFO";
+    for (int i = 0; i < 2; ++i) ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));   // let it go
+  }
+  EXPECT_EQ(listing.get(), (std::vector<std::string>{
+                               "broken.desktop -> /nonexistent/halvex-gone",
+                               "env.desktop -> halvex-env-gone",
+                               "kde/old.desktop -> halvex-kde-gone",
+                               "quoted.desktop -> /opt/no such dir/halvex app",
+                               "tryexec.desktop -> halvex-missing-tryexec",
+                               "viaLink.desktop -> halvex-linked-gone",
+                           }));
 }
 
 TEST_F(Shortcuts, DeletionOnlyOfTheUsersOwnInvalidShortcuts) {
