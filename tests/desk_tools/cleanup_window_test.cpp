@@ -306,7 +306,9 @@ TEST_F(CleanupWindow, FilesOutsideTheUsersOwnFoldersAreListedButNeverRemoved) {
   const bool root = ::geteuid() == 0;
   struct stat st {};
   ASSERT_EQ(::lstat((etc + "/subuid").c_str(), &st), 0);
-  if (root) EXPECT_EQ(st.st_uid, 0u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 0u);
+  }
   fs::create_directory_symlink(system.path(), own.path() + "/link");   // a way in through the user's folder
 
   std::vector<std::string> allowed{own.path()};
