@@ -5,6 +5,8 @@
 // activation leaving the window is what must not count as leaving the field.
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 #include "platform/fakes/recording_ui.h"
@@ -20,12 +22,20 @@ class ModalBoxUi : public platform::fakes::RecordingUi {
     return answer;
   }
 
-  // A modal window over the active one, open for a short while (long enough to be activated).
+  // A modal window over the active one, open for a short while (long enough to be activated);
+  // once it has closed, its owner is active again, as a window manager makes it.
   static void ShowModalWindowBriefly() {
-    QDialog box(QApplication::activeWindow());
-    box.setWindowTitle(QStringLiteral("modal"));
-    QTimer::singleShot(60, &box, &QDialog::accept);
-    box.exec();
+    QPointer<QWidget> owner = QApplication::activeWindow();
+    {
+      QDialog box(owner);
+      box.setWindowTitle(QStringLiteral("modal"));
+      QTimer::singleShot(60, &box, &QDialog::accept);
+      box.exec();
+    }
+    if (owner) {
+      owner->activateWindow();
+      QTest::qWaitForWindowActive(owner, 1000);
+    }
   }
 };
 
