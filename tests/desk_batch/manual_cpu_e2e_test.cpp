@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <cstdlib>
+
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QComboBox>
@@ -51,6 +53,10 @@ int32_t runExport(int32_t code, int32_t value1, int32_t value2, int32_t register
 }
 
 TEST(ManualProcessorChecks, EverySelectionTheWindowAcceptsPassesOnAHealthyProcessor) {
+  // The library of the program folder, as HVXTest binds it.
+  const char* bin = std::getenv("HVX_BIN_DIR");
+  ASSERT_NE(bin, nullptr);
+  NativeLibrary::overridePath("HalvexCPU", std::string(bin) + "/libHalvexCPU.so");
   for (const CpuFunction& function : CpuFunctions()) {
     if (function.registers.empty()) continue;   // floating point and strings take no registers
     const std::vector<std::string> operations = function.operations.empty() ? std::vector<std::string>{""}
@@ -77,6 +83,7 @@ TEST(ManualProcessorChecks, EverySelectionTheWindowAcceptsPassesOnAHealthyProces
       EXPECT_GT(accepted, 0) << function.name << " " << operation;
     }
   }
+  NativeLibrary::clearOverrides();
 }
 
 // This machine's cores, two at most.
