@@ -13,23 +13,34 @@
 namespace hvx::drv {
 namespace {
 
-// Why a device could not be opened, in words a user can act on: the system's text and what
-// it means for a drive.
+// Why a device could not be opened: the system's text and what it means for a drive.
 std::string openFailureReason(int error) {
-  std::string reason = "(" + systemText(error);
-  switch (error) {
-    case EACCES:
-    case EPERM: reason += "; direct reads of a drive need read access to its device, usually given to root or the disk group"; break;
-    case EBUSY: reason += "; another program holds the device for itself"; break;
-    case ENOENT:
-    case ENXIO:
-    case ENODEV: reason += "; the device is missing: unplugged or switched off"; break;
-    default: break;
-  }
-  return reason + ")";
+  const std::string hint = deviceOpenHint(error, ::geteuid() == 0);
+  return "(" + systemText(error) + (hint.empty() ? "" : "; " + hint) + ")";
 }
 
 }  // namespace
+
+std::string deviceOpenHint(int error, bool asRoot) {
+  switch (error) {
+    case EACCES:
+      // The file permissions: root passes them, so only another user is told of the group.
+      if (!asRoot) return "direct reads of a drive need read access to its device, usually given to root or the disk group";
+      [[fallthrough]];
+    case EPERM:
+      // Refused whatever the file permissions say: the kernel, a container or a virtual
+      // machine's device policy, or a security module keeps the device from this program.
+      return asRoot ? "the system refuses this device even to root (a virtual machine, a container or a security "
+                      "policy may keep it back)"
+                    : "the system refuses this device whatever its file permissions (a virtual machine, a container "
+                      "or a security policy may keep it back)";
+    case EBUSY: return "another program holds the device for itself";
+    case ENOENT:
+    case ENXIO:
+    case ENODEV: return "the device is missing: unplugged or switched off";
+    default: return {};
+  }
+}
 
 std::string noMediumText(const platform::Drive& drive) {
   return (drive.type == platform::kDriveCdRom ? "No disc in " : "No disk in ") + driveLabel(drive);

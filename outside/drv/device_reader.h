@@ -11,6 +11,11 @@
 
 namespace hvx::drv {
 
+// What a failure to open a drive's device means, in words a user can act on; "" when there is
+// nothing to add to the system's text. asRoot: the program runs as root, whom the file
+// permissions do not stop, so a refusal cannot be mended by joining a group.
+std::string deviceOpenHint(int error, bool asRoot);
+
 class DeviceReader {
  public:
   // The failure that ended the constructor, with its errno, for the callers that can do

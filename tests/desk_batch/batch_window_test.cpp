@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,8 @@
 #include "desk/testrun/batch/frm_batch_file.h"
 #include "desk/testrun/batch_log.h"
 #include "platform/fakes/recording_ui.h"
+#include "tests/desk_batch/box_texts.h"
+#include "tests/desk_batch/modal_box_ui.h"
 #include "tests/desk_starters/starter_support.h"
 #include "tests/desk_testrun/test_support.h"
 
@@ -257,6 +261,75 @@ TEST_F(BatchWindow, ViewLogLooksInTheLogFolderAndWarnsWhenThereIsNone) {
   EXPECT_EQ(window->logPath("/var/tmp/x.log"), "/var/tmp/x.log");
   window->imgViewLog_Click();
   EXPECT_EQ(boxes(), std::vector<std::string>{"Halvex: Cannot open the log file."});
+}
+
+// The passes field is checked when the focus leaves it for another control of the window, and
+// only then: message boxes take the activation as real ones do, and the window is shown.
+class BatchPassesField : public BatchWindow {
+ protected:
+  std::unique_ptr<frmBatchFile> shown() { return shown(services()); }
+  std::unique_ptr<frmBatchFile> shown(frmBatchFile::Services s) {
+    auto window = std::make_unique<frmBatchFile>(std::move(s));
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 2000));
+    window->txtNoOfPasses()->setFocus(Qt::MouseFocusReason);
+    return window;
+  }
+  static void click(frmBatchFile& window, const char* button) {
+    auto* picture = window.findChild<QToolButton*>(QString::fromUtf8(button));
+    ASSERT_NE(picture, nullptr) << button;
+    QTest::mouseClick(picture, Qt::LeftButton);
+    QTest::qWait(150);   // the deferred checks, and any message they show
+  }
+  std::vector<std::string> modalTexts() const { return testing::boxTexts(modal_); }
+
+  testing::ModalBoxUi modal_;
+  platform::fakes::ScopedUi scopedModal_{modal_};
+};
+
+TEST_F(BatchPassesField, RunWithABadFieldWarnsOnceAndKeepsTheFocusThere) {
+  auto window = shown();
+  window->txtNoOfPasses()->setText("abc");
+  click(*window, "imgRun");
+  EXPECT_EQ(modalTexts(), std::vector<std::string>{frmBatchFile::kPassesMessage});
+  EXPECT_TRUE(runs_.empty());
+  EXPECT_TRUE(window->txtNoOfPasses()->hasFocus());
+  EXPECT_EQ(window->txtNoOfPasses()->selectedText(), "abc");
+}
+
+TEST_F(BatchPassesField, PictureButtonsAndTheirDialogsDoNotRunTheCheck) {
+  // The file dialogs take the activation from the window, as the real ones do; cancelled.
+  int dialogs = 0;
+  frmBatchFile::Services s = services();
+  s.selectFile = [&](frmBatchFile::FileDialog, const std::string&) {
+    ++dialogs;
+    testing::ModalBoxUi::ShowModalWindowBriefly();
+    return std::string();
+  };
+  auto window = shown(s);
+  window->txtNoOfPasses()->setText("0");
+  click(*window, "imgLoad");
+  click(*window, "imgSaveAs");
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_TRUE(modalTexts().empty()) << modalTexts().front();
+  EXPECT_TRUE(window->txtNoOfPasses()->hasFocus());
+  EXPECT_EQ(window->txtNoOfPasses()->text(), "0");
+}
+
+TEST_F(BatchPassesField, LeavingForAnotherControlWarnsOnceAndComesBack) {
+  auto window = shown();
+  window->txtNoOfPasses()->setText("1001");
+  QTest::mouseClick(window->txtFileName(), Qt::LeftButton);
+  QTest::qWait(150);
+  EXPECT_EQ(modalTexts(), std::vector<std::string>{frmBatchFile::kPassesMessage});
+  EXPECT_TRUE(window->txtNoOfPasses()->hasFocus());
+  EXPECT_EQ(window->txtNoOfPasses()->selectedText(), "1001");
+  // A good number lets the focus go.
+  window->txtNoOfPasses()->setText("1000");
+  QTest::mouseClick(window->txtFileName(), Qt::LeftButton);
+  QTest::qWait(150);
+  EXPECT_EQ(modalTexts().size(), 1u);
+  EXPECT_TRUE(window->txtFileName()->hasFocus());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
+#include <QToolButton>
 
 #include "desk/testrun/manual/frm_test_cpu.h"
 #include "desk/testrun/manual/frm_test_drv.h"
@@ -12,6 +14,7 @@
 #include "desk/testrun/manual/manual_checks.h"
 #include "platform/fakes/recording_ui.h"
 #include "tests/desk_batch/box_texts.h"
+#include "tests/desk_batch/modal_box_ui.h"
 #include "tests/desk_starters/starter_support.h"
 
 namespace hvx::desk {
@@ -87,18 +90,44 @@ TEST(ManualChecks, ProcessorValues) {
   const std::vector<Case> cases = {
       {"Test 16 Bits Registers", "", -1, {0, 2}, "40000", "", m16, {}},
       {"Test 16 Bits Registers", "", -1, {0, 2}, "-32768", "", "", {0x400, V(int32_t(-32768)), V(int16_t(0)), 5, 0}},
-      {"Test 16 Bits Math Operations", "ADD", 0, {}, "1.5", "7", "", {0x1000, V(int32_t(2)), V(int32_t(7)), 0, 1}},
+      {"Test 16 Bits Math Operations", "ADD", 0, {0, 3}, "1.5", "7", "", {0x1000, V(int32_t(2)), V(int32_t(7)), 9, 1}},
       {"Test 16 Bits Math Operations", "ADD", 0, {}, "1", "", two16, {}},
       {"Test 16 Bits Math Operations", "INC", 6, {1}, "5", "", "", {0x1000, V(int32_t(5)), V(int32_t(0)), 2, 64}},
-      {"Test 16 Bits Math Operations", "DIV", 4, {}, "10", "0", two16, {}},
-      {"Test 16 Bits Math Operations", "IDIV", 5, {}, "-32768", "-1", two16, {}},
-      {"Test 32 Bits Math Operations", "IDIV", 5, {}, "-2147483648", "-1", two32, {}},
-      {"Test 32 Bits Math Operations", "SHL", 9, {}, "1", "3", "", {0x2000, V(int32_t(1)), V(int32_t(3)), 0, 512}},
+      // A division the processor would fault on says why, whatever the registers.
+      {"Test 16 Bits Math Operations", "DIV", 4, {}, "10", "0", kDivisionByZero, {}},
+      {"Test 32 Bits Math Operations", "IDIV", 5, {0, 1}, "10", "0", kDivisionByZero, {}},
+      {"Test 16 Bits Math Operations", "IDIV", 5, {0, 1}, "-32768", "-1",
+       "ERROR : -32768 divided by -1 does not fit in 16 bits", {}},
+      {"Test 32 Bits Math Operations", "IDIV", 5, {0, 1}, "-2147483648", "-1",
+       "ERROR : -2147483648 divided by -1 does not fit in 32 bits", {}},
+      {"Test 16 Bits Math Operations", "DIV", 4, {0, 2}, "-32768", "-1", "",
+       {0x1000, V(int32_t(-32768)), V(int32_t(-1)), 5, 16}},
+      {"Test FPU Operations", "FIDIV", 6, {}, "3", "0", kDivisionByZero, {}},
+      {"Test 32 Bits Math Operations", "SHL", 9, {0, 2}, "1", "3", "", {0x2000, V(int32_t(1)), V(int32_t(3)), 5, 512}},
       {"Test FPU Operations", "FIDIV", 6, {}, "3.5", "2", two32, {}},
       {"Test FPU Operations", "FIDIV", 6, {}, "3", "2", "", {0x20000, V(3.0), V(2.0), 0, 64}},
       {"Test FPU Operations", "FSQRT", 9, {}, "2", "", "", {0x20000, V(2.0), V(0.0), 0, 512}},
       {"Test MMX Operations", "PADDB", 0, {}, "100", "200", two8, {}},
-      {"Test MMX Operations", "PSRLW", 10, {7}, "1", "2", "", {0x80000, V(int32_t(1)), V(int32_t(2)), 128, 1024}},
+      {"Test MMX Operations", "PSRLW", 10, {3, 7}, "1", "2", "", {0x80000, V(int32_t(1)), V(int32_t(2)), 136, 1024}},
+      // Registers the processor library would refuse (its refusal reads as a failed
+      // processor): none for a register test, not a pair it serves for an operation.
+      {"Test 16 Bits Registers", "", -1, {}, "1234", "", kSelectRegister, {}},
+      {"Test 32 Bits Registers", "", -1, {}, "1234", "", kSelectRegister, {}},
+      {"Test MMX Registers", "", -1, {}, "1234", "", kSelectRegister, {}},
+      {"Test MMX Registers", "", -1, {7}, "1234", "", "", {0x40000, V(int32_t(1234)), V(int16_t(0)), 128, 0}},
+      {"Test 32 Bits Math Operations", "INC", 6, {}, "5", "", kSelectRegister, {}},
+      {"Test 16 Bits Logical Operations", "NOT", 3, {}, "5", "", kSelectRegister, {}},
+      {"Test 32 Bits Logical Operations", "NOT", 3, {1, 3}, "5", "", "", {0x10000, V(int32_t(5)), V(int32_t(0)), 10, 8}},
+      {"Test 16 Bits Math Operations", "ADD", 0, {}, "1", "2", "ERROR : Select two registers for ADD", {}},
+      {"Test 16 Bits Logical Operations", "XOR", 2, {0, 1, 2}, "1", "2", "ERROR : Select two registers for XOR", {}},
+      {"Test 16 Bits Math Operations", "MUL", 2, {1, 2}, "6", "3",
+       "ERROR : Select two registers for MUL: AX and BX, AX and CX or AX and DX", {}},
+      {"Test 32 Bits Math Operations", "DIV", 4, {0, 3}, "6", "3",
+       "ERROR : Select two registers for DIV: EAX and EBX or EAX and ECX", {}},
+      {"Test 16 Bits Math Operations", "SHR", 8, {0, 1}, "6", "3",
+       "ERROR : Select two registers for SHR: AX and CX, BX and CX or CX and DX", {}},
+      {"Test 16 Bits Math Operations", "SHR", 8, {1, 2}, "6", "3", "", {0x1000, V(int32_t(6)), V(int32_t(3)), 6, 256}},
+      {"Test MMX Operations", "PADDD", 2, {5}, "1", "2", "ERROR : Select two registers for PADDD", {}},
       {"Test String Operations", "MOVSB", 2, {}, "", "", "ERROR : Value 1 must be a string with length greater than 0", {}},
       {"Test String Operations", "CMPSB", 3, {}, "abc", "",
        "ERROR : Value 1 and Value 2 must be two strings with length greater than 0", {}},
@@ -223,13 +252,92 @@ TEST_F(ManualWindows, ProcessorWindowFollowsTheFunctionAndQueuesOnEveryCore) {
   EXPECT_TRUE(engines_.empty());
   EXPECT_EQ(texts().size(), 1u);
   window.txtValue1()->setText("300");
+  window.lstRegisters()->item(0)->setSelected(true);
   window.lstRegisters()->item(1)->setSelected(true);
   window.Image1_Click();
   ASSERT_EQ(engines_.size(), 1u);
   const auto test = engines_[0]->Tests()->ItemByIdx(1);
   EXPECT_EQ(test->Code(), 0x1000);
   EXPECT_EQ(test->Core(), machine_.cores);
-  EXPECT_EQ(queued(0), (std::vector<std::string>{"code=4096", "TESTVAL1=300", "TESTVAL2=1", "TESTREG=2", "TESTOP=2"}));
+  EXPECT_EQ(queued(0), (std::vector<std::string>{"code=4096", "TESTVAL1=300", "TESTVAL2=1", "TESTREG=3", "TESTOP=2"}));
+}
+
+// The windows shown and driven with the mouse and the keyboard; message boxes take the
+// activation from the window as real ones do.
+class ShownManualWindows : public ManualWindows {
+ protected:
+  void show(QWidget& window) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 2000));
+  }
+  static void click(QWidget& window, const char* picture) {
+    auto* button = window.findChild<QToolButton*>(QString::fromUtf8(picture));
+    ASSERT_NE(button, nullptr) << picture;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::qWait(100);
+  }
+  static void clickEntry(QListWidget* list, int row) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+  }
+  std::vector<std::string> modalTexts() const { return testing::boxTexts(modal_); }
+
+  testing::ModalBoxUi modal_;
+  platform::fakes::ScopedUi scopedModal_{modal_};
+};
+
+TEST_F(ShownManualWindows, ARegisterTestWithoutARegisterIsRefusedNotFailed) {
+  frmTestCPU window(services());
+  show(window);
+  for (const char* function : {"Test 16 Bits Registers", "Test 32 Bits Registers", "Test MMX Registers"}) {
+    SCOPED_TRACE(function);
+    window.cboFunctions()->setCurrentIndex(window.cboFunctions()->findText(function));
+    window.txtValue1()->setText("1234");
+    click(window, "Image1");
+    EXPECT_TRUE(engines_.empty());   // nothing queued, no test window
+    ASSERT_FALSE(modalTexts().empty());
+    EXPECT_EQ(modalTexts().back(), kSelectRegister);
+  }
+  EXPECT_EQ(modalTexts().size(), 3u);
+  window.cboFunctions()->setCurrentIndex(0);   // "Test 16 Bits Registers"
+  clickEntry(window.lstRegisters(), 0);        // AX
+  click(window, "Image1");
+  ASSERT_EQ(engines_.size(), 1u);
+  EXPECT_EQ(queued(0), (std::vector<std::string>{"code=1024", "TESTVAL1=1234", "TESTVAL2=0", "TESTREG=1", "TESTOP=0"}));
+  EXPECT_EQ(modalTexts().size(), 3u);
+}
+
+TEST_F(ShownManualWindows, TextTypedIntoTheFunctionsBoxIsNeverAddedToTheList) {
+  frmTestCPU window(services());
+  show(window);
+  QComboBox* functions = window.cboFunctions();
+  functions->setFocus();
+  functions->lineEdit()->selectAll();
+  QTest::keyClicks(functions->lineEdit(), "My own function");
+  QTest::keyClick(functions->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(functions->count(), 10);
+  EXPECT_EQ(functions->findText("My own function"), -1);
+  EXPECT_EQ(functions->currentText(), "My own function");
+  // A function the window does not know queues nothing: the run has an empty queue.
+  click(window, "Image1");
+  ASSERT_EQ(engines_.size(), 1u);
+  EXPECT_EQ(engines_[0]->Tests()->Count(), 0);
+}
+
+TEST_F(ShownManualWindows, LeavingABadBoxShowsItsMessageOnceAndComesBack) {
+  frmTestMem window(services());
+  show(window);
+  window.txtPercent()->setText("0");
+  window.txtByteTest()->setText("300");   // also bad, but the focus never really reaches it
+  window.txtPercent()->setFocus(Qt::MouseFocusReason);
+  QTest::keyClick(window.txtPercent(), Qt::Key_Tab);
+  QTest::qWait(150);
+  EXPECT_EQ(modalTexts(), std::vector<std::string>{kPercentRange});
+  EXPECT_TRUE(window.txtPercent()->hasFocus());
+  EXPECT_EQ(window.txtPercent()->selectedText(), "0");
+  // The start picture takes no focus: its click checks every box, once each message.
+  click(window, "imgAlloc");
+  EXPECT_EQ(modalTexts(), (std::vector<std::string>{kPercentRange, kPercentRange}));
+  EXPECT_TRUE(engines_.empty());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "outside/drv/aligned_buffer.h"
 #include "outside/drv/device_kernels.h"
+#include "outside/drv/device_reader.h"
 #include "outside/drv/drive_locator.h"
 #include "outside/drv/drive_session.h"
 #include "outside/drv/overlapped_io.h"
@@ -35,6 +36,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using hvx::testing::DriveFixture;
 
 // Passes every transfer through and remembers it.
@@ -517,6 +519,32 @@ TEST_F(DriveKernelTest, AFloppyImageSeeksWithinItsRealTracks) {
   ASSERT_EQ(io.reads.size(), 1u);
   EXPECT_LE(io.reads[0].offset, 159 * 9216);
   EXPECT_GT(io.reads[0].offset + static_cast<off_t>(io.reads[0].length), 159 * 9216);
+}
+
+// The hint after a refused open names a cause the user can act on: the group only for a user
+// whom the file permissions stop; root, or anyone refused whatever the permissions (EPERM, as
+// a virtual machine's device policy answers), is told the system keeps the device back.
+TEST(DeviceOpenHint, FitsTheCauseAndTheUser) {
+  const std::string group = "usually given to root or the disk group";
+  const std::string evenRoot = "the system refuses this device even to root";
+  const std::string anyRights = "the system refuses this device whatever its file permissions";
+  struct Case {
+    int error;
+    bool asRoot;
+    std::string expected;   // a part of the hint
+  };
+  for (const Case& c : std::vector<Case>{{EACCES, false, group},
+                                         {EACCES, true, evenRoot},
+                                         {EPERM, true, evenRoot},
+                                         {EPERM, false, anyRights},
+                                         {EBUSY, true, "another program holds the device"},
+                                         {ENXIO, false, "the device is missing"}}) {
+    SCOPED_TRACE(std::to_string(c.error) + (c.asRoot ? " as root" : " as a user"));
+    const std::string hint = deviceOpenHint(c.error, c.asRoot);
+    EXPECT_THAT(hint, HasSubstr(c.expected));
+    if (c.expected != group) EXPECT_THAT(hint, Not(HasSubstr("disk group")));
+  }
+  EXPECT_EQ(deviceOpenHint(EIO, true), "");
 }
 
 TEST_F(DriveKernelTest, ADeviceThatCannotBeReadGivesAClearText) {

@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -101,7 +100,15 @@ void frmBatchFile::buildControls() {
   passesLabel->setBuddy(txtNoOfPasses_);   // Alt+P reaches the field
   txtNoOfPasses_->setObjectName(QStringLiteral("txtNoOfPasses"));
   txtNoOfPasses_->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(boxStyle));
-  txtNoOfPasses_->installEventFilter(this);
+  // Checked when the focus leaves it for another control; the picture buttons take no focus,
+  // so clicking one does not run the check.
+  passesCheck_ = new LeaveFieldCheck(
+      txtNoOfPasses_,
+      [](const std::string& text) {
+        int32_t passes = 0;
+        return !text.empty() && ParseBatchPasses(text, passes) ? std::string() : std::string(kPassesMessage);
+      },
+      [](const std::string& message) { warn("", message); });
   options->addWidget(txtNoOfPasses_, 0, 1);
   chkSaveLogToFile_ = new QCheckBox(QStringLiteral("Save lo&g to a file"), fraOptions);
   chkSaveLogToFile_->setObjectName(QStringLiteral("chkSaveLogToFile"));
@@ -237,18 +244,7 @@ void frmBatchFile::chkSaveLogToFile_Click() {
   imgBrowseLogFile_->setEnabled(on);
 }
 
-bool frmBatchFile::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == txtNoOfPasses_ && event->type() == QEvent::FocusOut) txtNoOfPasses_LostFocus();
-  return QDialog::eventFilter(watched, event);
-}
-
-void frmBatchFile::txtNoOfPasses_LostFocus() {
-  int32_t passes = 0;
-  const std::string text = txtNoOfPasses_->text().toStdString();
-  if (!text.empty() && ParseBatchPasses(text, passes)) return;
-  warn("", kPassesMessage);
-  txtNoOfPasses_->setFocus();
-}
+void frmBatchFile::txtNoOfPasses_LostFocus() { passesCheck_->checkNow(); }
 
 bool frmBatchFile::LoadBatchFileInControls(std::string& strErrorMsg) {
   try {
@@ -311,7 +307,7 @@ void frmBatchFile::saveTo(bool choose) {
       mobjBatchTestFile_.AddTestId((*it)->text(0).toStdString(), (*it)->data(0, kKeyRole).toString().toStdString());
   int32_t passes = 1;
   if (!ParseBatchPasses(txtNoOfPasses_->text().toStdString(), passes)) {
-    warn("", kPassesMessage);
+    passesCheck_->refuse(kPassesMessage);
     return;
   }
   mobjBatchTestFile_.TestPasses(passes);

@@ -14,6 +14,7 @@
 #include "desk/pages/main_window_services.h"
 #include "desk/testrun/batch/batch_test_file.h"
 #include "desk/testrun/batch/remote_batch_link.h"
+#include "desk/testrun/leave_field_check.h"
 #include "desk/testrun/run_test_window.h"
 #include "testlib/engine/test_main.h"
 
@@ -62,6 +63,7 @@ class frmBatchFile : public QDialog {
   // The user ticks or clears a node: its descendants follow.
   void tvTests_NodeCheck(QTreeWidgetItem* node);
   void chkSaveLogToFile_Click();
+  // Runs the passes check now, as the focus leaving the field for another control does.
   void txtNoOfPasses_LostFocus();
   void imgBrowseLogFile_Click();
   void imgViewLog_Click();
@@ -89,7 +91,6 @@ class frmBatchFile : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void done(int result) override;   // every way the window closes (the unload)
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildControls();
@@ -111,6 +112,7 @@ class frmBatchFile : public QDialog {
 
   QTreeWidget* tvTests_ = nullptr;
   QLineEdit* txtNoOfPasses_ = nullptr;
+  LeaveFieldCheck* passesCheck_ = nullptr;   // owned by the field
   QCheckBox* chkSaveLogToFile_ = nullptr;
   QLineEdit* txtFileName_ = nullptr;
   QToolButton* imgBrowseLogFile_ = nullptr;

@@ -36,11 +36,10 @@ class BatchLoggingDuringRun {
 
 
 void frmBatchFile::imgRun_Click() {
+  // An empty field means one pass; anything else refused shows the field's message once.
   int32_t passes = 1;
   if (!ParseBatchPasses(txtNoOfPasses_->text().toStdString(), passes)) {
-    std::string title;
-    ShowWarning(title, kPassesMessage);
-    txtNoOfPasses_->setFocus();
+    passesCheck_->refuse(kPassesMessage);
     return;
   }
   // The previous run's engine goes; its window is already gone.

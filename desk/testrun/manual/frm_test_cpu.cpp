@@ -30,7 +30,10 @@ frmTestCPU::frmTestCPU(ManualWindowServices services, QWidget* parent)
   layout->addWidget(new QLabel(QStringLiteral("Functions :"), this), 0, 0, 1, 2);
   cboFunctions_ = new QComboBox(this);
   cboFunctions_->setObjectName(QStringLiteral("cboFunctions"));
+  // The user may type a function's name, but what is typed never becomes an entry of the list:
+  // the list holds the ten functions only.
   cboFunctions_->setEditable(true);
+  cboFunctions_->setInsertPolicy(QComboBox::NoInsert);
   for (const CpuFunction& function : CpuFunctions()) cboFunctions_->addItem(QString::fromStdString(function.name));
   layout->addWidget(cboFunctions_, 1, 0, 1, 2);
   layout->addWidget(new QLabel(QStringLiteral("Value 1 :"), this), 2, 0);

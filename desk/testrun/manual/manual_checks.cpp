@@ -1,5 +1,7 @@
 #include "desk/testrun/manual/manual_checks.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -51,11 +53,47 @@ constexpr const char* kStringTooLong = "ERROR : Value 1 and Value 2 must be stri
 
 bool isDivision(const std::string& operation) { return operation == "DIV" || operation == "IDIV"; }
 
-// A division the processor would refuse with a fault: by zero, or the smallest number by -1
-// (the quotient does not fit).
-bool divisionWouldFault(const std::string& operation, int32_t dividend, int32_t divisor, double smallest) {
-  if (divisor == 0) return true;
-  return operation == "IDIV" && divisor == -1 && dividend == static_cast<int32_t>(smallest);
+// Why the processor would refuse a division with a fault, "" when it would not: a divisor of 0,
+// or a signed division of the smallest number by -1, whose quotient does not fit. The values
+// are in range, so the range message would mislead; each cause has its own.
+std::string divisionFault(const std::string& operation, int32_t dividend, int32_t divisor, double smallest,
+                          const char* width) {
+  if (divisor == 0) return kDivisionByZero;
+  if (operation != "DIV" && divisor == -1 && dividend == static_cast<int32_t>(smallest))
+    return "ERROR : " + std::to_string(dividend) + " divided by -1 does not fit in " + width + " bits";
+  return {};
+}
+
+// The register codes (the sum of the two register bits) that the processor library serves for
+// an operation on two registers; empty when it serves every pair.
+std::vector<int> servedPairs(const std::string& operation) {
+  if (operation == "MUL" || operation == "IMUL") return {3, 5, 9};   // AX and another
+  if (operation == "DIV" || operation == "IDIV") return {3, 5};      // AX and BX or CX
+  if (operation == "SHR" || operation == "SHL") return {5, 6, 12};   // CX holds the count
+  return {};
+}
+
+// Registers the library does not serve make it refuse the call, and the tester would report
+// that refusal as a failed processor: the selection is checked before anything is queued.
+// Register tests and one-register operations need at least one register; the others exactly
+// two, of a pair the operation serves. "" when the selection is served.
+std::string registerSelectionMessage(const CpuFunction& function, const std::string& operation, bool oneValue,
+                                     int32_t mask) {
+  if (function.registers.empty()) return {};
+  if (function.operations.empty() || oneValue) return mask == 0 ? kSelectRegister : std::string();
+  const std::vector<int> served = servedPairs(operation);
+  const bool isPair = std::popcount(static_cast<uint32_t>(mask)) == 2;
+  if (isPair && (served.empty() || std::find(served.begin(), served.end(), mask) != served.end())) return {};
+  std::string message = "ERROR : Select two registers for " + operation;
+  if (served.empty()) return message;
+  message += ":";
+  for (size_t i = 0; i < served.size(); ++i) {
+    std::string pair;
+    for (size_t bit = 0; bit < function.registers.size(); ++bit)
+      if (served[i] & (1 << bit)) pair += (pair.empty() ? " " : " and ") + function.registers[bit];
+    message += (i == 0 ? "" : i + 1 == served.size() ? " or" : ",") + pair;
+  }
+  return message;
 }
 
 }  // namespace
@@ -168,6 +206,8 @@ CpuCheck CheckCpuManualTest(const std::string& function, const std::string& oper
     const bool narrow = found->code == 0x400;
     const auto v1 = narrow ? wholeIn(value1, kInt16Min, kInt16Max) : wholeIn(value1, kInt32Min, kInt32Max);
     if (!v1) return fail(oneValueMessage(narrow ? k16 : k32));
+    if (auto message = registerSelectionMessage(*found, operation, true, args.registerMask); !message.empty())
+      return fail(message);
     args.value1 = *v1;
     args.value2 = static_cast<int16_t>(0);
     args.operationMask = 0;
@@ -182,8 +222,10 @@ CpuCheck CheckCpuManualTest(const std::string& function, const std::string& oper
         return v && *v == roundHalfEven(*v) && *v >= kInt32Min && *v <= kInt32Max;
       };
       if (!whole32(v1) || !whole32(v2)) return fail(twoValueMessage(k32));
-      if (operation == "FIDIV" && divisionWouldFault("IDIV", static_cast<int32_t>(*v1), static_cast<int32_t>(*v2), kInt32Min))
-        return fail(twoValueMessage(k32));
+      if (operation == "FIDIV")
+        if (auto fault = divisionFault(operation, static_cast<int32_t>(*v1), static_cast<int32_t>(*v2), kInt32Min, "32");
+            !fault.empty())
+          return fail(fault);
       args.value1 = *v1;
       args.value2 = *v2;
       return {args, {}};
@@ -213,20 +255,25 @@ CpuCheck CheckCpuManualTest(const std::string& function, const std::string& oper
   }
   // Math, logical and MMX operations: whole numbers in the operation's width.
   const char* range = k32;
+  const char* width = "32";
   double low = kInt32Min, high = kInt32Max;
   const bool narrow16 = found->code == 0x1000 || found->code == 0x8000 || operation == "PADDW" || operation == "PSUBW";
-  if (narrow16) range = k16, low = kInt16Min, high = kInt16Max;
+  if (narrow16) range = k16, width = "16", low = kInt16Min, high = kInt16Max;
   if (operation == "PADDB" || operation == "PSUBB") range = k8, low = -128, high = 127;
+  const std::string registers = registerSelectionMessage(*found, operation, oneValue, args.registerMask);
   const auto v1 = wholeIn(value1, low, high);
   if (oneValue) {
     if (!v1) return fail(oneValueMessage(range));
+    if (!registers.empty()) return fail(registers);
     args.value1 = *v1;
     args.value2 = static_cast<int32_t>(0);
     return {args, {}};
   }
   const auto v2 = wholeIn(value2, low, high);
   if (!v1 || !v2) return fail(twoValueMessage(range));
-  if (isDivision(operation) && divisionWouldFault(operation, *v1, *v2, low)) return fail(twoValueMessage(range));
+  if (isDivision(operation))
+    if (auto fault = divisionFault(operation, *v1, *v2, low, width); !fault.empty()) return fail(fault);
+  if (!registers.empty()) return fail(registers);
   args.value1 = *v1;
   args.value2 = *v2;
   return {args, {}};

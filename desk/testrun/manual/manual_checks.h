@@ -60,6 +60,11 @@ struct CpuCheck {
   std::optional<CpuManualArguments> arguments;
   std::string message;
 };
+// Refusals the limits table has no words for: a division the processor would fault on, and a
+// register selection the processor library does not serve (it would refuse the call, and the
+// refusal would read as a failed processor).
+inline constexpr const char* kDivisionByZero = "ERROR : Division by zero: Value 2 must not be 0";
+inline constexpr const char* kSelectRegister = "ERROR : Select at least one register";
 // String operands are limited to this many bytes.
 inline constexpr size_t kMaxStringOperand = 255;
 CpuCheck CheckCpuManualTest(const std::string& function, const std::string& operation, int operationIndex,

@@ -1,10 +1,8 @@
 #include "desk/testrun/manual/manual_window.h"
 
-#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 #include <QToolButton>
 
 #include "desk/main/bas_tools.h"
@@ -20,41 +18,13 @@ ManualTestWindow::ManualTestWindow(ManualWindowServices services, const QString&
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowMinMaxButtonsHint);
 }
 
-void ManualTestWindow::watchBox(QLineEdit* box, BoxCheck check) {
-  boxes_.push_back({box, std::move(check)});
-  box->installEventFilter(this);
-}
-
-bool ManualTestWindow::failBox(QLineEdit* box, const std::string& message) {
-  checking_ = true;   // the message box takes the focus: that is no leaving of the box
-  ShowManualMessage(message);
-  checking_ = false;
-  box->setFocus();
-  box->selectAll();
-  return false;
-}
-
-bool ManualTestWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut && !checking_) {
-    for (const Watched& entry : boxes_) {
-      if (entry.box != watched || !entry.box->isEnabled()) continue;
-      const std::string message = entry.check(entry.box->text().toStdString());
-      if (!message.empty()) {
-        // After the focus change has finished: the box takes the focus back.
-        QLineEdit* box = entry.box;
-        QTimer::singleShot(0, this, [this, box, message] { failBox(box, message); });
-      }
-    }
-  }
-  return QDialog::eventFilter(watched, event);
+void ManualTestWindow::watchBox(QLineEdit* box, LeaveFieldCheck::Check check) {
+  boxes_.push_back(new LeaveFieldCheck(box, std::move(check), ShowManualMessage));
 }
 
 bool ManualTestWindow::checkAllBoxes() {
-  for (const Watched& entry : boxes_) {
-    if (!entry.box->isEnabled()) continue;
-    const std::string message = entry.check(entry.box->text().toStdString());
-    if (!message.empty()) return failBox(entry.box, message);
-  }
+  for (LeaveFieldCheck* box : boxes_)
+    if (!box->checkNow()) return false;
   return true;
 }
 

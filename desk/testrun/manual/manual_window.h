@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "desk/testrun/leave_field_check.h"
 #include "desk/testrun/manual/manual_run.h"
 
 class QGridLayout;
@@ -23,9 +24,8 @@ class ManualTestWindow : public QDialog {
   const std::shared_ptr<hvxtest::CTestMain>& mvaroMainTest() const { return run_.mvaroMainTest(); }
 
  protected:
-  // A box's check: the message of a failed check, "" when the text is taken.
-  using BoxCheck = std::function<std::string(const std::string& text)>;
-  void watchBox(QLineEdit* box, BoxCheck check);
+  // A box checked when the focus leaves it; its failed check shows in the manual message box.
+  void watchBox(QLineEdit* box, LeaveFieldCheck::Check check);
   // Checks every watched box in order, the one being edited too; false after the first
   // failure (its message shown, the focus in that box).
   bool checkAllBoxes();
@@ -33,19 +33,11 @@ class ManualTestWindow : public QDialog {
   QLineEdit* addBox(QGridLayout* layout, int row, const char* name, const QString& label, const QString& text);
   // A start or close picture: takes no focus.
   QToolButton* pictureButton(const char* name, const QString& face, std::function<void()> click);
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
   ManualRun run_;
 
  private:
-  bool failBox(QLineEdit* box, const std::string& message);
-
-  struct Watched {
-    QLineEdit* box;
-    BoxCheck check;
-  };
-  std::vector<Watched> boxes_;
-  bool checking_ = false;
+  std::vector<LeaveFieldCheck*> boxes_;   // owned by their boxes
 };
 
 // The message box of the manual windows: OK button, the program's title.
