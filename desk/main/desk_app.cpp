@@ -35,9 +35,6 @@ void DeskApplication::loadSettings() {
   LoadSnapshotSettings(*options_.settings);
 }
 
-// The test window arrives with test launching; until then there is none to forget.
-void DeskApplication::clearTestWindow() {}
-
 void DeskApplication::showSplash() {
   splash_ = new frmSplash();
   splash_->show();

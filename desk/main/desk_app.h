@@ -36,7 +36,6 @@ class DeskApplication final : public IStartupSteps {
   // IStartupSteps
   void deleteHddXmlFile() override;
   void loadSettings() override;
-  void clearTestWindow() override;
   void showSplash() override;
   void createHardwareConfiguration() override;
   void waitOneSecond() override;

@@ -124,11 +124,13 @@ frmMain::frmMain(Services services, QWidget* parent) : QMainWindow(parent), serv
   menu.programFolder = services_.programFolder;
   menu.manual.runOptions.window.programFolder = services_.programFolder;
   menu.batch.runOptions.window.programFolder = services_.programFolder;
-  // While connected a batch goes to the tested computer and its test window follows the run.
+  // While connected a batch goes to the tested computer and its test window follows the run;
+  // the manual windows, whose facts then come from the tested computer, refuse to run here.
   if (services_.remote != nullptr) {
     batchLink_ = std::make_unique<remote::RemoteModeBatchLink>(*services_.remote);
     menu.batch.remote = batchLink_.get();
     menu.batch.runOptions.window.remote = services_.remote;
+    menu.manual.remote = services_.remote;
   }
   testsMenu_ = std::make_unique<TestsMenuCommands>(std::move(menu));
 
@@ -241,9 +243,8 @@ void frmMain::buildMenus() {
     }
   }
 
-  // The session log, manual and batch testing; page commands and remote mode are present,
-  // answering with the not-implemented box until their work lands.
-  for (const PendingMenuItemSpec& item : pendingMenuItems()) {
+  // Remote mode, the session log, manual and batch testing.
+  for (const RemoteAndTestingMenuItemSpec& item : remoteAndTestingMenuItems()) {
     const std::string path = item.menu;
     const bool submenuIsNew = path.find('/') != std::string::npos && menus.count(path) == 0;
     QMenu* menu = menuOf(path, submenuIsNew && item.separatorBefore);
@@ -252,13 +253,11 @@ void frmMain::buildMenus() {
     if (*item.shortcut) action->setShortcut(QKeySequence(QString::fromUtf8(item.shortcut)));
     if (const std::optional<TestsMenuItem> testsItem = TestsMenuItemOf(item.menu, item.caption)) {
       connect(action, &QAction::triggered, this, [this, testsItem] { testsMenu_->Click(*testsItem); });
-    } else if (item.command != MainCommand::kNone) {
+    } else {
       action->setObjectName(QString::fromUtf8(item.name));
       const MainCommand command = item.command;
       connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
       menuItems_[item.name] = action;
-    } else {
-      connect(action, &QAction::triggered, this, [this] { notImplemented(); });
     }
   }
 }
@@ -884,8 +883,7 @@ void frmMain::runCommand(MainCommand command) {
     case C::kToolsOptions:
     case C::kHelpTip:
     case C::kHelpAbout:
-      if (services_.runTool && services_.runTool(command)) return;
-      notImplemented();
+      if (services_.runTool) services_.runTool(command);
       return;
     // Windows of remote mode.
     case C::kRemoteStart:
@@ -899,7 +897,7 @@ void frmMain::runCommand(MainCommand command) {
 }
 
 void frmMain::runRemoteCommand(MainCommand command) {
-  if (!remoteHooks_) return notImplemented();
+  if (!remoteHooks_) return;   // a window made without remote mode has nothing to start
   using C = MainCommand;
   switch (command) {
     case C::kRemoteStart: return remoteHooks_->mnuRemoteStart_Click();

@@ -217,8 +217,8 @@ const std::vector<MenuItemSpec>& mainMenuItems() {
   return items;
 }
 
-const std::vector<PendingMenuItemSpec>& pendingMenuItems() {
-  static const std::vector<PendingMenuItemSpec> items = {
+const std::vector<RemoteAndTestingMenuItemSpec>& remoteAndTestingMenuItems() {
+  static const std::vector<RemoteAndTestingMenuItemSpec> items = {
       {"&Remote", "&Start", "", false, MainCommand::kRemoteStart, "mnuRemoteStart"},
       {"&Remote", "&Restart", "", false, MainCommand::kRemoteRestart, "mnuRemoteRestart"},
       {"&Remote", "S&top", "", false, MainCommand::kRemoteStop, "mnuRemoteStop"},

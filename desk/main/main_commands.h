@@ -90,17 +90,18 @@ const std::vector<std::string>& menuBarMenus();
 // Every item of File, Computer, Tools, View and Help, in menu order.
 const std::vector<MenuItemSpec>& mainMenuItems();
 
-// Items of the menus that belong to later work: shown but inactive.
-struct PendingMenuItemSpec {
+// Every item of Remote, Connection, and the Tests and Batch testing items that are not a kind's
+// test, in menu order. The Remote and Connection items run their command; the others have none
+// and go to the Tests menu commands by their menu and caption.
+struct RemoteAndTestingMenuItemSpec {
   const char* menu;
   const char* caption;
   const char* shortcut;
   bool separatorBefore;
-  // The command of an item whose work has landed (kNone: not implemented yet) and its name.
   MainCommand command = MainCommand::kNone;
-  const char* name = "";
+  const char* name = "";   // the control name of an item with a command
 };
-const std::vector<PendingMenuItemSpec>& pendingMenuItems();
+const std::vector<RemoteAndTestingMenuItemSpec>& remoteAndTestingMenuItems();
 
 // The Tests menu: one item per kind of hardware (mnuTestsItem), most with a submenu of their
 // tests (item 0 "&Run All Tests", 1 "&Select Test(s)", 2 a separator, 3 and up one test each).

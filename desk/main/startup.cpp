@@ -43,7 +43,7 @@ void RunStartupWizard(IStartupSteps& steps) {
 void Main(IStartupSteps& steps) {
   steps.deleteHddXmlFile();
   steps.loadSettings();
-  steps.clearTestWindow();
+  // The current test window (gfrmTest) needs no clearing: it reads null until a window exists.
   steps.showSplash();
   steps.createHardwareConfiguration();
   steps.waitOneSecond();

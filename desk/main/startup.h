@@ -23,7 +23,6 @@ class IStartupSteps {
   virtual ~IStartupSteps() = default;
   virtual void deleteHddXmlFile() = 0;              // "XML_HDD.xml"; errors ignored
   virtual void loadSettings() = 0;                  // LoadGlobalSettings, LoadSnapshotSettings
-  virtual void clearTestWindow() = 0;               // gfrmTest = nothing
   virtual void showSplash() = 0;                    // modeless, painted at once
   virtual void createHardwareConfiguration() = 0;   // gobjHardwareConfiguration
   virtual void waitOneSecond() = 0;

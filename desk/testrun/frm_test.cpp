@@ -241,9 +241,8 @@ void frmTest::AddTestResult(const std::string& strTest, const std::string& strRe
 
 void frmTest::Add2Log(const std::string& strLog) {
   lstTestLog_->addItem(qs(strLog));
-  // The newest line in view, not highlighted.
-  lstTestLog_->setCurrentRow(lstTestLog_->count() - 1);
-  lstTestLog_->clearSelection();
+  // The newest line is selected and in view, so the eye follows the run.
+  lstTestLog_->setCurrentRow(lstTestLog_->count() - 1, QItemSelectionModel::ClearAndSelect);
   lstTestLog_->scrollToBottom();
 }
 

@@ -3,6 +3,9 @@
 // that are not batch files (truncated, empty, foreign, hostile).
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -205,20 +208,65 @@ TEST(BatchFileReader, FilesThatAreNoBatchFilesGiveTheLoadError) {
   EXPECT_EQ(error, parseError);
 }
 
-TEST(BatchFileWriter, AFailedSaveLeavesTheOldFileAndSaysWhy) {
+// Lowers this process's file-size limit for its lifetime, so a write past it fails with EFBIG
+// (the signal it would raise is ignored meanwhile). Permissions cannot make a write fail for
+// root; this limit can.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    ok_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit saved_{};
+  void (*oldHandler_)(int) = nullptr;
+  bool ok_ = false;
+};
+
+size_t filesIn(const std::filesystem::path& folder) {
+  return static_cast<size_t>(
+      std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
+}
+
+TEST(BatchFileWriter, AFailedSaveOverAnExistingFileLeavesItWholeAndSaysWhy) {
   const std::filesystem::path folder = scratchFolder("bt_save");
+  const std::filesystem::path kept = folder / "keep.bt";
   CBatchTestFile file;
   file.AddTestId("Keys", "T9_1");
   std::string error;
-  ASSERT_TRUE(file.Save2File(folder / "keep.bt", error));
-  const std::string before = readFile(folder / "keep.bt");
+  ASSERT_TRUE(file.Save2File(kept, error)) << error;
+  const std::string before = readFile(kept);
+
+  // The new content is larger than the file may grow: the write fails part-way.
+  for (int i = 0; i < 40; ++i) file.AddTestId("Mouse clicks " + std::to_string(i), "T10_2");
+  ASSERT_GT(file.toText().size(), before.size() + 512);
+  {
+    FileSizeLimit limit(before.size() + 256);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_FALSE(file.Save2File(kept, error));
+  }
+  EXPECT_EQ(error.rfind("[CBatchTestFile.Save2File] Error 75: ", 0), 0u) << error;
+  EXPECT_NE(error.find("keep.bt"), std::string::npos) << error;
+  EXPECT_EQ(readFile(kept), before) << "the old file is kept whole";
+  EXPECT_EQ(filesIn(folder), 1u) << "no temporary file is left behind";
+
+  // A folder that does not exist: refused with the same error, nothing created.
   EXPECT_FALSE(file.Save2File(folder / "no such folder" / "x.bt", error));
   EXPECT_EQ(error.rfind("[CBatchTestFile.Save2File] Error 75: ", 0), 0u) << error;
-  // A save over an existing file replaces it whole, leaving no temporary file behind.
-  file.AddTestId("Mouse clicks", "T10_2");
-  ASSERT_TRUE(file.Save2File(folder / "keep.bt", error));
-  EXPECT_NE(readFile(folder / "keep.bt"), before);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+
+  // The same save without the limit replaces the file whole.
+  ASSERT_TRUE(file.Save2File(kept, error)) << error;
+  EXPECT_EQ(readFile(kept), file.toText());
+  EXPECT_EQ(filesIn(folder), 1u);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The Tests and Batch testing menus: for every kind, which boxes a menu item ticks on the test
-// page and which tests it queues (with the drive and adapter picked), the failures and their
-// boxes, the hidden page items, the batch items and the session-log viewer. The test window is
-// replaced by a recording one; the pages are the program's own.
+// page and which tests it queues (with the drive and adapter picked), the run's log put into the
+// page (local and remote runs), the failures and their boxes, the hidden page items, the manual
+// windows while the remote link is up, the batch items and the session-log viewer. The test
+// window is replaced by a recording one; the pages are the program's own.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,7 +10,14 @@
 #include <fstream>
 
 #include "desk/testrun/menus/tests_menu.h"
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+
+#include "desk/testrun/manual/frm_test_cpu.h"
+#include "desk/testrun/manual/frm_test_drv.h"
+#include "desk/testrun/manual/frm_test_mem.h"
 
 #include "desk/testrun/pickers/frm_log.h"
 #include "platform/fakes/recording_ui.h"
@@ -32,10 +40,17 @@ class TestsMenu : public ::testing::Test {
     runs.settings = &settings_;
     runs.handlers = &handlers_;
     runs.globals = &globals_;
-    runs.openNetcardOptions = [this] { ++optionsShown_; };
+    runs.openNetcardOptions = [this] {
+      ++optionsShown_;
+      if (!userFillsPaths_) return;
+      for (std::string* path : {&globals_.NetcardReadIn, &globals_.NetcardReadOut, &globals_.NetcardWriteIn,
+                                &globals_.NetcardWriteOut})
+        if (path->empty()) *path = "/filled";
+    };
+    runs.remote = &link_;
     runs.runWindow = [this](QWidget*, const std::shared_ptr<hvxtest::CTestMain>& engine, const TestRunOptions&) {
       engines_.push_back(engine);
-      return std::string();
+      return windowLog(++windowShows_);
     };
     runs_ = std::make_unique<MainWindowTestRuns>(std::move(runs));
     TestsMenuCommands::Services menu;
@@ -84,6 +99,35 @@ class TestsMenu : public ::testing::Test {
     return out;
   }
   std::vector<std::string> boxTexts() const { return testing::boxTexts(ui_); }
+  // What the recording test window of run n hands back as its HTML log.
+  static std::string windowLog(size_t n) { return "<p>log of run " + std::to_string(n) + "</p>"; }
+  std::string pageTestLog() { return host_.document()->getElementById("divTestLog").innerHTML(); }
+
+  // The remote link of the starters: down unless a test brings it up.
+  class FakeLink : public IRemoteStarterLink {
+   public:
+    bool connected() const override { return up; }
+    std::unique_ptr<IRemoteTestRequest> newTestRequest() override {
+      auto request = std::make_unique<Request>(*this);
+      return request;
+    }
+    bool waitForTestRequestAnswer() override { return true; }
+    bool up = false;
+    std::vector<std::vector<std::string>> sent;   // the calls of every request sent
+
+   private:
+    class Request : public testing::RecordingBuilderOf<IRemoteTestRequest> {
+     public:
+      explicit Request(FakeLink& link) : link_(link) {}
+      bool BuildAndSend() override {
+        link_.sent.push_back(calls);
+        return true;
+      }
+
+     private:
+      FakeLink& link_;
+    };
+  };
 
   platform::fakes::RecordingUi ui_;
   platform::fakes::ScopedUi scopedUi_{ui_};
@@ -91,6 +135,7 @@ class TestsMenu : public ::testing::Test {
   RecordingSettings lastRun_, settings_;
   testing::NoDescription description_;
   RecordingHandlers handlers_;
+  FakeLink link_;
   NullPageView view_{true};
   PageHost host_{testing::pagesFolder(), MainWindowServices{&machine_, &lastRun_, &description_, &handlers_, nullptr},
                  &view_};
@@ -111,6 +156,8 @@ class TestsMenu : public ::testing::Test {
   std::vector<std::vector<std::string>> adapterLists_;
   std::vector<std::string> modals_;
   int optionsShown_ = 0;
+  bool userFillsPaths_ = false;   // the Options dialog: the user fills in the blank paths
+  size_t windowShows_ = 0;
 };
 
 TEST_F(TestsMenu, EveryKindTicksItsBoxesAndQueuesItsTests) {
@@ -152,12 +199,72 @@ TEST_F(TestsMenu, EveryKindTicksItsBoxesAndQueuesItsTests) {
     EXPECT_EQ(host_.mlngPageID(), TestsMenuKindOf(c.control)->pageId);
     EXPECT_EQ(ticked(), c.ticked);
     EXPECT_EQ(queued(), c.queued);
+    // Once the window has closed its log stands in the page, as after the Run image.
+    EXPECT_EQ(pageTestLog(), windowLog(windowShows_));
   }
   EXPECT_TRUE(boxTexts().empty());
   // The drive kinds asked for a drive of their type; the ping test for an adapter of the
   // page's list (the read test for none).
   EXPECT_EQ(pickedTypes_, (std::vector<int32_t>{kDriveFixed, kDriveCdRom, kDriveRemovable}));
   ASSERT_EQ(adapterLists_.size(), 1u);
+  // The read test's paths are set: its item opened no Options dialog.
+  EXPECT_EQ(optionsShown_, 0);
+}
+
+// The network items: Run All and Ping ask for an adapter; Run All, Read and Write run the box
+// handlers, which open the Options dialog when a path of their test is blank. The starter runs
+// the same handlers again as it reads the boxes, so a path the user leaves blank is asked for
+// twice per run, and once when the user fills it in at the menu's question.
+TEST_F(TestsMenu, NetworkItemsAskForAnAdapterAndForMissingPaths) {
+  globals_.NetcardWriteIn.clear();
+  globals_.NetcardWriteOut.clear();
+  struct Case {
+    int index;
+    std::string ticked;
+    size_t adapterQuestions;   // so far
+    int optionsShown;          // so far
+  };
+  const std::vector<Case> cases = {
+      {0, "chkPing chkRead chkWrite ", 1, 2},   // the write paths are blank: menu and starter ask
+      {5, "chkWrite ", 1, 4},
+      {4, "chkRead ", 1, 4},                    // the read paths are set
+      {3, "chkPing ", 2, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_TRUE(menu_->Click("mnuNetworkAdapterTests", c.index));
+    EXPECT_EQ(ticked(), c.ticked);
+    EXPECT_EQ(adapterLists_.size(), c.adapterQuestions);
+    EXPECT_EQ(optionsShown_, c.optionsShown);
+  }
+  EXPECT_EQ(engines_.size(), cases.size());
+  // A blank read path opens the dialog for the read item too, before the starter reads the
+  // boxes: filled in there, the starter does not ask again.
+  globals_.NetcardReadIn = "";
+  userFillsPaths_ = true;
+  EXPECT_TRUE(menu_->Click("mnuNetworkAdapterTests", 4));
+  EXPECT_EQ(optionsShown_, 5);
+  EXPECT_EQ(globals_.NetcardReadIn, "/filled");
+  EXPECT_TRUE(boxTexts().empty());
+}
+
+// Local and remote runs from the menu alike: the window's log replaces what the page showed.
+TEST_F(TestsMenu, AMenuRunPutsTheWindowsLogIntoThePageLocalAndRemote) {
+  for (const bool remote : {false, true}) {
+    SCOPED_TRACE(remote ? "remote" : "local");
+    link_.up = remote;
+    ASSERT_TRUE(menu_->Click("mnuTestsMonitor", 4));
+    EXPECT_EQ(pageTestLog(), windowLog(windowShows_));
+    // A second run replaces it.
+    ASSERT_TRUE(menu_->Click("mnuTestsMonitor", 5));
+    EXPECT_EQ(pageTestLog(), windowLog(windowShows_));
+  }
+  EXPECT_EQ(windowShows_, 4u);
+  // The remote runs went into requests for the tested computer, the local ones into the engine.
+  EXPECT_EQ(link_.sent, (std::vector<std::vector<std::string>>{{"AddMonitorTest(1, 2, 1500)"},
+                                                                {"AddMonitorTest(2, 4, 1500)"}}));
+  EXPECT_EQ(engines_.front()->Tests()->Count(), 1);
+  EXPECT_EQ(engines_.back()->Tests()->Count(), 0);
 }
 
 TEST_F(TestsMenu, SelectItemsOnlyPrepareThePage) {
@@ -204,6 +311,49 @@ TEST_F(TestsMenu, HiddenItemsOpenTheirPages) {
   EXPECT_EQ(host_.mlngPageID(), 215);
   menu_->mnuTestsItem_Click(3);   // an item with a submenu: nothing
   EXPECT_EQ(host_.mlngPageID(), 215);
+}
+
+// The manual windows take their drives and cores from the facade, which answers for the tested
+// computer while the link is up; their tests cannot go there, so a start then runs nothing here.
+TEST_F(TestsMenu, ManualWindowsRunHereOnlyWhileTheLinkIsDown) {
+  TestsMenuCommands::Services services;
+  services.host = &host_;
+  services.runs = runs_.get();
+  services.hardware = &machine_;
+  services.manual.remote = &link_;
+  std::vector<std::shared_ptr<hvxtest::CTestMain>> manualRuns;
+  services.manual.runWindow = [&](QWidget*, const std::shared_ptr<hvxtest::CTestMain>& engine, const TestRunOptions&) {
+    manualRuns.push_back(engine);
+    return std::string();
+  };
+  // The user presses each window's start picture with values it takes.
+  services.showModal = [](QDialog& dialog) {
+    if (auto* memory = dynamic_cast<frmTestMem*>(&dialog)) memory->imgAlloc_Click();
+    if (auto* drive = dynamic_cast<frmTestDRV*>(&dialog)) drive->imgTestDRV_Click();
+    if (auto* cpu = dynamic_cast<frmTestCPU*>(&dialog)) {
+      cpu->cboFunctions()->setCurrentIndex(cpu->cboFunctions()->findText("Test 32 Bits Registers"));
+      cpu->txtValue1()->setText("1234");
+      cpu->lstRegisters()->item(0)->setSelected(true);
+      cpu->Image1_Click();
+    }
+  };
+  TestsMenuCommands menu(services);
+  EXPECT_EQ(menu.manualServices().remote, &link_);
+  const TestsMenuItem windows[] = {TestsMenuItem::kManualProcessor, TestsMenuItem::kManualMemory,
+                                   TestsMenuItem::kManualDrive};
+
+  link_.up = true;
+  for (TestsMenuItem item : windows) menu.Click(item);
+  EXPECT_TRUE(manualRuns.empty());
+  EXPECT_TRUE(link_.sent.empty());
+  EXPECT_EQ(boxTexts(), std::vector<std::string>(3, ManualRun::kNotOnTestedComputer));
+  EXPECT_EQ(ui_.messageBoxes().back().icon, platform::MessageIcon::kExclamation);
+
+  link_.up = false;
+  for (TestsMenuItem item : windows) menu.Click(item);
+  ASSERT_EQ(manualRuns.size(), 3u);
+  for (const auto& engine : manualRuns) EXPECT_EQ(engine->Tests()->Count(), 1);
+  EXPECT_EQ(boxTexts().size(), 3u);
 }
 
 TEST_F(TestsMenu, BatchItemsOpenBatchWindowsAndMissingFilesWarn) {

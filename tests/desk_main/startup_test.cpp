@@ -26,7 +26,6 @@ class RecordingSteps : public IStartupSteps {
 
   void deleteHddXmlFile() override { calls.push_back("deleteHddXml"); }
   void loadSettings() override { calls.push_back("loadSettings"); }
-  void clearTestWindow() override { calls.push_back("clearTestWindow"); }
   void showSplash() override { calls.push_back("showSplash"); }
   void createHardwareConfiguration() override { calls.push_back("createHardware"); }
   void waitOneSecond() override { calls.push_back("waitOneSecond"); }
@@ -58,9 +57,9 @@ class RecordingSteps : public IStartupSteps {
   void showTipOfTheDay() override { calls.push_back("tip"); }
 };
 
-const std::vector<std::string> kStartOrder = {"deleteHddXml",  "loadSettings", "clearTestWindow", "showSplash",
-                                              "createHardware", "waitOneSecond", "createRemote",   "sessionLog",
-                                              "createWindows", "loadMain",     "unloadSplash",    "showMain"};
+const std::vector<std::string> kStartOrder = {"deleteHddXml",   "loadSettings",  "showSplash",    "createHardware",
+                                              "waitOneSecond",  "createRemote",  "sessionLog",    "createWindows",
+                                              "loadMain",       "unloadSplash",  "showMain"};
 
 class StartupTest : public ::testing::Test {
  protected:

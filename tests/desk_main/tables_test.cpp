@@ -166,7 +166,7 @@ TEST(Menus, MenuBarOrderAndItemsWithShortcutsAndVisibility) {
   std::set<std::string> shortcuts;
   std::vector<std::string> all;
   for (const auto& item : mainMenuItems()) all.push_back(item.shortcut);
-  for (const auto& item : pendingMenuItems()) all.push_back(item.shortcut);
+  for (const auto& item : remoteAndTestingMenuItems()) all.push_back(item.shortcut);
   for (const std::string& shortcut : all) {
     if (shortcut.empty()) continue;
     EXPECT_TRUE(shortcuts.insert(shortcut).second) << shortcut;

@@ -445,14 +445,16 @@ TEST_F(MainWindowTest, TestsMenuHoldsEveryKindWithItsTests) {
   EXPECT_TRUE(ui_.messageBoxes().empty());
 }
 
-// With remote mode the batch windows get its batch link and their test windows its test link;
-// without it both stay local.
-TEST_F(MainWindowTest, BatchWindowsFollowRemoteModeWhenThereIsOne) {
+// With remote mode the batch windows get its batch link and their test windows its test link,
+// and the manual windows its link, by which they refuse a run while it is up; without it all
+// stay local.
+TEST_F(MainWindowTest, BatchAndManualWindowsFollowRemoteModeWhenThereIsOne) {
   {
     auto window = makeWindow();
     const frmBatchFile::Services& batch = window->testsMenuCommands().batchServices();
     EXPECT_EQ(batch.remote, nullptr);
     EXPECT_EQ(batch.runOptions.window.remote, nullptr);
+    EXPECT_EQ(window->testsMenuCommands().manualServices().remote, nullptr);
   }
   remote::RemoteMode mode;
   auto window = makeWindow(4, true, true, [] { return std::optional<std::string>("bench-pc-07"); }, dataFolder(), &mode);
@@ -461,6 +463,8 @@ TEST_F(MainWindowTest, BatchWindowsFollowRemoteModeWhenThereIsOne) {
   EXPECT_FALSE(batch.remote->connected());   // not started: batches run here
   EXPECT_NE(batch.remote->newTestRequest(), nullptr);
   EXPECT_EQ(batch.runOptions.window.remote, static_cast<IRemoteTestLink*>(&mode));
+  const ManualWindowServices& manual = window->testsMenuCommands().manualServices();
+  EXPECT_EQ(manual.remote, static_cast<IRemoteStarterLink*>(&mode));
 }
 
 class RecordingClipboard : public IClipboard {

@@ -62,7 +62,12 @@ TEST(PageCommands, EachCopyPutsItsTextOnTheClipboard) {
     EXPECT_EQ(clipboard.text, c.clipboard) << c.index << " " << c.page;
     EXPECT_EQ(clipboard.calls, c.calls) << c.index << " " << c.page;
   }
-  EXPECT_EQ(std::string("<HTML><BODY></BODY></HTML>").size(), 26u);
+  // Copy All (HTML) of an empty body: exactly the 26 characters of the wrapping, nothing added.
+  auto empty = PageDocument::fromHtml("<html><body></body></html>");
+  RecordingClipboard clipboard;
+  CopyPage(empty.get(), 1, clipboard);
+  ASSERT_TRUE(clipboard.text);
+  EXPECT_EQ(clipboard.text->size(), 26u) << *clipboard.text;
 }
 
 TEST(PageCommands, ClearTestLogEmptiesTheLogAndLeavesOtherPagesAlone) {

@@ -1,6 +1,7 @@
 // The main window's Run image: one run at a time, a new engine per run, the starter's refusal
 // in a plain box, the run-in-progress flag cleared on every way out, and the window's log put
-// into the page. The test window itself is replaced by a scripted one here.
+// into the page, for the Tests menu's runs too. The test window itself is replaced by a
+// scripted one here.
 #include <gtest/gtest.h>
 
 #include "desk/testrun/launch/main_window_test_runs.h"
@@ -146,16 +147,22 @@ TEST_F(RunProtocol, AnEngineThatCannotBeMadeIsReportedAndClearsTheFlag) {
   EXPECT_EQ(runs_->mvaroMainTest(), nullptr);
 }
 
-TEST_F(RunProtocol, TheTestsMenuWayRunsWithoutGuardAndLeavesThePageLogAlone) {
+// The Tests menu's way in: the same routine without the Run image's guard.
+TEST_F(RunProtocol, TheTestsMenuWayRunsWithoutGuardAndPutsTheLogIntoThePageToo) {
   pane_.open(207);
   pane_.tick({"chkRed"});
-  pane_.element("divTestLog").setInnerHTML("<p>kept</p>");
+  pane_.element("divTestLog").setInnerHTML("<p>an older run</p>");
   std::string error;
-  EXPECT_TRUE(runs_->StartTests(207, error)) << error;
+  EXPECT_TRUE(runs_->RunPageTests(207, error)) << error;
   EXPECT_EQ(windowShows_, 1);
   EXPECT_FALSE(flagDuringRun_);
   EXPECT_EQ(runs_->mvarstrLog2HTML(), "<table><tr><td>run 1</td></tr></table>");
-  EXPECT_EQ(testLog(), "<p>kept</p>");
+  EXPECT_EQ(testLog(), "<table><tr><td>run 1</td></tr></table>");
+  // A refusal shows no window and empties the area, as after the Run image.
+  pane_.element("chkRed").setChecked(false);
+  EXPECT_FALSE(runs_->RunPageTests(207, error));
+  EXPECT_EQ(error, kNoTestSelected);
+  EXPECT_EQ(testLog(), "");
 }
 
 TEST_F(RunProtocol, SelectAllTicksEveryEnabledBoxAndLeavesTheCoresAlone) {

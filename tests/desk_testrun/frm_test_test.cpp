@@ -86,12 +86,21 @@ TEST_F(TestWindow, StartsWaitingWithItsTimerAndButtons) {
   EXPECT_TRUE(gfrmTest().isNull());   // the reference never outlives the window
 }
 
+// The one selected line of the log list ("" when none or several are).
+std::string selectedLine(const QListWidget* list) {
+  const QList<QListWidgetItem*> items = list->selectedItems();
+  return items.size() == 1 ? items.front()->text().toStdString() : "";
+}
+
 TEST_F(TestWindow, OnePassingTestShowsItsLinesInOrderAndEndsAtOneHundred) {
+  std::vector<std::string> selectedDuringRun;
   engine_->then([&](ScriptedEngine& e) {
     e.status("CPU arithmetic", "Cores: 1", "", 0);
     clock_.advance(1);
     e.status("", "", "Pass 1 of 2", 50);
+    selectedDuringRun.push_back(selectedLine(window_->lstTestLog()));
     e.status("", "", "Pass 2 of 2", 100);
+    selectedDuringRun.push_back(selectedLine(window_->lstTestLog()));
     clock_.advance(1);
     e.completion("CPU arithmetic", hvxtest::TESTRES_OK);
     e.overall(100);
@@ -119,8 +128,10 @@ TEST_F(TestWindow, OnePassingTestShowsItsLinesInOrderAndEndsAtOneHundred) {
   std::string html = kHead;
   for (const std::string& line : lines) html += line + "<BR>";
   EXPECT_EQ(window_->mvarstrLog2HTML(), html + kTail);
-  // The newest line is in view but not highlighted.
-  EXPECT_TRUE(window_->lstTestLog()->selectedItems().isEmpty());
+  // Each new line is added and selected: the status lines as they came, the last line at the end.
+  EXPECT_EQ(selectedDuringRun, (std::vector<std::string>{"Pass 1 of 2", "Pass 2 of 2"}));
+  EXPECT_EQ(selectedLine(window_->lstTestLog()), "Test duration: 3 seconds");
+  EXPECT_EQ(window_->lstTestLog()->currentRow(), window_->lstTestLog()->count() - 1);
   EXPECT_TRUE(ui_.messageBoxes().empty());
 }
 

@@ -47,7 +47,6 @@ class WizardSteps final : public IStartupSteps {
   explicit WizardSteps(WizardPages& pages) : pages_(pages) {}
   void deleteHddXmlFile() override {}
   void loadSettings() override {}
-  void clearTestWindow() override {}
   void showSplash() override {}
   void createHardwareConfiguration() override {}
   void waitOneSecond() override {}

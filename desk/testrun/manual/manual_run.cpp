@@ -7,6 +7,13 @@ namespace hvx::desk {
 
 void ManualRun::run(QWidget* owner, const std::function<void(hvxtest::CTestMain&)>& queue, const char* module,
                     const char* procedure) {
+  // The test request has no record for a manual test: run here, it would test this computer
+  // with the drive or cores of the tested one.
+  if (services_.remote != nullptr && services_.remote->connected()) {
+    std::string title;
+    ShowWarning(title, kNotOnTestedComputer);
+    return;
+  }
   mvaroMainTest_.reset();
   try {
     mvaroMainTest_ = services_.makeEngine ? services_.makeEngine() : hvxtest::CTestMain::Create();

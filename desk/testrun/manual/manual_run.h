@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "desk/pages/main_window_services.h"
+#include "desk/testrun/launch/remote_starter_link.h"
 #include "desk/testrun/run_test_window.h"
 #include "testlib/engine/test_main.h"
 
@@ -15,6 +16,9 @@ namespace hvx::desk {
 
 struct ManualWindowServices {
   IHardwareFacade* hardware = nullptr;   // cores (processor window), drives (drive window)
+  // Remote mode (null: local only). While its link is up the facts above are the tested
+  // computer's, and a manual run, which the link cannot carry, is refused.
+  IRemoteStarterLink* remote = nullptr;
   TestRunOptions runOptions;
   // Null: HVXTest's engine and RunTestWindow.
   std::function<std::shared_ptr<hvxtest::CTestMain>()> makeEngine;
@@ -23,6 +27,9 @@ struct ManualWindowServices {
 
 class ManualRun {
  public:
+  static constexpr const char* kNotOnTestedComputer =
+      "Manual tests cannot be sent to the tested computer. Close the connection to run them on this computer.";
+
   explicit ManualRun(ManualWindowServices services) : services_(std::move(services)) {}
 
   // Steps 1 to 5: queue(engine) may queue nothing; its run-time error ends the run before a

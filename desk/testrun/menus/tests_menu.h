@@ -1,8 +1,8 @@
 #pragma once
 // The main window's Tests and Batch testing menus: each kind's submenu opens the kind's test
 // page, ticks the chosen tests, asks for a drive or an adapter where the kind needs one and
-// starts the run through the page's own starter; the manual test windows, the session log and
-// the batch windows open from here too.
+// runs the page's own starter as the Run image does, the run's log put into the page; the
+// manual test windows, the session log and the batch windows open from here too.
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
@@ -79,6 +79,8 @@ class TestsMenuCommands {
   std::vector<QPointer<frmBatchFile>> batchWindows() const;
   // What every batch window opened from here is given.
   const frmBatchFile::Services& batchServices() const { return services_.batch; }
+  // What every manual test window opened from here is given.
+  const ManualWindowServices& manualServices() const { return services_.manual; }
 
  private:
   // Pushes the page and waits, without spinning, until it is filled in (at most 10 seconds on
