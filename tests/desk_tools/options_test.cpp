@@ -124,5 +124,26 @@ TEST(Options, BrowseKeepsTheTextWhenCancelled) {
   EXPECT_EQ(dialog.txtNetcardTests(1)->text(), "/tmp/new");
 }
 
+// The seven tabs side by side, each whole, without scroll arrows: the dialog is as wide as the
+// strip needs in the font it is shown with.
+TEST(Options, EveryTabOfTheStripShows) {
+  MemorySettingsStore store;
+  frmOptions dialog(store);
+  dialog.show();
+  QTabBar* strip = dialog.tbsOptions();
+  ASSERT_EQ(strip->count(), 7);
+  EXPECT_TRUE(dialog.rect().contains(strip->geometry()));
+  for (int i = 0; i < strip->count(); ++i) {
+    const QRect tab = strip->tabRect(i);
+    EXPECT_TRUE(strip->rect().contains(tab)) << strip->tabText(i).toStdString() << " lies outside the strip";
+    EXPECT_GE(tab.width(), strip->fontMetrics().horizontalAdvance(strip->tabText(i))) << strip->tabText(i).toStdString();
+  }
+  // The frames and buttons follow the width.
+  for (int i = 0; i < 7; ++i) EXPECT_TRUE(dialog.rect().contains(dialog.fraOptions(i)->geometry())) << i;
+  EXPECT_TRUE(dialog.rect().contains(dialog.imgApply()->geometry()));
+  EXPECT_FALSE(dialog.fraOptions(0)->geometry().intersects(strip->geometry()));
+  dialog.reject();
+}
+
 }  // namespace
 }  // namespace hvx::desk
