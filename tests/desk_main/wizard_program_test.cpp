@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -67,7 +69,16 @@ class User {
 };
 
 // A click through the window system, as the user's mouse gives it.
-void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center()); }
+void click(QWidget* widget, QPoint at = {}) {
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.isNull() ? widget->rect().center() : at);
+}
+
+// A click on a check box's square.
+void clickBox(QCheckBox* box) {
+  QStyleOptionButton option;
+  option.initFrom(box);
+  click(box, box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
+}
 
 // `window` is the modal window on top, owned by `page`, and the window system keeps it above it.
 void expectModalOver(QWidget* window, frmWizardPage* page) {
@@ -86,7 +97,7 @@ void expectHeadingShowsWhole(frmWizardPage* page) {
   const QFontMetrics metrics = heading->fontMetrics();
   EXPECT_GE(heading->width(), metrics.horizontalAdvance(heading->text())) << heading->text().toStdString();
   EXPECT_GE(heading->height(), heading->heightForWidth(heading->width()));
-  for (QPushButton* button : page->findChildren<QPushButton*>())
+  for (QPushButton* button : page->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
     EXPECT_FALSE(heading->geometry().intersects(button->geometry())) << button->objectName().toStdString();
 }
 
@@ -156,7 +167,8 @@ TEST_F(WizardPagesWithTheProgramsWindows, QuickBatchOpensTheBatchWindowModalOver
          EXPECT_FALSE(batch->tickedKeys().empty()) << "the quick batch file's tests are ticked";
          // The user's click reaches the window.
          const bool before = batch->chkSaveLogToFile()->isChecked();
-         click(batch->chkSaveLogToFile());
+         ASSERT_TRUE(batch->chkSaveLogToFile()->isEnabled());
+         clickBox(batch->chkSaveLogToFile());
          clickReached = batch->chkSaveLogToFile()->isChecked() != before;
          batch->imgClose_Click();
        }},

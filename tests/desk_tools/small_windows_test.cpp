@@ -57,7 +57,7 @@ TEST(TipWindow, ShowsATipWithItsAmpersandAndStoresTheSwitchOnClose) {
   EXPECT_TRUE(window.chkStartTips()->isChecked()) << "a missing StartupTips reads as true here";
   EXPECT_FALSE(window.lblTitle()->text().isEmpty());
   for (int i = 0; i < 20 && !window.lblTitle()->text().startsWith("Save"); ++i) window.imgNext_Click();
-  ASSERT_EQ(window.lblTitle()->text(), "Save & print");
+  EXPECT_EQ(window.lblTitle()->text().toStdString(), "Save & print");
   // What the user sees: one "&". The label draws the width of "Save & print", an "&" short of
   // "Save && print" (half an "&" either way for the glyphs' side bearings).
   const QFontMetrics metrics = window.lblTitle()->fontMetrics();

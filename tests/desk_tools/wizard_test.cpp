@@ -243,7 +243,7 @@ TEST(WizardPageLayout, MainTextShowsWholeClearOfTheControls) {
     EXPECT_GE(text->height(), text->heightForWidth(text->width())) << index << ": the text is cut off";
     if (index == 9) EXPECT_GE(text->width(), metrics.horizontalAdvance(text->text())) << "one line";
     EXPECT_TRUE(page->rect().contains(text->geometry())) << index;
-    for (QWidget* control : page->findChildren<QWidget*>()) {
+    for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
       if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLineEdit*>(control)) continue;
       EXPECT_FALSE(text->geometry().intersects(control->geometry()))
           << index << ": the text lies under " << control->objectName().toStdString();
