@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -78,6 +80,15 @@ void clickBox(QCheckBox* box) {
   QStyleOptionButton option;
   option.initFrom(box);
   click(box, box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
+}
+
+// The whole screen, for a look by hand when asked for (HVX_SHOT_DIR=/tmp/shots under a
+// display with a window manager).
+void shot(const char* name) {
+  const char* dir = std::getenv("HVX_SHOT_DIR");
+  if (dir == nullptr || QGuiApplication::primaryScreen() == nullptr) return;
+  waitFor([] { return false; }, 1500);
+  QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
 }
 
 // `window` is the modal window on top, owned by `page`, and the window system keeps it above it.
@@ -156,6 +167,7 @@ TEST_F(WizardPagesWithTheProgramsWindows, QuickBatchOpensTheBatchWindowModalOver
       {[](QWidget* top) { return pageOnTop(top, 9); },
        [&](QWidget*) {
          expectHeadingShowsWhole(page);
+         shot("wizard-page9");
          click(page->imgQuick());
        }},
       {[](QWidget* top) { return qobject_cast<frmBatchFile*>(top) != nullptr; },
@@ -163,6 +175,7 @@ TEST_F(WizardPagesWithTheProgramsWindows, QuickBatchOpensTheBatchWindowModalOver
          auto* batch = static_cast<frmBatchFile*>(top);
          batchSeen = true;
          expectModalOver(batch, page);
+         shot("wizard-page9-batch");
          EXPECT_EQ(batch->BatchFile(), bin_ + "/quick.bt");
          EXPECT_FALSE(batch->tickedKeys().empty()) << "the quick batch file's tests are ticked";
          // The user's click reaches the window.
@@ -192,6 +205,7 @@ TEST_F(WizardPagesWithTheProgramsWindows, YesOnPageEightOpensTheReportModalOverT
          reportSeen = true;
          expectModalOver(report, page);
          EXPECT_TRUE(waitFor([&] { return report->builds() == 1; })) << "the report is built as the window opens";
+         shot("wizard-page8-report");
          report->reject();
        }},
       {[](QWidget* top) { return pageOnTop(top, 8); }, [&](QWidget*) { click(page->imgCancel()); }},

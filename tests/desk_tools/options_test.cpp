@@ -6,6 +6,8 @@
 #include <QTabBar>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "desk/main/global_settings.h"
 #include "desk/main/settings_store.h"
 #include "desk/tools/frm_options.h"
@@ -138,6 +140,8 @@ TEST(Options, EveryTabOfTheStripShows) {
     EXPECT_TRUE(strip->rect().contains(tab)) << strip->tabText(i).toStdString() << " lies outside the strip";
     EXPECT_GE(tab.width(), strip->fontMetrics().horizontalAdvance(strip->tabText(i))) << strip->tabText(i).toStdString();
   }
+  if (const char* dir = std::getenv("HVX_SHOT_DIR"))   // for a look by hand, when asked for
+    dialog.grab().save(QString::fromStdString(std::string(dir) + "/options.png"));
   // The frames and buttons follow the width.
   for (int i = 0; i < 7; ++i) EXPECT_TRUE(dialog.rect().contains(dialog.fraOptions(i)->geometry())) << i;
   EXPECT_TRUE(dialog.rect().contains(dialog.imgApply()->geometry()));

@@ -64,6 +64,8 @@ TEST(TipWindow, ShowsATipWithItsAmpersandAndStoresTheSwitchOnClose) {
   const int drawn = drawnTextWidth(*window.lblTitle());
   EXPECT_GT(drawn, 0) << "the title drew nothing";
   const int one = metrics.horizontalAdvance("Save & print"), ampersand = metrics.horizontalAdvance('&');
+  if (const char* dir = std::getenv("HVX_SHOT_DIR"))   // for a look by hand, when asked for
+    window.grab().save(QString::fromStdString(std::string(dir) + "/tip.png"));
   EXPECT_LT(std::abs(drawn - one), ampersand / 2) << "drawn " << drawn << " px, one \"&\" " << one << " px";
   const QString before = window.lblTitle()->text();
   window.imgNext_Click();
