@@ -8,6 +8,7 @@
 #include "desk/main/session_log.h"
 #include "desk/main/settings_store.h"
 #include "desk/pages/web_page_view.h"
+#include "desk/testrun/batch/frm_batch_file.h"
 #include "desk/testrun/menus/tests_menu.h"
 #include "desk/tools/frm_splash.h"
 #include "runtime/clock.h"
@@ -87,8 +88,12 @@ void DeskApplication::createWindows() {
     frmSnapShot report(frmMain_->SnapshotWindowServices(), owner);
     execModal(report);
   };
-  tools.links.showBatchWindow = [this](QWidget*, const std::string& batchFile) {
-    frmMain_->testsMenuCommands().openBatchWindow(batchFile);
+  // Modal and owned by the wizard page that asked: the page is itself modal, so a window of
+  // the main window's would open behind it and take no clicks until the wizard ended.
+  tools.links.showBatchWindow = [this](QWidget* owner, const std::string& batchFile) {
+    frmBatchFile window(frmMain_->testsMenuCommands().batchServices(), owner);
+    window.BatchFile(batchFile);
+    execModal(window);
   };
   if (remoteMode_) {
     toolsRemote_ = std::make_unique<ToolsRemoteLink>(*remoteMode_);

@@ -106,7 +106,11 @@ FillIn fillInOf(int32_t pageId) {
     case 2:
       return {FillInKind::kTitleCells, -1, "WINDOWS CONFIGURATION FILES", "<img src='../images/folder.ico'>", "",
               true};
-    case 116: return {FillInKind::kTitleCells, -1, "SCSI Devices Properties", "<img src='../images/scsi.png'>", "", false};
+    // Nothing is asked about SCSI devices, so nothing is known: the page says so instead of
+    // keeping the template's "Reading the hardware description..." for ever.
+    case 116:
+      return {FillInKind::kTitleCells, -1, "SCSI Devices Properties", "<img src='../images/scsi.png'>", "", false,
+              kNoInformationHtml};
     case 4: return {FillInKind::kSnapshot, -1, "Snapshot", "../images/snapshot.png", "snapshot.xsl", false};
     default: break;
   }

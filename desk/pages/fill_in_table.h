@@ -22,7 +22,14 @@ struct FillIn {
   std::string image;            // title image path relative to the page, or image HTML (kTitleCells)
   std::string styleSheet;       // file in Pages/Properties
   bool bindViewImage = false;   // kTitleCells on pages 1 and 2
+  std::string content;          // kTitleCells: HTML for divContent, "" to keep the template's
 };
+
+// What a component page shows when nothing is known of the component: the text the class style
+// sheets give for an empty description.
+inline constexpr const char* kNoInformationHtml =
+    "<div class=\"report\"><p class=\"empty\">No information about this component is available on this "
+    "computer.</p></div>";
 
 FillIn fillInOf(int32_t pageId);
 

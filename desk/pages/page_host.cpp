@@ -316,6 +316,8 @@ void PageHost::fillIn(int32_t pageId) {
       if (Element text = byId("tdTitleText")) text.setInnerHTML(what.name);
       if (Element image = byId("tdTitleImage")) image.setInnerHTML(what.image);
       if (what.bindViewImage) mimgViewFile_ = byId("imgView");
+      if (!what.content.empty())
+        if (Element content = byId("divContent")) content.setInnerHTML(what.content);
       break;
     }
     case FillInKind::kSnapshot:

@@ -11,6 +11,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "desk/main/bas_tools_qt.h"
 #include "desk/main/global_settings.h"
 #include "desk/tools/product.h"
@@ -71,9 +73,8 @@ frmOptions::frmOptions(ISettingsStore& settings, QWidget* owner, BrowseFn browse
   tbsOptions_ = new QTabBar(this);
   tbsOptions_->setObjectName(QStringLiteral("tbsOptions"));
   for (const char* text : kTabTexts) tbsOptions_->addTab(QString::fromLatin1(text));
-  tbsOptions_->setGeometry(8, 8, width() - 16, 26);
   tbsOptions_->setExpanding(false);
-  // Seven tabs side by side in the dialog's width.
+  tbsOptions_->setUsesScrollButtons(false);
   tbsOptions_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
   connect(tbsOptions_, &QTabBar::tabBarClicked, this, [this](int index) {
     if (index >= 0) tbsOptions_->setCurrentIndex(index);
@@ -87,10 +88,7 @@ frmOptions::frmOptions(ISettingsStore& settings, QWidget* owner, BrowseFn browse
   imgOK_->setObjectName(QStringLiteral("imgOK"));
   imgCancel_->setObjectName(QStringLiteral("imgCancel"));
   imgApply_->setObjectName(QStringLiteral("imgApply"));
-  const int y = height() - 40;
-  imgOK_->setGeometry(width() - 3 * 100 - 8, y, 92, 30);
-  imgCancel_->setGeometry(width() - 2 * 100 - 8, y, 92, 30);
-  imgApply_->setGeometry(width() - 100 - 8, y, 92, 30);
+  fitToTabStrip();
   connect(imgOK_, &QPushButton::clicked, this, [this] {
     SaveOptions();
     accept();
@@ -99,12 +97,26 @@ frmOptions::frmOptions(ISettingsStore& settings, QWidget* owner, BrowseFn browse
   connect(imgCancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+// The dialog keeps its designed width unless the whole strip of seven tabs needs more in the
+// font it is shown with; then it widens so that every tab shows in full, with no scrolling.
+void frmOptions::fitToTabStrip() {
+  const int stripWidth = tbsOptions_->count() == 7 ? tbsOptions_->sizeHint().width() : 0;
+  const int dialogWidth = std::max({twips(7590), stripWidth + 16, width()});
+  setFixedSize(dialogWidth, height());
+  tbsOptions_->setGeometry(8, 8, dialogWidth - 16, std::max(26, tbsOptions_->sizeHint().height()));
+  const int top = tbsOptions_->geometry().bottom() + 6;
+  const QRect area(8, top, dialogWidth - 16, height() - top - 52);
+  for (QGroupBox* frame : fraOptions_) frame->setGeometry(area);
+  const int y = height() - 40;
+  imgOK_->setGeometry(dialogWidth - 3 * 100 - 8, y, 92, 30);
+  imgCancel_->setGeometry(dialogWidth - 2 * 100 - 8, y, 92, 30);
+  imgApply_->setGeometry(dialogWidth - 100 - 8, y, 92, 30);
+}
+
 void frmOptions::buildFrames() {
-  const QRect area(8, 40, width() - 16, height() - 40 - 52);
   for (int i = 0; i < 7; ++i) {
     fraOptions_[i] = new QGroupBox(QString::fromLatin1(kFrameCaptions[i]), this);
     fraOptions_[i]->setObjectName(QStringLiteral("fraOptions(%1)").arg(i));
-    fraOptions_[i]->setGeometry(area);
     fraOptions_[i]->hide();
   }
   auto* user = new QFormLayout(fraOptions_[0]);
@@ -168,6 +180,7 @@ void frmOptions::Form_Load() {
   // Start from the whole strip: an earlier opening may have cut it down.
   while (tbsOptions_->count() > 0) tbsOptions_->removeTab(0);
   for (const char* text : kTabTexts) tbsOptions_->addTab(QString::fromLatin1(text));
+  fitToTabStrip();   // the font was just applied
   if (enabledTabs_ < 1 || enabledTabs_ > 7) {
     tbsOptions_->setCurrentIndex(0);
     fraOptions_[0]->show();

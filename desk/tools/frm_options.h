@@ -61,6 +61,7 @@ class frmOptions final : public QDialog {
 
  private:
   void buildFrames();
+  void fitToTabStrip();
   void LoadOptionsInControls();
   void SaveOptions();
   void tbsOptions_Click();

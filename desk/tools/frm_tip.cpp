@@ -13,16 +13,13 @@ namespace hvx::desk {
 namespace {
 // Draws made by Next before it settles for the tip it has: with few tips another may not come.
 constexpr int kNextAttempts = 64;
-}
 
-std::string doubleAmpersands(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    out += c;
-    if (c == '&') out += '&';
-  }
-  return out;
-}
+// What the labels show of a tip: its text as written, "&" included. The labels are plain text
+// with no buddy, so an "&" is shown as it is and never marks an access key (doubling it, as a
+// label with access keys would need, would show both).
+QString shownText(const std::string& text) { return QString::fromStdString(text).trimmed(); }
+
+}  // namespace
 
 frmTip::frmTip(ISettingsStore& settings, TipReaderHolder& readers, const std::string& programFolder, QWidget* owner)
     : QDialog(owner), settings_(settings), readers_(readers), programFolder_(programFolder) {
@@ -32,10 +29,12 @@ frmTip::frmTip(ISettingsStore& settings, TipReaderHolder& readers, const std::st
   lblTitle_->setObjectName(QStringLiteral("lblTitle"));
   lblTitle_->setGeometry(12, 10, width() - 24, 40);
   lblTitle_->setWordWrap(true);
+  lblTitle_->setTextFormat(Qt::PlainText);
   lblText_ = new QLabel(this);
   lblText_->setObjectName(QStringLiteral("lblText"));
   lblText_->setGeometry(12, 52, width() - 24, height() - 100);
   lblText_->setWordWrap(true);
+  lblText_->setTextFormat(Qt::PlainText);
   lblText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   chkStartTips_ = new QCheckBox(QStringLiteral("Show Tips at Start"), this);
   chkStartTips_->setObjectName(QStringLiteral("chkStartTips"));
@@ -79,8 +78,8 @@ bool frmTip::Form_Load() {
 }
 
 void frmTip::showTip(const CTip& tip) {
-  lblTitle_->setText(QString::fromStdString(doubleAmpersands(tip.Title())).trimmed());
-  lblText_->setText(QString::fromStdString(doubleAmpersands(tip.Text())).trimmed());
+  lblTitle_->setText(shownText(tip.Title()));
+  lblText_->setText(shownText(tip.Text()));
 }
 
 // Another tip than the one shown. With one tip or fewer (or no luck within the attempts) the
@@ -97,8 +96,8 @@ void frmTip::imgNext_Click() {
       closeNow();
       return;
     }
-    const QString newTitle = QString::fromStdString(doubleAmpersands(tip->Title())).trimmed();
-    const QString newText = QString::fromStdString(doubleAmpersands(tip->Text())).trimmed();
+    const QString newTitle = shownText(tip->Title());
+    const QString newText = shownText(tip->Text());
     if (newTitle != title || newText != text || i + 1 == attempts) {
       showTip(*tip);
       return;

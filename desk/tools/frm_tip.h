@@ -49,7 +49,4 @@ class frmTip final : public QDialog {
   QCheckBox* chkStartTips_;
 };
 
-// "&" doubled, so a label shows it instead of taking it for an access key.
-std::string doubleAmpersands(const std::string& text);
-
 }  // namespace hvx::desk

@@ -122,10 +122,14 @@ frmWizardPage::frmWizardPage(int index, WizardContext& context, QWidget* owner)
     options_[0]->move(left + 20, 150);
     options_[1]->move(left + 20, 176);
   } else if (index == 9) {
+    // The heading stands above the three buttons, never under them.
+    constexpr int kFirstButtonTop = 70;
+    text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text_->setGeometry(textArea.left(), textArea.top(), textArea.width(), kFirstButtonTop - 8 - textArea.top());
     imgQuick_ = button(this, "imgQuick", "Run quick batch file");
     imgFull_ = button(this, "imgFull", "Run full batch file");
     imgCustom_ = button(this, "imgCustom", "Run custom batch file");
-    int y = 70;
+    int y = kFirstButtonTop;
     for (QPushButton* b : {imgQuick_, imgFull_, imgCustom_}) {
       b->setGeometry(left + 10, y, textArea.width() - 20, 34);
       y += 46;
@@ -143,7 +147,8 @@ frmWizardPage::frmWizardPage(int index, WizardContext& context, QWidget* owner)
     options_[0]->move(left + textArea.width() / 2 - 30, 150);
     options_[1]->move(left + textArea.width() / 2 - 30, 176);
   } else if (index == 11) {
-    text_->setGeometry(textArea.left(), 8, textArea.width(), 250);
+    // The long warning takes all the room down to the buttons along the bottom.
+    text_->setGeometry(textArea.left(), 8, textArea.width(), height() - 42 - 8 - 8);
   } else if (index == 12) {
     text_->setGeometry(textArea.left(), 8, textArea.width(), 62);
     auto* question = new QLabel(QStringLiteral("Are you connecting to the system administrator's computer?"), this);

@@ -57,7 +57,7 @@ struct ToolsLinks {
   IToolsRemoteLink* remote = nullptr;   // null: NoToolsRemoteLink
   // Wizard page 8: the computer summary report window, modal over `owner`.
   std::function<void(QWidget* owner)> showSnapshotReport;
-  // Wizard page 9: the batch window over `owner`, loading `batchFile` ("" for none).
+  // Wizard page 9: the batch window, modal and owned by `owner`, loading `batchFile` ("" for none).
   std::function<void(QWidget* owner, const std::string& batchFile)> showBatchWindow;
   ShowModalFn showModal = execModal;
 };

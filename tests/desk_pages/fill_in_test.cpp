@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "desk/pages/page_host.h"
+#include "desk/pages/xslt_transform.h"
 #include "fakes.h"
 
 namespace hvx::desk {
@@ -88,20 +89,32 @@ TEST(FillIn, LaunchRowStaysOnlyOnTheNetworkPages) {
 }
 
 TEST(FillIn, TitlePagesWriteTheirCellsAndAskNothing) {
+  // What a class style sheet shows for a component nothing is known of (the Parallel page's).
+  std::string emptyParallel;
+  XSLTTransform(nullptr, std::string(HVX_PAGES_DIR) + "/Properties/parallel.xsl", emptyParallel);
+  const std::string noInformation = "No information about this component is available on this computer.";
+  ASSERT_NE(emptyParallel.find(noInformation), std::string::npos) << emptyParallel;
   struct Case {
     int32_t page;
     const char* title;
     const char* image;
+    std::string shows;   // the content area's text once filled
   };
-  for (const Case& c : {Case{1, "HARDWARE", "<img src=\"../images/PC.png\">"},
-                        Case{2, "WINDOWS CONFIGURATION FILES", "<img src=\"../images/folder.ico\">"},
-                        Case{116, "SCSI Devices Properties", "<img src=\"../images/scsi.png\">"}}) {
+  for (const Case& c : {Case{1, "HARDWARE", "<img src=\"../images/PC.png\">", ""},
+                        Case{2, "WINDOWS CONFIGURATION FILES", "<img src=\"../images/folder.ico\">", ""},
+                        Case{116, "SCSI Devices Properties", "<img src=\"../images/scsi.png\">", noInformation}}) {
     Pane pane;
     pane.open(c.page);
     EXPECT_EQ(pane.inner("tdTitleText"), c.title);
     EXPECT_EQ(pane.inner("tdTitleImage"), c.image);
     EXPECT_TRUE(pane.description.asked.empty());
     EXPECT_TRUE(pane.host.mbPageReady());
+    if (c.shows.empty()) continue;
+    // Nothing was asked, so the page says nothing is known, as the Parallel page does; it
+    // does not go on saying that the description is being read.
+    const std::string content = pane.host.document()->getElementById("divContent").innerText();
+    EXPECT_NE(content.find(c.shows), std::string::npos) << c.page << ": " << content;
+    EXPECT_EQ(content.find("Reading the hardware description"), std::string::npos) << c.page << ": " << content;
   }
 }
 

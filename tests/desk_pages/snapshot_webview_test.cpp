@@ -178,20 +178,29 @@ TEST(SnapshotWindow, SaveAsWritesAWebArchiveAndAPageThatReopenWithoutScriptError
   if (std::getenv("HVX_SYSROOT")) GTEST_SKIP() << "runs on the live machine";
   SnapshotWindow w;
   ASSERT_TRUE(w.showReport());
+  // The name's extension decides the format, whichever type the dialog still has selected.
   struct Case {
     const char* file;
-    bool archive;
-  } cases[] = {{"report.mht", true}, {"report.htm", false}};
+    bool archiveChosen;
+    bool archive;   // what is written
+  } cases[] = {{"report.mht", true, true},     {"report.htm", false, false}, {"snapshot.htm", true, false},
+               {"report.HTML", true, false},   {"report.mhtml", false, true}};
   for (const Case& c : cases) {
     const std::string path = w.folder.path() + "/" + c.file;
-    w.dialogs.target = ISaveAsDialogs::Target{path, c.archive};
+    w.dialogs.target = ISaveAsDialogs::Target{path, c.archiveChosen};
     w.window->imgSave_Click();
     EXPECT_TRUE(w.dialogs.warnings.empty()) << w.dialogs.warnings.front();
     EXPECT_EQ(w.dialogs.advice.back(), kSaveAdvice);
     EXPECT_FALSE(std::filesystem::exists(w.folder.path() + "/HalvexInfo.htm")) << "the temporary page is left";
     const std::string saved = readAll(path);
     ASSERT_FALSE(saved.empty()) << c.file;
-    if (c.archive) EXPECT_NE(saved.find("MIME-Version"), std::string::npos);
+    if (c.archive) {
+      EXPECT_NE(saved.find("MIME-Version"), std::string::npos) << c.file;
+    } else {
+      // The page alone: HTML from its first byte, no archive headers a browser would show as text.
+      EXPECT_EQ(saved.rfind("<", 0), 0u) << c.file << ": " << saved.substr(0, 80);
+      EXPECT_EQ(saved.find("MIME-Version"), std::string::npos) << c.file;
+    }
 
     EXPECT_NE(saved.find("Ann Lee"), std::string::npos) << c.file;
 
@@ -215,6 +224,20 @@ TEST(SnapshotWindow, SaveAsWritesAWebArchiveAndAPageThatReopenWithoutScriptError
     EXPECT_TRUE(body.startsWith("function ")) << c.file << ": the page's script did not run";
     EXPECT_TRUE(body.contains("Ann Lee")) << c.file;
   }
+}
+
+TEST(SaveAsFormat, TheExtensionDecidesOtherNamesFollowTheChosenType) {
+  struct Case {
+    const char* path;
+    bool archiveChosen;
+    bool archive;
+  };
+  for (const Case& c : {Case{"/tmp/a.htm", true, false}, Case{"/tmp/a.html", true, false},
+                        Case{"/tmp/a.HTM", true, false}, Case{"/tmp/a.mht", false, true},
+                        Case{"/tmp/a.MHTML", false, true}, Case{"/tmp/report", true, true},
+                        Case{"/tmp/report", false, false}, Case{"/tmp/a.htm.txt", false, false},
+                        Case{"/tmp/a.htm.txt", true, true}, Case{"/tmp/dir.mht/report", false, false}})
+    EXPECT_EQ(savesAsWebArchive(c.path, c.archiveChosen), c.archive) << c.path << " " << c.archiveChosen;
 }
 
 TEST(SnapshotWindow, SaveAsSaysWhyItCannotWrite) {

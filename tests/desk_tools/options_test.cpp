@@ -6,6 +6,8 @@
 #include <QTabBar>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "desk/main/global_settings.h"
 #include "desk/main/settings_store.h"
 #include "desk/tools/frm_options.h"
@@ -122,6 +124,29 @@ TEST(Options, BrowseKeepsTheTextWhenCancelled) {
   answer = "/tmp/new";
   dialog.cmdBrowse(1)->click();
   EXPECT_EQ(dialog.txtNetcardTests(1)->text(), "/tmp/new");
+}
+
+// The seven tabs side by side, each whole, without scroll arrows: the dialog is as wide as the
+// strip needs in the font it is shown with.
+TEST(Options, EveryTabOfTheStripShows) {
+  MemorySettingsStore store;
+  frmOptions dialog(store);
+  dialog.show();
+  QTabBar* strip = dialog.tbsOptions();
+  ASSERT_EQ(strip->count(), 7);
+  EXPECT_TRUE(dialog.rect().contains(strip->geometry()));
+  for (int i = 0; i < strip->count(); ++i) {
+    const QRect tab = strip->tabRect(i);
+    EXPECT_TRUE(strip->rect().contains(tab)) << strip->tabText(i).toStdString() << " lies outside the strip";
+    EXPECT_GE(tab.width(), strip->fontMetrics().horizontalAdvance(strip->tabText(i))) << strip->tabText(i).toStdString();
+  }
+  if (const char* dir = std::getenv("HVX_SHOT_DIR"))   // for a look by hand, when asked for
+    dialog.grab().save(QString::fromStdString(std::string(dir) + "/options.png"));
+  // The frames and buttons follow the width.
+  for (int i = 0; i < 7; ++i) EXPECT_TRUE(dialog.rect().contains(dialog.fraOptions(i)->geometry())) << i;
+  EXPECT_TRUE(dialog.rect().contains(dialog.imgApply()->geometry()));
+  EXPECT_FALSE(dialog.fraOptions(0)->geometry().intersects(strip->geometry()));
+  dialog.reject();
 }
 
 }  // namespace

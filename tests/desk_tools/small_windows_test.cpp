@@ -1,9 +1,13 @@
 // The tip of the day, the two list windows, About and the splash.
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "desk/main/settings_store.h"
 #include "desk/tools/file_types.h"
@@ -26,7 +30,22 @@ using platform::fakes::ScopedUi;
 
 std::string fixtureFolder() { return std::string(std::getenv("HVX_TEST_FIXTURES")) + "/desk_tools"; }
 
-TEST(TipWindow, ShowsATipDoublesAmpersandsAndStoresTheSwitchOnClose) {
+// How wide the text a label draws is, measured on a picture of the label: the span of the
+// columns where anything was painted.
+int drawnTextWidth(QLabel& label) {
+  const QImage picture = label.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  const QRgb background = picture.pixel(0, 0);
+  int left = picture.width(), right = -1;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (picture.pixel(x, y) != background) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  return right < left ? 0 : right - left + 1;
+}
+
+TEST(TipWindow, ShowsATipWithItsAmpersandAndStoresTheSwitchOnClose) {
   RecordingUi ui;
   ScopedUi scoped(ui);
   MemorySettingsStore store;
@@ -38,7 +57,16 @@ TEST(TipWindow, ShowsATipDoublesAmpersandsAndStoresTheSwitchOnClose) {
   EXPECT_TRUE(window.chkStartTips()->isChecked()) << "a missing StartupTips reads as true here";
   EXPECT_FALSE(window.lblTitle()->text().isEmpty());
   for (int i = 0; i < 20 && !window.lblTitle()->text().startsWith("Save"); ++i) window.imgNext_Click();
-  EXPECT_EQ(window.lblTitle()->text(), "Save && print");
+  EXPECT_EQ(window.lblTitle()->text().toStdString(), "Save & print");
+  // What the user sees: one "&". The label draws the width of "Save & print", an "&" short of
+  // "Save && print" (half an "&" either way for the glyphs' side bearings).
+  const QFontMetrics metrics = window.lblTitle()->fontMetrics();
+  const int drawn = drawnTextWidth(*window.lblTitle());
+  EXPECT_GT(drawn, 0) << "the title drew nothing";
+  const int one = metrics.horizontalAdvance("Save & print"), ampersand = metrics.horizontalAdvance('&');
+  if (const char* dir = std::getenv("HVX_SHOT_DIR"))   // for a look by hand, when asked for
+    window.grab().save(QString::fromStdString(std::string(dir) + "/tip.png"));
+  EXPECT_LT(std::abs(drawn - one), ampersand / 2) << "drawn " << drawn << " px, one \"&\" " << one << " px";
   const QString before = window.lblTitle()->text();
   window.imgNext_Click();
   EXPECT_NE(window.lblTitle()->text(), before) << "Next shows another tip";

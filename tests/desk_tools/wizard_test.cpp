@@ -1,5 +1,7 @@
 // The start-up wizard walked page by page through the start-up loop, offscreen: a scripted
 // user presses the pages' own buttons.
+#include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -221,6 +223,31 @@ TEST_F(WizardWalk, FailedConnectionWarnsAndMovesOnCancelStoresNothing) {
   EXPECT_EQ(ui.messageBoxes()[0].text, "Could not connect to HalvexRemoteClient!");
   EXPECT_EQ(ui.messageBoxes()[0].icon, platform::MessageIcon::kExclamation);
   EXPECT_FALSE(store_.contains("Settings", "StartupWizard"));
+}
+
+// Every page's main text fits its label, and the label lies clear of the page's buttons and
+// boxes (page 9's "Batch testing" once lay under its three buttons, only the "B" showing).
+TEST(WizardPageLayout, MainTextShowsWholeClearOfTheControls) {
+  MemorySettingsStore store;
+  WizardContext context;
+  context.settings = &store;
+  WizardPages pages(context, nullptr);
+  for (int index = 1; index <= 12; ++index) {
+    frmWizardPage* page = pages.page(index);
+    page->Form_Load();
+    QLabel* text = page->mainText();
+    const QFontMetrics metrics = text->fontMetrics();
+    const int widest = metrics.horizontalAdvance(text->text().section(' ', 0, 0));
+    EXPECT_GE(text->width(), widest) << index;
+    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << index << ": the text is cut off";
+    if (index == 9) EXPECT_GE(text->width(), metrics.horizontalAdvance(text->text())) << "one line";
+    EXPECT_TRUE(page->rect().contains(text->geometry())) << index;
+    for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLineEdit*>(control)) continue;
+      EXPECT_FALSE(text->geometry().intersects(control->geometry()))
+          << index << ": the text lies under " << control->objectName().toStdString();
+    }
+  }
 }
 
 TEST(WizardCaptions, StepNumbersAndOptionsTabs) {

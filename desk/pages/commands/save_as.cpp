@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <QUrl>
@@ -68,6 +69,13 @@ std::optional<ISaveAsDialogs::Target> QtSaveAsDialogs::chooseFile() {
 
 void QtSaveAsDialogs::warn(const std::string& text) {
   QMessageBox::warning(owner_, QStringLiteral("Halvex"), QString::fromStdString(text));
+}
+
+bool savesAsWebArchive(const std::string& path, bool archiveChosen) {
+  const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
+  if (suffix == QLatin1String("mht") || suffix == QLatin1String("mhtml")) return true;
+  if (suffix == QLatin1String("htm") || suffix == QLatin1String("html")) return false;
+  return archiveChosen;
 }
 
 std::string standAloneTempPath() { return platform::joinPath(platform::userDataFolder(true), "HalvexInfo.htm"); }
@@ -174,6 +182,9 @@ bool StandAloneSaver::SaveAs(PageDocument* page, ISaveAsDialogs& dialogs) {
   if (!waitUntil([&] { return loaded_; }, timeout_)) {
     dialogs.warn("The page could not be prepared for saving: it did not load in time.");
   } else if (auto target = dialogs.chooseFile()) {
+    // A name typed as "report.htm" while the archive type is still selected gets the page
+    // alone: a browser would show an archive under that name as raw text.
+    target->webArchive = savesAsWebArchive(target->path, target->webArchive);
     const std::string problem = saveTargetProblem(target->path);
     if (!problem.empty()) {
       dialogs.warn(problem);

@@ -49,6 +49,11 @@ inline constexpr const char* kSaveAdvice =
     "It is recomended to save this file using the \"Web Archive, single file (*.mht)\" option. Images will be "
     "included in this case. If you save as HTM or HTML, images will not be included.";
 
+// Whether the file `path` is written as a web archive: its extension decides (".mht" and
+// ".mhtml" an archive, ".htm" and ".html" the page alone, in any case); a name with another
+// extension or none follows the type chosen in the dialog (`archiveChosen`).
+bool savesAsWebArchive(const std::string& path, bool archiveChosen);
+
 // The temporary page: "HalvexInfo.htm" in the per-user data folder.
 std::string standAloneTempPath();
 
