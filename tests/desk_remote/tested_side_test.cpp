@@ -235,8 +235,8 @@ TEST_F(TestedSide, DISABLED_CopyTestAimedAtAnExistingFileLeavesItAsItWas) {
     controller.drop();
     pumpFor(50);
   }
-  EXPECT_EQ(testsupport::ReadFile(target), "the user's own file\n");
-  EXPECT_EQ(fs::last_write_time(target), timeBefore);
+  EXPECT_TRUE(testsupport::ReadFile(target) == "the user's own file\n") << "the file was replaced";
+  EXPECT_TRUE(fs::last_write_time(target) == timeBefore) << "the file was written";
   EXPECT_EQ(folder.entries(), entriesBefore);
 }
 
