@@ -1,6 +1,6 @@
 #include "desk/remote/cremote.h"
 
-#include "desk/remote/messages.h"
+#include "remote_codec/messages.h"
 #include "platform/ui.h"
 #include "runtime/clock.h"
 #include "runtime/error.h"

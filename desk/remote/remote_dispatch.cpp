@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "desk/remote/cremote.h"
-#include "desk/remote/messages.h"
-#include "desk/remote/test_request.h"
+#include "remote_codec/messages.h"
+#include "remote_codec/test_request.h"
 #include "runtime/text.h"
 
 namespace hvx::desk::remote {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "desk/tools/cleanup_library.h"
-#include "desk/tools/cleanup_list_parser.h"
+#include "cleanup/cleanup_library.h"
+#include "cleanup/cleanup_list_parser.h"
 #include "desk/tools/temp_file_search.h"
 #include "desk/tools/tools_links.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "desk/remote/cremote.h"
-#include "desk/remote/messages.h"
+#include "remote_codec/messages.h"
 #include "desk/remote/remote_mode.h"
 #include "desk/remote/remote_mode_batch_link.h"
 #include "desk/testrun/launch/test_builder.h"

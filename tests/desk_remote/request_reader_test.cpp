@@ -6,9 +6,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "desk/remote/cmsg.h"
-#include "desk/remote/test_request.h"
-#include "outside/remote_client/request_reader.h"
+#include "remote_codec/cmsg.h"
+#include "remote_codec/test_request.h"
+#include "remote_client/request_reader.h"
 #include "tests/desk_remote/fault_peer.h"
 
 namespace hvx::remoteclient {

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "desk/remote/messages.h"
+#include "remote_codec/messages.h"
 #include "tests/desk_remote/fault_peer.h"
 
 namespace hvx::remoteclient {

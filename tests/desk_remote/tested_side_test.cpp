@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "desk/remote/messages.h"
-#include "outside/remote_client/client_session.h"
+#include "remote_codec/messages.h"
+#include "remote_client/client_session.h"
 #include "tests/desk_remote/fault_peer.h"
 #include "tests/support/temp_folder.h"
 

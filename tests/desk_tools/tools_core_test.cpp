@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "desk/tools/cleanup_list_parser.h"
-#include "desk/tools/cleanup_lists.h"
+#include "cleanup/cleanup_list_parser.h"
+#include "cleanup/cleanup_lists.h"
 #include "desk/tools/file_types.h"
 #include "desk/tools/temp_file_search.h"
 #include "desk/tools/tip_file.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "desk/remote/cmsg.h"
-#include "desk/remote/messages.h"
-#include "desk/remote/test_request.h"
+#include "remote_codec/cmsg.h"
+#include "remote_codec/messages.h"
+#include "remote_codec/test_request.h"
 #include "outside/remote/frame_codec.h"
-#include "outside/remote_client/request_reader.h"
+#include "remote_client/request_reader.h"
 
 using namespace hvx::desk::remote;
 

@@ -1,4 +1,4 @@
-#include "outside/remote_client/peer_allow_list.h"
+#include "remote_client/peer_allow_list.h"
 
 #include <QString>
 #include <QStringList>

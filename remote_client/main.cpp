@@ -7,8 +7,8 @@
 #include <string>
 
 #include "outside/remote/halvex_remote.h"
-#include "outside/remote_client/client_session.h"
-#include "outside/remote_client/peer_allow_list.h"
+#include "remote_client/client_session.h"
+#include "remote_client/peer_allow_list.h"
 #include "platform/qt/qt_seams.h"
 
 namespace {

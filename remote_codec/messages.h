@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "desk/program_version.h"
-#include "desk/remote/cmsg.h"
+#include "remote_codec/cmsg.h"
 
 namespace hvx::desk::remote {
 

@@ -1,6 +1,6 @@
-#include "outside/remote_client/request_reader.h"
+#include "remote_client/request_reader.h"
 
-#include "desk/remote/test_request.h"
+#include "remote_codec/test_request.h"
 #include "runtime/ansi_text.h"
 
 namespace hvx::remoteclient {

@@ -1,18 +1,18 @@
-#include "outside/remote_client/client_session.h"
+#include "remote_client/client_session.h"
 
 #include <QCoreApplication>
 #include <libxml/tree.h>
 
 #include <algorithm>
 
-#include "desk/remote/cmsg.h"
-#include "desk/remote/messages.h"
-#include "outside/remote_client/cleanup_answers.h"
-#include "outside/remote_client/engine_queue.h"
-#include "outside/remote_client/request_reader.h"
+#include "remote_codec/cmsg.h"
+#include "remote_codec/messages.h"
+#include "remote_client/cleanup_answers.h"
+#include "remote_client/engine_queue.h"
+#include "remote_client/request_reader.h"
 #include "desk/main/hardware_configuration.h"
 #include "desk/pages/hardware_description.h"
-#include "outside/remote_client/peer_allow_list.h"
+#include "remote_client/peer_allow_list.h"
 #include "runtime/error.h"
 #include "runtime/text.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "desk/remote/cmsg.h"
-#include "outside/remote_client/test_queue.h"
+#include "remote_codec/cmsg.h"
+#include "remote_client/test_queue.h"
 
 namespace hvx::remoteclient {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The request reader's tests queued on HVXTest's engine.
-#include "outside/remote_client/test_queue.h"
+#include "remote_client/test_queue.h"
 #include "testlib/engine/test_main.h"
 
 namespace hvx::remoteclient {
