@@ -10,8 +10,8 @@
 #include "remote_client/cleanup_answers.h"
 #include "remote_client/engine_queue.h"
 #include "remote_client/request_reader.h"
-#include "desk/main/hardware_configuration.h"
-#include "desk/pages/hardware_description.h"
+#include "platform/sysroot.h"
+#include "runtime/native_binding.h"
 #include "remote_client/peer_allow_list.h"
 #include "runtime/error.h"
 #include "runtime/text.h"
@@ -27,15 +27,18 @@ std::vector<uint8_t> packed(CMsg& m) {
   return m.Payload();
 }
 
-std::string hostName() { return desk::systemComputerName().value_or(""); }
+// This computer's name, read as HalvexDesk reads its own.
+std::string hostName() { return platform::SysRoot::system().readLine("/proc/sys/kernel/hostname").value_or(""); }
 
 }  // namespace
 
 std::optional<std::string> describe(int32_t component, int32_t index) {
   try {
-    desk::HalvexDiscDescription library;
+    // HalvexDisc, bound by name at the first call like every native library.
+    static const NativeFunction<int32_t(xmlDocPtr*, int32_t, int32_t)> describeWith("HalvexDisc",
+                                                                                   "HXHW_GetXMLDescription");
     xmlDocPtr doc = nullptr;
-    const int32_t result = library.HXHW_GetXMLDescription(&doc, component, index);
+    const int32_t result = describeWith(&doc, component, index);
     std::optional<std::string> xml;
     if (result == 1 && doc != nullptr) {
       xmlChar* text = nullptr;
