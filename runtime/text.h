@@ -1,11 +1,27 @@
 #pragma once
 // Small text helpers shared by every module.
 #include <string>
+#include <algorithm>
+#include <cstddef>
 #include <string_view>
 
 namespace hvx {
 
 // The text without leading and trailing blanks (the space character only; tabs are kept).
 std::string trimBlanks(std::string_view text);
+
+}  // namespace hvx
+
+namespace hvx {
+
+// Text from outside this program, cut to at most `maxChars` characters (UTF-8 code points),
+// ending in "..." where it was cut. A caption or a tree node never grows with what a peer sends.
+std::string capCharacters(std::string_view utf8, std::size_t maxChars);
+// The same, counted in bytes and cut on a character boundary: one line of a log.
+std::string capBytes(std::string_view utf8, std::size_t maxBytes);
+
+// A computer's name as shown, and one line of a log, as long as they may be.
+inline constexpr std::size_t kMaxComputerNameChars = 255;
+inline constexpr std::size_t kMaxLogLineBytes = 64u * 1024u;
 
 }  // namespace hvx

@@ -1,6 +1,6 @@
 #include "desk/remote/cremote.h"
 
-#include "desk/remote/messages.h"
+#include "remote_codec/messages.h"
 #include "platform/ui.h"
 #include "runtime/clock.h"
 #include "runtime/error.h"
@@ -207,6 +207,8 @@ bool CRemote::SoftConnect() {
   msg.ClientName(window_ ? window_->ComputerName() : std::string());
   msg.Build();
   if (!Exchange(kMsgConnectRequest, msg.Msg(), kMsgConnectResponse, 0, kAnswerSeconds)) return false;
+  // The tested computer has answered: the server's deadline for a silent peer no longer applies.
+  if (mobjServer_) mobjServer_->HandshakeDone();
   if (!GetClientRegistration()) return false;
   ConnectionStatus(kConnected);
   return true;

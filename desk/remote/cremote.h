@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "desk/remote/cevent.h"
-#include "desk/remote/cmsg.h"
+#include "remote_codec/cmsg.h"
 #include "outside/remote/halvex_remote.h"
 
 namespace hvx::desk::remote {

@@ -6,7 +6,7 @@
 #include <QTreeWidget>
 
 #include "desk/remote/frm_run_mode.h"
-#include "desk/remote/messages.h"
+#include "remote_codec/messages.h"
 #include "desk/remote/remote_controls.h"
 #include "desk/remote/remote_mode.h"
 #include "platform/ui.h"

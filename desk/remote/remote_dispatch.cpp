@@ -2,8 +2,9 @@
 #include <algorithm>
 
 #include "desk/remote/cremote.h"
-#include "desk/remote/messages.h"
-#include "desk/remote/test_request.h"
+#include "remote_codec/messages.h"
+#include "remote_codec/test_request.h"
+#include "runtime/text.h"
 
 namespace hvx::desk::remote {
 
@@ -30,7 +31,8 @@ void CRemote::DispatchRemoteMsg(int32_t lType, const std::vector<uint8_t>& vPayl
         CConnectResponseMsg msg;
         msg.Parse(vPayload);
         if (acceptAnswer(kMsgConnectResponse, 0)) {
-          peerName_ = msg.ServerName();
+          // It becomes the caption and the tree's root: never longer than a computer's name.
+          peerName_ = capCharacters(msg.ServerName(), kMaxComputerNameChars);
           event_.SetEvent(kMsgConnectResponse, 0);
         }
         break;
@@ -95,6 +97,7 @@ void CRemote::DispatchRemoteMsg(int32_t lType, const std::vector<uint8_t>& vPayl
         if (acceptAnswer(kMsgNetcardResponse, 0)) {
           netCardCount_ = msg.Count();
           netCardNames_ = msg.Names();
+          for (std::string& name : netCardNames_) name = capCharacters(name, kMaxComputerNameChars);
           netCardTypes_ = msg.Types();
           event_.SetEvent(kMsgNetcardResponse, 0);
         }
@@ -136,11 +139,15 @@ void CRemote::handleTestResponse(const std::vector<uint8_t>& payload) {
     case 0:
       if (acceptAnswer(kMsgTestResponse, 0)) event_.SetEvent(kMsgTestResponse, 0);
       return;
+    // Each text becomes a line of the test window's log and of the session log.
     case 1:
-      if (reports_) reports_->TestStatusInformation(msg.StrParam1(), msg.StrParam2(), msg.StrParam3(), msg.LongParam());
+      if (reports_)
+        reports_->TestStatusInformation(capBytes(msg.StrParam1(), kMaxLogLineBytes),
+                                        capBytes(msg.StrParam2(), kMaxLogLineBytes),
+                                        capBytes(msg.StrParam3(), kMaxLogLineBytes), msg.LongParam());
       return;
     case 2:
-      if (reports_) reports_->TestCompletion(msg.StrParam1(), msg.LongParam());
+      if (reports_) reports_->TestCompletion(capBytes(msg.StrParam1(), kMaxLogLineBytes), msg.LongParam());
       return;
     case 3:
       if (reports_) reports_->SetOverallProgress(msg.LongParam());

@@ -1,6 +1,6 @@
 #include "desk/remote/remote_mode.h"
 
-#include "desk/remote/messages.h"
+#include "remote_codec/messages.h"
 #include "desk/remote/remote_test_request.h"
 #include "desk/testrun/frm_test.h"
 #include "runtime/error.h"

@@ -28,7 +28,7 @@
 #include "desk/pages/main_window_services.h"
 #include "desk/remote/cevent.h"
 #include "desk/remote/cremote.h"
-#include "desk/remote/test_request.h"
+#include "remote_codec/test_request.h"
 #include "desk/testrun/launch/remote_starter_link.h"
 #include "desk/testrun/remote_test_link.h"
 

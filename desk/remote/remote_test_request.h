@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "desk/remote/cremote.h"
-#include "desk/remote/messages.h"
-#include "desk/remote/test_request.h"
+#include "remote_codec/messages.h"
+#include "remote_codec/test_request.h"
 #include "desk/testrun/launch/remote_starter_link.h"
 
 namespace hvx::desk::remote {

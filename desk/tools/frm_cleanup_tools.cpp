@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "desk/main/bas_tools.h"
-#include "desk/tools/cleanup_lists.h"
+#include "cleanup/cleanup_lists.h"
 #include "desk/tools/product.h"
 #include "platform/item_list.h"
 #include "platform/ui.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "cleanup/cleanup_library.h"
+#include "cleanup/cleanup_list_parser.h"
 #include "desk/tools/cleanup_folders.h"
-#include "desk/tools/cleanup_library.h"
-#include "desk/tools/cleanup_list_parser.h"
 #include "desk/tools/temp_file_search.h"
 #include "desk/tools/tools_links.h"
 

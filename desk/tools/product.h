@@ -5,7 +5,7 @@
 #include <QString>
 #include <string>
 
-#include "desk/program_version.h"
+#include "remote_codec/program_version.h"
 
 class QLabel;
 class QWidget;

@@ -8,7 +8,7 @@
 
 #include "desk/main/main_commands.h"
 #include "desk/pages/main_window_services.h"
-#include "desk/tools/cleanup_library.h"
+#include "cleanup/cleanup_library.h"
 #include "desk/tools/frm_tip.h"
 #include "desk/tools/frm_wizard.h"
 #include "desk/tools/tools_links.h"

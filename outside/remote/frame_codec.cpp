@@ -53,10 +53,18 @@ bool FrameReader::feed(const uint8_t* data, std::size_t size) {
     at += kFrameHeaderSize + length;
   }
   if (failed()) {
-    buffer_.clear();
+    std::vector<uint8_t>().swap(buffer_);
     return false;
   }
   buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(at));
+  // A vector keeps its largest size: without this, one 16 MiB frame would hold 16-32 MiB for
+  // the rest of the connection.
+  if (buffer_.capacity() > kKeptReaderCapacity && buffer_.size() <= kKeptReaderCapacity / 2) {
+    std::vector<uint8_t> smaller;
+    smaller.reserve(kKeptReaderCapacity);
+    smaller.assign(buffer_.begin(), buffer_.end());
+    buffer_.swap(smaller);
+  }
   return true;
 }
 

@@ -15,6 +15,8 @@ namespace hvx::remote {
 inline constexpr uint8_t kFrameMagic[4] = {'H', 'V', 'X', 'R'};
 inline constexpr std::size_t kFrameHeaderSize = 12;
 inline constexpr uint32_t kMaxBodyLength = 16u * 1024u * 1024u;
+// Room the reader keeps between frames; what one large frame needed is given back after it.
+inline constexpr std::size_t kKeptReaderCapacity = 64u * 1024u;
 
 struct Frame {
   int32_t type = 0;
@@ -36,6 +38,8 @@ class FrameReader {
   const std::string& error() const { return error_; }
   // Bytes held of a frame not yet complete.
   std::size_t pending() const { return buffer_.size(); }
+  // Bytes the reader holds room for; after a large frame it falls back to a small amount.
+  std::size_t capacity() const { return buffer_.capacity(); }
 
  private:
   std::vector<uint8_t> buffer_;

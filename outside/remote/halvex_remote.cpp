@@ -5,10 +5,22 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace hvx::remote {
 namespace {
 
 const std::vector<uint8_t> kNoticeBody{0};
+// A body this large is followed by handing freed memory back to the system.
+constexpr std::size_t kLargeBody = 1u << 20;
+
+void releaseFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 }  // namespace
 
@@ -36,18 +48,48 @@ bool validAddress(const std::string& address) {
 
 // ---------------------------------------------------------------------------------------------
 
-SocketLink::SocketLink(QObject* parent) : QObject(parent) {}
+SocketLink::SocketLink(QObject* parent) : QObject(parent) {
+  handshakeTimer_ = new QTimer(this);
+  handshakeTimer_->setSingleShot(true);
+  connect(handshakeTimer_, &QTimer::timeout, this, [this] { CloseLink("no connect request in time"); });
+  stallTimer_ = new QTimer(this);
+  stallTimer_->setSingleShot(true);
+  connect(stallTimer_, &QTimer::timeout, this,
+          [this] { CloseLink("the peer stopped in the middle of a message"); });
+}
 
 SocketLink::~SocketLink() {
   handler_ = nullptr;
   detach();
 }
 
-void SocketLink::attach(QTcpSocket* socket) {
+void SocketLink::SetTimeouts(int handshakeMs, int stallMs) {
+  handshakeMs_ = handshakeMs;
+  stallMs_ = stallMs;
+}
+
+void SocketLink::HandshakeDone() { handshakeTimer_->stop(); }
+
+void SocketLink::CloseLink(const std::string& why) {
+  if (!socket_) return;
+  lastError_ = why;
+  detach();
+  ++link_;   // what this link sent and is not yet raised is dropped with it
+  raise(kNoticeDisconnected, kNoticeBody);
+  linkEnded();
+}
+
+void SocketLink::readNow() {
+  if (socket_ && socket_->bytesAvailable() > 0) readAvailable();
+}
+
+void SocketLink::attach(QTcpSocket* socket, bool deadline) {
   detach();
   socket_ = socket;
+  ++link_;
   socket->setParent(this);
   reader_ = FrameReader();
+  if (deadline) handshakeTimer_->start(handshakeMs_);
   // Messages are small and answered at once; keep-alive finds a peer that vanished.
   socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
@@ -70,12 +112,16 @@ void SocketLink::attach(QTcpSocket* socket) {
 }
 
 void SocketLink::detach() {
+  handshakeTimer_->stop();
+  stallTimer_->stop();
   if (!socket_) return;
   QTcpSocket* old = socket_;
   socket_ = nullptr;
   old->disconnect(this);
   old->abort();
   old->deleteLater();
+  // Whatever the last frames needed is given back now.
+  reader_ = FrameReader();
 }
 
 bool SocketLink::connected() const { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
@@ -95,10 +141,13 @@ void SocketLink::readAvailable() {
     lost("the peer sent a malformed message (" + reader_.error() + ")");
     return;
   }
+  // A frame begun and not finished must go on arriving; each piece gives it the full time again.
+  if (reader_.pending() > 0) stallTimer_->start(stallMs_);
+  else stallTimer_->stop();
   while (auto frame = reader_.next()) {
     // Notices are ours alone: a peer that sends types 0 or 1 is not believed.
     if (frame->type == kNoticeConnected || frame->type == kNoticeDisconnected) continue;
-    raise(frame->type, std::move(frame->body));
+    raiseFrame(frame->type, std::move(frame->body));
   }
 }
 
@@ -106,11 +155,20 @@ void SocketLink::lost(const std::string& why) {
   if (!socket_) return;
   lastError_ = why;
   detach();
+  // Frames the peer sent before it left are still raised, unless a newer link comes first.
   raise(kNoticeDisconnected, kNoticeBody);
+  linkEnded();
+}
+
+void SocketLink::raiseFrame(int32_t type, std::vector<uint8_t> body) {
+  queue_.push_back({type, std::move(body), link_});
+  if (deliveryQueued_) return;
+  deliveryQueued_ = true;
+  QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
 }
 
 void SocketLink::raise(int32_t type, std::vector<uint8_t> body) {
-  queue_.emplace_back(type, std::move(body));
+  queue_.push_back({type, std::move(body), 0});
   if (deliveryQueued_) return;
   deliveryQueued_ = true;
   QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
@@ -118,10 +176,12 @@ void SocketLink::raise(int32_t type, std::vector<uint8_t> body) {
 
 void SocketLink::deliver() {
   deliveryQueued_ = false;
+  // Frames of a link that has been replaced or that we closed have nobody left to answer.
+  while (!queue_.empty() && queue_.front().link != 0 && queue_.front().link != link_) queue_.pop_front();
   if (queue_.empty()) return;
   // One message per turn of the event loop; the rest follow in later turns, so a handler
   // that pumps sees them in order.
-  auto message = std::move(queue_.front());
+  Queued message = std::move(queue_.front());
   queue_.pop_front();
   if (!queue_.empty()) {
     deliveryQueued_ = true;
@@ -129,13 +189,30 @@ void SocketLink::deliver() {
   }
   if (handler_) {
     MsgReceived handler = handler_;   // the handler may replace or release ours
-    handler(message.first, message.second);
+    handler(message.type, message.body);
+  }
+  if (message.body.capacity() >= kLargeBody) {
+    // The heap keeps a freed block of this size for later instead of giving it back; after a
+    // large frame the program would stay tens of megabytes larger for good.
+    std::vector<uint8_t>().swap(message.body);
+    releaseFreedMemory();
   }
 }
 
 // ---------------------------------------------------------------------------------------------
 
-CSocketServer::CSocketServer(QObject* parent) : SocketLink(parent) {}
+CSocketServer::CSocketServer(QObject* parent) : SocketLink(parent) {
+  handover_ = new QTimer(this);
+  handover_->setSingleShot(true);
+  connect(handover_, &QTimer::timeout, this, [this] {
+    // The peer in the slot is still there: the newcomer is a second controller.
+    if (newcomer_) {
+      newcomer_->abort();
+      newcomer_->deleteLater();
+      newcomer_ = nullptr;
+    }
+  });
+}
 
 CSocketServer::~CSocketServer() { Stop(); }
 
@@ -155,20 +232,53 @@ int32_t CSocketServer::Listen(int32_t port, const std::string& bindAddress) {
 
 void CSocketServer::accept() {
   while (QTcpSocket* socket = server_->nextPendingConnection()) {
-    if (connected()) {
-      // One peer at a time: a second one is turned away at once.
+    if (filter_ && !filter_(socket->peerAddress())) {
       socket->abort();
       socket->deleteLater();
       continue;
     }
-    attach(socket);
-    raise(kNoticeConnected, {0});
+    if (!connected() && !newcomer_) {
+      attach(socket, true);
+      raise(kNoticeConnected, {0});
+      continue;
+    }
+    if (newcomer_) {
+      // One newcomer waits at a time; later ones are turned away at once.
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
+    // The slot is held. If its peer has just closed, the end of that socket is read in this or
+    // the next turn of the event loop; the newcomer waits for that instead of being refused.
+    newcomer_ = socket;
+    socket->setParent(this);
+    handover_->start(kSlotHandoverMs);
   }
+}
+
+void CSocketServer::takeNewcomer() {
+  if (!newcomer_ || connected()) return;
+  handover_->stop();
+  QTcpSocket* socket = newcomer_;
+  newcomer_ = nullptr;
+  if (socket->state() != QAbstractSocket::ConnectedState) {
+    socket->deleteLater();
+    return;
+  }
+  attach(socket, true);
+  raise(kNoticeConnected, {0});
+  // What it sent while it waited is already in the socket's buffer.
+  readNow();
 }
 
 int32_t CSocketServer::Send(int32_t lType, const std::vector<uint8_t>& vPayload) { return sendFrame(lType, vPayload); }
 
 int32_t CSocketServer::Stop() {
+  handover_->stop();
+  if (newcomer_) {
+    newcomer_->abort();
+    delete newcomer_.data();
+  }
   detach();
   if (server_) {
     server_->close();
@@ -182,10 +292,7 @@ void CSocketServer::DropPeer(int graceMs) {
   QPointer<QTcpSocket> peer = socket();
   if (!peer) return;
   QTimer::singleShot(graceMs, this, [this, peer] {
-    if (peer && peer == socket()) {
-      detach();
-      raise(kNoticeDisconnected, {0});
-    }
+    if (peer && peer == socket()) CloseLink("closed by this side");
   });
 }
 

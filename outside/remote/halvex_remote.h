@@ -5,10 +5,12 @@
 // message received, always from the event loop, never from inside a socket's read handler.
 // Types 0 (connection established) and 1 (connection closed) are raised locally with the
 // one-byte body 00; they never travel on the wire. Every operation returns a 32-bit status.
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -25,7 +27,16 @@ namespace hvx::remote {
 inline constexpr int32_t kNoticeConnected = 0;
 inline constexpr int32_t kNoticeDisconnected = 1;
 
+// How long a peer may take to complete its connect request, and how long it may stop in the
+// middle of a frame, before it is dropped: a silent socket never holds the one peer slot.
+inline constexpr int kPeerTimeoutMs = 10000;
+// How long a newcomer waits for the peer that holds the slot to be seen gone: a controller that
+// closed its link and connects again at once finds the old socket's end not yet read.
+inline constexpr int kSlotHandoverMs = 1000;
+
 using MsgReceived = std::function<void(int32_t lType, const std::vector<uint8_t>& vPayload)>;
+// Decides whether a connecting peer may be served; a refused one is closed unanswered.
+using PeerFilter = std::function<bool(const QHostAddress& peer)>;
 
 // One TCP connection carrying frames; shared by both socket objects.
 class HVX_EXPORT SocketLink : public QObject {
@@ -37,10 +48,18 @@ class HVX_EXPORT SocketLink : public QObject {
   void OnMsgReceived(MsgReceived handler) { handler_ = std::move(handler); }
   // Why the last connection ended or failed ("" while none did).
   const std::string& lastError() const { return lastError_; }
+  // The two time-outs in milliseconds (kPeerTimeoutMs unless set; tests shorten them). The
+  // connect-request deadline applies to peers a server accepts, until HandshakeDone.
+  void SetTimeouts(int handshakeMs, int stallMs);
+  // The peer has completed its connect request: its deadline ends.
+  void HandshakeDone();
+  // Closes the link now, raising type 1; frames of it not yet raised are dropped.
+  void CloseLink(const std::string& why);
 
  protected:
-  // Takes over a socket (connected or connecting) and follows it.
-  void attach(QTcpSocket* socket);
+  // Takes over a socket (connected or connecting) and follows it; `deadline` starts the
+  // connect-request time-out.
+  void attach(QTcpSocket* socket, bool deadline = false);
   // Drops the socket at once, raising nothing.
   void detach();
   bool connected() const;
@@ -48,18 +67,35 @@ class HVX_EXPORT SocketLink : public QObject {
   // Queues a message for delivery from the event loop.
   void raise(int32_t type, std::vector<uint8_t> body);
   QTcpSocket* socket() const { return socket_; }
+  // Reads what the attached socket already holds.
+  void readNow();
+  // Called after a link has ended, whoever ended it.
+  virtual void linkEnded() {}
 
  private:
+  struct Queued {
+    int32_t type;
+    std::vector<uint8_t> body;
+    uint64_t link;   // the link it came from; notices carry 0
+  };
   void readAvailable();
   void deliver();
   void lost(const std::string& why);
+  void raiseFrame(int32_t type, std::vector<uint8_t> body);
 
   QPointer<QTcpSocket> socket_;
   FrameReader reader_;
-  std::deque<std::pair<int32_t, std::vector<uint8_t>>> queue_;
+  std::deque<Queued> queue_;
   bool deliveryQueued_ = false;
   MsgReceived handler_;
   std::string lastError_;
+  // Each attached link gets a new number, and so does a link we close: frames of an older one
+  // are never raised after it, so no answer goes out on a link that did not ask.
+  uint64_t link_ = 0;
+  int handshakeMs_ = kPeerTimeoutMs;
+  int stallMs_ = kPeerTimeoutMs;
+  QTimer* handshakeTimer_ = nullptr;
+  QTimer* stallTimer_ = nullptr;
 };
 
 class HVX_EXPORT CSocketServer final : public SocketLink {
@@ -79,10 +115,18 @@ class HVX_EXPORT CSocketServer final : public SocketLink {
   bool hasPeer() const { return connected(); }
   // The port really listened on (0 when not listening).
   int32_t port() const;
+  // Who may connect; without a filter everyone who reaches the port may.
+  void SetPeerFilter(PeerFilter filter) { filter_ = std::move(filter); }
 
  private:
   void accept();
+  void takeNewcomer();
+  void linkEnded() override { takeNewcomer(); }
   QPointer<QTcpServer> server_;
+  PeerFilter filter_;
+  // A peer that connected while the slot was held, waiting kSlotHandoverMs for it to free.
+  QPointer<QTcpSocket> newcomer_;
+  QTimer* handover_ = nullptr;
 };
 
 class HVX_EXPORT CSocketClient final : public SocketLink {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "desk/remote/cremote.h"
-#include "desk/remote/messages.h"
+#include "remote_codec/messages.h"
 #include "desk/remote/remote_mode.h"
 #include "desk/remote/remote_mode_batch_link.h"
 #include "desk/testrun/launch/test_builder.h"
@@ -338,6 +338,52 @@ TEST_F(Controller, RunStateQueries) {
   EXPECT_EQ(remote().ServerRequestSubType(), 1);
 }
 
+struct RecordingReports : IRemoteTestReports {
+  void TestStatusInformation(const std::string& name, const std::string& parameters, const std::string& log,
+                             int32_t) override {
+    lines.push_back(name);
+    lines.push_back(parameters);
+    lines.push_back(log);
+  }
+  void TestCompletion(const std::string& name, int32_t) override { lines.push_back(name); }
+  void SetOverallProgress(int32_t) override {}
+  std::vector<std::string> lines;
+};
+
+// A tested computer's texts reach the caption, the tree root, the adapter list and the logs
+// cut to a computer name's or a log line's length.
+TEST_F(Controller, HugeStringsFromThePeerAreCapped) {
+  const std::string huge(1000000, 'n');
+  peer.onFrame = [&](const FaultPeer::Frame& f) {
+    if (f.first == kMsgConnectRequest) peer.send(kMsgConnectResponse, le({0, 0, 0}) + str(huge));
+    if (f.first == kMsgRegistration) peer.send(kMsgRegistration, le({1, version}));
+    // Smaller, so the answer comes within the quickened wait.
+    if (f.first == kMsgNetcardRequest) peer.send(kMsgNetcardResponse, le({1}) + str(huge.substr(0, 20000)) + le({6}));
+  };
+  ASSERT_TRUE(connect());
+  EXPECT_EQ(remote().PeerName(), huge.substr(0, 252) + "...");
+  int32_t count = 0;
+  remote().GetNetCardsCount(count);
+  ASSERT_EQ(count, 1);
+  std::vector<std::string> names;
+  std::vector<int32_t> types;
+  remote().GetNetCards(names, types);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0].size(), 255u);
+
+  RecordingReports reports;
+  remote().setTestReports(&reports);
+  peer.send(kMsgTestResponse, le({1}) + str(huge) + str("p") + str(huge) + le({50}));
+  peer.send(kMsgTestResponse, le({2}) + str(huge) + le({0}));
+  ASSERT_TRUE(pumpUntil([&] { return reports.lines.size() == 4; }));
+  remote().setTestReports(nullptr);
+  EXPECT_EQ(reports.lines[1], "p");
+  for (std::size_t i : {0u, 2u, 3u}) {
+    EXPECT_EQ(reports.lines[i].size(), 65536u);
+    EXPECT_EQ(reports.lines[i].substr(65533), "...");
+  }
+}
+
 TEST(ControllerServer, OnePeerAtATimeAndClosingDropsIt) {
   FastClock clock;
   setClock(&clock);
@@ -369,6 +415,52 @@ TEST(ControllerServer, OnePeerAtATimeAndClosingDropsIt) {
   EXPECT_TRUE(remote.StopRemote());
   EXPECT_EQ(remote.ConnectionStatus(), kDisconnected);
   EXPECT_FALSE(remote.RestartRemote()) << "nothing to stop, so nothing starts";
+  setClock(nullptr);
+}
+
+// In server mode a tested computer that never completes the connect exchange, or that stops
+// in the middle of a frame, gives the slot back after the time-out; the next one is served.
+TEST(ControllerServer, SilentAndStalledPeersAreDroppedAndTheNextIsServed) {
+  FastClock clock;
+  setClock(&clock);
+  RemoteMode mode;
+  RecordingWindow window;
+  CRemote& remote = mode.gobjRemote();
+  remote.setWindow(&window);
+  remote.ListenAddress("127.0.0.1");
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  remote.ServerPort(probe.serverPort());
+  probe.close();
+  ASSERT_TRUE(remote.StartRemote());
+  remote.server()->SetTimeouts(300, 300);
+  const auto port = static_cast<uint16_t>(remote.ServerPort());
+
+  FaultPeer silent;
+  ASSERT_TRUE(silent.connectTo(port));
+  ASSERT_TRUE(pumpUntil([&] { return remote.ConnectionStatus() == kConnecting; }));
+  pumpUntil([] { return false; }, 150);
+  EXPECT_TRUE(silent.connected()) << "not dropped before its time";
+  EXPECT_TRUE(pumpUntil([&] { return !silent.connected(); }, 3000));
+  EXPECT_TRUE(pumpUntil([&] { return remote.ConnectionStatus() == kListening; }));
+
+  FaultPeer real;
+  real.onFrame = [&](const FaultPeer::Frame& f) {
+    if (f.first == kMsgConnectRequest) real.send(kMsgConnectResponse, le({0, 0, 0}) + str("tested-pc"));
+    if (f.first == kMsgRegistration) real.send(kMsgRegistration, le({1, kControllerVersion}));
+  };
+  ASSERT_TRUE(real.connectTo(port));
+  ASSERT_TRUE(pumpUntil([&] { return remote.ConnectionStatus() == kConnecting; }));
+  ASSERT_TRUE(remote.SoftConnect());
+  pumpUntil([] { return false; }, 600);
+  EXPECT_TRUE(real.connected()) << "a peer that answered the connect request keeps its link";
+  EXPECT_EQ(remote.ConnectionStatus(), kConnected);
+
+  // Half a frame, then nothing.
+  real.sendRaw(QByteArray("HVXR\x16\0\0\0\x64\0\0\0abc", 15));
+  EXPECT_TRUE(pumpUntil([&] { return !real.connected(); }, 3000));
+  EXPECT_TRUE(pumpUntil([&] { return remote.ConnectionStatus() == kListening; }));
+  remote.StopRemote();
   setClock(nullptr);
 }
 

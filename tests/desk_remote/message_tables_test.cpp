@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "desk/remote/cmsg.h"
-#include "desk/remote/messages.h"
-#include "desk/remote/test_request.h"
+#include "remote_codec/cmsg.h"
+#include "remote_codec/messages.h"
+#include "remote_codec/test_request.h"
 #include "runtime/ansi_text.h"
 #include "tests/desk_remote/hex.h"
 

@@ -20,8 +20,8 @@
 #include "desk/testrun/batch_log.h"
 #include "desk/testrun/button_pictures.h"
 #include "desk/testrun/pickers/frm_log.h"
-#include "desk/program_version.h"
 #include "platform/paths.h"
+#include "remote_codec/program_version.h"
 #include "runtime/error.h"
 #include "runtime/numeric.h"
 

@@ -7,13 +7,14 @@
 #include <string>
 
 #include "outside/remote/halvex_remote.h"
-#include "outside/remote_client/client_session.h"
+#include "remote_client/client_session.h"
+#include "remote_client/peer_allow_list.h"
 #include "platform/qt/qt_seams.h"
 
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: HalvexRemoteClient --listen PORT [--bind ADDRESS]\n"
+    "Usage: HalvexRemoteClient --listen PORT [--bind ADDRESS --allow ADDRESS[,ADDRESS...]]\n"
     "       HalvexRemoteClient --connect ADDRESS:PORT\n"
     "\n"
     "The tested computer's side of remote mode. HalvexDesk, the controller, asks this program\n"
@@ -22,14 +23,22 @@ constexpr const char* kHelp =
     "\n"
     "  --listen PORT      wait for the controller to connect (HalvexDesk in client mode).\n"
     "  --bind ADDRESS     the address to listen at; 127.0.0.1 (this computer only) when not\n"
-    "                     given. Give 0.0.0.0 or :: to accept a controller on the network.\n"
+    "                     given. Give 0.0.0.0 or :: to accept a controller on the network;\n"
+    "                     any address beyond this computer needs --allow.\n"
+    "  --allow ADDRESS[,ADDRESS...]\n"
+    "                     the only controllers served: IPv4 or IPv6 addresses, separated by\n"
+    "                     commas. A connection from any other address is closed unanswered\n"
+    "                     and one line is printed for it.\n"
     "  --connect ADDRESS:PORT\n"
     "                     connect to a controller that listens (HalvexDesk in server mode).\n"
     "                     An IPv6 address is written in brackets: [::1]:5001.\n"
     "  --help             show this text.\n"
     "\n"
-    "One controller at a time; a second one is refused while one is connected. Every request\n"
-    "and answer is printed as one line. Tests that need a window use this computer's display.\n";
+    "One controller at a time; a second one is refused while one is connected. Nothing is\n"
+    "answered before the controller's connect request, and a controller that sends anything\n"
+    "else first is disconnected. A connection that sends no connect request within 10 seconds,\n"
+    "or stops in the middle of a message for 10 seconds, is closed. Every request and answer is\n"
+    "printed as one line. Tests that need a window use this computer's display.\n";
 
 bool parsePort(const std::string& text, int32_t& port) {
   if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -57,7 +66,7 @@ int usage(const std::string& problem) {
 
 int main(int argc, char** argv) {
   hvx::remoteclient::ClientSession::Options options;
-  bool listen = false, connect = false, bind = false;
+  bool listen = false, connect = false, bind = false, allow = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -71,6 +80,11 @@ int main(int argc, char** argv) {
       bind = true;
       options.address = argv[++i];
       if (!hvx::remote::validAddress(options.address)) return usage("--bind needs an IPv4 or IPv6 address");
+    } else if (arg == "--allow" && hasValue) {
+      allow = true;
+      const auto allowed = hvx::remoteclient::parseAllowList(argv[++i]);
+      if (!allowed) return usage("--allow needs IPv4 or IPv6 addresses separated by commas");
+      options.allowed = *allowed;
     } else if (arg == "--connect" && hasValue) {
       connect = true;
       if (!parseEndpoint(argv[++i], options.address, options.port)) return usage("--connect needs ADDRESS:PORT");
@@ -80,6 +94,12 @@ int main(int argc, char** argv) {
   }
   if (listen == connect) return usage("give either --listen or --connect");
   if (connect && bind) return usage("--bind belongs to --listen");
+  if (connect && allow) return usage("--allow belongs to --listen");
+  // Anyone who reaches the port could have this computer run tests: beyond this computer only
+  // the controllers named may connect.
+  if (listen && hvx::remoteclient::bindReachesBeyondLoopback(options.address) && !allow)
+    return usage("--bind " + options.address +
+                 " listens beyond this computer; name the controllers that may connect with --allow ADDRESS");
   options.listen = listen;
 
   // A tested computer without a display still answers: windows of tests then stay unseen.

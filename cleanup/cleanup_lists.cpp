@@ -1,4 +1,4 @@
-#include "desk/tools/cleanup_lists.h"
+#include "cleanup/cleanup_lists.h"
 
 #include <algorithm>
 

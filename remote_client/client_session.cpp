@@ -1,17 +1,20 @@
-#include "outside/remote_client/client_session.h"
+#include "remote_client/client_session.h"
 
 #include <QCoreApplication>
 #include <libxml/tree.h>
 
 #include <algorithm>
 
-#include "desk/remote/cmsg.h"
-#include "desk/remote/messages.h"
-#include "outside/remote_client/cleanup_answers.h"
-#include "outside/remote_client/request_reader.h"
-#include "desk/main/hardware_configuration.h"
-#include "desk/pages/hardware_description.h"
+#include "remote_codec/cmsg.h"
+#include "remote_codec/messages.h"
+#include "remote_client/cleanup_answers.h"
+#include "remote_client/engine_queue.h"
+#include "remote_client/request_reader.h"
+#include "platform/sysroot.h"
+#include "runtime/native_binding.h"
+#include "remote_client/peer_allow_list.h"
 #include "runtime/error.h"
+#include "runtime/text.h"
 
 namespace hvx::remoteclient {
 namespace {
@@ -24,15 +27,18 @@ std::vector<uint8_t> packed(CMsg& m) {
   return m.Payload();
 }
 
-std::string hostName() { return desk::systemComputerName().value_or(""); }
+// This computer's name, read as HalvexDesk reads its own.
+std::string hostName() { return platform::SysRoot::system().readLine("/proc/sys/kernel/hostname").value_or(""); }
 
 }  // namespace
 
 std::optional<std::string> describe(int32_t component, int32_t index) {
   try {
-    desk::HalvexDiscDescription library;
+    // HalvexDisc, bound by name at the first call like every native library.
+    static const NativeFunction<int32_t(xmlDocPtr*, int32_t, int32_t)> describeWith("HalvexDisc",
+                                                                                   "HXHW_GetXMLDescription");
     xmlDocPtr doc = nullptr;
-    const int32_t result = library.HXHW_GetXMLDescription(&doc, component, index);
+    const int32_t result = describeWith(&doc, component, index);
     std::optional<std::string> xml;
     if (result == 1 && doc != nullptr) {
       xmlChar* text = nullptr;
@@ -68,6 +74,15 @@ bool ClientSession::start() {
   if (options_.listen) {
     server_ = std::make_unique<hvx::remote::CSocketServer>();
     server_->OnMsgReceived(handler);
+    server_->SetTimeouts(options_.peerTimeoutMs, options_.peerTimeoutMs);
+    if (!options_.allowed.empty()) {
+      server_->SetPeerFilter([this](const QHostAddress& peer) {
+        if (peerAllowed(options_.allowed, peer)) return true;
+        out_ << "refused a connection from " << peer.toString().toStdString() << ": not named with --allow"
+             << std::endl;
+        return false;
+      });
+    }
     if (server_->Listen(options_.port, options_.address) != 1) {
       out_ << "cannot listen on " << options_.address << " port " << options_.port << std::endl;
       return false;
@@ -77,6 +92,7 @@ bool ClientSession::start() {
   }
   client_ = std::make_unique<hvx::remote::CSocketClient>();
   client_->OnMsgReceived(handler);
+  client_->SetTimeouts(options_.peerTimeoutMs, options_.peerTimeoutMs);
   if (client_->Connect(options_.address, options_.port) != 1) {
     out_ << "cannot connect to " << options_.address << " port " << options_.port << std::endl;
     return false;
@@ -89,7 +105,7 @@ int32_t ClientSession::port() const { return server_ ? server_->port() : options
 
 bool ClientSession::send(int32_t type, const std::vector<uint8_t>& body, const std::string& what) {
   const int32_t status = server_ ? server_->Send(type, body) : client_ ? client_->Send(type, body) : 0;
-  out_ << "-> " << type << " " << what << (status ? "" : " (not sent)") << std::endl;
+  out_ << "-> " << type << " " << capBytes(what, kMaxLogLineBytes) << (status ? "" : " (not sent)") << std::endl;
   return status != 0;
 }
 
@@ -99,11 +115,34 @@ void ClientSession::answerLong(int32_t type, int32_t value, const std::string& w
   send(type, packed(m), what);
 }
 
+bool ClientSession::admitted(int32_t type, const std::vector<uint8_t>& payload) {
+  if (type == hvx::remote::kNoticeConnected || type == hvx::remote::kNoticeDisconnected) return true;
+  if (connectRequested_ || type == k::kMsgConnectRequest) return true;
+  // Connecting out, this side asked to be connected (type 20) and the controller answers that
+  // (type 21, sub-type 0) before its connect request. Nothing is sent back for it.
+  if (!options_.listen && type == k::kMsgServerResponse) {
+    CMsg in;
+    in.SetPayload(payload);
+    if (in.DeserializeLong() == 0) return true;
+  }
+  closeLink("request " + std::to_string(type) + " came before the connect request");
+  return false;
+}
+
+void ClientSession::closeLink(const std::string& why) {
+  out_ << "closing the link: " << why << std::endl;
+  if (running_ && engine_) engine_->AbortTests();
+  if (server_) server_->CloseLink(why);
+  else if (client_) client_->CloseLink(why);
+}
+
 void ClientSession::onMessage(int32_t type, const std::vector<uint8_t>& payload) {
+  if (!admitted(type, payload)) return;
   CMsg in;
   in.SetPayload(payload);
   switch (type) {
     case hvx::remote::kNoticeConnected:
+      connectRequested_ = false;
       out_ << "controller connected" << std::endl;
       if (!options_.listen) {
         // The controller listens: it answers our connect request and then connects itself.
@@ -113,15 +152,19 @@ void ClientSession::onMessage(int32_t type, const std::vector<uint8_t>& payload)
       }
       return;
     case hvx::remote::kNoticeDisconnected: {
+      connectRequested_ = false;
       const std::string why = server_ ? server_->lastError() : client_ ? client_->lastError() : "";
-      out_ << "controller disconnected" << (why.empty() ? "" : " (" + why + ")") << std::endl;
+      out_ << "controller disconnected" << (why.empty() ? "" : " (" + capBytes(why, kMaxLogLineBytes) + ")") << std::endl;
       // Without a controller a run ends: nobody could pause, resume or abort it any more.
       if (running_ && engine_) engine_->AbortTests();
       if (!options_.listen) QCoreApplication::exit(0);
       return;
     }
     case k::kMsgConnectRequest: {
-      const std::string name = in.DeserializeString();
+      connectRequested_ = true;
+      if (server_) server_->HandshakeDone();
+      else if (client_) client_->HandshakeDone();
+      const std::string name = capCharacters(in.DeserializeString(), kMaxComputerNameChars);
       out_ << "<- 2 connect request from " << name << std::endl;
       CMsg m;
       m.SerializeLong(0);
@@ -302,15 +345,17 @@ void ClientSession::queueTests(int32_t type, const std::vector<uint8_t>& payload
     engine_ = hvxtest::CTestMain::Create();
     if (type == k::kMsgBatchTestRequest) {
       BatchOptions batch;
-      queued = QueueBatchRequest(payload, *engine_, batch, error);
+      EngineQueue queue(*engine_);
+      queued = QueueBatchRequest(payload, queue, batch, error);
       out_ << "<- 8 batch request, " << batch.passes << " passes, " << queued << " tests" << std::endl;
     } else {
       CMsg in;
       in.SetPayload(payload);
-      queued = QueueTestRecords(in, *engine_, error);
+      EngineQueue queue(*engine_);
+      queued = QueueTestRecords(in, queue, error);
       out_ << "<- 10 test request, " << queued << " tests" << std::endl;
     }
-    if (!error.empty()) out_ << "   " << error << std::endl;
+    if (!error.empty()) out_ << "   " << capBytes(error, kMaxLogLineBytes) << std::endl;
   }
   if (type == k::kMsgBatchTestRequest) {
     answerLong(k::kMsgBatchTestResponse, running_ ? 1 : 0, "batch accepted");
@@ -403,7 +448,9 @@ void ClientSession::TestCompletion(std::string& Name, int32_t result) {
   send(k::kMsgTestResponse, packed(m), "completion " + Name + " result " + std::to_string(result));
 }
 
-void ClientSession::LogComment(std::string& Name) { out_ << "   comment: " << Name << std::endl; }
+void ClientSession::LogComment(std::string& Name) {
+  out_ << "   comment: " << capBytes(Name, kMaxLogLineBytes) << std::endl;
+}
 
 void ClientSession::TestsOverallProgress(int32_t lngValue) {
   CMsg m;

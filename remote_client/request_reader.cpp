@@ -1,6 +1,6 @@
-#include "outside/remote_client/request_reader.h"
+#include "remote_client/request_reader.h"
 
-#include "desk/remote/test_request.h"
+#include "remote_codec/test_request.h"
 #include "runtime/ansi_text.h"
 
 namespace hvx::remoteclient {
@@ -43,7 +43,7 @@ class RecordFields {
   int32_t left_;
 };
 
-bool queueOne(int32_t kind, RecordFields& f, hvxtest::CTestMain& e) {
+bool queueOne(int32_t kind, RecordFields& f, TestQueue& e) {
   int32_t a[7] = {};
   auto longs = [&](int n) {
     for (int i = 0; i < n; ++i)
@@ -67,9 +67,7 @@ bool queueOne(int32_t kind, RecordFields& f, hvxtest::CTestMain& e) {
     case k::kRecordCd:
     case k::kRecordFdd:
       if (!longs(7)) return false;
-      if (kind == k::kRecordHdd) e.AddHDDTest(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
-      else if (kind == k::kRecordCd) e.AddCDTest(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
-      else e.AddFDDTest(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+      e.AddDriveTest(kind, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
       return true;
     case k::kRecordVideoFile:
       if (!longs(1)) return false;
@@ -124,9 +122,11 @@ bool queueOne(int32_t kind, RecordFields& f, hvxtest::CTestMain& e) {
   }
 }
 
+bool knownKind(int32_t kind) { return kind >= k::kRecordCpu && kind <= k::kRecordUsb; }
+
 }  // namespace
 
-int32_t QueueTestRecords(CMsg& body, hvxtest::CTestMain& engine, std::string& error) {
+int32_t QueueTestRecords(CMsg& body, TestQueue& engine, std::string& error) {
   error.clear();
   const int32_t count = body.DeserializeLong();
   // Every record takes at least its kind and length.
@@ -146,7 +146,7 @@ int32_t QueueTestRecords(CMsg& body, hvxtest::CTestMain& engine, std::string& er
     bool ok = false;
     try {
       ok = queueOne(kind, fields, engine);
-      if (ok) ++queued;
+      if (ok && knownKind(kind)) ++queued;
     } catch (const std::exception& e) {
       ok = true;   // the engine refused this test; the others still run
       error = e.what();
@@ -160,7 +160,7 @@ int32_t QueueTestRecords(CMsg& body, hvxtest::CTestMain& engine, std::string& er
   return queued;
 }
 
-int32_t QueueBatchRequest(const std::vector<uint8_t>& payload, hvxtest::CTestMain& engine, BatchOptions& options,
+int32_t QueueBatchRequest(const std::vector<uint8_t>& payload, TestQueue& engine, BatchOptions& options,
                           std::string& error) {
   CMsg body;
   body.SetPayload(payload);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "desk/tools/cleanup_library.h"
+#include "cleanup/cleanup_library.h"
 
 namespace hvx::remoteclient {
 

@@ -1,4 +1,4 @@
-#include "desk/remote/test_request.h"
+#include "remote_codec/test_request.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "desk/tools/cleanup_list_parser.h"
+#include "cleanup/cleanup_list_parser.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "desk/remote/cmsg.h"
+#include "remote_codec/cmsg.h"
 
 namespace hvx::desk::remote {
 

@@ -1,10 +1,10 @@
-#include "outside/remote_client/cleanup_answers.h"
+#include "remote_client/cleanup_answers.h"
 
 #include <exception>
 #include <vector>
 
-#include "desk/tools/cleanup_list_parser.h"
-#include "desk/tools/cleanup_lists.h"
+#include "cleanup/cleanup_list_parser.h"
+#include "cleanup/cleanup_lists.h"
 #include "platform/item_list.h"
 
 namespace hvx::remoteclient {

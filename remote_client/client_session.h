@@ -27,6 +27,11 @@ class ClientSession final : public hvxtest::ITestMainEvents {
     int32_t port = 5001;
     int32_t version = 0x30503;     // the version this side reports
     int runStatePollMs = 250;      // run-state queries while a run lasts
+    // Controllers served when listening; empty = whoever reaches the listening address.
+    std::vector<QHostAddress> allowed;
+    // A controller that has not sent its connect request, or stops in the middle of a frame,
+    // for this long is dropped.
+    int peerTimeoutMs = hvx::remote::kPeerTimeoutMs;
   };
 
   ClientSession(Options options, std::ostream& out);
@@ -58,6 +63,9 @@ class ClientSession final : public hvxtest::ITestMainEvents {
   void pollRunState();
   void applyRunState(int32_t state);
   void dropController();
+  // Before the connect request only that request is answered; anything else ends the link.
+  bool admitted(int32_t type, const std::vector<uint8_t>& payload);
+  void closeLink(const std::string& why);
   hvxtest::CHardwareConfig& hardware();
 
   Options options_;
@@ -69,6 +77,7 @@ class ClientSession final : public hvxtest::ITestMainEvents {
   QTimer pollTimer_;
   bool running_ = false;
   int32_t lastRunState_ = 0;
+  bool connectRequested_ = false;   // the controller of this link has sent its connect request
 };
 
 // The description of one component (code 0-18) or configuration file (code 19, index = file

@@ -1,4 +1,4 @@
-#include "desk/remote/cmsg.h"
+#include "remote_codec/cmsg.h"
 
 #include <cmath>
 #include <cstring>

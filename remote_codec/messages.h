@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "desk/program_version.h"
-#include "desk/remote/cmsg.h"
+#include "remote_codec/cmsg.h"
+#include "remote_codec/program_version.h"
 
 namespace hvx::desk::remote {
 

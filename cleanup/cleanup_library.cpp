@@ -1,4 +1,4 @@
-#include "desk/tools/cleanup_library.h"
+#include "cleanup/cleanup_library.h"
 
 #include "runtime/native_binding.h"
 

@@ -1,4 +1,4 @@
-#include "desk/remote/messages.h"
+#include "remote_codec/messages.h"
 
 #include <algorithm>
 

@@ -1,0 +1,43 @@
+#pragma once
+// The request reader's tests queued on HVXTest's engine.
+#include "remote_client/test_queue.h"
+#include "testlib/engine/test_main.h"
+
+namespace hvx::remoteclient {
+
+class EngineQueue final : public TestQueue {
+ public:
+  explicit EngineQueue(hvxtest::CTestMain& engine) : e_(engine) {}
+  void AddCPUTest(int32_t ID, int32_t TestCode, int32_t TestsNo, int32_t lCores,
+                  const std::vector<uint8_t>& CoresMask) override {
+    e_.AddCPUTest(ID, TestCode, TestsNo, lCores, CoresMask);
+  }
+  void AddMemoryTest(int32_t ID, int32_t TestCode, int32_t Percent) override { e_.AddMemoryTest(ID, TestCode, Percent); }
+  void AddDriveTest(int32_t kind, int32_t ID, int32_t TestCode, int32_t DriveNo, int32_t RndTests, int32_t FileMaxStep,
+                    int32_t FileInitSize, int32_t TrackPercent) override {
+    if (kind == 2) e_.AddHDDTest(ID, TestCode, DriveNo, RndTests, FileMaxStep, FileInitSize, TrackPercent);
+    else if (kind == 3) e_.AddCDTest(ID, TestCode, DriveNo, RndTests, FileMaxStep, FileInitSize, TrackPercent);
+    else e_.AddFDDTest(ID, TestCode, DriveNo, RndTests, FileMaxStep, FileInitSize, TrackPercent);
+  }
+  void AddVideoFileTest(int32_t lTestCode) override { e_.AddVideoFileTest(lTestCode); }
+  void AddVideoMemoryTest(int32_t ID, int32_t TestCode, int32_t lngTestsNo, const std::vector<int32_t>& lngValues,
+                          int32_t lngSleep) override {
+    e_.AddVideoMemoryTest(ID, TestCode, lngTestsNo, lngValues, lngSleep);
+  }
+  void AddMonitorTest(int32_t ID, int32_t TestCode, int32_t lngSleep) override { e_.AddMonitorTest(ID, TestCode, lngSleep); }
+  void AddSoundTest(int32_t lngTestCode, int32_t lngTestsNo) override { e_.AddSoundTest(lngTestCode, lngTestsNo); }
+  void AddKeyboardTest() override { e_.AddKeyboardTest(); }
+  void AddMouseTest(int32_t lngTestCode) override { e_.AddMouseTest(lngTestCode); }
+  void AddSerialTest(int32_t lngTestCode, int32_t lngComPort) override { e_.AddSerialTest(lngTestCode, lngComPort); }
+  void AddNETCARDSTest(int32_t lngTestCode, int32_t lngTestsNo, int32_t lngNetCardID, const std::string& strReadIn,
+                       const std::string& strReadOut, const std::string& strWriteIn,
+                       const std::string& strWriteOut) override {
+    e_.AddNETCARDSTest(lngTestCode, lngTestsNo, lngNetCardID, strReadIn, strReadOut, strWriteIn, strWriteOut);
+  }
+  void AddUSBTest(int32_t lngTestCode) override { e_.AddUSBTest(lngTestCode); }
+
+ private:
+  hvxtest::CTestMain& e_;
+};
+
+}  // namespace hvx::remoteclient
