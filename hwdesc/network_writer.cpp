@@ -8,6 +8,7 @@
 #include "hwdesc/block_devices.h"
 #include "hwdesc/class_writers.h"
 #include "hwdesc/device_records.h"
+#include "platform/network_adapters.h"
 
 namespace hvx::hwdesc {
 namespace {
@@ -123,7 +124,7 @@ void writeNetworkAdapters(const Description& description, int32_t index, const M
   const platform::SysRoot& root = machine.root;
   std::vector<std::string> names;
   for (const std::string& name : root.list("/sys/class/net")) {
-    if (root.exists("/sys/class/net/" + name + "/device")) names.push_back(name);   // hardware, not lo or bridges
+    if (platform::isNetworkAdapterDevice(root, name)) names.push_back(name);   // hardware, not lo or bridges
   }
   std::sort(names.begin(), names.end(), naturalLess);
   const std::vector<InterfaceAddress> addresses = names.empty() ? std::vector<InterfaceAddress>{}

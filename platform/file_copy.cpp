@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -24,29 +25,40 @@ std::string folderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Closes a descriptor and removes the temporary file unless the copy was committed.
-class PartialFile {
+// The test's own copy: a file nobody else has a name for. Made unnamed where the file system
+// allows; elsewhere (some network file systems) under a fresh name beside the destination,
+// created exclusively and unlinked at once. A name that could not be unlinked at once is
+// removed when the copy is dropped.
+class ScratchCopy {
  public:
-  PartialFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~PartialFile() {
+  ScratchCopy() = default;
+  ~ScratchCopy() {
     if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(path_.c_str());
+    if (!name_.empty()) ::unlink(name_.c_str());
   }
-  PartialFile(const PartialFile&) = delete;
-  PartialFile& operator=(const PartialFile&) = delete;
+  ScratchCopy(const ScratchCopy&) = delete;
+  ScratchCopy& operator=(const ScratchCopy&) = delete;
+
+  // False, with errno, when the folder takes no new file.
+  bool create(const std::string& folder, const std::string& destination) {
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (fd_ >= 0) return true;
+    // Only a file system without unnamed files takes the named way; any other refusal
+    // (no such folder, no permission, a full disk) is the answer.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+    std::string pattern = destination + ".copy-test-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);   // O_CREAT | O_EXCL: never an existing file
+    if (fd_ < 0) return false;
+    if (::unlink(name.data()) != 0) name_ = name.data();
+    return true;
+  }
   int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
-  int closeNow() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-  void commit() { committed_ = true; }
 
  private:
-  int fd_;
-  std::string path_;
-  bool committed_ = false;
+  int fd_ = -1;
+  std::string name_;   // set only while the copy still has a name in the folder
 };
 
 bool writeAll(int fd, const char* data, size_t size) {
@@ -62,10 +74,31 @@ bool writeAll(int fd, const char* data, size_t size) {
   return true;
 }
 
+// Reads up to `size` bytes at `offset`, fewer only at the end of the file; -1 on an error.
+ssize_t readAt(int fd, char* data, size_t size, uint64_t offset) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+CopyOutcome cancelled(CopyOutcome outcome) {
+  outcome.cancelled = true;
+  outcome.error = "The copy was cancelled";
+  return outcome;
+}
+
 }  // namespace
 
-CopyOutcome copyFileWithProgress(const std::string& source, const std::string& destination,
-                                 const CopyProgress& progress, const bool* cancelFlag, size_t chunkBytes) {
+CopyOutcome testFileCopy(const std::string& source, const std::string& destination, const CopyProgress& progress,
+                         const bool* cancelFlag, size_t chunkBytes, const CopyCheckpoint& whileComparing) {
   CopyOutcome outcome;
   if (source.empty() || destination.empty()) {
     outcome.error = "No file name given";
@@ -73,7 +106,9 @@ CopyOutcome copyFileWithProgress(const std::string& source, const std::string& d
   }
   if (chunkBytes == 0) chunkBytes = 64 * 1024;
 
-  const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so a pipe put in the source's place cannot hold the test; its type is
+  // checked before anything is read.
+  const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (in.get() < 0) {
     outcome.error = describe("Cannot open the source file", source, errno);
     return outcome;
@@ -99,58 +134,73 @@ CopyOutcome copyFileWithProgress(const std::string& source, const std::string& d
     }
   }
 
-  std::string pattern = destination + ".partial-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) {
-    outcome.error = describe("Cannot write in the folder", folderOf(destination), errno);
+  const std::string folder = folderOf(destination);
+  ScratchCopy copy;
+  if (!copy.create(folder, destination)) {
+    outcome.error = describe("Cannot write in the folder", folder, errno);
     return outcome;
   }
-  PartialFile partial(fd, name.data());
-  ::fchmod(fd, sourceInfo.st_mode & 07777 & ~S_ISUID & ~S_ISGID);
 
   const uint64_t total = static_cast<uint64_t>(sourceInfo.st_size);
-  const auto shouldStop = [&](uint64_t transferred) {
+  const auto stopAfterProgress = [&](uint64_t transferred) {
     if (progress && progress(total, transferred) == CopyDecision::kCancel) return true;
     return cancelFlag != nullptr && *cancelFlag;
   };
+  const auto stopWhileComparing = [&] {
+    if (whileComparing && whileComparing() == CopyDecision::kCancel) return true;
+    return cancelFlag != nullptr && *cancelFlag;
+  };
 
+  // The copy.
   std::vector<char> buffer(chunkBytes);
-  if (shouldStop(0)) {
-    outcome.cancelled = true;
-    outcome.error = "The copy was cancelled";
-    return outcome;
-  }
+  if (stopAfterProgress(0)) return cancelled(outcome);
   for (;;) {
-    const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+    const ssize_t got = readAt(in.get(), buffer.data(), buffer.size(), outcome.bytesCopied);
     if (got < 0) {
-      if (errno == EINTR) continue;
       outcome.error = describe("Cannot read the source file", source, errno);
       return outcome;
     }
     if (got == 0) break;
-    if (!writeAll(partial.fd(), buffer.data(), static_cast<size_t>(got))) {
-      outcome.error = describe("Cannot write the destination file", destination, errno);
+    if (!writeAll(copy.fd(), buffer.data(), static_cast<size_t>(got))) {
+      outcome.error = describe("Cannot write the copy in the folder", folder, errno);
       return outcome;
     }
     outcome.bytesCopied += static_cast<uint64_t>(got);
-    if (shouldStop(outcome.bytesCopied)) {
-      outcome.cancelled = true;
-      outcome.error = "The copy was cancelled";
+    if (stopAfterProgress(outcome.bytesCopied)) return cancelled(outcome);
+  }
+  // A full disk or a network share may report a failed write only when the data is flushed.
+  if (::fdatasync(copy.fd()) != 0) {
+    outcome.error = describe("Cannot write the copy in the folder", folder, errno);
+    return outcome;
+  }
+  // Drop the written pages, so the comparison reads what the storage really holds.
+  ::posix_fadvise(copy.fd(), 0, 0, POSIX_FADV_DONTNEED);
+
+  // The comparison: the copy read back, chunk by chunk, against the source read again.
+  std::vector<char> original(chunkBytes);
+  for (uint64_t offset = 0;;) {
+    if (stopWhileComparing()) return cancelled(outcome);
+    const ssize_t want = readAt(in.get(), original.data(), original.size(), offset);
+    const ssize_t got = readAt(copy.fd(), buffer.data(), buffer.size(), offset);
+    if (want < 0) {
+      outcome.error = describe("Cannot read the source file", source, errno);
       return outcome;
     }
+    if (got < 0) {
+      outcome.error = describe("Cannot read the copy back in the folder", folder, errno);
+      return outcome;
+    }
+    const size_t common = static_cast<size_t>(std::min(want, got));
+    size_t at = 0;
+    while (at < common && original[at] == buffer[at]) ++at;
+    if (at < common || want != got) {
+      outcome.error = "The copy in the folder \"" + folder + "\" differs from the source at byte " +
+                      std::to_string(offset + at);
+      return outcome;
+    }
+    if (got == 0) break;
+    offset += static_cast<uint64_t>(got);
   }
-  // A full disk or a network share may only report its failure when the file is closed.
-  if (partial.closeNow() != 0) {
-    outcome.error = describe("Cannot write the destination file", destination, errno);
-    return outcome;
-  }
-  if (::rename(partial.path().c_str(), destination.c_str()) != 0) {
-    outcome.error = describe("Cannot create the destination file", destination, errno);
-    return outcome;
-  }
-  partial.commit();
   outcome.ok = true;
   return outcome;
 }

@@ -67,6 +67,11 @@ bool CHardwareConfiguration::IsNetCardUsable(int32_t index) {
   return local_->IsNetCardUsable(index);
 }
 
+bool CHardwareConfiguration::IsNetCardListed(int32_t index) {
+  if (remoteUp()) return true;
+  return local_->IsNetCardListed(index);
+}
+
 bool cpuSupports64BitRegisters() { return static_cast<int16_t>(cpuSupports64()) != 0; }
 bool cpuIsWin64() { return static_cast<int16_t>(cpuWin64()) != 0; }
 
@@ -112,6 +117,14 @@ void PagesHardwareFacade::GetNetCards(std::vector<std::string>& bstrNames, std::
 bool PagesHardwareFacade::IsNetCardUsable(int32_t index) {
   try {
     return facade_.IsNetCardUsable(index);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool PagesHardwareFacade::IsNetCardListed(int32_t index) {
+  try {
+    return facade_.IsNetCardListed(index);
   } catch (const std::exception&) {
     return false;
   }

@@ -27,6 +27,8 @@ class IHardwareConfig {
   virtual void GetCoresCount(int32_t& lCount) = 0;
   // The adapter is up and has an address (a computer that cannot tell says yes).
   virtual bool IsNetCardUsable(int32_t) { return true; }
+  // The adapter is one the Network page lists (a computer that cannot tell says yes).
+  virtual bool IsNetCardListed(int32_t) { return true; }
 };
 
 // The local queries through the test library's CHardwareConfig: drive letters from the
@@ -40,6 +42,7 @@ class LocalHardwareConfig final : public IHardwareConfig {
   void GetNetCards(std::vector<std::string>& bstrNames, std::vector<int32_t>& lTypes) override;
   void GetCoresCount(int32_t& lCount) override { config_.GetCoresCount(lCount); }
   bool IsNetCardUsable(int32_t index) override { return config_.IsNetCardUsable(index); }
+  bool IsNetCardListed(int32_t index) override { return config_.IsNetCardListed(index); }
 
  private:
   hvxtest::CHardwareConfig config_;
@@ -91,6 +94,8 @@ class CHardwareConfiguration {
   void GetCoresCount(int32_t& lCount);
   // Asked of this computer only: the tested computer's adapters count as usable.
   bool IsNetCardUsable(int32_t index);
+  // Asked of this computer only: the tested computer's adapters all count as listed.
+  bool IsNetCardListed(int32_t index);
 
   void setRemote(IRemoteHardware* remote) { remote_ = remote; }
 
@@ -114,6 +119,7 @@ class PagesHardwareFacade final : public IHardwareFacade {
   int32_t GetNetCardsCount() override;
   void GetNetCards(std::vector<std::string>& bstrNames, std::vector<int32_t>& lTypes) override;
   bool IsNetCardUsable(int32_t index) override;
+  bool IsNetCardListed(int32_t index) override;
   bool HVX_CPUSuports64BitsRegisters() override;
   bool HVX_CPUIsWin64() override;
   bool IsSoundCardPresent() override;

@@ -36,6 +36,9 @@ class IHardwareFacade {
   virtual void GetNetCards(std::vector<std::string>& bstrNames, std::vector<int32_t>& lTypes) = 0;
   // The adapter at index is up and has an address; the network page selects the first such.
   virtual bool IsNetCardUsable(int32_t) { return true; }
+  // The adapter at index is one the Network page lists (a device of its own, not loopback
+  // or a virtual interface); a batch tests only these.
+  virtual bool IsNetCardListed(int32_t) { return true; }
 
   // Asked of this computer, also while the remote link is up.
   virtual bool HVX_CPUSuports64BitsRegisters() = 0;   // processor can run 64-bit code

@@ -18,8 +18,11 @@ void CTestMain::TesterRelay::LogComment(std::string& Name) {
 
 // Status rule: a tester's progress reaches the client only when it has risen by at least
 // MessageSendPercent since the last relayed one (the memory tester's Percent 0 always).
-// An error text (Percent -1) always reaches the client and leaves the last relayed percent
-// as it was. The sound tester's start (1000) and end of playback (1100) follow as 0 and 100.
+// The closing status (Percent 100) always reaches it once, even after a smaller rise: it
+// carries the final figures (a copy's whole byte count), which must not be left at the last
+// intermediate ones. An error text (Percent -1) always reaches the client and leaves the
+// last relayed percent as it was. The sound tester's start (1000) and end of playback (1100)
+// follow as 0 and 100.
 void CTestMain::OnTesterStatus(RelayKind kind, std::string& Name, std::string& Parameters, std::string& Log,
                                int32_t Percent) {
   auto keepAlive = shared_from_this();
@@ -27,7 +30,8 @@ void CTestMain::OnTesterStatus(RelayKind kind, std::string& Name, std::string& P
     RaiseTestStatusInformation(Name, Parameters, Log, Percent);
   } else {
     const bool memoryOpening = kind == RelayKind::Memory && Percent == 0;
-    if (memoryOpening || hvx::sub32(Percent, mvarlngLastPercent) >= mvarlngMessageSendPercent) {
+    const bool closing = Percent == 100 && mvarlngLastPercent < 100;
+    if (memoryOpening || closing || hvx::sub32(Percent, mvarlngLastPercent) >= mvarlngMessageSendPercent) {
       mvarlngLastPercent = Percent;
       RaiseTestStatusInformation(Name, Parameters, Log, Percent);
     }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/drive_map.h"
+#include "platform/network_adapters.h"
 #include "runtime/native_binding.h"
 #include "testlib/hwconfig/nic_library.h"
 
@@ -50,6 +51,14 @@ bool CHardwareConfig::IsNetCardUsable(int32_t index) const {
   if (nic::GetIPList(at, &address) != NET_RESULT_OK) return false;
   const std::string first = nic::TextOfBuffer(address.IpAddress, sizeof address.IpAddress);
   return !first.empty() && first != "0.0.0.0";
+}
+
+bool CHardwareConfig::IsNetCardListed(int32_t index) const {
+  if (index < 0) return false;
+  const nic::NameAnswer name = nic::QueryName(static_cast<uint32_t>(index));
+  if (name.result != NET_RESULT_OK) return false;
+  const hvx::platform::SysRoot& root = drivesRoot_ != nullptr ? *drivesRoot_ : hvx::platform::SysRoot::system();
+  return hvx::platform::isNetworkAdapterDevice(root, name.name);
 }
 
 bool CHardwareConfig::GetNetCardsCount(int32_t& lCount) const {

@@ -16,8 +16,8 @@ class HVX_EXPORT CHardwareConfig {
  public:
   // Opens the network-adapter library's process-wide adapter list; the list is shared (its
   // opening is counted), so this instance's end never closes it under another user.
-  // `drivesRoot` is the system tree the drive letters are read from; null means the
-  // process-wide one at each call.
+  // `drivesRoot` is the system tree the drive letters and the adapters' devices are read
+  // from; null means the process-wide one at each call.
   explicit CHardwareConfig(const hvx::platform::SysRoot* drivesRoot = nullptr);
   // Closes the adapter list once, whether or not the open succeeded.
   ~CHardwareConfig();
@@ -40,6 +40,9 @@ class HVX_EXPORT CHardwareConfig {
   // True when the adapter at `index` is up (enabled) and has an IPv4 address: one a test can
   // reach something through.
   bool IsNetCardUsable(int32_t index) const;
+  // True when the adapter at `index` is one the Network page lists: an interface with a
+  // device of its own (platform::isNetworkAdapterDevice), not loopback or a virtual one.
+  bool IsNetCardListed(int32_t index) const;
 
  private:
   const hvx::platform::SysRoot* drivesRoot_;

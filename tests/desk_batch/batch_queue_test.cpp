@@ -109,6 +109,35 @@ TEST(BatchQueue, TickedTestsPerPass) {
   }
 }
 
+// A batch tests the adapters the Network page lists: not the virtual ifb0 and ifb1 that are
+// down without an address, whatever their type says; each keeps its place in the full list.
+TEST(BatchQueue, NetworkTestsOnlyForTheAdaptersTheNetworkPageLists) {
+  class VirtualAdapters : public FakeMachine {
+   public:
+    VirtualAdapters() {
+      cardNames = {"eth0", "lo", "ifb0", "ifb1", "wlan0"};
+      cardTypes = {kNetCardEthernet, kNetCardLoopback, kNetCardEthernet, kNetCardEthernet, kNetCardOther};
+    }
+    bool IsNetCardListed(int32_t index) override {
+      asked.push_back(index);
+      return index == 0 || index == 4;
+    }
+    std::vector<int32_t> asked;
+  } machine;
+  RecordingBuilder builder;
+  BatchQueueInput input;
+  input.tickedKeys = {"T12_1", "T12_3"};
+  input.netCardsNo = 5;
+  input.hardware = &machine;
+  GlobalSettingsRecord globals;
+  input.globals = &globals;
+  EXPECT_EQ(QueueBatchTests(input, builder), 4);
+  EXPECT_EQ(builder.calls, (Calls{"AddNETCARDSTest(1, 4, 0, , , , )", "AddNETCARDSTest(1, 4, 4, , , , )",
+                                  "AddNETCARDSTest(3, 4, 0, , , , )", "AddNETCARDSTest(3, 4, 4, , , , )"}));
+  // The loopback adapter is left out by its type before the question.
+  EXPECT_EQ(machine.asked, (std::vector<int32_t>{0, 2, 3, 4, 0, 2, 3, 4}));
+}
+
 // Counts the drive questions: each kind's mask is read once in a run.
 class CountingMachine : public FakeMachine {
  public:

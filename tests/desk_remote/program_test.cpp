@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -360,6 +361,43 @@ TEST_F(RemotePrograms, CleanupToolsLinkListsAndDeletesOnTheTestedComputer) {
   }
   EXPECT_TRUE(fs::exists(systemApps / "shared.desktop"));
   EXPECT_TRUE(tested.saw("<- 31 clean-up deletion 6"));
+}
+
+// A copy test the controller aims at an existing file of the tested computer passes and leaves
+// that file byte for byte, and its folder, as they were: the copy is the test's own, beside it.
+TEST_F(RemotePrograms, CopyTestOnTheTestedComputerNeverReplacesTheDestination) {
+  const fs::path files = fs::path(folder_.path()) / "files";
+  fs::create_directories(files);
+  std::ofstream(files / "source.bin", std::ios::binary) << std::string(200000, 'x');
+  std::ofstream(files / "hosts", std::ios::binary) << "127.0.0.1 localhost\n";
+  const auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(files)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto before = listing();
+  const uint16_t port = freePort();
+  TestedComputer tested(sysroot_.string());
+  ASSERT_TRUE(tested.start({"--listen", QString::number(port)}));
+  ASSERT_TRUE(tested.saw("listening on 127.0.0.1")) << tested.output();
+  remote().SocketRunMode(kClientMode);
+  remote().ServerAddress("127.0.0.1");
+  remote().ServerPort(port);
+  hooks().mnuRemoteStart_Click();
+  ASSERT_EQ(remote().ConnectionStatus(), kConnected) << tested.output();
+
+  const std::string source = (files / "source.bin").string();
+  const std::string destination = (files / "hosts").string();
+  const auto lines = run([&](IRemoteTestRequest& r) {
+    r.AddNETCARDSTest(hvxtest::TEST_NETCARD_WRITE, 0, 0, "", "", source, destination);
+    r.AddNETCARDSTest(hvxtest::TEST_NETCARD_READ, 0, 0, source, destination, "", "");
+  });
+  EXPECT_TRUE(hasLine(lines, "Test Write ... OK")) << tested.output();
+  EXPECT_TRUE(hasLine(lines, "Test Read ... OK")) << tested.output();
+  EXPECT_EQ(readAll((files / "hosts").string()), "127.0.0.1 localhost\n");
+  EXPECT_EQ(fs::file_size(files / "source.bin"), 200000u);
+  EXPECT_EQ(listing(), before);
 }
 
 }  // namespace

@@ -54,12 +54,12 @@ class HVX_EXPORT INetAdapterCopyTarget {
 HVX_EXPORT INetAdapterCopyTarget* objCurrentNetAdapter();
 HVX_EXPORT void setCurrentNetAdapter(INetAdapterCopyTarget* adapter);
 
-// Progress routine for hvx::platform::copyFileWithProgress (pass it as the progress argument
-// and the tester's cancel flag as cancelFlag). For a non-empty file it asks the current
-// adapter whether the test is aborted (then sets the adapter's cancel flag, which the copy
-// reads next), raises the adapter's status ("", "Total bytes transferred : <n>", "", percent
-// rounded half to even) and pumps messages once. Always answers kContinue: cancelling goes
-// through the flag. Counts are 64-bit, so files of 2 GiB and more report true percentages.
+// Progress routine for hvx::platform::testFileCopy (pass it as the progress argument and the
+// tester's cancel flag as cancelFlag). For a non-empty file it asks the current adapter
+// whether the test is aborted (then sets the adapter's cancel flag, which the copy reads
+// next), raises the adapter's status ("", "Total bytes transferred : <n>", "", percent rounded
+// half to even, and 99 at most until the copy is complete) and pumps messages once. Always
+// answers kContinue: cancelling goes through the flag. Counts are 64-bit, so files of 2 GiB and more report true percentages.
 HVX_EXPORT hvx::platform::CopyDecision CopyProgress(uint64_t TotalFileSize, uint64_t TotalBytesTransferred);
 
 }  // namespace hvxtest::basTests

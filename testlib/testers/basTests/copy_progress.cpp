@@ -20,8 +20,12 @@ hvx::platform::CopyDecision CopyProgress(uint64_t TotalFileSize, uint64_t TotalB
     std::string name;
     std::string parameters = "Total bytes transferred : " + std::to_string(TotalBytesTransferred);
     std::string log;
-    const double percent = static_cast<double>(TotalBytesTransferred) * 100.0 / static_cast<double>(TotalFileSize);
-    adapter->RaiseTestStatusInformation(name, parameters, log, hvx::toInt32(percent));
+    const double share = static_cast<double>(TotalBytesTransferred) * 100.0 / static_cast<double>(TotalFileSize);
+    // 100 closes the progress, and the engine passes on only one 100: a copy that is not yet
+    // complete says 99 at most, so the figure shown last is the whole count.
+    int32_t percent = hvx::toInt32(share);
+    if (TotalBytesTransferred < TotalFileSize && percent > 99) percent = 99;
+    adapter->RaiseTestStatusInformation(name, parameters, log, percent);
   }
   hvx::platform::messagePump().processEvents();
   return hvx::platform::CopyDecision::kContinue;

@@ -30,6 +30,8 @@ constexpr int32_t kPingTimeoutMs = 1000;
 constexpr int32_t kPingDataSize = 32;
 // The pause between two echoes; the window stays alive while it passes.
 constexpr int32_t kBetweenPingsMs = 1000;
+// The piece a copy moves between two progress reports.
+constexpr size_t kCopyChunkBytes = 64 * 1024;
 
 // While a test runs, the copy progress routine reaches this tester; on every way out of the
 // test the reference is dropped again.
@@ -159,13 +161,18 @@ EnumTestResult CNetworkAdapter::Fail(const std::string& name, const std::string&
 }
 
 EnumTestResult CNetworkAdapter::RunPing(int32_t lngTestsNo, int32_t lngNetCardID, std::string& name) {
-  name = kPingName;
-  TesterContract::RaiseTestStatusInformation(name, "", "", 0);
+  const std::string kind = kPingName;
+  name = kind;
+  TesterContract::RaiseTestStatusInformation(kind, "", "", 0);
 
-  // A name that cannot be had is no failure: the completion then carries the kind's name alone.
+  // A name that cannot be had is no failure: a passed test's completion then carries the
+  // kind's name alone.
   std::string label;
   std::string adapterName;
   if (GetName(lngNetCardID, adapterName)) label = " on " + adapterName;
+  // Every failure says which adapter failed, as a batch pings several: by its name, else by
+  // its place in the adapter list. From here on a run-time error is reported under it too.
+  name = kind + (label.empty() ? " on adapter " + std::to_string(int64_t{lngNetCardID} + 1) : label);
 
   IP_ADDR_STRING address{};
   if (nic::GetIPList(static_cast<uint32_t>(lngNetCardID), &address) == NET_RESULT_FAIL) {
@@ -185,7 +192,7 @@ EnumTestResult CNetworkAdapter::RunPing(int32_t lngTestsNo, int32_t lngNetCardID
   auto& pump = hvx::platform::messagePump();
   for (int32_t i = 1; i <= lngTestsNo; ++i) {
     const int32_t percent = hvx::toInt32(static_cast<double>(i) * 100.0 / static_cast<double>(lngTestsNo));
-    TesterContract::RaiseTestStatusInformation(name, "Ping no: " + std::to_string(i), "", percent);
+    TesterContract::RaiseTestStatusInformation(kind, "Ping no: " + std::to_string(i), "", percent);
     PingReply reply{};
     if (nic::Ping(&request, &reply) != NET_RESULT_OK) {
       const std::string text = name + " error : Ping error: " + PingFailureCause(request.Host);
@@ -195,7 +202,7 @@ EnumTestResult CNetworkAdapter::RunPing(int32_t lngTestsNo, int32_t lngNetCardID
     pump.processEvents();
     pump.wait(kBetweenPingsMs);
   }
-  return Close(name + label);
+  return Close(kind + label);
 }
 
 EnumTestResult CNetworkAdapter::RunCopy(const std::string& kindName, const std::string& source,
@@ -216,8 +223,15 @@ EnumTestResult CNetworkAdapter::RunCopy(const std::string& kindName, const std::
     return Fail(kindName, kMissingPath, comment);
   }
 
-  const hvx::platform::CopyOutcome outcome =
-      hvx::platform::copyFileWithProgress(source, destination, basTests::CopyProgress, &cancel_);
+  // The copy is the test's own file beside the destination, compared and removed again:
+  // whatever the destination names is never replaced. While the copy is compared, pause
+  // and abort still take effect.
+  const auto whileComparing = [this] {
+    if (CheckPauseAbort()) cancel_ = true;
+    return hvx::platform::CopyDecision::kContinue;
+  };
+  const hvx::platform::CopyOutcome outcome = hvx::platform::testFileCopy(
+      source, destination, basTests::CopyProgress, &cancel_, kCopyChunkBytes, whileComparing);
   if (!outcome.ok && !cancel_) {
     // The system's reason, where it gave one, follows the test's own words.
     const std::string text =

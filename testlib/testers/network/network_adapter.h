@@ -38,7 +38,9 @@ class HVX_EXPORT CNetworkAdapter : public INetworkAdapter,
   // Runs one test kind: 1 "Test Ping" (lngTestsNo echoes to adapter lngNetCardID's first
   // address), 2 "Test Read" (strReadIn to strReadOut), 3 "Test Write" (strWriteIn to
   // strWriteOut). The verdict travels in TestCompletion; the result is True when it is
-  // TESTRES_OK. Nothing is thrown.
+  // TESTRES_OK. Nothing is thrown. A ping failure names its adapter ("Test Ping on eth0
+  // error : ..."; "on adapter <place from 1>" when the name cannot be had). A copy never
+  // replaces the destination: it is made beside it, compared with the source and removed.
   bool Test(int32_t lngTestCode, int32_t lngTestsNo, int32_t lngNetCardID, std::string& strReadIn,
             std::string& strReadOut, std::string& strWriteIn, std::string& strWriteOut) override;
 

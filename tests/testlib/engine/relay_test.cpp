@@ -70,6 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         RelayCase{"DriveRisesBy20", Source::Drive, {0, 10, 25, 30, 50, 100}, {25, 50, 100}},
         RelayCase{"SteadyRise", Source::Drive, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, {20, 40, 60, 80, 100}},
         RelayCase{"OpeningZeroDropped", Source::Processor, {0}, {}},
+        // The closing 100 reaches the client once, even after a smaller rise: it carries the
+        // final figures (a copy's whole byte count).
+        RelayCase{"ClosingAfterSmallRise", Source::Drive, {44, 87, 99, 100}, {44, 87, 100}},
+        RelayCase{"ClosingOnlyOnce", Source::Processor, {90, 100, 100}, {90, 100}},
         // A tester's error text always reaches the client and leaves the last relayed
         // percent as it was.
         RelayCase{"ErrorTextAlwaysRelayed", Source::Drive, {-1}, {-1}},

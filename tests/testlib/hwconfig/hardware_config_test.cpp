@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,16 @@ class FixtureMachine : public ::testing::Environment {
     fs::copy(Fixtures() + "/platform/desktop", root_, options);
     fs::create_directories(root_ + "/sys/class/net");
     fs::copy(Fixtures() + "/nictest/sys/class/net", root_ + "/sys/class/net", options);
+    // eth0 and wlan0 are cards with a device of their own; ifb0 is a virtual interface, down
+    // and without an address, as the kernel makes for traffic shaping.
+    fs::create_directories(root_ + "/sys/class/net/eth0/device");
+    fs::create_directories(root_ + "/sys/class/net/wlan0/device");
+    fs::copy(Fixtures() + "/nictest/sys/class/net/eth0", root_ + "/sys/class/net/ifb0", fs::copy_options::recursive);
+    fs::remove_all(root_ + "/sys/class/net/ifb0/device");
+    std::ofstream(root_ + "/sys/class/net/ifb0/ifindex") << "4\n";
+    std::ofstream(root_ + "/sys/class/net/ifb0/operstate") << "down\n";
+    std::ofstream(root_ + "/sys/class/net/ifb0/flags") << "0x82\n";
+    std::ofstream(root_ + "/sys/class/net/ifb0/address") << "4e:a9:53:8a:8c:2e\n";
     fs::create_directories(root_ + "/sys/devices/system");
     fs::copy(Fixtures() + "/hwdesc/intel-desktop/root/sys/devices/system", root_ + "/sys/devices/system", options);
     ::setenv("HVX_SYSROOT", root_.c_str(), 1);
@@ -106,6 +117,27 @@ TEST(HardwareConfig, NetworkAdaptersWithBareNamesAndTheirKinds) {
   const auto position = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
   EXPECT_LT(position("lo"), position("eth0"));
   EXPECT_LT(position("eth0"), position("wlan0"));
+}
+
+// The adapters the Network page lists, the ones with a device of their own, are the ones a
+// batch tests: not loopback, not a virtual interface such as ifb0.
+TEST(HardwareConfig, ListedAdaptersAreTheOnesWithADevice) {
+  const CHardwareConfig config;
+  std::vector<std::string> names;
+  std::vector<int32_t> types;
+  config.GetNetCards(names, types);
+  struct Want {
+    std::string name;
+    bool listed;
+  };
+  for (const Want& want : {Want{"lo", false}, Want{"eth0", true}, Want{"wlan0", true}, Want{"ifb0", false}}) {
+    SCOPED_TRACE(want.name);
+    const auto at = std::find(names.begin(), names.end(), want.name);
+    ASSERT_NE(at, names.end());
+    EXPECT_EQ(config.IsNetCardListed(static_cast<int32_t>(at - names.begin())), want.listed);
+  }
+  EXPECT_FALSE(config.IsNetCardListed(-1));
+  EXPECT_FALSE(config.IsNetCardListed(static_cast<int32_t>(names.size())));
 }
 
 // The adapter library as the test reaches it directly: the same loaded copy the queries use.

@@ -172,6 +172,31 @@ TEST(CopyProgressRoutine, ReportsBytesAndPercentWith64BitCounts) {
   EXPECT_FALSE(adapter.cancel);
 }
 
+// 100 is kept for the complete copy: the engine passes on one 100 only, so the last figure the
+// user sees is the whole count, never the piece before it (20,000,000 bytes in 64 KiB pieces:
+// 19,922,944 rounds to 100).
+TEST(CopyProgressRoutine, OnlyTheCompleteCopySaysHundred) {
+  ScriptedMessagePump pump;
+  ScopedMessagePump pumpScope(pump);
+  FakeAdapter adapter;
+  CurrentAdapter current(&adapter);
+  const struct {
+    uint64_t total;
+    uint64_t done;
+    int32_t percent;
+  } cases[] = {
+      {20000000, 19922944, 99}, {20000000, 19988480, 99}, {20000000, 20000000, 100},
+      {3221225472, 3205169152, 99}, {1000, 994, 99}, {1000, 995, 99}, {1000, 985, 98}, {1000, 1000, 100},
+  };
+  for (const auto& c : cases) {
+    adapter.statuses.clear();
+    CopyProgress(c.total, c.done);
+    ASSERT_EQ(adapter.statuses.size(), 1u);
+    EXPECT_EQ(adapter.statuses[0].first, "Total bytes transferred : " + std::to_string(c.done));
+    EXPECT_EQ(adapter.statuses[0].second, c.percent) << c.done << " of " << c.total;
+  }
+}
+
 TEST(CopyProgressRoutine, EmptyFileRaisesNothing) {
   ScriptedMessagePump pump;
   ScopedMessagePump pumpScope(pump);
@@ -199,8 +224,8 @@ TEST(CopyProgressRoutine, AnAbortSetsTheCancelFlagAndTheCopyStops) {
   adapter.abortAtCall = 2;
   CurrentAdapter current(&adapter);
 
-  const auto outcome = hvx::platform::copyFileWithProgress((folder / "in.bin").string(), (folder / "out.bin").string(),
-                                                           CopyProgress, &adapter.cancel, 64 * 1024);
+  const auto outcome = hvx::platform::testFileCopy((folder / "in.bin").string(), (folder / "out.bin").string(),
+                                                   CopyProgress, &adapter.cancel, 64 * 1024);
   EXPECT_FALSE(outcome.ok);
   EXPECT_TRUE(outcome.cancelled);
   EXPECT_TRUE(adapter.cancel);

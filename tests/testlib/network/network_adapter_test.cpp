@@ -104,11 +104,16 @@ TEST_F(NetworkAdapterTest, PingAnnouncesEachEchoWithItsPercentBeforeSendingIt) {
 }
 
 TEST_F(NetworkAdapterTest, PingOutcomes) {
-  const std::string noAddress = "Test Ping error : Cannot get the IP address";
-  const std::string pingError = "Test Ping error : Ping error: no echo reply from 192.0.2.10 within 1 second";
+  // Every failure names its adapter: a batch pings several. Without a name, by its place in
+  // the list (from 1).
+  const std::string noAddress = "Test Ping on eth0 error : Cannot get the IP address";
+  const std::string noAddressUnnamed = "Test Ping on adapter 6 error : Cannot get the IP address";
+  const std::string pingError = "Test Ping on eth0 error : Ping error: no echo reply from 192.0.2.10 within 1 second";
   const std::string noPermission =
-      "Test Ping error : Ping error: sending ICMP echo requests needs permission: this user may open neither an "
-      "ICMP datagram socket (net.ipv4.ping_group_range) nor a raw socket";
+      "Test Ping on eth0 error : Ping error: sending ICMP echo requests needs permission: this user may open neither "
+      "an ICMP datagram socket (net.ipv4.ping_group_range) nor a raw socket";
+  const std::string pingErrorUnnamed =
+      "Test Ping on adapter 1 error : Ping error: no echo reply from 192.0.2.10 within 1 second";
   struct Case {
     const char* what;
     int32_t pings;
@@ -119,13 +124,22 @@ TEST_F(NetworkAdapterTest, PingOutcomes) {
   };
   const Case cases[] = {
       {"no address", 3, 0, [] { nic().ipResult = NET_RESULT_FAIL; },
-       {Status("Test Ping", "", "", 0), Status("Test Ping", "", noAddress, -1), Comment(noAddress),
-        Completion("Test Ping", TESTRES_ERROR)},
+       {Status("Test Ping", "", "", 0), Status("Test Ping on eth0", "", noAddress, -1), Comment(noAddress),
+        Completion("Test Ping on eth0", TESTRES_ERROR)},
        false},
       {"second echo unanswered", 3, 0, [] { nic().pingResults = {NET_RESULT_OK, NET_RESULT_FAIL}; },
        {Status("Test Ping", "", "", 0), Status("Test Ping", "Ping no: 1", "", 33), "ping 1",
-        Status("Test Ping", "Ping no: 2", "", 67), "ping 2", Status("Test Ping", "", pingError, -1), Comment(pingError),
-        Completion("Test Ping", TESTRES_ERROR)},
+        Status("Test Ping", "Ping no: 2", "", 67), "ping 2", Status("Test Ping on eth0", "", pingError, -1),
+        Comment(pingError), Completion("Test Ping on eth0", TESTRES_ERROR)},
+       false},
+      {"echo unanswered, name unknown", 1, 0,
+       [] {
+         nic().nameResult = NET_RESULT_FAIL;
+         nic().pingResults = {NET_RESULT_FAIL};
+       },
+       {Status("Test Ping", "", "", 0), Status("Test Ping", "Ping no: 1", "", 100), "ping 1",
+        Status("Test Ping on adapter 1", "", pingErrorUnnamed, -1), Comment(pingErrorUnnamed),
+        Completion("Test Ping on adapter 1", TESTRES_ERROR)},
        false},
       {"no permission to send ICMP", 1, 0,
        [] {
@@ -133,7 +147,8 @@ TEST_F(NetworkAdapterTest, PingOutcomes) {
          nic().icmpPermitted = NET_RESULT_FAIL;
        },
        {Status("Test Ping", "", "", 0), Status("Test Ping", "Ping no: 1", "", 100), "ping 1",
-        Status("Test Ping", "", noPermission, -1), Comment(noPermission), Completion("Test Ping", TESTRES_ERROR)},
+        Status("Test Ping on eth0", "", noPermission, -1), Comment(noPermission),
+        Completion("Test Ping on eth0", TESTRES_ERROR)},
        false},
       {"name unknown, address known", 1, 0, [] { nic().nameResult = NET_RESULT_FAIL; },
        {Status("Test Ping", "", "", 0), Status("Test Ping", "Ping no: 1", "", 100), "ping 1",
@@ -142,8 +157,8 @@ TEST_F(NetworkAdapterTest, PingOutcomes) {
       {"no echo asked for", 0, 1, [] {},
        {Status("Test Ping", "", "", 0), Completion("Test Ping on lo", TESTRES_OK)}, true},
       {"adapter outside the list", 2, 5, [] {},
-       {Status("Test Ping", "", "", 0), Status("Test Ping", "", noAddress, -1), Comment(noAddress),
-        Completion("Test Ping", TESTRES_ERROR)},
+       {Status("Test Ping", "", "", 0), Status("Test Ping on adapter 6", "", noAddressUnnamed, -1),
+        Comment(noAddressUnnamed), Completion("Test Ping on adapter 6", TESTRES_ERROR)},
        false},
   };
   for (const Case& c : cases) {
@@ -287,10 +302,15 @@ TEST_F(NetworkAdapterTest, ReadAndWriteCopyTheFileReportingTheBytesMoved) {
     journal.clear();
     const std::string source = dir / (std::string(name) + ".in");
     const std::string destination = dir / (std::string(name) + ".out");
-    const std::string content = testing::WriteFile(source, kSourceBytes, static_cast<unsigned>(code));
-    testing::WriteFile(destination, 10, 99);  // an existing destination is replaced
+    testing::WriteFile(source, kSourceBytes, static_cast<unsigned>(code));
+    // An existing destination is never replaced: the copy is made beside it and removed.
+    const std::string before = testing::WriteFile(destination, 10, 99);
     bool currentDuringCopy = false;
-    pump.post([&] { currentDuringCopy = basTests::objCurrentNetAdapter() == tester.get(); });
+    int openDuringCopy = 0;
+    pump.post([&] {
+      currentDuringCopy = basTests::objCurrentNetAdapter() == tester.get();
+      openDuringCopy = testing::OpenFilesIn(dir.path());
+    });
 
     EXPECT_TRUE(Copy(code, source, destination));
 
@@ -298,11 +318,40 @@ TEST_F(NetworkAdapterTest, ReadAndWriteCopyTheFileReportingTheBytesMoved) {
     for (const auto& line : CopyProgressEvents()) want.push_back(line);
     want.push_back(Completion(name, TESTRES_OK));
     EXPECT_EQ(Events(), want);
-    EXPECT_EQ(testing::ReadFile(destination), content);
+    EXPECT_EQ(testing::ReadFile(destination), before);
+    EXPECT_EQ(openDuringCopy, 2) << "the source and the test's own copy, in the destination's folder";
+    EXPECT_EQ(testing::OpenFilesIn(dir.path()), 0);
     EXPECT_TRUE(currentDuringCopy);
     EXPECT_EQ(basTests::objCurrentNetAdapter(), nullptr);
   }
   EXPECT_EQ(dir.names(), (Lines{"Test Read.in", "Test Read.out", "Test Write.in", "Test Write.out"}));
+}
+
+// The test's own copy that differs from the source (the source changed under it) is a copy
+// error with the reason; the destination named and its folder stay as they were.
+TEST_F(NetworkAdapterTest, ACopyThatDoesNotMatchTheSourceIsACopyError) {
+  const std::string source = dir / "source.bin";
+  testing::WriteFile(source, kSourceBytes);
+  const std::string before = testing::WriteFile(dir / "out.bin", 10, 99);
+  // Once the last piece is reported, the source changes before the copy is compared.
+  bool changed = false;
+  pump.onEveryPump([&] {
+    const Lines& lines = journal.lines();
+    if (changed || lines.empty() || lines.back() != Status("", "Total bytes transferred : 150000", "", 100)) return;
+    testing::WriteFile(source, kSourceBytes, 8);
+    changed = true;
+  });
+  EXPECT_FALSE(Copy(TEST_NETCARD_WRITE, source, dir / "out.bin"));
+  const std::string text = "Test Write error copying files: The copy in the folder \"" + dir.path() +
+                           "\" differs from the source at byte 0";
+  const Lines events = Events();
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(Lines(events.end() - 3, events.end()),
+            (Lines{Status("Test Write", "", text, -1), Comment(text), Completion("Test Write", TESTRES_ERROR)}));
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(testing::ReadFile(dir / "out.bin"), before);
+  EXPECT_EQ(dir.names(), (Lines{"out.bin", "source.bin"}));
+  pump.onEveryPump(nullptr);
 }
 
 TEST_F(NetworkAdapterTest, EmptySourceIsCopiedWithoutProgress) {
@@ -310,18 +359,21 @@ TEST_F(NetworkAdapterTest, EmptySourceIsCopiedWithoutProgress) {
   testing::WriteFile(source, 0);
   EXPECT_TRUE(Copy(TEST_NETCARD_WRITE, source, dir / "empty.out"));
   EXPECT_EQ(Events(), (Lines{Status("Test Write", "", "", 0), Completion("Test Write", TESTRES_OK)}));
-  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "empty.out"));
+  EXPECT_EQ(dir.names(), Lines{"empty.in"});
 }
 
 TEST_F(NetworkAdapterTest, DestinationWithoutFolderGoesToTheCurrentFolder) {
   const std::string source = dir / "source.bin";
-  const std::string content = testing::WriteFile(source, 1000);
+  testing::WriteFile(source, 1000);
+  int openDuringCopy = 0;
+  pump.post([&] { openDuringCopy = testing::OpenFilesIn(dir.path()); });
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
   const bool result = Copy(TEST_NETCARD_READ, source, "here.bin");
   std::filesystem::current_path(previous);
   EXPECT_TRUE(result);
-  EXPECT_EQ(testing::ReadFile(dir / "here.bin"), content);
+  EXPECT_EQ(openDuringCopy, 2) << "the source and the test's own copy";
+  EXPECT_EQ(dir.names(), Lines{"source.bin"});
 }
 
 TEST_F(NetworkAdapterTest, PathsThatCannotBeUsedStopBeforeCopying) {
@@ -409,7 +461,7 @@ TEST_F(NetworkAdapterTest, PauseInsideTheProgressRoutineHoldsTheCopy) {
     SCOPED_TRACE(c.what);
     testing::TempFolder files;
     const std::string source = files / "source.bin";
-    const std::string content = testing::WriteFile(source, kSourceBytes);
+    testing::WriteFile(source, kSourceBytes);
     journal.clear();
     tester = std::make_shared<CNetworkAdapter>();
     tester->setEventSink(recorder);
@@ -436,8 +488,8 @@ TEST_F(NetworkAdapterTest, PauseInsideTheProgressRoutineHoldsTheCopy) {
       EXPECT_EQ(files.names(), Lines{"source.bin"});
     } else {
       EXPECT_EQ(lines.size(), 7u);
-      EXPECT_EQ(testing::ReadFile(files / "out.bin"), content);
     }
+    EXPECT_EQ(files.names(), Lines{"source.bin"});
     pump.onWait(nullptr);
   }
 }
@@ -453,6 +505,7 @@ TEST_F(NetworkAdapterTest, CancelFlagWithoutAbortDoesNotPass) {
   journal.clear();
   EXPECT_TRUE(Copy(TEST_NETCARD_READ, source, dir / "out.bin"));
   EXPECT_FALSE(tester->mvarblnCancel());
+  EXPECT_EQ(dir.names(), Lines{"source.bin"});
 }
 
 // ---------------------------------------------------------------- through the engine
@@ -489,15 +542,34 @@ TEST_F(NetworkAdapterThroughEngine, PingReadAndWriteReachTheClient) {
   EXPECT_EQ(Events(), (Lines{Status("Test Ping", "Ping no: 1", "", 33), Status("Test Ping", "Ping no: 2", "", 67),
                              Status("Test Ping", "Ping no: 3", "", 100), Completion("Test Ping on eth0", TESTRES_OK),
                              Overall(33), Status("", "Total bytes transferred : 65536", "", 44),
-                             Status("", "Total bytes transferred : 131072", "", 87), Completion("Test Read", TESTRES_OK),
+                             Status("", "Total bytes transferred : 131072", "", 87),
+                             Status("", "Total bytes transferred : 150000", "", 100), Completion("Test Read", TESTRES_OK),
                              Overall(67), Status("Test Write", "", kMissing, -1),
                              Comment(std::string("Test Write - ") + kMissing), Completion("Test Write", TESTRES_ERROR),
                              Overall(100)}));
   EXPECT_EQ(engine->Tests()->ItemByIdx(1)->result(), TESTRES_OK);
   EXPECT_EQ(engine->Tests()->ItemByIdx(2)->result(), TESTRES_OK);
   EXPECT_EQ(engine->Tests()->ItemByIdx(3)->result(), TESTRES_ERROR);
-  EXPECT_EQ(testing::ReadFile(readOut), content);
+  EXPECT_EQ(dir.names(), Lines{"source.bin"});
   EXPECT_EQ(nic().pings.size(), 3u);
+}
+
+// The figure the client sees last is the whole file, also when its size is no multiple of
+// the copy's piece: 20,000,000 bytes used to end at 19,922,944.
+TEST_F(NetworkAdapterThroughEngine, TheLastFigureIsEveryByteCopied) {
+  const std::string source = dir / "source.bin";
+  testing::WriteFile(source, 20000000);
+  std::string readIn = source, readOut = dir / "read.bin", none;
+  engine->AddNETCARDSTest(TEST_NETCARD_READ, 0, 0, readIn, readOut, none, none);
+
+  engine->ExecuteTests();
+
+  EXPECT_EQ(Events(), (Lines{Status("", "Total bytes transferred : 3932160", "", 20),
+                             Status("", "Total bytes transferred : 7929856", "", 40),
+                             Status("", "Total bytes transferred : 11927552", "", 60),
+                             Status("", "Total bytes transferred : 15925248", "", 80),
+                             Status("", "Total bytes transferred : 20000000", "", 100),
+                             Completion("Test Read", TESTRES_OK), Overall(100)}));
 }
 
 TEST_F(NetworkAdapterThroughEngine, AbortFromInsideACopyEndsTheRun) {

@@ -251,9 +251,11 @@ TEST_F(LiveNetworkAdapter, AnAdapterOutsideTheListHasNoAddressToPing) {
   std::string none;
   engine->AddNETCARDSTest(TEST_NETCARD_PING, 2, count, none, none, none, none);
   engine->ExecuteTests();
-  const std::string text = "Test Ping error : Cannot get the IP address";
-  EXPECT_EQ(journal.events(), (Lines{Status("Test Ping", "", text, -1), Comment(text),
-                                     Completion("Test Ping", TESTRES_ERROR), Overall(100)}));
+  // No name to give: the failure names the adapter by its place in the list, from 1.
+  const std::string name = "Test Ping on adapter " + std::to_string(count + 1);
+  const std::string text = name + " error : Cannot get the IP address";
+  EXPECT_EQ(journal.events(), (Lines{Status(name, "", text, -1), Comment(text), Completion(name, TESTRES_ERROR),
+                                     Overall(100)}));
   EXPECT_EQ(engine->Tests()->ItemByIdx(1)->result(), TESTRES_ERROR);
 }
 

@@ -46,6 +46,18 @@ inline std::string WriteFile(const std::string& path, size_t size, unsigned seed
   return content;
 }
 
+// The files this process holds open inside `folder`, named or not: a copy test's own copy
+// shows as "<folder>/#<inode> (deleted)".
+inline int OpenFilesIn(const std::string& folder) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && target.rfind(folder + "/", 0) == 0) ++count;
+  }
+  return count;
+}
+
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
