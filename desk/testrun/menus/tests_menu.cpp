@@ -17,6 +17,7 @@
 #include "desk/testrun/manual/frm_test_mem.h"
 #include "desk/testrun/pickers/frm_log.h"
 #include "desk/testrun/pickers/pickers.h"
+#include "platform/media_player.h"
 #include "platform/paths.h"
 #include "runtime/error.h"
 
@@ -207,6 +208,13 @@ bool TestsMenuCommands::Click(const std::string& control, int index) {
     }
     tickBoxes(*kind, index, cores);
     if (index == 1) return false;   // the page stays shown with its boxes
+    // What the sound page turns off is not run from here either, and the user is told why.
+    if (testPageKindOf(kind->pageId) == TestPageKind::kSound) {
+      if (auto refusal = platform::soundTestRefusal(services_.hardware && services_.hardware->IsSoundCardPresent())) {
+        showFailure(*kind, *refusal);
+        return false;
+      }
+    }
     if (kind->pageId == 201 && index == 14 && cores < 2) {
       showFailure(*kind, kNoSSSE3);
       return false;

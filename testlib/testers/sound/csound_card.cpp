@@ -26,12 +26,12 @@ constexpr int32_t kToneMs = 100;
 constexpr const char* kFileLabel = "TestSoundFile";
 constexpr const char* kSpeakerLabel = "TestSpeaker";
 
-constexpr const char* kNoSoundOutputText = "No sound output device was found, so nothing could be sounded";
-
 // Why a sound file could not be played, in words: the file, or the device.
 std::string UnplayableFileText(const std::string& path) {
   std::error_code error;
-  if (std::filesystem::is_regular_file(path, error) && !hvx::platform::soundOutputPresent()) return kNoSoundOutputText;
+  if (std::filesystem::is_regular_file(path, error)) {
+    if (auto refusal = hvx::platform::soundTestRefusal(hvx::platform::soundOutputPresent())) return *refusal;
+  }
   return basTests::WhyMediaDoesNotPlay(path, "sound file");
 }
 
@@ -68,6 +68,9 @@ bool CSoundCard::ErrorPath(const std::string& name, const std::string& label, co
   RecordError(label, error);
   RaiseTestStatusInformation(name, "", GetEntireErrorDescription(), -1);
   RaiseTestCompletion(name, TESTRES_ERROR);
+  // The error status reaches the test window only; the session log gets the reason too,
+  // right under the test's "Failed" line.
+  RaiseLogComment(name + ": " + GetEntireErrorDescription());
   // A failed test leaves no medium open behind it.
   try {
     basTests::CloseAllMedia();
@@ -151,9 +154,11 @@ bool CSoundCard::TestSpeaker(std::string& strTestName, int32_t lngTestsNo) {
 
     // Without an output the tones would be silent waits: nothing was sounded, so the test
     // cannot pass.
-    if (lngTestsNo > 0 && !IsSoundCardPresent()) {
-      if (CreateLog() && TestLog()) TestLog()->EndTest(TESTRES_ERROR);
-      return ErrorPath(name, kSpeakerLabel, {0, kNoSoundOutputText});
+    if (lngTestsNo > 0) {
+      if (auto refusal = hvx::platform::soundTestRefusal(IsSoundCardPresent())) {
+        if (CreateLog() && TestLog()) TestLog()->EndTest(TESTRES_ERROR);
+        return ErrorPath(name, kSpeakerLabel, {0, *refusal});
+      }
     }
 
     auto& player = hvx::platform::mediaPlayer();
