@@ -184,6 +184,7 @@ TEST_F(TestsMenu, WithoutSoundOutputNoSoundTestRunsAndTheReasonIsShown) {
     EXPECT_FALSE(menu_->Click("mnuTestsSound", index));
   }
   EXPECT_TRUE(engines_.empty());
+  EXPECT_EQ(ticked(), "");  // the page's boxes stay off
   const std::string refused = "[frmMain-mnuTestsSound_Click] Error no: 0(No sound output device was found, so nothing could be sounded)";
   EXPECT_EQ(boxTexts(), (std::vector<std::string>{refused, refused, refused}));
   // With one, the same item runs.

@@ -206,15 +206,15 @@ bool TestsMenuCommands::Click(const std::string& control, int index) {
       showFailure(*kind, kCannotLoadPage);
       return false;
     }
-    tickBoxes(*kind, index, cores);
-    if (index == 1) return false;   // the page stays shown with its boxes
-    // What the sound page turns off is not run from here either, and the user is told why.
-    if (testPageKindOf(kind->pageId) == TestPageKind::kSound) {
+    // What the sound page turns off is neither ticked nor run from here, and the user is told why.
+    if (index != 1 && testPageKindOf(kind->pageId) == TestPageKind::kSound) {
       if (auto refusal = platform::soundTestRefusal(services_.hardware && services_.hardware->IsSoundCardPresent())) {
         showFailure(*kind, *refusal);
         return false;
       }
     }
+    tickBoxes(*kind, index, cores);
+    if (index == 1) return false;   // the page stays shown with its boxes
     if (kind->pageId == 201 && index == 14 && cores < 2) {
       showFailure(*kind, kNoSSSE3);
       return false;
