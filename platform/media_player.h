@@ -1,6 +1,7 @@
 #pragma once
 #include "runtime/export.h"
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace hvx::platform {
@@ -35,6 +36,10 @@ class IMediaPlayer {
   // medium the position equals the length.
   virtual double lengthMs(const std::string& alias) = 0;
   virtual double positionMs(const std::string& alias) = 0;
+  // Whether the medium's pictures reached the screen: at least one frame was presented in its
+  // window while the window was mapped, exposed and not known to be covered by another.
+  // False for a medium without pictures, or an alias not open.
+  virtual bool videoShown(const std::string& alias) = 0;
 
   // Wave-output devices there are (0: no sound card).
   virtual int32_t audioOutputCount() = 0;
@@ -57,5 +62,14 @@ HVX_EXPORT void setMediaPlayer(IMediaPlayer* replacement);
 // "Is there a sound device": at least one audio output the process-wide player can sound
 // through. The one answer for the sound page, the sound tester and its speaker test.
 HVX_EXPORT bool soundOutputPresent();
+
+// The reason no sound test can run on this computer.
+inline constexpr const char* kNoSoundOutputText = "No sound output device was found, so nothing could be sounded";
+
+// Which sound tests can run here: every one sounds through an audio output (the files play
+// through it, the speaker's tones are generated into it), so without one none can, and the
+// reason is given; nullopt when they can. The one rule for the sound page (which boxes it
+// turns off), the Tests menu (which runs it refuses) and the sound tester.
+HVX_EXPORT std::optional<std::string> soundTestRefusal(bool outputPresent);
 
 }  // namespace hvx::platform

@@ -30,6 +30,13 @@ class IScreen {
   // Reads back what the screen shows now, as the display has it; nothing where the platform
   // does not let a program read the screen (an offscreen or headless display).
   virtual std::optional<ScreenPicture> readBack() { return std::nullopt; }
+  // Whether the window (its native id) is mapped and shown above every other window of the
+  // screen, as the window system has it: false while it is not mapped yet or another covers
+  // it, nullopt where the display cannot tell (an offscreen or headless display).
+  virtual std::optional<bool> windowOnTop(uint64_t nativeWindow) {
+    (void)nativeWindow;
+    return std::nullopt;
+  }
 };
 
 // The process-wide screen. Until one is installed it is a headless 1024 x 768 x 32 screen on

@@ -57,6 +57,7 @@ class SilentMediaPlayer final : public IMediaPlayer {
   int32_t closeAll() override { return kMediaOk; }
   double lengthMs(const std::string&) override { return 0; }
   double positionMs(const std::string&) override { return 0; }
+  bool videoShown(const std::string&) override { return false; }
   int32_t audioOutputCount() override { return 0; }
   void tone(int32_t, int32_t durationMs) override { messagePump().wait(durationMs); }
 };
@@ -103,6 +104,10 @@ void setScreen(IScreen* replacement) { screenSlot().set(replacement); }
 IMediaPlayer& mediaPlayer() { return playerSlot().get(); }
 void setMediaPlayer(IMediaPlayer* replacement) { playerSlot().set(replacement); }
 bool soundOutputPresent() { return mediaPlayer().audioOutputCount() > 0; }
+std::optional<std::string> soundTestRefusal(bool outputPresent) {
+  if (outputPresent) return std::nullopt;
+  return std::string(kNoSoundOutputText);
+}
 
 MessageResult defaultAnswer(MessageButtons buttons) {
   switch (buttons) {

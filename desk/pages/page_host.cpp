@@ -4,6 +4,7 @@
 
 #include "desk/pages/fill_in_table.h"
 #include "desk/pages/xslt_transform.h"
+#include "platform/media_player.h"
 #include "platform/xml/xml_safe_parse.h"
 #include "runtime/error.h"
 
@@ -504,9 +505,12 @@ void PageHost::prepareTestPage(TestPageKind kind) {
       bindRunAndSelectAll();
       auto& boxes = restoreBoxes(kind);
       // Asked of this computer, also while the remote link is up.
+      // Every sound test, the speaker's too, needs an audio output (the one rule the Tests
+      // menu and the tester follow as well).
       const bool present = hardware && hardware->IsSoundCardPresent();
-      if (!present && stillShown(page))
-        for (size_t i = 0; i < 6; ++i) turnOff(boxes[i]);
+      if (platform::soundTestRefusal(present) && stillShown(page))
+        for (Element& box : boxes)
+          if (box) turnOff(box);
       break;
     }
     case TestPageKind::kKeyboard:

@@ -20,6 +20,8 @@ class FakeMediaPlayer : public IMediaPlayer {
     double lengthMs = 0;
     std::vector<double> positions;
     int32_t playResult = kMediaOk;
+    // Its pictures were presented in a window on top (a video on a working display).
+    bool videoShown = true;
   };
 
   void addMedium(const std::string& file, Medium medium) { media_[file] = std::move(medium); }
@@ -70,6 +72,10 @@ class FakeMediaPlayer : public IMediaPlayer {
     Open& medium = it->second;
     const size_t last = medium.medium.positions.size() - 1;
     return medium.medium.positions[std::min(medium.next++, last)];
+  }
+  bool videoShown(const std::string& alias) override {
+    auto it = open_.find(alias);
+    return it != open_.end() && it->second.medium.videoShown;
   }
   int32_t audioOutputCount() override { return outputs_; }
   void tone(int32_t frequencyHz, int32_t durationMs) override {

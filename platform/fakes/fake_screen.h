@@ -27,9 +27,16 @@ class FakeScreen : public IScreen {
     ++removals_;
   }
   std::optional<ScreenPicture> readBack() override { return onReadBack ? onReadBack() : std::nullopt; }
+  std::optional<bool> windowOnTop(uint64_t nativeWindow) override {
+    ++onTopQuestions_;
+    return onWindowOnTop ? onWindowOnTop(nativeWindow) : std::optional<bool>(true);
+  }
 
   // What reading the screen back gives; unset: a screen that cannot be read back.
   std::function<std::optional<ScreenPicture>()> onReadBack;
+  // Whether a window is on top of all others; unset: every window asked about is.
+  std::function<std::optional<bool>(uint64_t)> onWindowOnTop;
+  int onTopQuestions() const { return onTopQuestions_; }
 
   void resize(int32_t width, int32_t height) {
     width_ = width;
@@ -47,6 +54,7 @@ class FakeScreen : public IScreen {
   std::vector<uint32_t> colours_;
   std::optional<uint32_t> current_;
   int removals_ = 0;
+  int onTopQuestions_ = 0;
 };
 
 class ScopedScreen {

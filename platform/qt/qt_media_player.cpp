@@ -21,7 +21,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QVideoWidget>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -29,6 +32,8 @@
 #include <thread>
 
 #include "platform/message_pump.h"
+#include "platform/qt/on_top_window.h"
+#include "platform/screen.h"
 
 namespace hvx::platform::qt {
 
@@ -40,8 +45,13 @@ struct QtMediaPlayer::Medium {
   std::unique_ptr<QAudioOutput> audio;
   QPointer<QVideoWidget> video;
   bool ended = false;
+  // A frame reached the video window while it was mapped, exposed and not covered.
+  bool shown = false;
 
   ~Medium() {
+    // The window outlives this medium until the event loop deletes it: no frame of it may
+    // reach the medium any more.
+    if (!video.isNull()) QObject::disconnect(video->videoSink(), nullptr, video.data(), nullptr);
     if (player) player->stop();
     if (!video.isNull()) {
       video->hide();
@@ -126,6 +136,15 @@ std::unique_ptr<QTemporaryDir> renderMidi(const QString& midi) {
   return nullptr;
 }
 
+// The video window is on the screen: mapped, exposed, and not known to be under another
+// window (a display that cannot tell counts as not covered).
+bool onScreen(QWidget& window) {
+  if (!window.isVisible()) return false;
+  const QWindow* handle = window.windowHandle();
+  if (handle == nullptr || !handle->isExposed()) return false;
+  return screen().windowOnTop(static_cast<uint64_t>(window.winId())) != false;
+}
+
 }  // namespace
 
 QtMediaPlayer::QtMediaPlayer(int loadTimeoutMs) : loadTimeoutMs_(loadTimeoutMs) {
@@ -197,9 +216,15 @@ int32_t QtMediaPlayer::placeWindow(const std::string& alias, int32_t x, int32_t 
   if (medium == nullptr) return kMediaNotOpen;
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return kMediaCannotPlay;
   if (medium->video.isNull()) {
-    medium->video = new QVideoWidget();
+    medium->video = new QVideoWidget(onTopOwner());
+    medium->video->setWindowFlags(onTopFlags());
     medium->video->setWindowTitle(QStringLiteral("Halvex"));
     medium->player->setVideoOutput(medium->video.data());
+    QVideoWidget* video = medium->video.data();
+    QObject::connect(video->videoSink(), &QVideoSink::videoFrameChanged, video,
+                     [medium, video](const QVideoFrame& frame) {
+                       if (!medium->shown && frame.isValid()) medium->shown = onScreen(*video);
+                     });
   }
   medium->video->setGeometry(x, y, std::max(width, 1), std::max(height, 1));
   return kMediaOk;
@@ -216,7 +241,7 @@ int32_t QtMediaPlayer::play(const std::string& alias) {
     const QRect area = screen != nullptr ? screen->geometry() : QRect(0, 0, 640, 480);
     placeWindow(alias, area.x() + (area.width() - 320) / 2, area.y() + (area.height() - 240) / 2, 320, 240);
   }
-  if (!medium->video.isNull()) medium->video->show();
+  if (!medium->video.isNull()) showOnTop(*medium->video, /*fullScreen=*/false);
   medium->ended = false;
   medium->player->play();
   if (medium->player->error() != QMediaPlayer::NoError) return kMediaCannotPlay;
@@ -259,6 +284,11 @@ double QtMediaPlayer::positionMs(const std::string& alias) {
   // At the end of the medium the player may rewind its position; the end is the length.
   if (medium->ended) return lengthMs(alias);
   return static_cast<double>(std::max<qint64>(medium->player->position(), 0));
+}
+
+bool QtMediaPlayer::videoShown(const std::string& alias) {
+  const Medium* medium = find(alias);
+  return medium != nullptr && medium->shown;
 }
 
 int32_t QtMediaPlayer::audioOutputCount() {

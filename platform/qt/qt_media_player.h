@@ -13,7 +13,9 @@ namespace hvx::platform::qt {
 
 // Media by alias on Qt Multimedia. open() waits in the event loop until the medium is loaded
 // or has failed (at most loadTimeoutMs), so its length counts from the first query. A video
-// plays in its own window, placed by placeWindow() or centred at 320 x 240. A sound cannot
+// plays in its own window, placed by placeWindow() or centred at 320 x 240, owned by the
+// window the user works in (the modal test window) and kept on top while it plays; a frame
+// counts as shown only when it reaches that window while the window is on screen. A sound cannot
 // play without an audio output device (play() fails rather than never ending). Tones are a
 // generated sine wave through the default audio output. A MIDI file (.mid, .midi) is rendered
 // by timidity into a wave file in a private temporary folder, which plays under the alias and
@@ -34,6 +36,7 @@ class QtMediaPlayer final : public IMediaPlayer {
   int32_t closeAll() override;
   double lengthMs(const std::string& alias) override;
   double positionMs(const std::string& alias) override;
+  bool videoShown(const std::string& alias) override;
   int32_t audioOutputCount() override;
   void tone(int32_t frequencyHz, int32_t durationMs) override;
 

@@ -5,6 +5,9 @@
 #include <QPalette>
 #include <QScreen>
 
+#include "platform/qt/on_top_window.h"
+#include "platform/qt/x11_stacking.h"
+
 namespace hvx::platform::qt {
 namespace {
 
@@ -53,7 +56,7 @@ void QtScreen::setCursorVisible(bool visible) {
 void QtScreen::showSolidColour(uint32_t gdiColour) {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
   if (colourWindow_.isNull()) {
-    colourWindow_ = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    colourWindow_ = new QWidget(onTopOwner(), onTopFlags(Qt::FramelessWindowHint));
     colourWindow_->setAttribute(Qt::WA_DeleteOnClose);
     colourWindow_->setAutoFillBackground(true);
     colourWindow_->setWindowTitle(QStringLiteral("Halvex"));
@@ -62,8 +65,7 @@ void QtScreen::showSolidColour(uint32_t gdiColour) {
   palette.setColor(QPalette::Window, fromGdi(gdiColour));
   colourWindow_->setPalette(palette);
   if (QScreen* screen = primary()) colourWindow_->setGeometry(screen->geometry());
-  colourWindow_->showFullScreen();
-  colourWindow_->raise();
+  showOnTop(*colourWindow_, /*fullScreen=*/true);
   colourWindow_->repaint();
 }
 
@@ -84,6 +86,14 @@ std::optional<ScreenPicture> QtScreen::readBack() {
     for (int x = 0; x < grabbed.width(); ++x) picture.pixels.push_back(row[x] & 0xFFFFFFu);
   }
   return picture;
+}
+
+std::optional<bool> QtScreen::windowOnTop(uint64_t nativeWindow) {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return std::nullopt;
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+  // X11 window ids are 32 bits wide.
+  if (nativeWindow == 0 || nativeWindow > 0xFFFFFFFFu) return std::nullopt;
+  return x11WindowOnTop(static_cast<uint32_t>(nativeWindow));
 }
 
 void QtScreen::removeSolidColour() {

@@ -20,6 +20,8 @@ class QtScreen final : public IScreen {
   // The whole primary screen grabbed from the display; nothing on the offscreen and minimal
   // platforms, which have no display to read.
   std::optional<ScreenPicture> readBack() override;
+  // On an X11 display, from the window system's own stacking order; nullopt elsewhere.
+  std::optional<bool> windowOnTop(uint64_t nativeWindow) override;
 
   // The colour window while one shows (tests).
   QWidget* solidColourWindow() const { return colourWindow_.data(); }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QThread>
 
+#include "platform/qt/on_top_window.h"
+
 namespace hvxtest::windows {
 namespace {
 
@@ -27,7 +29,9 @@ void FormHost::open() {
   if (!form_.isNull()) delete form_.data();
   // Without a widget application there is nothing to show: the test stays cancelled.
   if (!CanShowWidgets()) return;
-  form_ = maker_(state_, QApplication::activeWindow());
+  // Owned by the window the user works in (the modal test window before any other), so the
+  // window manager keeps it above that window.
+  form_ = maker_(state_, hvx::platform::qt::onTopOwner());
   if (form_.isNull()) return;
   form_->setWindowModality(Qt::ApplicationModal);
   form_->show();

@@ -282,6 +282,24 @@ TEST_F(TestsMenu, SelectItemsOnlyPrepareThePage) {
   EXPECT_EQ(host_.mlngHistoryCount(), 4);   // page 0, then one entry per item   // each item navigated like any page change
 }
 
+// Without a sound output the page turns every sound box off; the menu runs none of them
+// either, MIDI file or speaker, and says why.
+TEST_F(TestsMenu, WithoutSoundOutputNoSoundTestRunsAndTheReasonIsShown) {
+  machine_.sound = false;
+  for (const int index : {0, 3, 9}) {
+    SCOPED_TRACE(index);
+    EXPECT_FALSE(menu_->Click("mnuTestsSound", index));
+  }
+  EXPECT_TRUE(engines_.empty());
+  EXPECT_EQ(ticked(), "");  // the page's boxes stay off
+  const std::string refused = "[frmMain-mnuTestsSound_Click] Error no: 0(No sound output device was found, so nothing could be sounded)";
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{refused, refused, refused}));
+  // With one, the same item runs.
+  machine_.sound = true;
+  EXPECT_TRUE(menu_->Click("mnuTestsSound", 3));
+  EXPECT_EQ(engines_.size(), 1u);
+}
+
 TEST_F(TestsMenu, FailuresShowTheKindsErrorBoxAndRunNothing) {
   // SSSE3 on one core.
   machine_.cores = 1;

@@ -233,23 +233,20 @@ TEST(TestPage, NetworkBoxesAndLinkAreBound) {
   EXPECT_TRUE(pane.box("chkPing").checked());
 }
 
-TEST(TestPage, WithoutSoundDeviceTheMidiAndWavBoxesAreOff) {
-  Pane pane;
-  pane.hardware.sound = false;
-  for (const char* box : {"chkMIDILeft", "chkWAVBoth", "chkSpeakers"}) pane.settings.lastRun(box, "True");
-  pane.open(210);
-  for (const char* box : {"chkMIDILeft", "chkMIDIRight", "chkMIDIBoth", "chkWAVLeft", "chkWAVRight", "chkWAVBoth"}) {
-    EXPECT_FALSE(pane.box(box).checked()) << box;
-    EXPECT_TRUE(pane.box(box).disabled()) << box;
+// The speaker's tones go through the audio output like the files: without one, every box of
+// the page is off, the speaker's too.
+TEST(TestPage, WithoutSoundDeviceEverySoundBoxIsOff) {
+  const char* const all[] = {"chkMIDILeft", "chkMIDIRight", "chkMIDIBoth", "chkWAVLeft",
+                             "chkWAVRight", "chkWAVBoth",   "chkSpeakers"};
+  for (const bool sound : {false, true}) {
+    SCOPED_TRACE(sound ? "with a sound output" : "without a sound output");
+    Pane pane;
+    pane.hardware.sound = sound;
+    for (const char* box : {"chkMIDILeft", "chkWAVBoth", "chkSpeakers"}) pane.settings.lastRun(box, "True");
+    pane.open(210);
+    for (const char* box : all) EXPECT_EQ(pane.box(box).disabled(), !sound) << box;
+    for (const char* box : {"chkMIDILeft", "chkWAVBoth", "chkSpeakers"}) EXPECT_EQ(pane.box(box).checked(), sound) << box;
   }
-  EXPECT_TRUE(pane.box("chkSpeakers").checked());
-  EXPECT_FALSE(pane.box("chkSpeakers").disabled());
-
-  Pane withSound;
-  withSound.settings.lastRun("chkMIDILeft", "True");
-  withSound.open(210);
-  EXPECT_TRUE(withSound.box("chkMIDILeft").checked());
-  EXPECT_FALSE(withSound.box("chkMIDILeft").disabled());
 }
 
 // The serial and USB pages name their boxes alike, yet each remembers its own tick.

@@ -99,7 +99,8 @@ class RecordingSettings : public ISettingsStore {
   std::map<std::string, std::string> values;
 };
 
-// Three cores; fixed drives C: and D:, a CD in E:, a floppy in A:; adapters eth0, lo, wlan0.
+// Three cores; fixed drives C: and D:, a CD in E:, a floppy in A:; adapters eth0, lo, wlan0;
+// a sound output.
 class FakeMachine : public IHardwareFacade {
  public:
   int32_t GetCoresCount() override { return cores; }
@@ -114,13 +115,14 @@ class FakeMachine : public IHardwareFacade {
   }
   bool HVX_CPUSuports64BitsRegisters() override { return supports64; }
   bool HVX_CPUIsWin64() override { return true; }
-  bool IsSoundCardPresent() override { return true; }
+  bool IsSoundCardPresent() override { return sound; }
 
   int32_t cores = 3;
   std::map<int32_t, int32_t> drives{{kDriveFixed, 0b1100}, {kDriveCdRom, 1 << 4}, {kDriveRemovable, 1}};
   std::vector<std::string> cardNames{"eth0", "lo", "wlan0"};
   std::vector<int32_t> cardTypes{kNetCardEthernet, kNetCardLoopback, kNetCardEthernet};
   bool supports64 = true;
+  bool sound = true;  // an audio output
 };
 
 class NoDescription : public IHardwareDescription {

@@ -17,6 +17,7 @@
 #include "desk/testrun/manual/frm_test_mem.h"
 #include "desk/testrun/pickers/frm_log.h"
 #include "desk/testrun/pickers/pickers.h"
+#include "platform/media_player.h"
 #include "platform/paths.h"
 #include "runtime/error.h"
 
@@ -204,6 +205,13 @@ bool TestsMenuCommands::Click(const std::string& control, int index) {
     if (!openPageAndWait(kind->pageId)) {
       showFailure(*kind, kCannotLoadPage);
       return false;
+    }
+    // What the sound page turns off is neither ticked nor run from here, and the user is told why.
+    if (index != 1 && testPageKindOf(kind->pageId) == TestPageKind::kSound) {
+      if (auto refusal = platform::soundTestRefusal(services_.hardware && services_.hardware->IsSoundCardPresent())) {
+        showFailure(*kind, *refusal);
+        return false;
+      }
     }
     tickBoxes(*kind, index, cores);
     if (index == 1) return false;   // the page stays shown with its boxes

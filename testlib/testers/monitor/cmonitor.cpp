@@ -35,7 +35,7 @@ bool CMonitor::TestMemory(int32_t lngColor, std::string& strName, int32_t lngSle
       ReportFailedUnit(name, name + " error. Testing value: " + value);
       return TakeErrorPath(name, "TestMonitor", {0, screen::ColourNotHeldText(lngColor)});
     }
-    if (!shown.readBack) RaiseLogComment(screen::NotReadBackLine(name));
+    if (!shown.readBack) RaiseLogComment(screen::NotReadBackLine(name, shown.notCheckedWhy));
     PollPauseAbort();
     return EndNormally(name);
   });

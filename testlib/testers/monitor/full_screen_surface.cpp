@@ -6,6 +6,9 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "platform/message_pump.h"
+#include "platform/qt/on_top_window.h"
+#include "platform/screen.h"
 #include "runtime/error.h"
 
 namespace hvxtest::screen {
@@ -13,11 +16,17 @@ namespace {
 
 FullScreenSurface* g_showing = nullptr;
 
+// How long a new surface is given to come up on top of the others: rounds of the event loop
+// and the time of each (the window manager maps and stacks it in its own time).
+constexpr int kOnTopRounds = 100;
+constexpr int32_t kOnTopRoundMs = 20;
+
 // Paints the surface's picture at the top-left corner, black where the picture does not reach.
 class SurfaceWindow final : public QWidget {
  public:
   explicit SurfaceWindow(const QImage* picture)
-      : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), picture_(picture) {
+      : QWidget(hvx::platform::qt::onTopOwner(), hvx::platform::qt::onTopFlags(Qt::FramelessWindowHint)),
+        picture_(picture) {
     setObjectName(QStringLiteral("HalvexFullScreen"));
     setWindowTitle(QStringLiteral("Halvex"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -50,11 +59,9 @@ FullScreenSurface::FullScreenSurface(int32_t width, int32_t height) {
     auto* window = new SurfaceWindow(&image_);
     window_ = window;
     if (QScreen* primary = QGuiApplication::primaryScreen()) window->setGeometry(primary->geometry());
-    // Raised and active rather than pinned on top: a question asked while the picture shows
-    // (a message box opened after it) must come up above it.
-    window->showFullScreen();
-    window->raise();
-    window->activateWindow();
+    // Owned by the window the user works in (the modal test window) and kept on top, so the
+    // window manager stacks it above every window of the program for as long as it shows.
+    hvx::platform::qt::showOnTop(*window, /*fullScreen=*/true);
   }
   covered_ = g_showing;
   g_showing = this;
@@ -75,6 +82,26 @@ void FullScreenSurface::Present() {
 }
 
 QWidget* FullScreenSurface::Window() const { return window_.data(); }
+
+std::optional<bool> FullScreenSurface::OnTop() const {
+  if (window_.isNull()) return std::nullopt;
+  if (!window_->isVisible()) return false;
+  // The window system answers for the rest: mapped, viewable, and above every other window.
+  return hvx::platform::screen().windowOnTop(static_cast<uint64_t>(window_->winId()));
+}
+
+std::optional<bool> FullScreenSurface::WaitUntilOnTop() {
+  auto& pump = hvx::platform::messagePump();
+  pump.processEvents();
+  std::optional<bool> onTop = OnTop();
+  // Only a window that is not on top yet is worth waiting for; a display that cannot tell
+  // will not tell later either.
+  for (int round = 0; round < kOnTopRounds && onTop == false; ++round) {
+    pump.wait(kOnTopRoundMs);
+    onTop = OnTop();
+  }
+  return onTop;
+}
 
 FullScreenSurface* FullScreenSurface::Showing() { return g_showing; }
 

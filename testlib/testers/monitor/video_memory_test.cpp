@@ -32,6 +32,9 @@ bool ScreenHolds(const hvx::platform::ScreenPicture& shown, const QColor& colour
   return !shown.pixels.empty();
 }
 
+constexpr const char* kNotOnTopText = "the window system did not confirm that it was shown above every other window";
+constexpr const char* kNotReadableText = "this display does not let the program read the screen";
+
 }  // namespace
 
 int32_t VideoMemoryTest(int32_t lColor, int32_t lngSleep, const std::string& strMessage, const std::string& strTitle) {
@@ -42,8 +45,8 @@ std::string ColourNotHeldText(int32_t lColor) {
   return "The screen did not show the colour " + std::to_string(lColor) + " on every pixel";
 }
 
-std::string NotReadBackLine(const std::string& testName) {
-  return testName + " - the picture was shown but not read back: this display does not let the program read the screen";
+std::string NotReadBackLine(const std::string& testName, const std::string& why) {
+  return testName + " - the picture was shown but could not be checked: " + why;
 }
 
 ColourOutcome ShowColour(int32_t lColor, int32_t lngSleep, const std::string& strMessage, const std::string& strTitle) {
@@ -56,6 +59,8 @@ ColourOutcome ShowColour(int32_t lColor, int32_t lngSleep, const std::string& st
 
     const QColor colour = ColourFromGdi(lColor);
     FullScreenSurface surface(width, height);
+    // The window is mapped and on top before the first colour is drawn.
+    const std::optional<bool> cameOnTop = surface.WaitUntilOnTop();
     surface.Image().fill(colour);
     if (!surface.Image().isNull()) surface.Image().setPixel(0, 0, colour.rgb());
     surface.Present();
@@ -73,9 +78,16 @@ ColourOutcome ShowColour(int32_t lColor, int32_t lngSleep, const std::string& st
     // The program's own picture must still be the colour after the hold, and so must what
     // the screen shows where it can be read back: a display fault shows only there.
     if (FirstWrongPixel(surface.Image(), colour).has_value()) verdict = 0;
-    if (const auto shown = display.readBack()) {
+    // The screen is read only while the picture is known to be the topmost window: what it
+    // shows then is the picture, and a pixel that differs is the display's fault. Where the
+    // window system cannot confirm that, the screen could hold other windows, and is not judged.
+    if (cameOnTop != true || surface.OnTop() != true) {
+      outcome.notCheckedWhy = kNotOnTopText;
+    } else if (const auto shown = display.readBack()) {
       outcome.readBack = true;
       if (!ScreenHolds(*shown, colour)) verdict = 0;
+    } else {
+      outcome.notCheckedWhy = kNotReadableText;
     }
     outcome.verdict = verdict;
     return outcome;

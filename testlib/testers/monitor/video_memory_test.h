@@ -17,11 +17,14 @@ HVX_EXPORT int32_t VideoMemoryTest(int32_t lColor, int32_t lngSleep, const std::
                                    const std::string& strTitle = "");
 
 // The same routine, telling also whether the picture was read back from the screen itself
-// (after the hold, every pixel the screen shows must hold the colour) or, where the display
-// does not allow reading it, only shown.
+// (after the hold, every pixel the screen shows must hold the colour) or only shown. The
+// screen is read back only while the window system confirms the picture is the topmost
+// window, before the first colour and again after the hold; where it cannot (or the display
+// cannot be read), the colour is shown and not judged by the screen.
 struct ColourOutcome {
-  int32_t verdict = 0;     // 1 passed, 0 failed
-  bool readBack = false;   // the screen itself was read back
+  int32_t verdict = 0;        // 1 passed, 0 failed
+  bool readBack = false;      // the screen itself was read back
+  std::string notCheckedWhy;  // why it was not, in words; empty when it was
 };
 HVX_EXPORT ColourOutcome ShowColour(int32_t lColor, int32_t lngSleep, const std::string& strMessage = "",
                                     const std::string& strTitle = "");
@@ -29,7 +32,8 @@ HVX_EXPORT ColourOutcome ShowColour(int32_t lColor, int32_t lngSleep, const std:
 // The cause of a failed colour, in words.
 HVX_EXPORT std::string ColourNotHeldText(int32_t lColor);
 
-// The line a screen tester writes when its colours were shown but could not be read back.
-HVX_EXPORT std::string NotReadBackLine(const std::string& testName);
+// The line a screen tester writes when its colours were shown but could not be checked on
+// the screen, with the reason.
+HVX_EXPORT std::string NotReadBackLine(const std::string& testName, const std::string& why);
 
 }  // namespace hvxtest::screen

@@ -66,6 +66,14 @@ bool CSerial::ExternalLoopback(std::vector<int32_t>& Frequencies, int32_t Freque
                    " baud without saying why";
         }
         if (log) log->Add2Messages("Error: " + reason);
+        if (status == serial::kPortRefused) {
+          // The port itself is refused (not there, the console, held by another program): no
+          // other rate can reach it either. The reason is said once, in the test window and
+          // in the session log, and the test ends.
+          RaiseTestStatusInformation(runName, "", runName + ": " + reason, -1);
+          RaiseLogComment(runName + ": " + reason);
+          break;
+        }
         RaiseLogComment(runName + ": " + reason);
       }
       const int64_t elapsedMs =

@@ -22,7 +22,9 @@ class HVX_EXPORT CSerial : public ISerial, public TesterContract {
   void PortName(const std::string& value) override { portName_ = value; }
 
   // Tests rates Frequencies[0 … FrequencyNo − 1] in turn, each with BufferLen bytes and TimeOut
-  // seconds. A failed rate fails the test and the loop goes on; a rate that takes TimeOut
+  // seconds. A failed rate fails the test and the loop goes on; a port the library refuses
+  // outright (not there, the system console, held by another program) fails it once, with the
+  // reason in an error status and one comment, and ends the loop; a rate that takes TimeOut
   // seconds or more fails it and ends the loop; pause and abort are seen between rates. The
   // verdict travels in TestCompletion; the result is False only when a run-time error ended it
   // (an index outside Frequencies, a time-out too long for the library, a missing library).

@@ -1,8 +1,6 @@
 #include "testlib/testers/sound/csound_card.h"
 
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "platform/media_player.h"
 #include "platform/message_pump.h"
@@ -25,15 +23,6 @@ constexpr int32_t kToneMs = 100;
 
 constexpr const char* kFileLabel = "TestSoundFile";
 constexpr const char* kSpeakerLabel = "TestSpeaker";
-
-constexpr const char* kNoSoundOutputText = "No sound output device was found, so nothing could be sounded";
-
-// Why a sound file could not be played, in words: the file, or the device.
-std::string UnplayableFileText(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_regular_file(path, error) && !hvx::platform::soundOutputPresent()) return kNoSoundOutputText;
-  return basTests::WhyMediaDoesNotPlay(path, "sound file");
-}
 
 }  // namespace
 
@@ -68,6 +57,9 @@ bool CSoundCard::ErrorPath(const std::string& name, const std::string& label, co
   RecordError(label, error);
   RaiseTestStatusInformation(name, "", GetEntireErrorDescription(), -1);
   RaiseTestCompletion(name, TESTRES_ERROR);
+  // The error status reaches the test window only; the session log gets the reason too,
+  // right under the test's "Failed" line.
+  RaiseLogComment(name + ": " + GetEntireErrorDescription());
   // A failed test leaves no medium open behind it.
   try {
     basTests::CloseAllMedia();
@@ -113,11 +105,17 @@ bool CSoundCard::TestSoundFile(std::string& strTestName, std::string& strFileNam
       return true;
     }
 
-    // A file that cannot be opened or played (missing, empty, a format no device plays, no
-    // device) fails the test with no run-time error behind it.
+    // Nothing can sound without an output: the test ends at once, saying why (the same rule
+    // the sound page and the Tests menu follow).
+    if (auto refusal = hvx::platform::soundTestRefusal(IsSoundCardPresent())) {
+      return ErrorPath(name, kFileLabel, {0, *refusal});
+    }
+
+    // A file that cannot be opened or played (missing, empty, a format no device plays) fails
+    // the test with no run-time error behind it.
     const std::string path = soundFolder_ + "/" + fileName;
     if (basTests::PlayMediaFile(path, alias, 0, 0, 0, 0) != 0) {
-      return ErrorPath(name, kFileLabel, {0, UnplayableFileText(path)});
+      return ErrorPath(name, kFileLabel, {0, basTests::WhyMediaDoesNotPlay(path, "sound file")});
     }
 
     // The playback goes on during a pause; a sound that ended meanwhile reads 100 at the
@@ -151,9 +149,11 @@ bool CSoundCard::TestSpeaker(std::string& strTestName, int32_t lngTestsNo) {
 
     // Without an output the tones would be silent waits: nothing was sounded, so the test
     // cannot pass.
-    if (lngTestsNo > 0 && !IsSoundCardPresent()) {
-      if (CreateLog() && TestLog()) TestLog()->EndTest(TESTRES_ERROR);
-      return ErrorPath(name, kSpeakerLabel, {0, kNoSoundOutputText});
+    if (lngTestsNo > 0) {
+      if (auto refusal = hvx::platform::soundTestRefusal(IsSoundCardPresent())) {
+        if (CreateLog() && TestLog()) TestLog()->EndTest(TESTRES_ERROR);
+        return ErrorPath(name, kSpeakerLabel, {0, *refusal});
+      }
     }
 
     auto& player = hvx::platform::mediaPlayer();

@@ -1,5 +1,6 @@
 #include "testlib/testers/video/cvideo_card.h"
 
+#include "platform/media_player.h"
 #include "platform/message_pump.h"
 #include "platform/paths.h"
 #include "runtime/error.h"
@@ -16,6 +17,8 @@ constexpr int32_t kProgressPollMs = 100;
 
 constexpr const char* kMemoryLabel = "TestMemory";
 constexpr const char* kVideoFileLabel = "TestVideoFile";
+constexpr const char* kVideoNotShownText =
+    "The video played to its end, but no picture of it was shown in a visible window on the screen";
 
 }  // namespace
 
@@ -50,7 +53,7 @@ bool CVideoCard::TestMemory(std::string& strName, int32_t& lngTestsNo, std::vect
     RaiseTestStatusInformation(name, "", "", 0);
     // The bound is fixed before the first colour, with an overflow check.
     const int32_t last = hvx::sub32(lngTestsNo, 1);
-    bool allReadBack = true;
+    std::string notCheckedWhy;
     for (int64_t i = 0; i <= last; ++i) {
       if (i >= static_cast<int64_t>(lngColors.size())) throw hvx::RuntimeError(hvx::kErrSubscript);
       const int32_t colour = lngColors[static_cast<size_t>(i)];
@@ -61,7 +64,7 @@ bool CVideoCard::TestMemory(std::string& strName, int32_t& lngTestsNo, std::vect
         ReportFailedUnit(name, name + " error. Testing value: " + value);
         return TakeErrorPath(name, kMemoryLabel, {0, screen::ColourNotHeldText(colour)});
       }
-      allReadBack = allReadBack && shown.readBack;
+      if (!shown.readBack && notCheckedWhy.empty()) notCheckedWhy = shown.notCheckedWhy;
       WaitWhilePaused();
       if (AbortFlag()) {
         if (CreateLog() && TestLog()) TestLog()->EndTest(TESTRES_ABORTED);
@@ -70,7 +73,7 @@ bool CVideoCard::TestMemory(std::string& strName, int32_t& lngTestsNo, std::vect
       hvx::platform::messagePump().processEvents();
     }
     // Once per test, not per colour: the display is the same for all of them.
-    if (!allReadBack) RaiseLogComment(screen::NotReadBackLine(name));
+    if (!notCheckedWhy.empty()) RaiseLogComment(screen::NotReadBackLine(name, notCheckedWhy));
     return EndNormally(name);
   });
 }
@@ -107,6 +110,12 @@ bool CVideoCard::TestVideoFile(std::string& strTestName, std::string& strFileNam
       pump.wait(kProgressPollMs);
       if (AbortFlag()) break;
       WaitWhilePaused();
+    }
+
+    // Played to its end is not enough: the video passes only when its pictures reached a
+    // window the user could see.
+    if (!AbortFlag() && !hvx::platform::mediaPlayer().videoShown(alias)) {
+      return VideoFileFailed(name, {0, kVideoNotShownText});
     }
 
     const EnumTestResult outcome = AbortFlag() ? TESTRES_ABORTED : TESTRES_OK;

@@ -54,7 +54,8 @@ TEST_F(MonitorTest, RedShowsOverTheWholeScreenForItsTimeThenPasses) {
                                     Status(kRed, "", "", 100), Completion(kRed, TESTRES_OK)}));
   EXPECT_EQ(screen.hideCount(), 0);
   EXPECT_EQ(screen::FullScreenSurface::Showing(), nullptr);  // the desktop is back
-  EXPECT_EQ(pump.processCount(), 1);                          // the one poll after the colour
+  // One pass before the colour, for the window to come up on top, and the one poll after it.
+  EXPECT_EQ(pump.processCount(), 2);
 }
 
 // What the window system gets to show: a frameless window over the whole screen, every pixel

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -118,13 +121,42 @@ TEST_F(CSerialTest, ASilentPlugTimesOutAndEndsTheLoop) {
                               "loopback plug fitted?)"}}));
 }
 
-TEST_F(CSerialTest, APortThatIsNotThereFailsEveryRate) {
-  tester->PortName("COM7");
-  const std::string run = "Serial Port COM7 - External Loopback";
-  EXPECT_TRUE(Run({110, 9600, 115200}));
-  const std::string reason = "There is no serial port COM7 on this computer";
-  EXPECT_EQ(events->lines(), RunEvents(run, {110, 9600, 115200}, {}, TESTRES_ERROR,
-                                       {{110, reason}, {9600, reason}, {115200, reason}}));
+// A port the library will not open at all is refused before its first rate: the test ends
+// there, and its reason is said once in the test window (the error status) and once in the
+// session log (the comment), whatever the number of rates asked for.
+TEST_F(CSerialTest, ARefusedPortEndsTheTestOnceWithItsReason) {
+  const char* const consoles = std::getenv("HVX_SYSROOT");
+  ASSERT_NE(consoles, nullptr);
+  const std::string consoleList = std::string(consoles) + "/proc/consoles";
+  struct Case {
+    const char* port;
+    bool consoleOnPlug;  // the plug's device is listed as the system console
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"COM7", false, "There is no serial port COM7 on this computer"},
+      {"COM1", true, "COM1 is the system console"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    events->clear();
+    if (c.consoleOnPlug) {
+      std::filesystem::create_directories(std::string(consoles) + "/proc");
+      std::ofstream(consoleList) << "ttyUSB0              -W- (EC p a)  188:0\n";
+    }
+    tester->PortName(c.port);
+    const std::string run = std::string("Serial Port ") + c.port + " - External Loopback";
+    EXPECT_TRUE(Run(kAllRates));
+    std::filesystem::remove(consoleList);
+    EXPECT_EQ(events->lines(), (Lines{Status(run, "", "", 20), Status(run, "Testing frequency: 110", "", 20),
+                                      Status(run, "", run + ": " + c.reason, -1), Comment(run + ": " + c.reason),
+                                      Status("Serial Port", "", "", 100), Completion(run, TESTRES_ERROR)}));
+  }
+  // The plug answers again once it is no longer the console.
+  events->clear();
+  tester->PortName("COM1");
+  EXPECT_TRUE(Run({9600}));
+  EXPECT_EQ(events->lines().back(), Completion(kRun, TESTRES_OK));
 }
 
 TEST_F(CSerialTest, EdgesOfTheArguments) {

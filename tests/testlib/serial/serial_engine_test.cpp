@@ -102,14 +102,15 @@ TEST_F(SerialEngineTest, ASilentPlugTimesOutAtTheFirstRate) {
   EXPECT_EQ(engine->Tests()->ItemByIdx(1)->result(), TESTRES_ERROR);
 }
 
-TEST_F(SerialEngineTest, APortThatIsNotThereFails) {
+// Refused before its first rate: the reason reaches the test window once (the error status
+// is always relayed) and the session log once (the comment), and no other rate is tried.
+TEST_F(SerialEngineTest, APortThatIsNotThereFailsOnceWithItsReason) {
   engine->AddSerialTest(TEST_SERIAL_EXTERNALLOOP, 7);
   engine->ExecuteTests();
   const std::string run = "Serial Port COM7 - External Loopback";
-  // Each failed rate says why.
-  EXPECT_EQ(events->lines(),
-            ClientEvents(run, Lines(14, Comment(run + ": There is no serial port COM7 on this computer")), TESTRES_ERROR));
-  EXPECT_EQ(RatesTried(), 14);  // each rate fails on its own; the loop goes on
+  const std::string reason = run + ": There is no serial port COM7 on this computer";
+  EXPECT_EQ(events->lines(), ClientEvents(run, {Status(run, "", reason, -1), Comment(reason)}, TESTRES_ERROR));
+  EXPECT_EQ(clock.readings, 1);  // the first rate was begun, and no other
   EXPECT_EQ(engine->Tests()->ItemByIdx(1)->result(), TESTRES_ERROR);
 }
 

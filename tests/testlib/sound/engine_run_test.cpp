@@ -101,6 +101,26 @@ TEST_F(EngineRun, AMissingMidiFileFailsItsTestAndTheRunGoesOn) {
   EXPECT_EQ(engine->Tests()->ItemByIdx(2)->result(), TESTRES_OK);
 }
 
+// Without a sound output the reason reaches the client twice: as the error text the test
+// window shows, and as a comment, which the test window writes to the session log under the
+// test's "Failed" line.
+TEST_F(EngineRun, WithoutASoundOutputTheReasonReachesTheWindowAndTheSessionLog) {
+  player.setAudioOutputs(0);
+  AddSound("left.mid", 0, {});
+  engine->AddSoundTest(TEST_SND_MIDILEFT, 1);
+  engine->ExecuteTests();
+  const std::string name = "Sound Card Test - Midi File, Left Channel";
+  const std::string text =
+      "[CSound.TestSoundFile] Error Code 0: No sound output device was found, so nothing could be sounded";
+  const Strings lines = ClientLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "client.status(" + name + "||" + text + "|-1)"), lines.end());
+  const auto failed = std::find(lines.begin(), lines.end(), "client.completion(" + name + "|2)");
+  ASSERT_NE(failed, lines.end());
+  ASSERT_NE(failed + 1, lines.end());
+  EXPECT_EQ(*(failed + 1), "client.comment(" + name + ": " + text + ")");
+  EXPECT_EQ(engine->Tests()->ItemByIdx(1)->result(), TESTRES_ERROR);
+}
+
 TEST_F(EngineRun, AbortTestsStopsThePlayingFileAndTheRestOfTheRun) {
   AddSound("left.wav", 1000, {0, 100, 200, 300, 400});
   engine->AddSoundTest(TEST_SND_WAVLEFT, 5);

@@ -68,8 +68,10 @@ TEST_P(UnplayableFile, EndsInTheErrorStatusThenErrorAndClosesTheMedia) {
   const std::string cause = c.cause == kNotFound ? "The sound file " + path + " was not found"
                                                  : "No device could play the sound file " + path;
   const std::string text = "[CSound.TestSoundFile] Error Code 0: " + cause;
+  // The reason in the test window (the error status) and, under the "Failed" line, in the
+  // session log (the comment).
   EXPECT_EQ(Events(), (Strings{"status(Midi|Testing value: " + std::string(c.file) + "||1000)",
-                               "status(Midi||" + text + "|-1)", "completion(Midi|2)"}));
+                               "status(Midi||" + text + "|-1)", "completion(Midi|2)", "comment(Midi: " + text + ")"}));
   EXPECT_EQ(card->GetEntireErrorDescription(), text);
   const Strings& commands = player.commands();
   ASSERT_GE(commands.size(), 2u);
@@ -105,9 +107,10 @@ TEST_F(SoundTest, ARunTimeErrorWhilePlayingIsReportedAndStopsTheSound) {
   };
   EXPECT_FALSE(PlayFile("Right", "right.wav", "wav"));
   const Strings events = Events();
-  ASSERT_GE(events.size(), 2u);
-  EXPECT_EQ(Strings(events.end() - 2, events.end()),
-            (Strings{"status(Right||[CSound.TestSoundFile] Error Code 6: Overflow|-1)", "completion(Right|2)"}));
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(Strings(events.end() - 3, events.end()),
+            (Strings{"status(Right||[CSound.TestSoundFile] Error Code 6: Overflow|-1)", "completion(Right|2)",
+                     "comment(Right: [CSound.TestSoundFile] Error Code 6: Overflow)"}));
   EXPECT_FALSE(player.isOpen("wav"));
   EXPECT_EQ(player.commands().back(), "close all");
 }

@@ -65,10 +65,11 @@ class LiveSound : public ::testing::Test {
   }
   void ExpectUnplayable(bool result) {
     EXPECT_FALSE(result);
-    EXPECT_EQ(Strings(journal.end() - 2, journal.end()),
-              (Strings{"status(Live||[CSound.TestSoundFile] Error Code 0: No sound output device was found, so "
-                       "nothing could be sounded|-1)",
-                       "completion(Live|2)"}));
+    const std::string text =
+        "[CSound.TestSoundFile] Error Code 0: No sound output device was found, so nothing could be sounded";
+    ASSERT_GE(journal.size(), 3u);
+    EXPECT_EQ(Strings(journal.end() - 3, journal.end()),
+              (Strings{"status(Live||" + text + "|-1)", "completion(Live|2)", "comment(Live: " + text + ")"}));
   }
 
   Strings journal;
@@ -113,7 +114,8 @@ TEST_F(LiveSound, SpeakerTonesPassOnlyWhereThereIsAnAudioOutput) {
   const auto took = std::chrono::steady_clock::now() - start;
   if (!hvx::platform::soundOutputPresent()) {
     EXPECT_FALSE(result);
-    EXPECT_EQ(journal.back(), "completion(Live|2)");
+    ASSERT_GE(journal.size(), 2u);
+    EXPECT_EQ(journal[journal.size() - 2], "completion(Live|2)");
     EXPECT_NE(card->GetEntireErrorDescription().find("No sound output device"), std::string::npos);
     return;
   }

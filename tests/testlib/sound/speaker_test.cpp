@@ -112,9 +112,10 @@ TEST_F(SoundTest, ARunTimeErrorDuringTheTonesTakesTheErrorPath) {
   EXPECT_FALSE(Speak("Speaker", 4));
   EXPECT_EQ(player.tones().size(), 2u);
   const Strings events = Events();
-  EXPECT_EQ(Strings(events.end() - 2, events.end()),
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(Strings(events.end() - 3, events.end()),
             (Strings{"status(Speaker||[CSound.TestSpeaker] Error Code 11: Division by zero|-1)",
-                     "completion(Speaker|2)"}));
+                     "completion(Speaker|2)", "comment(Speaker: [CSound.TestSpeaker] Error Code 11: Division by zero)"}));
 }
 
 class SoundCardPresence : public SoundTest, public ::testing::WithParamInterface<std::pair<int32_t, bool>> {};
@@ -134,7 +135,7 @@ TEST(SoundCardWithoutPlayer, HasNoSoundCardAndCannotPlay) {
   std::string name = "Wave", file = "left.wav", alias = "wav";
   EXPECT_FALSE(card->TestSoundFile(name, file, alias));
   EXPECT_EQ(card->GetEntireErrorDescription(),
-            "[CSound.TestSoundFile] Error Code 0: The sound file /nonexistent/left.wav was not found");
+            "[CSound.TestSoundFile] Error Code 0: No sound output device was found, so nothing could be sounded");
 }
 
 // With no audio output the tones would be silence: the speaker test sounds nothing and fails
@@ -145,7 +146,8 @@ TEST_F(SoundTest, SpeakerWithoutAnAudioOutputIsNotOk) {
   EXPECT_TRUE(player.tones().empty());
   const std::string text =
       "[CSound.TestSpeaker] Error Code 0: No sound output device was found, so nothing could be sounded";
-  EXPECT_EQ(Events(), (Strings{"status(Speaker|||1000)", "status(Speaker||" + text + "|-1)", "completion(Speaker|2)"}));
+  EXPECT_EQ(Events(), (Strings{"status(Speaker|||1000)", "status(Speaker||" + text + "|-1)", "completion(Speaker|2)",
+                               "comment(Speaker: " + text + ")"}));
 }
 
 }  // namespace

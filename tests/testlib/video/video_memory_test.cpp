@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "testlib/testers/monitor/colour_check.h"
@@ -143,19 +144,74 @@ TEST_F(VideoMemoryTest, ScreenReadBackCatchesAPictureChangedBehindTheProgramsBac
   EXPECT_EQ(screen.hideCount(), 0);
 }
 
-// Where the display cannot be read back, the colours still show and the test passes, and its
-// lines say that the picture was not read back.
-TEST_F(VideoMemoryTest, WithoutReadBackTheLinesSaySo) {
-  screen.onReadBack = nullptr;
-  EXPECT_TRUE(Run(2, {255, 65280}));
-  EXPECT_EQ(shown, (std::vector<int32_t>{255, 65280}));
-  Lines expected{Status(kName, "", "", 0)};
-  for (const auto& line : Announced({255, 65280})) expected.push_back(line);
-  expected.push_back(Comment(screen::NotReadBackLine(kName)));
-  expected.push_back(Status(kName, "", "", 100));
-  expected.push_back(Completion(kName, TESTRES_OK));
-  EXPECT_EQ(events->lines(), expected);
-  EXPECT_EQ(screen::ShowColour(255, 20).readBack, false);
+// Where the screen cannot be checked, the colours still show and the test passes, and its
+// lines say that the picture was shown but could not be checked, and why: the display cannot
+// be read, or the window system does not confirm the picture is the topmost window. A screen
+// not confirmed on top is never read back, so other windows on it cannot fail the display.
+TEST_F(VideoMemoryTest, WhereTheScreenCannotBeCheckedTheLinesSaySoAndWhy) {
+  struct Case {
+    const char* what;
+    bool readable;
+    std::optional<bool> onTop;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"a display that cannot be read", false, true, "this display does not let the program read the screen"},
+      {"a window the manager keeps below others", true, false,
+       "the window system did not confirm that it was shown above every other window"},
+      {"a window system that cannot tell", true, std::nullopt,
+       "the window system did not confirm that it was shown above every other window"},
+  };
+  // Only the holds of the colours count, not the waits for a window that never comes on top.
+  pump.onWait([&](int32_t ms) {
+    if (auto* surface = screen::FullScreenSurface::Showing(); surface != nullptr && ms == 500) onHold(*surface, ms);
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    events->clear();
+    shown.clear();
+    int readBacks = 0;
+    // What such a screen shows: the program's other windows, anything but the colour.
+    screen.onReadBack = [&]() -> std::optional<hvx::platform::ScreenPicture> {
+      ++readBacks;
+      if (!c.readable) return std::nullopt;
+      return hvx::platform::ScreenPicture{2, 1, {0x123456, 0x654321}};
+    };
+    screen.onWindowOnTop = [&](uint64_t) { return c.onTop; };
+    EXPECT_TRUE(Run(2, {255, 65280}));
+    EXPECT_EQ(shown, (std::vector<int32_t>{255, 65280}));
+    Lines expected{Status(kName, "", "", 0)};
+    for (const auto& line : Announced({255, 65280})) expected.push_back(line);
+    expected.push_back(Comment(kName + " - the picture was shown but could not be checked: " + c.why));
+    expected.push_back(Status(kName, "", "", 100));
+    expected.push_back(Completion(kName, TESTRES_OK));
+    EXPECT_EQ(events->lines(), expected);
+    EXPECT_EQ(readBacks, c.readable ? 0 : 2);
+    EXPECT_EQ(screen::ShowColour(255, 20).readBack, false);
+  }
+}
+
+// The surface is on top once the window manager has stacked it: the colour is drawn only then,
+// and the screen is read back and judged.
+TEST_F(VideoMemoryTest, TheColourWaitsUntilTheWindowIsOnTop) {
+  int questions = 0;
+  screen.onWindowOnTop = [&](uint64_t) -> std::optional<bool> { return ++questions > 3; };
+  std::vector<bool> colourDrawnWhileBelow;
+  pump.onWait([&](int32_t ms) {
+    auto* surface = screen::FullScreenSurface::Showing();
+    if (surface == nullptr) return;
+    if (ms != 500) {
+      // Waiting for the window: nothing but black is drawn yet.
+      colourDrawnWhileBelow.push_back(surface->Image().pixel(0, 0) != qRgb(0, 0, 0));
+      return;
+    }
+    onHold(*surface, ms);
+  });
+  EXPECT_TRUE(Run(1, {255}));
+  EXPECT_EQ(colourDrawnWhileBelow, (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(shown, (std::vector<int32_t>{255}));
+  EXPECT_EQ(events->lines().back(), Completion(kName, TESTRES_OK));
+  for (const auto& line : events->lines()) EXPECT_EQ(line.find("could not be checked"), std::string::npos) << line;
 }
 
 TEST_F(VideoMemoryTest, AbortStopsAfterTheShowingColourAndStays) {
