@@ -208,8 +208,7 @@ TEST_F(TestedSide, OnlyTheAllowedAddressesAreServed) {
 
 // A network copy test aimed at a file that exists must neither replace nor touch it, and the
 // folder must hold afterwards exactly what it held before.
-// Enabled once the network tester copies to a file of its own instead of over the destination.
-TEST_F(TestedSide, DISABLED_CopyTestAimedAtAnExistingFileLeavesItAsItWas) {
+TEST_F(TestedSide, CopyTestAimedAtAnExistingFileLeavesItAsItWas) {
   start();
   testsupport::TempFolder folder("hvx-copy-target");
   const std::string source = folder.path() + "/source.bin";
