@@ -124,13 +124,15 @@ frmMain::frmMain(Services services, QWidget* parent) : QMainWindow(parent), serv
   menu.programFolder = services_.programFolder;
   menu.manual.runOptions.window.programFolder = services_.programFolder;
   menu.batch.runOptions.window.programFolder = services_.programFolder;
-  // While connected a batch goes to the tested computer and its test window follows the run;
-  // the manual windows, whose facts then come from the tested computer, refuse to run here.
+  // While connected a batch, and a manual window's test where the test request can carry it,
+  // goes to the tested computer (whose facts the windows then show) and its test window
+  // follows the run.
   if (services_.remote != nullptr) {
     batchLink_ = std::make_unique<remote::RemoteModeBatchLink>(*services_.remote);
     menu.batch.remote = batchLink_.get();
     menu.batch.runOptions.window.remote = services_.remote;
     menu.manual.remote = services_.remote;
+    menu.manual.runOptions.window.remote = services_.remote;
   }
   testsMenu_ = std::make_unique<TestsMenuCommands>(std::move(menu));
 

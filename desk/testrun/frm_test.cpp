@@ -241,8 +241,9 @@ void frmTest::AddTestResult(const std::string& strTest, const std::string& strRe
 
 void frmTest::Add2Log(const std::string& strLog) {
   lstTestLog_->addItem(qs(strLog));
-  // The newest line is selected and in view, so the eye follows the run.
-  lstTestLog_->setCurrentRow(lstTestLog_->count() - 1, QItemSelectionModel::ClearAndSelect);
+  // The newest line becomes the current one, in view but not highlighted.
+  lstTestLog_->setCurrentRow(lstTestLog_->count() - 1);
+  lstTestLog_->clearSelection();
   lstTestLog_->scrollToBottom();
 }
 

@@ -44,6 +44,14 @@ std::string DriveLetter(int32_t driveIndex) {
 
 void CTestMain::AddStandardDriveTest(EnumComponentType type, int32_t TestCode, int32_t DriveNo, int32_t RndTests,
                                      int32_t FileMaxStep, int32_t FileInitSize, int32_t TrackPercent) {
+  // A manual drive test sent from another computer comes in a drive record with its manual
+  // code: the number of comparisons in RndTests, the file size in FileInitSize and the track in
+  // TrackPercent. Queued as a standard test it would lack the manual test's parameters.
+  if (TestCode == TEST_DRV_SEQUENTIAL_READ_MANUAL || TestCode == TEST_DRV_RANDOM_READ_MANUAL ||
+      TestCode == TEST_DRV_SEQUENTIAL_SEEK_MANUAL) {
+    AddDriveManualTest(TestCode, DriveNo, FileInitSize, RndTests, TrackPercent);
+    return;
+  }
   const DriveComponent component = ComponentOf(type);
   auto test = engine::NewTest(TestCode, component.componentName, type);
   std::string name;

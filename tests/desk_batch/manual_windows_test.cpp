@@ -228,6 +228,71 @@ TEST_F(ManualWindows, DriveStartSendsEveryBoxAndTheChosenDrive) {
   EXPECT_EQ(texts(), std::vector<std::string>{kMustBeNumeric});
 }
 
+// While the remote link is up the drive window sends its test as the drive record of the
+// drive's kind, carrying the manual code and every box's value, queues nothing here and shows
+// the test window, which follows the run there.
+TEST_F(ManualWindows, DriveStartWhileConnectedSendsTheDriveRecordOfTheDrivesKind) {
+  testing::RecordingStarterLink link;
+  link.up = true;
+  ManualWindowServices s = services();
+  s.remote = &link;
+  frmTestDRV window(s);
+  struct Case {
+    const char* drive;
+    int function;
+    std::string record;
+  };
+  const std::vector<Case> cases = {
+      {"c:", 0, "AddHDDTest(0, 1024, 2, 7, 0, 4096, 9)"},
+      {"d:", 1, "AddHDDTest(0, 2048, 3, 7, 0, 4096, 9)"},
+      {"e:", 2, "AddCDTest(0, 4096, 4, 7, 0, 4096, 9)"},
+      {"a:", 0, "AddFDDTest(0, 1024, 0, 7, 0, 4096, 9)"},
+  };
+  window.txtFileLength()->setText("4096");
+  window.txtNoCompars()->setText("7");
+  window.txtTrack()->setText("9");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    window.cboTestType()->setCurrentIndex(c.function);
+    window.drvDrive()->setCurrentText(c.drive);
+    window.imgTestDRV_Click();
+    ASSERT_FALSE(link.sent.empty());
+    EXPECT_EQ(link.sent.back(), std::vector<std::string>{c.record});
+    ASSERT_FALSE(engines_.empty());
+    EXPECT_EQ(engines_.back()->Tests()->Count(), 0);   // nothing queued here
+  }
+  EXPECT_EQ(link.sent.size(), cases.size());
+  EXPECT_EQ(link.answerWaits, static_cast<int>(cases.size()));
+  EXPECT_EQ(engines_.size(), cases.size());   // one test window per run
+  EXPECT_TRUE(texts().empty());
+}
+
+// The memory and processor tests have no record in the test request: while the link is up
+// their windows say so and run nothing, here or there; with the link down they run here.
+TEST_F(ManualWindows, MemoryAndProcessorStartsWhileConnectedAreRefused) {
+  testing::RecordingStarterLink link;
+  link.up = true;
+  ManualWindowServices s = services();
+  s.remote = &link;
+  frmTestMem memory(s);
+  frmTestCPU cpu(s);
+  cpu.cboFunctions()->setCurrentIndex(cpu.cboFunctions()->findText("Test 32 Bits Registers"));
+  cpu.txtValue1()->setText("1234");
+  cpu.lstRegisters()->item(0)->setSelected(true);
+  memory.imgAlloc_Click();
+  cpu.Image1_Click();
+  EXPECT_TRUE(link.sent.empty());
+  EXPECT_TRUE(engines_.empty());
+  EXPECT_EQ(texts(), std::vector<std::string>(2, ManualRun::kNotOnTestedComputer));
+  link.up = false;
+  memory.imgAlloc_Click();
+  cpu.Image1_Click();
+  ASSERT_EQ(engines_.size(), 2u);
+  EXPECT_EQ(queued(0).at(0), "code=16384");
+  EXPECT_EQ(engines_[1]->Tests()->Count(), 1);
+  EXPECT_TRUE(link.sent.empty());
+}
+
 TEST_F(ManualWindows, ProcessorWindowFollowsTheFunctionAndQueuesOnEveryCore) {
   frmTestCPU window(services());
   auto choose = [&](const char* function) { window.cboFunctions()->setCurrentIndex(window.cboFunctions()->findText(function)); };

@@ -1,6 +1,6 @@
 // The Tests and Batch testing menus: for every kind, which boxes a menu item ticks on the test
-// page and which tests it queues (with the drive and adapter picked), the run's log put into the
-// page (local and remote runs), the failures and their boxes, the hidden page items, the manual
+// page and which tests it queues (with the drive and adapter picked), the page's test log left
+// as it was (local and remote runs), the failures and their boxes, the hidden page items, the manual
 // windows while the remote link is up, the batch items and the session-log viewer. The test
 // window is replaced by a recording one; the pages are the program's own.
 #include <gtest/gtest.h>
@@ -50,6 +50,8 @@ class TestsMenu : public ::testing::Test {
     runs.remote = &link_;
     runs.runWindow = [this](QWidget*, const std::shared_ptr<hvxtest::CTestMain>& engine, const TestRunOptions&) {
       engines_.push_back(engine);
+      // What the page's test-log area shows while the window is open; a menu run leaves it so.
+      if (auto page = host_.document()) page->getElementById("divTestLog").setInnerHTML(areaDuringRun(windowShows_ + 1));
       return windowLog(++windowShows_);
     };
     runs_ = std::make_unique<MainWindowTestRuns>(std::move(runs));
@@ -101,33 +103,12 @@ class TestsMenu : public ::testing::Test {
   std::vector<std::string> boxTexts() const { return testing::boxTexts(ui_); }
   // What the recording test window of run n hands back as its HTML log.
   static std::string windowLog(size_t n) { return "<p>log of run " + std::to_string(n) + "</p>"; }
+  // What the page's test-log area held while the window of run n was open.
+  static std::string areaDuringRun(size_t n) { return "<p>page text during run " + std::to_string(n) + "</p>"; }
   std::string pageTestLog() { return host_.document()->getElementById("divTestLog").innerHTML(); }
 
   // The remote link of the starters: down unless a test brings it up.
-  class FakeLink : public IRemoteStarterLink {
-   public:
-    bool connected() const override { return up; }
-    std::unique_ptr<IRemoteTestRequest> newTestRequest() override {
-      auto request = std::make_unique<Request>(*this);
-      return request;
-    }
-    bool waitForTestRequestAnswer() override { return true; }
-    bool up = false;
-    std::vector<std::vector<std::string>> sent;   // the calls of every request sent
-
-   private:
-    class Request : public testing::RecordingBuilderOf<IRemoteTestRequest> {
-     public:
-      explicit Request(FakeLink& link) : link_(link) {}
-      bool BuildAndSend() override {
-        link_.sent.push_back(calls);
-        return true;
-      }
-
-     private:
-      FakeLink& link_;
-    };
-  };
+  using FakeLink = testing::RecordingStarterLink;
 
   platform::fakes::RecordingUi ui_;
   platform::fakes::ScopedUi scopedUi_{ui_};
@@ -199,8 +180,8 @@ TEST_F(TestsMenu, EveryKindTicksItsBoxesAndQueuesItsTests) {
     EXPECT_EQ(host_.mlngPageID(), TestsMenuKindOf(c.control)->pageId);
     EXPECT_EQ(ticked(), c.ticked);
     EXPECT_EQ(queued(), c.queued);
-    // Once the window has closed its log stands in the page, as after the Run image.
-    EXPECT_EQ(pageTestLog(), windowLog(windowShows_));
+    // The window's log is not copied: the page's test-log area stays as it was.
+    EXPECT_EQ(pageTestLog(), areaDuringRun(windowShows_));
   }
   EXPECT_TRUE(boxTexts().empty());
   // The drive kinds asked for a drive of their type; the ping test for an adapter of the
@@ -248,16 +229,17 @@ TEST_F(TestsMenu, NetworkItemsAskForAnAdapterAndForMissingPaths) {
   EXPECT_TRUE(boxTexts().empty());
 }
 
-// Local and remote runs from the menu alike: the window's log replaces what the page showed.
-TEST_F(TestsMenu, AMenuRunPutsTheWindowsLogIntoThePageLocalAndRemote) {
+// Local and remote runs from the menu alike leave the page's test-log area as it was: the
+// window's log is not copied into it (the Run image alone does that).
+TEST_F(TestsMenu, AMenuRunLeavesThePageTestLogAsItWasLocalAndRemote) {
   for (const bool remote : {false, true}) {
     SCOPED_TRACE(remote ? "remote" : "local");
     link_.up = remote;
     ASSERT_TRUE(menu_->Click("mnuTestsMonitor", 4));
-    EXPECT_EQ(pageTestLog(), windowLog(windowShows_));
-    // A second run replaces it.
+    EXPECT_EQ(pageTestLog(), areaDuringRun(windowShows_));
     ASSERT_TRUE(menu_->Click("mnuTestsMonitor", 5));
-    EXPECT_EQ(pageTestLog(), windowLog(windowShows_));
+    EXPECT_EQ(pageTestLog(), areaDuringRun(windowShows_));
+    EXPECT_EQ(runs_->mvarstrLog2HTML(), windowLog(windowShows_));   // the window did hand back a log
   }
   EXPECT_EQ(windowShows_, 4u);
   // The remote runs went into requests for the tested computer, the local ones into the engine.
@@ -265,6 +247,7 @@ TEST_F(TestsMenu, AMenuRunPutsTheWindowsLogIntoThePageLocalAndRemote) {
                                                                 {"AddMonitorTest(2, 4, 1500)"}}));
   EXPECT_EQ(engines_.front()->Tests()->Count(), 1);
   EXPECT_EQ(engines_.back()->Tests()->Count(), 0);
+  EXPECT_FALSE(runs_->mblnTestRunning());
 }
 
 TEST_F(TestsMenu, SelectItemsOnlyPrepareThePage) {
@@ -332,8 +315,10 @@ TEST_F(TestsMenu, HiddenItemsOpenTheirPages) {
 }
 
 // The manual windows take their drives and cores from the facade, which answers for the tested
-// computer while the link is up; their tests cannot go there, so a start then runs nothing here.
-TEST_F(TestsMenu, ManualWindowsRunHereOnlyWhileTheLinkIsDown) {
+// computer while the link is up. Then the drive window's test goes there as a drive record and
+// its test window follows the run; the memory and processor tests have no record that carries
+// them, so those windows refuse and run nothing. With the link down all three run here.
+TEST_F(TestsMenu, ManualWindowsWhileTheLinkIsUpAndDown) {
   TestsMenuCommands::Services services;
   services.host = &host_;
   services.runs = runs_.get();
@@ -362,16 +347,21 @@ TEST_F(TestsMenu, ManualWindowsRunHereOnlyWhileTheLinkIsDown) {
 
   link_.up = true;
   for (TestsMenuItem item : windows) menu.Click(item);
-  EXPECT_TRUE(manualRuns.empty());
-  EXPECT_TRUE(link_.sent.empty());
-  EXPECT_EQ(boxTexts(), std::vector<std::string>(3, ManualRun::kNotOnTestedComputer));
+  // The drive test (sequential read-write of 64000 bytes on C:) went out; one window followed
+  // it, with nothing queued here.
+  EXPECT_EQ(link_.sent, (std::vector<std::vector<std::string>>{{"AddHDDTest(0, 1024, 2, 1, 0, 64000, 1)"}}));
+  EXPECT_EQ(link_.answerWaits, 1);
+  ASSERT_EQ(manualRuns.size(), 1u);
+  EXPECT_EQ(manualRuns[0]->Tests()->Count(), 0);
+  EXPECT_EQ(boxTexts(), std::vector<std::string>(2, ManualRun::kNotOnTestedComputer));
   EXPECT_EQ(ui_.messageBoxes().back().icon, platform::MessageIcon::kExclamation);
 
   link_.up = false;
   for (TestsMenuItem item : windows) menu.Click(item);
-  ASSERT_EQ(manualRuns.size(), 3u);
-  for (const auto& engine : manualRuns) EXPECT_EQ(engine->Tests()->Count(), 1);
-  EXPECT_EQ(boxTexts().size(), 3u);
+  ASSERT_EQ(manualRuns.size(), 4u);
+  for (size_t i = 1; i < manualRuns.size(); ++i) EXPECT_EQ(manualRuns[i]->Tests()->Count(), 1);
+  EXPECT_EQ(link_.sent.size(), 1u);
+  EXPECT_EQ(boxTexts().size(), 2u);
 }
 
 TEST_F(TestsMenu, BatchItemsOpenBatchWindowsAndMissingFilesWarn) {

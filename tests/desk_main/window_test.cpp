@@ -446,8 +446,8 @@ TEST_F(MainWindowTest, TestsMenuHoldsEveryKindWithItsTests) {
 }
 
 // With remote mode the batch windows get its batch link and their test windows its test link,
-// and the manual windows its link, by which they refuse a run while it is up; without it all
-// stay local.
+// and the manual windows its starter link and test link, by which their runs go to the tested
+// computer while it is up; without it all stay local.
 TEST_F(MainWindowTest, BatchAndManualWindowsFollowRemoteModeWhenThereIsOne) {
   {
     auto window = makeWindow();
@@ -455,6 +455,7 @@ TEST_F(MainWindowTest, BatchAndManualWindowsFollowRemoteModeWhenThereIsOne) {
     EXPECT_EQ(batch.remote, nullptr);
     EXPECT_EQ(batch.runOptions.window.remote, nullptr);
     EXPECT_EQ(window->testsMenuCommands().manualServices().remote, nullptr);
+    EXPECT_EQ(window->testsMenuCommands().manualServices().runOptions.window.remote, nullptr);
   }
   remote::RemoteMode mode;
   auto window = makeWindow(4, true, true, [] { return std::optional<std::string>("bench-pc-07"); }, dataFolder(), &mode);
@@ -465,6 +466,7 @@ TEST_F(MainWindowTest, BatchAndManualWindowsFollowRemoteModeWhenThereIsOne) {
   EXPECT_EQ(batch.runOptions.window.remote, static_cast<IRemoteTestLink*>(&mode));
   const ManualWindowServices& manual = window->testsMenuCommands().manualServices();
   EXPECT_EQ(manual.remote, static_cast<IRemoteStarterLink*>(&mode));
+  EXPECT_EQ(manual.runOptions.window.remote, static_cast<IRemoteTestLink*>(&mode));
 }
 
 class RecordingClipboard : public IClipboard {

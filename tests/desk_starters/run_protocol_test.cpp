@@ -1,6 +1,6 @@
 // The main window's Run image: one run at a time, a new engine per run, the starter's refusal
 // in a plain box, the run-in-progress flag cleared on every way out, and the window's log put
-// into the page, for the Tests menu's runs too. The test window itself is replaced by a
+// into the page (not by the Tests menu's runs). The test window itself is replaced by a
 // scripted one here.
 #include <gtest/gtest.h>
 
@@ -147,22 +147,22 @@ TEST_F(RunProtocol, AnEngineThatCannotBeMadeIsReportedAndClearsTheFlag) {
   EXPECT_EQ(runs_->mvaroMainTest(), nullptr);
 }
 
-// The Tests menu's way in: the same routine without the Run image's guard.
-TEST_F(RunProtocol, TheTestsMenuWayRunsWithoutGuardAndPutsTheLogIntoThePageToo) {
+// The Tests menu's way in: no guard, and the page's test-log area is left exactly as it was,
+// after a run and after a refusal alike.
+TEST_F(RunProtocol, TheTestsMenuWayRunsWithoutGuardAndLeavesThePageLogAlone) {
   pane_.open(207);
   pane_.tick({"chkRed"});
   pane_.element("divTestLog").setInnerHTML("<p>an older run</p>");
   std::string error;
-  EXPECT_TRUE(runs_->RunPageTests(207, error)) << error;
+  EXPECT_TRUE(runs_->StartTests(207, error)) << error;
   EXPECT_EQ(windowShows_, 1);
   EXPECT_FALSE(flagDuringRun_);
   EXPECT_EQ(runs_->mvarstrLog2HTML(), "<table><tr><td>run 1</td></tr></table>");
-  EXPECT_EQ(testLog(), "<table><tr><td>run 1</td></tr></table>");
-  // A refusal shows no window and empties the area, as after the Run image.
+  EXPECT_EQ(testLog(), "<p>an older run</p>");
   pane_.element("chkRed").setChecked(false);
-  EXPECT_FALSE(runs_->RunPageTests(207, error));
+  EXPECT_FALSE(runs_->StartTests(207, error));
   EXPECT_EQ(error, kNoTestSelected);
-  EXPECT_EQ(testLog(), "");
+  EXPECT_EQ(testLog(), "<p>an older run</p>");
 }
 
 TEST_F(RunProtocol, SelectAllTicksEveryEnabledBoxAndLeavesTheCoresAlone) {

@@ -84,6 +84,34 @@ class RecordingBuilderOf : public Base {
 };
 using RecordingBuilder = RecordingBuilderOf<ITestBuilder>;
 
+// A remote link that is down until a test brings it up; it keeps the calls of every request
+// sent (one list per request, in order) and counts the waits for an acceptance.
+class RecordingStarterLink : public IRemoteStarterLink {
+ public:
+  bool connected() const override { return up; }
+  std::unique_ptr<IRemoteTestRequest> newTestRequest() override { return std::make_unique<Request>(*this); }
+  bool waitForTestRequestAnswer() override {
+    ++answerWaits;
+    return true;
+  }
+  bool up = false;
+  std::vector<std::vector<std::string>> sent;
+  int answerWaits = 0;
+
+ private:
+  class Request : public RecordingBuilderOf<IRemoteTestRequest> {
+   public:
+    explicit Request(RecordingStarterLink& link) : link_(link) {}
+    bool BuildAndSend() override {
+      link_.sent.push_back(calls);
+      return true;
+    }
+
+   private:
+    RecordingStarterLink& link_;
+  };
+};
+
 // Every write in order as "section/key=value"; reads see the last write.
 class RecordingSettings : public ISettingsStore {
  public:

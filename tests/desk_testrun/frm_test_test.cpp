@@ -86,21 +86,21 @@ TEST_F(TestWindow, StartsWaitingWithItsTimerAndButtons) {
   EXPECT_TRUE(gfrmTest().isNull());   // the reference never outlives the window
 }
 
-// The one selected line of the log list ("" when none or several are).
-std::string selectedLine(const QListWidget* list) {
-  const QList<QListWidgetItem*> items = list->selectedItems();
-  return items.size() == 1 ? items.front()->text().toStdString() : "";
+// The state of the log list's newest line: "<current line> | selected: <n> | in view: <yes/no>".
+std::string newestLineState(const QListWidget* list) {
+  const QListWidgetItem* current = list->currentItem();
+  const bool last = current != nullptr && list->row(current) == list->count() - 1;
+  const bool inView = last && list->viewport()->rect().contains(list->visualItemRect(current));
+  return (current ? current->text().toStdString() : "<none>") + " | selected: " +
+         std::to_string(list->selectedItems().size()) + " | in view: " + (inView ? "yes" : "no");
 }
 
 TEST_F(TestWindow, OnePassingTestShowsItsLinesInOrderAndEndsAtOneHundred) {
-  std::vector<std::string> selectedDuringRun;
   engine_->then([&](ScriptedEngine& e) {
     e.status("CPU arithmetic", "Cores: 1", "", 0);
     clock_.advance(1);
     e.status("", "", "Pass 1 of 2", 50);
-    selectedDuringRun.push_back(selectedLine(window_->lstTestLog()));
     e.status("", "", "Pass 2 of 2", 100);
-    selectedDuringRun.push_back(selectedLine(window_->lstTestLog()));
     clock_.advance(1);
     e.completion("CPU arithmetic", hvxtest::TESTRES_OK);
     e.overall(100);
@@ -128,11 +128,31 @@ TEST_F(TestWindow, OnePassingTestShowsItsLinesInOrderAndEndsAtOneHundred) {
   std::string html = kHead;
   for (const std::string& line : lines) html += line + "<BR>";
   EXPECT_EQ(window_->mvarstrLog2HTML(), html + kTail);
-  // Each new line is added and selected: the status lines as they came, the last line at the end.
-  EXPECT_EQ(selectedDuringRun, (std::vector<std::string>{"Pass 1 of 2", "Pass 2 of 2"}));
-  EXPECT_EQ(selectedLine(window_->lstTestLog()), "Test duration: 3 seconds");
+  // The newest line is the current one and nothing is highlighted.
   EXPECT_EQ(window_->lstTestLog()->currentRow(), window_->lstTestLog()->count() - 1);
+  EXPECT_TRUE(window_->lstTestLog()->selectedItems().isEmpty());
   EXPECT_TRUE(ui_.messageBoxes().empty());
+}
+
+// A long run: every new line is scrolled into view as it comes, and none is highlighted.
+TEST_F(TestWindow, EachNewLogLineComesIntoViewWithoutBeingSelected) {
+  window_->show();
+  std::vector<std::string> states, expected;
+  engine_->then([&](ScriptedEngine& e) {
+    for (int k = 1; k <= 40; ++k) {
+      const std::string line = "Pass " + std::to_string(k) + " of 40";
+      e.status("", "", line, k);
+      states.push_back(newestLineState(window_->lstTestLog()));
+      expected.push_back(line + " | selected: 0 | in view: yes");
+    }
+  });
+  run();
+  EXPECT_EQ(states, expected);
+  // The run's closing lines too: the last one current, in view, not selected.
+  EXPECT_EQ(newestLineState(window_->lstTestLog()), window_->lines().back() + " | selected: 0 | in view: yes");
+  // The list is long enough that the first lines have scrolled out of view.
+  const QListWidget* list = window_->lstTestLog();
+  EXPECT_FALSE(list->viewport()->rect().contains(list->visualItemRect(list->item(0))));
 }
 
 TEST_F(TestWindow, EndingARunWithoutAnAbortFillsTheOverallBar) {

@@ -40,7 +40,7 @@ void MainWindowTestRuns::showTestWindow() {
                          : RunTestWindow(services_.owner, mvaroMainTest_, services_.runOptions);
 }
 
-bool MainWindowTestRuns::startTests(int32_t pageId, std::string& strError) {
+bool MainWindowTestRuns::StartTests(int32_t pageId, std::string& strError) {
   try {
     prepareRun();
   } catch (...) {
@@ -65,13 +65,6 @@ bool MainWindowTestRuns::startTests(int32_t pageId, std::string& strError) {
   return StartPageTests(pageId, context, strError);
 }
 
-bool MainWindowTestRuns::RunPageTests(int32_t pageId, std::string& strError) {
-  const bool ran = startTests(pageId, strError);
-  // After a run the window's log; when no window was shown the area is emptied.
-  services_.host->SetTestLogHTML(mvarstrLog2HTML_);
-  return ran;
-}
-
 void MainWindowTestRuns::mimgRunTest_onclick() {
   auto message = [this](const std::string& text) {
     if (services_.handlers) services_.handlers->ShowMessage(text);
@@ -81,9 +74,14 @@ void MainWindowTestRuns::mimgRunTest_onclick() {
     message(kAnotherTestRunning);
     return;
   }
-  RunningGuard guard(*running_);
-  std::string strError;
-  if (!RunPageTests(services_.host->mlngPageID(), strError) && !strError.empty()) message(strError);
+  {
+    RunningGuard guard(*running_);
+    std::string strError;
+    if (!StartTests(services_.host->mlngPageID(), strError) && !strError.empty()) message(strError);
+  }
+  // After a run the window's log; when no window was shown the area is emptied. Runs from the
+  // Tests menu leave the area as it was.
+  services_.host->SetTestLogHTML(mvarstrLog2HTML_);
 }
 
 void MainWindowTestRuns::mimgSelectAllTests_onclick() {

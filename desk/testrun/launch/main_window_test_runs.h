@@ -1,8 +1,7 @@
 #pragma once
-// The main window's test runs: the Run image of a test page (one run at a time), the Select All
-// image, the network page's read and write boxes, and what every run of the main window shares,
-// from the Run image or from the Tests menu: a new engine and a new test window per run, and
-// the run's log put into the page once the window has closed.
+// The main window's test runs: the Run image of a test page (one run at a time, the run's log
+// put into the page afterwards), the Select All image, the network page's read and write boxes,
+// and the preparation every run shares (a new engine and a new test window per run).
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
@@ -53,12 +52,10 @@ class MainWindowTestRuns {
   void mchkNetcardReadTest_onclick();
   void mchkNetcardWriteTest_onclick();
 
-  // One run of the page shown (the Run image, and the Tests menu without the Run image's
-  // guard): prepares a new engine and window, calls the starter of pageId and then puts the
-  // window's log into the page's test-log area, local and remote runs alike; when no window
-  // was shown the area is emptied. False with the reason when nothing was run; false and no
-  // reason on a page without a starter.
-  bool RunPageTests(int32_t pageId, std::string& strError);
+  // A run without the Run image's guard and log copy (the Tests menu): prepares a new engine
+  // and window and calls the starter of pageId; the page's test-log area is left as it was.
+  // False with the reason when nothing was run; false and no reason on a page without a starter.
+  bool StartTests(int32_t pageId, std::string& strError);
 
   bool mblnTestRunning() const { return *running_; }
   // The engine of the current or last run; kept until the next preparation.
@@ -70,7 +67,6 @@ class MainWindowTestRuns {
  private:
   void prepareRun();
   void showTestWindow();
-  bool startTests(int32_t pageId, std::string& strError);
 
   Services services_;
   bool ownRunning_ = false;

@@ -233,9 +233,7 @@ void runStarter(const PageStarter& s, StarterContext& context) {
 
   // The request goes out while the link is up; its acceptance is awaited but not required:
   // the test window is shown either way and handles the run.
-  if (request && linkUp()) {
-    if (request->BuildAndSend()) context.remote->waitForTestRequestAnswer();
-  }
+  if (request && linkUp()) SendTestRequest(*context.remote, *request);
   if (context.showTestWindow) context.showTestWindow();
 }
 

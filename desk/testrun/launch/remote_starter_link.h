@@ -27,4 +27,11 @@ class IRemoteStarterLink {
   virtual bool waitForTestRequestAnswer() = 0;
 };
 
+// Sends a filled test request and, when the link took it, waits for its acceptance. Neither
+// outcome stops the run: the test window is shown either way and follows what the tested
+// computer reports.
+inline void SendTestRequest(IRemoteStarterLink& link, IRemoteTestRequest& request) {
+  if (request.BuildAndSend()) link.waitForTestRequestAnswer();
+}
+
 }  // namespace hvx::desk

@@ -20,6 +20,23 @@ int32_t sentValue(const QLineEdit* box) {
   return static_cast<int32_t>(rounded);
 }
 
+// The test as a record of a test request for the tested computer: the drive record of the
+// drive's kind (hard disk, CD/DVD, floppy), carrying the manual code, the drive, the number of
+// comparisons as RndTests, the file size as FileInitSize and the track as TrackPercent. The
+// tested computer's engine queues the manual test for a manual code in a drive record.
+void addDriveRecord(ITestBuilder& request, IHardwareFacade* hardware, int32_t code, int32_t driveIndex,
+                    int32_t fileSize, int32_t compars, int32_t track) {
+  const auto listed = [&](int32_t type) {
+    return hardware != nullptr && driveIndex >= 0 && driveIndex < 31 && (hardware->GetDrives(type) >> driveIndex & 1);
+  };
+  if (listed(kDriveCdRom))
+    request.AddCDTest(0, code, driveIndex, compars, 0, fileSize, track);
+  else if (listed(kDriveRemovable))
+    request.AddFDDTest(0, code, driveIndex, compars, 0, fileSize, track);
+  else
+    request.AddHDDTest(0, code, driveIndex, compars, 0, fileSize, track);
+}
+
 }  // namespace
 
 frmTestDRV::frmTestDRV(ManualWindowServices services, QWidget* parent)
@@ -75,8 +92,12 @@ void frmTestDRV::imgTestDRV_Click() {
   const int32_t driveIndex = drive.at(0).toLower().unicode() - 'a';
   const int32_t code = DriveFunctionCode(cboTestType_->currentIndex());
   const int32_t fileSize = sentValue(txtFileLength_), compars = sentValue(txtNoCompars_), track = sentValue(txtTrack_);
-  run_.run(this, [&](hvxtest::CTestMain& engine) { engine.AddDriveManualTest(code, driveIndex, fileSize, compars, track); },
-           "frmTestDRV", "imgTestDRV_Click");
+  run_.run(
+      this, [&](hvxtest::CTestMain& engine) { engine.AddDriveManualTest(code, driveIndex, fileSize, compars, track); },
+      "frmTestDRV", "imgTestDRV_Click",
+      [&](ITestBuilder& request) {
+        addDriveRecord(request, run_.services().hardware, code, driveIndex, fileSize, compars, track);
+      });
 }
 
 }  // namespace hvx::desk

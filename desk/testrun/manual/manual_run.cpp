@@ -6,10 +6,11 @@
 namespace hvx::desk {
 
 void ManualRun::run(QWidget* owner, const std::function<void(hvxtest::CTestMain&)>& queue, const char* module,
-                    const char* procedure) {
-  // The test request has no record for a manual test: run here, it would test this computer
-  // with the drive or cores of the tested one.
-  if (services_.remote != nullptr && services_.remote->connected()) {
+                    const char* procedure, const SendQueue& sendQueue) {
+  // One route for the whole run, taken at the click.
+  const bool viaRemote = services_.remote != nullptr && services_.remote->connected();
+  if (viaRemote && !sendQueue) {
+    // Run here, it would test this computer with the values chosen for the tested one.
     std::string title;
     ShowWarning(title, kNotOnTestedComputer);
     return;
@@ -18,7 +19,14 @@ void ManualRun::run(QWidget* owner, const std::function<void(hvxtest::CTestMain&
   try {
     mvaroMainTest_ = services_.makeEngine ? services_.makeEngine() : hvxtest::CTestMain::Create();
     if (!mvaroMainTest_) throw RuntimeError(91, "Object variable or With block variable not set");
-    queue(*mvaroMainTest_);
+    if (viaRemote) {
+      std::unique_ptr<IRemoteTestRequest> request = services_.remote->newTestRequest();
+      if (!request) throw RuntimeError(91, "Object variable or With block variable not set");
+      sendQueue(*request);
+      SendTestRequest(*services_.remote, *request);
+    } else {
+      queue(*mvaroMainTest_);
+    }
   } catch (...) {
     const ErrorInfo error = currentErrorInfo();
     std::string title;

@@ -1,8 +1,9 @@
 #pragma once
 // The run protocol the manual test windows share, one run per click on a window's start
 // picture: the previous run's engine is released, a new engine is created, the window's one
-// test is queued on it and a new test window runs it modally. The engine's comments are not
-// forwarded (the main window alone writes them to the session log).
+// test is queued on it (or, while the remote link is up, sent to the tested computer in a test
+// request) and a new test window runs it modally. The engine's comments are not forwarded (the
+// main window alone writes them to the session log).
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -17,7 +18,8 @@ namespace hvx::desk {
 struct ManualWindowServices {
   IHardwareFacade* hardware = nullptr;   // cores (processor window), drives (drive window)
   // Remote mode (null: local only). While its link is up the facts above are the tested
-  // computer's, and a manual run, which the link cannot carry, is refused.
+  // computer's, and a run goes there as a test request; a test the request has no record for
+  // is refused. runOptions.window.remote lets the test window follow a run there.
   IRemoteStarterLink* remote = nullptr;
   TestRunOptions runOptions;
   // Null: HVXTest's engine and RunTestWindow.
@@ -28,14 +30,21 @@ struct ManualWindowServices {
 class ManualRun {
  public:
   static constexpr const char* kNotOnTestedComputer =
-      "Manual tests cannot be sent to the tested computer. Close the connection to run them on this computer.";
+      "This manual test runs only on this computer: it cannot be sent to the tested computer. "
+      "Close the connection to run it here.";
+
+  // Adds the window's one test to a test request for the tested computer.
+  using SendQueue = std::function<void(ITestBuilder& request)>;
 
   explicit ManualRun(ManualWindowServices services) : services_(std::move(services)) {}
 
   // Steps 1 to 5: queue(engine) may queue nothing; its run-time error ends the run before a
-  // window is shown (shown in an error box under module/procedure).
+  // window is shown (shown in an error box under module/procedure). While the remote link is
+  // up, sendQueue fills a test request instead, which is sent before the window is shown; a
+  // window without one (its test has no record in the request) shows kNotOnTestedComputer and
+  // runs nothing.
   void run(QWidget* owner, const std::function<void(hvxtest::CTestMain&)>& queue, const char* module,
-           const char* procedure);
+           const char* procedure, const SendQueue& sendQueue = nullptr);
 
   const std::shared_ptr<hvxtest::CTestMain>& mvaroMainTest() const { return mvaroMainTest_; }
   const ManualWindowServices& services() const { return services_; }

@@ -228,7 +228,7 @@ bool TestsMenuCommands::Click(const std::string& control, int index) {
       if (!cancelled) showFailure(*kind, error);
       return false;
     }
-    if (services_.runs->RunPageTests(kind->pageId, error)) return true;
+    if (services_.runs->StartTests(kind->pageId, error)) return true;
   } catch (...) {
     error = currentErrorInfo().description;
   }

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's Tests and Batch testing menus: each kind's submenu opens the kind's test
 // page, ticks the chosen tests, asks for a drive or an adapter where the kind needs one and
-// runs the page's own starter as the Run image does, the run's log put into the page; the
+// starts the run through the page's own starter (the page's test log is left as it was); the
 // manual test windows, the session log and the batch windows open from here too.
 #include <QPointer>
 #include <QWidget>

@@ -111,6 +111,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "TRACKPERCENT=Long:1"}},
         BuilderCase{"DriveManual", [](CTestMain& e) { e.AddDriveManualTest(0x800, 3, 64000, 1, 1); }, 0x800, "",
                     "Drive", CT_HDD, {"DRVNO=Long:3", "FILELEN=Long:64000", "NRCOMP=Long:1", "TRACKNO=Long:1"}},
+        // A manual drive test sent from another computer arrives in a drive record: it becomes
+        // the manual test, whatever the drive's kind, its values taken from the record's fields.
+        BuilderCase{"DriveManualInAHardDiskRecord", [](CTestMain& e) { e.AddHDDTest(0, 0x400, 2, 7, 0, 4096, 9); },
+                    0x400, "", "Drive", CT_HDD,
+                    {"DRVNO=Long:2", "FILELEN=Long:4096", "NRCOMP=Long:7", "TRACKNO=Long:9"}},
+        BuilderCase{"DriveManualInACdRecord", [](CTestMain& e) { e.AddCDTest(0, 0x1000, 4, 1, 0, 64000, 3); }, 0x1000,
+                    "", "Drive", CT_HDD, {"DRVNO=Long:4", "FILELEN=Long:64000", "NRCOMP=Long:1", "TRACKNO=Long:3"}},
+        BuilderCase{"DriveManualInAFloppyRecord", [](CTestMain& e) { e.AddFDDTest(0, 0x800, 0, 5, 0, 512, 1); }, 0x800,
+                    "", "Drive", CT_HDD, {"DRVNO=Long:0", "FILELEN=Long:512", "NRCOMP=Long:5", "TRACKNO=Long:1"}},
         BuilderCase{"VideoAvi", [](CTestMain& e) { e.AddVideoFileTest(1); }, 1, "Video Card Test - AVI File",
                     "Video card", CT_VideoCARD,
                     {"FILENAME=String:halvex.avi", "ALIAS=String:AVIVideo", "X=Double:352", "Y=Double:264",
