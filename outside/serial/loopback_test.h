@@ -13,7 +13,9 @@ inline constexpr int32_t kDefaultFraming = -1;
 
 struct LoopbackRequest {
   std::string portName;  // "COM1", for texts
-  std::string device;    // the path opened
+  std::string device;    // the port's path in the system tree ("/dev/ttyUSB0")
+  // The system tree the device is found in; null for SysRoot::system().
+  const platform::SysRoot* root = nullptr;
   int32_t flag = kDefaultFraming;
   int32_t baud = 0;
   int32_t bufferLen = 0;

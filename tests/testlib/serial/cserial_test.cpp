@@ -66,6 +66,9 @@ class CSerialTest : public ::testing::Test {
     tester->setEventSink(events);
     tester->PortName("COM1");
   }
+  void SetUp() override {
+    if (!Tree().available()) GTEST_SKIP() << "the plug cannot be shown in the system tree: " << Tree().reason();
+  }
   ~CSerialTest() override {
     Plug().mode(PtyPlug::Mode::kEcho);
     hvx::NativeLibrary::clearOverrides();
