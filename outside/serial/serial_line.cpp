@@ -106,7 +106,6 @@ SerialLine::SerialLine(const std::string& device, const std::string& portName, c
     fd_ = -1;
     throw SerialFailure(kSerialSetupFailed, portName + " (" + device + ") is not a serial port");
   }
-  std::string refusal;
   if (claim != nullptr && !claim->lockOpened(fd_, refusal)) {
     ::close(fd_);
     fd_ = -1;

@@ -194,6 +194,7 @@ TEST_F(SysRootTest, DeviceNodesAreOpenedInsideTheRootAndOnlyOfTheKindExpected) {
   fs::create_symlink("/dev/ttyS0", dir_ / "dev/sdc");
   fs::create_symlink(outside, dir_ / "dev/sdd");
   fs::create_symlink("../../../../../../" + outside.string(), dir_ / "dev/sdf");
+  fs::create_directories(dir_ / "dev/input");
   fs::create_symlink("/dev/null", dir_ / "dev/input/event0");
   const SysRoot root(dir_.string());
   const struct {

@@ -67,7 +67,7 @@ class CSerialTest : public ::testing::Test {
     tester->PortName("COM1");
   }
   void SetUp() override {
-    if (!Tree().available()) GTEST_SKIP() << "the plug cannot be shown in the system tree: " << Tree().reason();
+    if (!testing::Tree().available()) GTEST_SKIP() << "the plug cannot be shown in the system tree: " << testing::Tree().reason();
   }
   ~CSerialTest() override {
     Plug().mode(PtyPlug::Mode::kEcho);

@@ -49,7 +49,7 @@ class SerialEngineTest : public ::testing::Test {
     engine->EventSink(events.get());
   }
   void SetUp() override {
-    if (!Tree().available()) GTEST_SKIP() << "the plug cannot be shown in the system tree: " << Tree().reason();
+    if (!testing::Tree().available()) GTEST_SKIP() << "the plug cannot be shown in the system tree: " << testing::Tree().reason();
   }
   ~SerialEngineTest() override {
     hvx::setClock(nullptr);
