@@ -102,10 +102,10 @@ std::optional<dev_t> deviceNumber(std::string_view text) {
   const size_t colon = text.find(':');
   if (colon == std::string_view::npos || colon == 0 || colon + 1 >= text.size()) return std::nullopt;
   unsigned long parts[2] = {0, 0};
-  const std::string_view pieces[2] = {text.substr(0, colon), text.substr(colon + 1)};
+  const std::string_view halves[2] = {text.substr(0, colon), text.substr(colon + 1)};
   for (int i = 0; i < 2; ++i) {
-    if (pieces[i].size() > 9 || pieces[i].find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-    parts[i] = std::stoul(std::string(pieces[i]));
+    if (halves[i].size() > 9 || halves[i].find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    parts[i] = std::stoul(std::string(halves[i]));
   }
   return ::makedev(static_cast<unsigned int>(parts[0]), static_cast<unsigned int>(parts[1]));
 }
