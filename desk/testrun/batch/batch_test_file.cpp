@@ -174,7 +174,10 @@ bool CBatchTestFile::LoadFromFile(const std::string& strFileName, std::string& s
 
 std::optional<std::string> shippedBatchFileProblem(const std::string& path, const std::string& missingText) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return missingText;
+  const bool found = ::stat(path.c_str(), &info) == 0;
+  if (!found && errno == ENOENT) return missingText;
+  // A regular file goes to the batch window, which loads it and says why when it cannot.
+  if (found && S_ISREG(info.st_mode)) return std::nullopt;
   CBatchTestFile file;
   std::string error;
   if (!file.LoadFromFile(path, error)) return error;

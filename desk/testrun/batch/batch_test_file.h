@@ -56,9 +56,10 @@ class CBatchTestFile {
   bool createLog_ = false;
 };
 
-// A batch file the program ships (quick.bt, full.bt) before its window opens: nullopt when it
-// loads; `missingText` when nothing is there (a dangling link included); otherwise the load
-// error, which names the reason (a FIFO there is "not a regular file", not missing).
+// A batch file the program ships (quick.bt, full.bt) before its window opens: nullopt for a
+// regular file (the window loads it and names what is wrong with it); `missingText` when
+// nothing is there (a dangling link included); otherwise the load error, which names the
+// reason (a FIFO or a link to a device there "is not a regular file", it is not missing).
 std::optional<std::string> shippedBatchFileProblem(const std::string& path, const std::string& missingText);
 
 }  // namespace hvx::desk
