@@ -20,11 +20,15 @@
 namespace hvx::hwdesc {
 namespace {
 
-// Read-only, never the controlling terminal; O_NONBLOCK so a drive without medium opens.
+// A device node of the tree, read-only: resolved inside the root, opened without waiting and
+// never as the controlling terminal, and only when it is the kind expected (a block device for
+// a disk, where a fixture tree may hold a plain file; a character device for an input device).
+// A FIFO, or a link to a file or device outside the tree, is never opened.
 class ReadOnlyDevice {
  public:
-  ReadOnlyDevice(const std::string& path, bool nonBlocking)
-      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (nonBlocking ? O_NONBLOCK : 0))) {}
+  using Kind = platform::SysRoot::DeviceKind;
+  ReadOnlyDevice(const platform::SysRoot& root, const std::string& device, Kind kind)
+      : fd_(root.openDevice(device, kind, O_RDONLY)) {}
   ~ReadOnlyDevice() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -51,7 +55,7 @@ std::optional<Sector> DeviceProbe::readFirstSector(const std::string& device) {
 
 std::optional<std::string> LiveDeviceProbe::readBytes(const std::string& device, uint64_t offset, size_t length) {
   if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) - length) return std::nullopt;
-  ReadOnlyDevice disk(root_.path(device), false);
+  ReadOnlyDevice disk(root_, device, ReadOnlyDevice::Kind::kBlock);
   if (!disk.isOpen()) return std::nullopt;
   std::string bytes(length, '\0');
   size_t filled = 0;
@@ -66,7 +70,7 @@ std::optional<std::string> LiveDeviceProbe::readBytes(const std::string& device,
 
 FloppyAnswer LiveDeviceProbe::floppyGeometry(const std::string& device) {
   FloppyAnswer answer;
-  ReadOnlyDevice drive(root_.path(device), true);
+  ReadOnlyDevice drive(root_, device, ReadOnlyDevice::Kind::kBlock);
   if (!drive.isOpen()) {
     answer.transient = isTransient(errno);
     return answer;
@@ -87,7 +91,7 @@ FloppyAnswer LiveDeviceProbe::floppyGeometry(const std::string& device) {
 }
 
 std::optional<int> LiveDeviceProbe::cdromDriveStatus(const std::string& device) {
-  ReadOnlyDevice drive(root_.path(device), true);
+  ReadOnlyDevice drive(root_, device, ReadOnlyDevice::Kind::kBlock);
   if (!drive.isOpen()) return std::nullopt;
   const int status = ::ioctl(drive.fd(), CDROM_DRIVE_STATUS, CDSL_CURRENT);
   if (status < 0) return std::nullopt;
@@ -112,7 +116,7 @@ void LiveDeviceProbe::sleepMillis(int milliseconds) {
 }
 
 std::optional<std::pair<int, int>> LiveDeviceProbe::keyRepeat(const std::string& device) {
-  ReadOnlyDevice input(root_.path(device), true);
+  ReadOnlyDevice input(root_, device, ReadOnlyDevice::Kind::kCharacter);
   if (!input.isOpen()) return std::nullopt;
   unsigned int repeat[2] = {0, 0};
   if (::ioctl(input.fd(), EVIOCGREP, repeat) != 0) return std::nullopt;

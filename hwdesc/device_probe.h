@@ -59,8 +59,9 @@ class DeviceProbe {
   virtual std::vector<InterfaceAddress> interfaceAddresses() = 0;
 };
 
-// The running machine. Device paths are resolved through the SysRoot, so a fixture tree
-// may hold plain files in place of disks.
+// The running machine. Device paths are resolved inside the SysRoot and opened only when they
+// are the kind expected (platform::SysRoot::openDevice), so a fixture tree may hold plain files
+// in place of disks but never leads a probe to a FIFO or out of itself.
 class LiveDeviceProbe final : public DeviceProbe {
  public:
   explicit LiveDeviceProbe(const platform::SysRoot& root) : root_(root) {}

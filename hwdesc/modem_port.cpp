@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace hvx::hwdesc {
 namespace {
@@ -24,13 +25,16 @@ std::optional<ModemPort> ModemPort::open(const platform::SysRoot& root, const st
   std::string refusal;
   auto claim = platform::PortClaim::take(root, device, portName, refusal);
   if (!claim) return std::nullopt;
-  const int fd = ::open(root.path(device).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  // Resolved inside the tree, a character device and no console, opened without waiting.
+  const int fd = platform::openPort(root, device, portName, O_RDWR, refusal);
   if (fd < 0) return std::nullopt;
   // Exclusive use for the probe, and the advisory lock other programs look for.
   if (!isatty(fd) || !claim->lockOpened(fd, refusal) || ioctl(fd, TIOCEXCL) != 0) {
     ::close(fd);
     return std::nullopt;
   }
+  // The port's own settings, put back when the probe ends.
+  std::optional<platform::KernelLineSettings> saved = platform::KernelLineSettings::read(fd);
   termios settings{};
   if (tcgetattr(fd, &settings) == 0) {
     cfmakeraw(&settings);
@@ -39,19 +43,21 @@ std::optional<ModemPort> ModemPort::open(const platform::SysRoot& root, const st
     settings.c_cc[VTIME] = 0;
     tcsetattr(fd, TCSANOW, &settings);
   }
-  return ModemPort(fd, std::move(*claim), clock);
+  return ModemPort(fd, std::move(*claim), std::move(saved), clock);
 }
 
 ModemPort::ModemPort(ModemPort&& other) noexcept
-    : fd_(other.fd_), claim_(std::move(other.claim_)), clock_(other.clock_) {
+    : fd_(other.fd_), claim_(std::move(other.claim_)), saved_(std::move(other.saved_)), clock_(other.clock_) {
   other.fd_ = -1;
 }
 
 ModemPort::~ModemPort() {
-  if (fd_ >= 0) {
-    ioctl(fd_, TIOCNXCL);
-    ::close(fd_);
-  }
+  if (fd_ < 0) return;
+  // What the probe sent and did not read is dropped, so putting the settings back cannot wait.
+  tcflush(fd_, TCIOFLUSH);
+  if (saved_) saved_->apply(fd_);
+  ioctl(fd_, TIOCNXCL);
+  ::close(fd_);
 }
 
 void ModemPort::reset() {

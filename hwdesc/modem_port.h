@@ -3,12 +3,13 @@
 #include <string>
 
 #include "hwdesc/device_probe.h"
+#include "platform/line_settings.h"
 #include "platform/port_guard.h"
 
 namespace hvx::hwdesc {
 
 // A modem's serial port during its probe: opened exclusively, read without blocking, and
-// every wait bounded. Only a port a modem is attached to is ever opened, and only when it is
+// every wait bounded; its line settings are put back when the probe ends. Only a port a modem is attached to is ever opened, and only when it is
 // free (platform::portRefusal); its lock is held while the probe talks.
 class ModemPort {
  public:
@@ -28,9 +29,11 @@ class ModemPort {
   std::optional<std::string> command(const std::string& text, int stepMillis, int limitMillis = 1500);
 
  private:
-  ModemPort(int fd, platform::PortClaim claim, DeviceProbe& clock) : fd_(fd), claim_(std::move(claim)), clock_(&clock) {}
+  ModemPort(int fd, platform::PortClaim claim, std::optional<platform::KernelLineSettings> saved, DeviceProbe& clock)
+      : fd_(fd), claim_(std::move(claim)), saved_(std::move(saved)), clock_(&clock) {}
   int fd_;
   platform::PortClaim claim_;
+  std::optional<platform::KernelLineSettings> saved_;   // the port's settings before the probe
   DeviceProbe* clock_;
 };
 

@@ -15,9 +15,15 @@ int16_t MemLibrary::alloc(int32_t blockCount, int32_t blockSize, int32_t* alloca
   table_.release();
   const auto count = static_cast<size_t>(blockCount);
   std::optional<uint64_t> budget = budget_ ? budget_() : std::nullopt;
-  // The list of entries comes out of the same memory as the blocks.
+  // The list of entries comes out of the same memory as the blocks, and is committed (filled)
+  // as it is built: a list the budget cannot hold is refused before any of it is taken, or
+  // the kernel would end the process instead of this call failing.
   const uint64_t tableBytes = count * sizeof(std::byte*);
-  if (budget) budget = *budget > tableBytes ? *budget - tableBytes : 0;
+  if (budget && tableBytes > *budget) {
+    lastError_.set(kHvxAllocFailed, kAllocFunction);
+    return 0;
+  }
+  if (budget) budget = *budget - tableBytes;
   const auto outcome = table_.build(count, static_cast<size_t>(blockSize), *allocatedCount,
                                     budget.value_or(UINT64_MAX), progress);
   if (outcome == BlockTable::Outcome::TableRefused) {

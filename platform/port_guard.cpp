@@ -6,13 +6,17 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/unique_fd.h"
 
 namespace hvx::platform {
 namespace {
@@ -36,17 +40,21 @@ void addName(PortIdentity& identity, std::string_view path, std::string_view fol
   identity.names.push_back(std::move(name));
 }
 
+// The port as the tree leads to it: its path resolved inside the root, never outside it.
 PortIdentity identify(const SysRoot& root, const std::string& device) {
   PortIdentity identity;
   addName(identity, device, "/dev/");
-  const std::string real = root.path(device);
+  const UniqueFd node(root.openInside(device, O_PATH));
+  if (node.get() < 0) return identity;
   char resolved[PATH_MAX];
-  if (::realpath(real.c_str(), resolved) != nullptr) {
-    addName(identity, resolved, "/dev/");
-    if (!root.isLive()) addName(identity, resolved, root.root() + "/dev/");
+  const std::string self = "/proc/self/fd/" + std::to_string(node.get());
+  const ssize_t length = ::readlink(self.c_str(), resolved, sizeof resolved - 1);
+  if (length > 0) {
+    const std::string_view path(resolved, static_cast<size_t>(length));
+    addName(identity, path, root.isLive() ? std::string("/dev/") : root.root() + "/dev/");
   }
   struct stat info {};
-  if (::stat(real.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) {
+  if (::fstat(node.get(), &info) == 0 && S_ISCHR(info.st_mode)) {
     identity.number = info.st_rdev;
     identity.node = std::make_pair(info.st_dev, info.st_ino);
   }
@@ -87,6 +95,49 @@ std::vector<std::string> consoleNames(const SysRoot& root) {
     for (std::string& name : words(*current)) names.push_back(std::move(name));
   }
   return names;
+}
+
+// "4:64" -> the device number; nullopt for anything else.
+std::optional<dev_t> deviceNumber(std::string_view text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 >= text.size()) return std::nullopt;
+  unsigned long parts[2] = {0, 0};
+  const std::string_view halves[2] = {text.substr(0, colon), text.substr(colon + 1)};
+  for (int i = 0; i < 2; ++i) {
+    if (halves[i].size() > 9 || halves[i].find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    parts[i] = std::stoul(std::string(halves[i]));
+  }
+  return ::makedev(static_cast<unsigned int>(parts[0]), static_cast<unsigned int>(parts[1]));
+}
+
+// The device numbers of the consoles the tree's kernel writes to: the number /proc/consoles
+// gives on each line ("ttyS0  -W- (EC p a)  4:64"), the number of every console named there
+// or in the active lists (from /sys/class/tty/<name>/dev), and the device /dev/console is (a
+// container's console may be a pseudo-terminal).
+std::vector<dev_t> consoleNumbers(const SysRoot& root) {
+  std::vector<dev_t> numbers;
+  if (const auto consoles = root.readFile("/proc/consoles", 64 * 1024)) {
+    size_t start = 0;
+    while (start < consoles->size()) {
+      size_t end = consoles->find('\n', start);
+      if (end == std::string::npos) end = consoles->size();
+      const auto line = words(std::string_view(*consoles).substr(start, end - start));
+      if (line.size() > 1) {
+        if (auto number = deviceNumber(line.back())) numbers.push_back(*number);
+      }
+      start = end + 1;
+    }
+  }
+  for (const std::string& name : consoleNames(root)) {
+    if (name.find('/') != std::string::npos || name == "." || name == "..") continue;
+    if (const auto text = root.readLine("/sys/class/tty/" + name + "/dev")) {
+      if (auto number = deviceNumber(*text)) numbers.push_back(*number);
+    }
+  }
+  const UniqueFd console(root.openInside("/dev/console", O_PATH));
+  struct stat info {};
+  if (console.get() >= 0 && ::fstat(console.get(), &info) == 0 && S_ISCHR(info.st_mode)) numbers.push_back(info.st_rdev);
+  return numbers;
 }
 
 bool named(const PortIdentity& identity, const std::string& name) {
@@ -204,9 +255,47 @@ bool isConsoleDevice(dev_t number) {
   return (major == 4 && minor < 64) || (major == 5 && minor <= 1);
 }
 
+bool isConsoleDevice(const SysRoot& root, dev_t number) {
+  if (isConsoleDevice(number)) return true;
+  const auto among = [number](const std::vector<dev_t>& numbers) {
+    return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+  };
+  if (among(consoleNumbers(root))) return true;
+  // A device node in a fixture tree is a device of this machine: this kernel's consoles count too.
+  return !root.isLive() && among(consoleNumbers(SysRoot("/")));
+}
+
+int openPort(const SysRoot& root, const std::string& device, const std::string& portName, int flags,
+             std::string& refusal, PortOpenFailure* failure) {
+  bool lookedAt = false;
+  bool console = false;
+  const int fd = root.openDevice(device, SysRoot::DeviceKind::kCharacter, flags, [&](const struct stat& node) {
+    lookedAt = true;
+    console = isConsoleDevice(root, node.st_rdev);
+    return !console;
+  });
+  PortOpenFailure why = PortOpenFailure::kNone;
+  if (fd < 0) {
+    const int error = errno;
+    if (console) {
+      why = PortOpenFailure::kConsole;
+      refusal = portName + " is the system console";
+    } else if (!lookedAt && error == ENODEV) {
+      why = PortOpenFailure::kNotAPort;
+      refusal = portName + " (" + device + ") is not a serial port";
+    } else {
+      why = PortOpenFailure::kSystem;
+      refusal = portName + " (" + device + ") cannot be opened: " + std::strerror(error);
+    }
+    errno = error;
+  }
+  if (failure != nullptr) *failure = why;
+  return fd;
+}
+
 std::optional<std::string> portRefusal(const SysRoot& root, const std::string& device, const std::string& portName) {
   const PortIdentity identity = identify(root, device);
-  if (identity.number && isConsoleDevice(*identity.number)) return portName + " is the system console";
+  if (identity.number && isConsoleDevice(root, *identity.number)) return portName + " is the system console";
   for (const std::string& console : consoleNames(root)) {
     if (named(identity, console)) return portName + " is the system console";
   }

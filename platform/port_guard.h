@@ -15,6 +15,21 @@ namespace hvx::platform {
 
 // The device numbers of the virtual consoles, /dev/tty and /dev/console.
 bool isConsoleDevice(dev_t number);
+// Those, and every device the kernel uses as a console, by number: the numbers /proc/consoles
+// gives, the consoles /sys/class/tty/console/active names, and the device /dev/console is, as
+// the tree shows them; for a fixture tree also this machine's own (a node in the tree is a
+// device of this machine). A ttyS0 console (4:64) is known whatever name or link leads to it.
+bool isConsoleDevice(const SysRoot& root, dev_t number);
+
+// Opens the port at `device` (its path in the tree) with `flags` for a probe or test: resolved
+// inside the root, without waiting, never as the controlling terminal, and only when it is a
+// character device that is no console (looked at before it is opened). -1 with the reason in
+// `refusal` ("COM1 is the system console", "COM1 (/dev/ttyS0) is not a serial port"), errno
+// kept from the failing call.
+// `failure` (when given) receives why it was not opened.
+enum class PortOpenFailure { kNone, kConsole, kNotAPort, kSystem };
+int openPort(const SysRoot& root, const std::string& device, const std::string& portName, int flags,
+             std::string& refusal, PortOpenFailure* failure = nullptr);
 
 // Why the port must not be opened, in words that name it ("COM1 is the system console");
 // nullopt when it is free. `device` is its path in the tree ("/dev/ttyS0"), `portName` the

@@ -96,6 +96,38 @@ int SysRoot::openInside(std::string_view absolute, int flags) const {
   return openInRoot(rootFd.get(), withoutLeadingSlashes(absolute), flags);
 }
 
+int SysRoot::openDevice(std::string_view absolute, DeviceKind kind, int flags, const DeviceCheck& allowed) const {
+  const UniqueFd node(openInside(absolute, O_PATH));
+  if (node.get() < 0) return -1;
+  struct stat info {};
+  if (::fstat(node.get(), &info) != 0) return -1;
+  const bool expected = kind == DeviceKind::kBlock ? S_ISBLK(info.st_mode) || (!isLive() && S_ISREG(info.st_mode))
+                                                   : S_ISCHR(info.st_mode);
+  if (!expected) {
+    errno = ENODEV;
+    return -1;
+  }
+  if (allowed && !allowed(info)) {
+    errno = EPERM;
+    return -1;
+  }
+  flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  // Reopened through the descriptor of the node looked at, not by its name again, so nothing
+  // can be put in its place in between.
+  const std::string self = "/proc/self/fd/" + std::to_string(node.get());
+  const int fd = ::open(self.c_str(), flags);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  // Without /proc: opened by name inside the root, and kept only when it is the same node.
+  UniqueFd again(openInside(absolute, flags));
+  struct stat opened {};
+  if (again.get() < 0) return -1;
+  if (::fstat(again.get(), &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino) {
+    errno = ENODEV;
+    return -1;
+  }
+  return again.release();
+}
+
 bool SysRoot::exists(std::string_view absolute) const {
   const UniqueFd fd(openInside(absolute, O_PATH));
   return fd.get() >= 0;

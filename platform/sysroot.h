@@ -1,5 +1,8 @@
 #pragma once
+#include <sys/stat.h>
+
 #include <cstddef>
+#include <functional>
 
 #include "runtime/export.h"
 #include <optional>
@@ -35,6 +38,21 @@ class SysRoot {
   // A descriptor of the path opened inside the root with `flags` (O_RDONLY, O_DIRECTORY,
   // O_PATH ...; O_CLOEXEC, O_NOCTTY and O_NONBLOCK are added); -1 with errno on failure.
   int openInside(std::string_view absolute, int flags) const;
+
+  // The kind of node a probe expects to find at a device path.
+  enum class DeviceKind {
+    kBlock,      // a disk; in a fixture tree a regular file may stand in for it
+    kCharacter,  // a port or an input device
+  };
+  // What a caller may still refuse once the node has been looked at (the system console).
+  using DeviceCheck = std::function<bool(const struct stat& node)>;
+  // A device node of the tree opened for a probe with `flags` (O_CLOEXEC, O_NOCTTY and
+  // O_NONBLOCK are added): resolved inside the root like every other path, looked at before it
+  // is opened, and opened only when it is the kind expected and `allowed` (when given) accepts
+  // it; the node looked at is the node opened. -1 with errno otherwise: ENODEV when it is not
+  // the kind expected (a FIFO, a regular file of the live system, a port where a disk was
+  // expected), EPERM when `allowed` refused it. A tree never leads a probe out of itself.
+  int openDevice(std::string_view absolute, DeviceKind kind, int flags, const DeviceCheck& allowed = {}) const;
 
   bool exists(std::string_view absolute) const;
   bool isDirectory(std::string_view absolute) const;

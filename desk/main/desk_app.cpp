@@ -60,9 +60,8 @@ void DeskApplication::createRemoteObjects() {
 }
 
 void DeskApplication::recreateSessionLog() {
-  std::string error;
-  // A log that cannot be written does not stop the program.
-  desk::recreateSessionLog(sessionLogPath(), clock().now(), &error);
+  // A log that cannot be written does not stop the program; the user is told once.
+  desk::startSessionLog(sessionLogPath(), clock().now());
 }
 
 void DeskApplication::createWindows() {

@@ -1,11 +1,17 @@
 #include "desk/main/session_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
+#include "desk/main/settings_store.h"
+#include "desk/main/user_file.h"
 #include "platform/paths.h"
+#include "platform/ui.h"
+#include "platform/unique_fd.h"
 #include "runtime/date_format.h"
 
 namespace hvx::desk {
@@ -35,37 +41,89 @@ std::string previousSessionLogPath(const std::string& path) {
 
 namespace {
 
-// The header block is six lines; a log with more holds results of its session.
+// Enough of an earlier log to tell whether it holds results: its header is a few hundred bytes.
+constexpr size_t kLookedAtBytes = 64 * 1024;
+
+// The header block is six lines; a log with more holds results of its session. Read without
+// waiting and only so far: the log may have grown to any size.
 bool holdsResults(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  int lines = 0;
-  for (std::string line; std::getline(in, line);)
-    if (++lines > 6) return true;
-  return false;
+  std::string unreadable;
+  const auto content = readRegularFile(path, kLookedAtBytes, unreadable);
+  if (!content) return false;
+  if (content->size() == kLookedAtBytes) return true;
+  size_t lines = 0;
+  for (char c : *content) lines += c == '\n' ? 1 : 0;
+  if (!content->empty() && content->back() != '\n') ++lines;
+  return lines > 6;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      if (wrote == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(wrote);
+  }
+  return true;
 }
 
 }  // namespace
 
-bool recreateSessionLog(const std::string& path, const DateTime& today, std::string* error) {
-  if (holdsResults(path)) {
+SessionLogOutcome recreateSessionLog(const std::string& path, const DateTime& today, std::string* error) {
+  SessionLogOutcome outcome;
+  const auto fail = [&](std::string why) {
+    outcome.error = std::move(why);
+    if (error) *error = outcome.error;
+    return outcome;
+  };
+  if (auto reason = notRegularFileReason(path)) {
+    // Moved, not deleted: the user may want what was in it.
+    const std::string aside = setAsidePath(path);
+    if (std::rename(path.c_str(), aside.c_str()) != 0) {
+      return fail("cannot move " + path + " aside (" + *reason + "): " + std::strerror(errno));
+    }
+    outcome.setAside = aside;
+    outcome.setAsideReason = *reason;
+  } else if (holdsResults(path)) {
     // rename() replaces the older previous log in one step; on failure the log is cleared
     // as before rather than appended to.
     if (std::rename(path.c_str(), previousSessionLogPath(path).c_str()) != 0) deleteFileQuietly(path);
   } else {
     deleteFileQuietly(path);
   }
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  if (!out) {
-    if (error) *error = "cannot create " + path + ": " + std::strerror(errno);
-    return false;
+  // A new file of our own: never one that appeared in its place meanwhile, nor a link.
+  platform::UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644));
+  if (out.get() < 0) return fail("cannot create " + path + ": " + std::strerror(errno));
+  if (!writeAll(out.get(), sessionLogHeader(today))) return fail("cannot write " + path + ": " + std::strerror(errno));
+  if (::close(out.release()) != 0) return fail("cannot write " + path + ": " + std::strerror(errno));
+  outcome.written = true;
+  return outcome;
+}
+
+std::string sessionLogNotice(const std::string& path, const SessionLogOutcome& outcome) {
+  std::string text;
+  if (!outcome.setAside.empty()) {
+    text = "The session log " + path + " could not be used: " + outcome.setAsideReason + ".\n\nIt was moved to " +
+           outcome.setAside + " and a new log is started.";
   }
-  out << sessionLogHeader(today);
-  out.flush();
-  if (!out) {
-    if (error) *error = "cannot write " + path;
-    return false;
+  if (!outcome.written) {
+    if (!text.empty()) text += "\n\n";
+    text += "The session log cannot be written: " + outcome.error + ".\n\nThe tests run, but their results may not be logged.";
   }
-  return true;
+  return text;
+}
+
+SessionLogOutcome startSessionLog(const std::string& path, const DateTime& today) {
+  SessionLogOutcome outcome = recreateSessionLog(path, today);
+  const std::string notice = sessionLogNotice(path, outcome);
+  if (!notice.empty()) {
+    platform::ui().messageBox(kApplicationTitle, notice, platform::MessageIcon::kExclamation, platform::MessageButtons::kOk);
+  }
+  return outcome;
 }
 
 }  // namespace hvx::desk

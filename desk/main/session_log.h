@@ -21,11 +21,29 @@ std::string sessionLogHeader(const DateTime& today);
 // Where the session log of the run before is kept: "SessionLog.previous.log.txt" beside it.
 std::string previousSessionLogPath(const std::string& path);
 
+// What starting a new session log did.
+struct SessionLogOutcome {
+  bool written = false;      // the new log holds its header
+  std::string error;         // why it could not be started; empty when it was
+  std::string setAside;      // where a file that was no log was moved; empty when none was
+  std::string setAsideReason;
+  explicit operator bool() const { return written; }
+};
+
 // Keeps the session log of an earlier run as the previous one (when it holds any line past
 // its header, so a start without tests does not push real results out), then writes a new
-// log holding only the header (a missing earlier log is no error). False, with the reason in `error`, when it cannot be written; the
-// program runs on without a header then.
-bool recreateSessionLog(const std::string& path, const DateTime& today, std::string* error = nullptr);
+// log holding only the header (a missing earlier log is no error). Whatever stands there is
+// looked at without waiting: anything but a regular file (a FIFO, a device, a link to one) is
+// moved aside, never read, and the new log starts fresh. Not written, with the reason in
+// `error`, when it cannot be written; the program runs on without a header then.
+SessionLogOutcome recreateSessionLog(const std::string& path, const DateTime& today, std::string* error = nullptr);
+
+// What the user is told about that start, for one message box; empty when all went well.
+std::string sessionLogNotice(const std::string& path, const SessionLogOutcome& outcome);
+
+// Start-up's step: recreateSessionLog, and the user told once (platform::ui()) when a file
+// was moved aside or the new log cannot be written.
+SessionLogOutcome startSessionLog(const std::string& path, const DateTime& today);
 
 // Deletes a file, ignoring every failure (a missing file included).
 void deleteFileQuietly(const std::string& path);

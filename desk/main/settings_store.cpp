@@ -17,8 +17,8 @@
 #include <cstring>
 #include <optional>
 
+#include "desk/main/user_file.h"
 #include "platform/ui.h"
-#include "platform/unique_fd.h"
 
 namespace hvx::desk {
 
@@ -49,20 +49,13 @@ constexpr off_t kSettingsLimit = 1 << 20;
 // Why the file cannot serve as settings; nullopt when it can (or is not there yet). Looked at
 // without waiting: a FIFO or device is never read.
 std::optional<std::string> unreadableReason(const std::string& path) {
+  if (auto reason = notRegularFileReason(path)) return reason;
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT) return std::nullopt;
-    return std::string("it cannot be looked at (") + std::strerror(errno) + ")";
-  }
-  if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0) return std::nullopt;   // a dangling link: no file yet
-  if (!S_ISREG(info.st_mode)) return std::string("it is not a regular file");
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;   // not there (yet)
   if (info.st_size > kSettingsLimit) return "it is larger than " + std::to_string(kSettingsLimit) + " bytes";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return std::string("it cannot be read (") + std::strerror(errno) + ")";
-  const auto read = platform::readAtMost(fd, static_cast<size_t>(kSettingsLimit));
-  const int readError = errno;
-  ::close(fd);
-  if (!read) return std::string("it cannot be read (") + std::strerror(readError) + ")";
+  std::string failure;
+  const auto read = readRegularFile(path, static_cast<size_t>(kSettingsLimit), failure);
+  if (!read) return failure;
   const std::string& content = *read;
   // INI text: UTF-8 lines, each blank, a comment, a [section] or a key=value.
   const QByteArray bytes(content.data(), static_cast<qsizetype>(content.size()));
@@ -87,18 +80,6 @@ std::optional<std::string> unreadableReason(const std::string& path) {
     return "line " + std::to_string(lineNumber) + " is no setting";
   }
   return std::nullopt;
-}
-
-// "HalvexDesk.ini.bad-2026-12-12", or with the time and a number where that name is taken.
-std::string setAsidePath(const std::string& path) {
-  const QDateTime now = QDateTime::currentDateTime();
-  std::string candidate = path + ".bad-" + now.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-  struct stat info {};
-  for (int n = 1; ::lstat(candidate.c_str(), &info) == 0 && n < 1000; ++n) {
-    candidate = path + ".bad-" + now.toString(QStringLiteral("yyyy-MM-dd-HHmmss")).toStdString() +
-                (n > 1 ? "-" + std::to_string(n) : "");
-  }
-  return candidate;
 }
 
 std::string defaultIniPath() {

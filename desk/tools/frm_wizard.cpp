@@ -11,6 +11,7 @@
 #include "desk/main/bas_tools.h"
 #include "desk/main/global_settings.h"
 #include "desk/main/startup.h"
+#include "desk/testrun/batch/batch_test_file.h"
 #include "desk/tools/frm_options.h"
 #include "desk/tools/product.h"
 #include "platform/paths.h"
@@ -303,8 +304,9 @@ void frmWizardPage::yes() {
 
 void frmWizardPage::runBatch(const char* fileName, const char* missingText) {
   const std::string path = platform::joinPath(context_.programFolder, fileName);
-  if (!QFileInfo(QString::fromStdString(path)).isFile()) {
-    ShowPlainMessage(missingText);
+  // Missing, or there but no batch file (a FIFO, a link to a device): said in words.
+  if (auto problem = shippedBatchFileProblem(path, missingText)) {
+    ShowPlainMessage(*problem);
     return;
   }
   if (context_.links.showBatchWindow) context_.links.showBatchWindow(this, path);

@@ -52,7 +52,8 @@ void runLoopback(const LoopbackRequest& request) {
   // 64-bit milliseconds: the longest time-out cannot wrap round.
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(int64_t{request.timeOutMs});
 
-  SerialLine line(request.device, request.portName, request.claim);
+  SerialLine line(request.device, request.portName, request.claim,
+                  request.root != nullptr ? *request.root : platform::SysRoot::system());
   line.configure(request.baud);
   line.discardPending();
 

@@ -13,7 +13,7 @@ inline constexpr int32_t kDefaultFraming = -1;
 
 struct LoopbackRequest {
   std::string portName;  // "COM1", for texts
-  std::string device;    // the path opened
+  std::string device;    // the port's path in the system tree ("/dev/ttyUSB0")
   int32_t flag = kDefaultFraming;
   int32_t baud = 0;
   int32_t bufferLen = 0;
@@ -21,6 +21,8 @@ struct LoopbackRequest {
   // The port's claim, whose advisory lock is taken once the port is open; none in tests that
   // open a terminal directly.
   const platform::PortClaim* claim = nullptr;
+  // The system tree the device is found in; null for SysRoot::system().
+  const platform::SysRoot* root = nullptr;
 };
 
 // Checks the request's numbers. Throws SerialFailure (kSerialWrongParameter).

@@ -48,7 +48,8 @@ int16_t HVXSerialSendRcvTest(const char* port, int32_t flag, int32_t baud, int32
     std::string refusal;
     const auto claim = hvx::platform::PortClaim::take(root, device, request.portName, refusal);
     if (!claim) throw SerialFailure(kSerialNoSuchPort, refusal);
-    request.device = root.path(device);
+    request.device = device;
+    request.root = &root;
     request.claim = &*claim;
     hvx::serial::runLoopback(request);
     return kSerialPassed;

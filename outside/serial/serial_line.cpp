@@ -86,32 +86,32 @@ std::string openFailureText(const std::string& portName, const std::string& devi
   return cause + " (" + systemText(error) + ")";
 }
 
-SerialLine::SerialLine(const std::string& device, const std::string& portName, const platform::PortClaim* claim)
+SerialLine::SerialLine(const std::string& device, const std::string& portName, const platform::PortClaim* claim,
+                       const platform::SysRoot& root)
     : portName_(portName) {
-  // Looked at before anything is opened: opening some devices acts on them.
-  struct stat info {};
-  if (::stat(device.c_str(), &info) != 0) throw SerialFailure(kSerialNoSuchPort, openFailureText(portName, device, errno));
-  if (!S_ISCHR(info.st_mode)) {
-    throw SerialFailure(kSerialSetupFailed, portName + " (" + device + ") is not a serial port");
+  // Resolved inside the system tree and looked at before anything is opened (opening some
+  // devices acts on them): only a character device that is no console. Non-blocking: the open
+  // must not wait for a carrier, nor any transfer for the line.
+  std::string refusal;
+  platform::PortOpenFailure failure = platform::PortOpenFailure::kNone;
+  fd_ = platform::openPort(root, device, portName, O_RDWR, refusal, &failure);
+  if (fd_ < 0) {
+    const int error = errno;
+    if (failure == platform::PortOpenFailure::kConsole) throw SerialFailure(kSerialNoSuchPort, refusal);
+    if (failure == platform::PortOpenFailure::kNotAPort) throw SerialFailure(kSerialSetupFailed, refusal);
+    throw SerialFailure(kSerialNoSuchPort, openFailureText(portName, device, error));
   }
-  if (platform::isConsoleDevice(info.st_rdev)) throw SerialFailure(kSerialNoSuchPort, portName + " is the system console");
-  // Non-blocking: the open must not wait for a carrier, nor any transfer for the line.
-  fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) throw SerialFailure(kSerialNoSuchPort, openFailureText(portName, device, errno));
-  struct stat opened {};
-  if (::fstat(fd_, &opened) != 0 || !S_ISCHR(opened.st_mode) || platform::isConsoleDevice(opened.st_rdev) ||
-      !::isatty(fd_)) {
+  if (!::isatty(fd_)) {
     ::close(fd_);
     fd_ = -1;
     throw SerialFailure(kSerialSetupFailed, portName + " (" + device + ") is not a serial port");
   }
-  std::string refusal;
   if (claim != nullptr && !claim->lockOpened(fd_, refusal)) {
     ::close(fd_);
     fd_ = -1;
     throw SerialFailure(kSerialNoSuchPort, refusal);
   }
-  saved_ = KernelLineSettings::read(fd_);
+  saved_ = platform::KernelLineSettings::read(fd_);
   // Other programs (not the administrator's) cannot open the port while the test runs.
   ::ioctl(fd_, TIOCEXCL);
 }
@@ -147,7 +147,7 @@ void SerialLine::configure(int32_t baud) {
   if (constant) return;
 
   // A rate POSIX has no constant for (14400, 28800, 56000 ...): the kernel's custom rate.
-  auto custom = KernelLineSettings::read(fd_);
+  auto custom = platform::KernelLineSettings::read(fd_);
   if (!custom) {
     throw SerialFailure(kSerialSetupFailed, "The settings of " + portName_ + " cannot be read (" + systemText(errno) + ")");
   }
@@ -157,7 +157,7 @@ void SerialLine::configure(int32_t baud) {
                                                 systemText(errno) + ")");
   }
   // The driver gives the nearest rate its clock allows; a UART link stands about 3 % of error.
-  const auto actual = KernelLineSettings::read(fd_);
+  const auto actual = platform::KernelLineSettings::read(fd_);
   const double rate = actual ? static_cast<double>(actual->outputRate()) : 0.0;
   if (!actual || rate < baud * 0.97 || rate > baud * 1.03) {
     throw SerialFailure(kSerialSetupFailed, portName_ + " cannot run at " + std::to_string(baud) +

@@ -7,16 +7,18 @@
 #include <optional>
 #include <string>
 
-#include "outside/serial/kernel_line_settings.h"
+#include "platform/line_settings.h"
 #include "platform/port_guard.h"
 
 namespace hvx::serial {
 
 class SerialLine {
  public:
-  // Opens `device` (a path) for the port called `portName` in texts; with a claim, also takes
-  // the port's advisory lock. Throws SerialFailure.
-  SerialLine(const std::string& device, const std::string& portName, const platform::PortClaim* claim = nullptr);
+  // Opens `device` (its path in the system tree `root`) for the port called `portName` in
+  // texts, through platform::openPort: never a console, a FIFO or anything outside the tree;
+  // with a claim, also takes the port's advisory lock. Throws SerialFailure.
+  SerialLine(const std::string& device, const std::string& portName, const platform::PortClaim* claim = nullptr,
+             const platform::SysRoot& root = platform::SysRoot::system());
   ~SerialLine();
   SerialLine(const SerialLine&) = delete;
   SerialLine& operator=(const SerialLine&) = delete;
@@ -33,7 +35,7 @@ class SerialLine {
  private:
   int fd_ = -1;
   std::string portName_;
-  std::optional<KernelLineSettings> saved_;
+  std::optional<platform::KernelLineSettings> saved_;
 };
 
 }  // namespace hvx::serial

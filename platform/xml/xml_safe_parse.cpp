@@ -119,6 +119,7 @@ ParseResult parseText(std::string_view text, const ParseLimits& limits) {
   }
   if (auto refusal = budgetRefusal(text, limits)) {
     result.error = *refusal;
+    result.declaresDtd = *refusal == kDtdRefused;
     return result;
   }
   xmlInitParser();
@@ -151,6 +152,7 @@ ParseResult parseText(std::string_view text, const ParseLimits& limits) {
   context->myDoc = nullptr;
   if (guard.refused) {
     result.error = kDtdRefused;
+    result.declaresDtd = true;
     if (doc != nullptr) xmlFreeDoc(doc);
   } else if (doc == nullptr || !context->wellFormed) {
     result.error = trimmedMessage(xmlCtxtGetLastError(context));

@@ -27,6 +27,7 @@ struct ParseLimits {
 struct ParseResult {
   DocumentPtr document;   // null on failure
   std::string error;      // why it failed; empty on success
+  bool declaresDtd = false;   // refused because it declares a DTD or entities
   explicit operator bool() const { return document != nullptr; }
 };
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -158,54 +160,89 @@ TEST(BatchFileReader, FollowsTheFormatsRules) {
   EXPECT_EQ(file.LogFile(), "kept.txt");
 }
 
-TEST(BatchFileReader, FilesThatAreNoBatchFilesGiveTheLoadError) {
+// A refused file names the reason: the guarded parser's refusals in words, otherwise the
+// parser's own message (after the file's name).
+TEST(BatchFileReader, FilesThatAreNoBatchFilesGiveTheLoadErrorWithTheReason) {
   const std::filesystem::path folder = scratchFolder("bt_bad");
   const std::string good = CBatchTestFile().toText();
+  const std::string bad = (folder / "bad.bt").string();
+  const std::string prefix = "[CBatchTestFile.LoadFromFile] Error 0: ";
+  const std::string parserMessage = prefix + bad + ": ";
+  const std::string declaresDtd = prefix + bad + " declares a DTD";
   struct Case {
     const char* what;
     std::string content;
     std::string error;
+    bool exact;   // otherwise the error starts with it and says more
   };
-  const std::string parseError = "[CBatchTestFile.LoadFromFile] Error 0: ";
   const std::vector<Case> cases = {
-      {"truncated", good.substr(0, good.size() / 2), parseError},
-      {"empty", "", parseError},
-      {"foreign (an HTML page)", "<html><body><p>hello<br></body></html>", parseError},
-      {"foreign (plain text)", "T1_1\nT1_2\n", parseError},
+      {"truncated", good.substr(0, good.size() / 2), parserMessage, false},
+      {"empty", "", prefix + bad + " is empty", true},
+      {"foreign (an HTML page)", "<html><body><p>hello<br></body></html>", parserMessage, false},
+      {"foreign (plain text)", "T1_1\nT1_2\n", parserMessage, false},
       {"entity expansion",
        "<?xml version=\"1.0\"?>\n<!DOCTYPE BATCHTESTFILE [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>\n"
        "<BATCHTESTFILE><LOGFILE>&b;</LOGFILE></BATCHTESTFILE>\n",
-       parseError},
+       declaresDtd, true},
       {"external DTD", "<?xml version=\"1.0\"?>\n<!DOCTYPE BATCHTESTFILE SYSTEM \"http://127.0.0.1:9/x.dtd\">\n<BATCHTESTFILE/>\n",
-       parseError},
+       declaresDtd, true},
       {"external entity",
        "<?xml version=\"1.0\"?>\n<!DOCTYPE B [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n<B><LOGFILE>&x;</LOGFILE></B>\n",
-       parseError},
+       declaresDtd, true},
       {"TEST with one child", header() + "<TESTS><TEST><ID>T1_1</ID></TEST></TESTS></BATCHTESTFILE>",
-       "[CBatchTestFile.LoadFromFile] Error 91: Object variable or With block variable not set"},
+       "[CBatchTestFile.LoadFromFile] Error 91: Object variable or With block variable not set", true},
       {"VERSION without attribute", header() + "<VERSION></VERSION></BATCHTESTFILE>",
-       "[CBatchTestFile.LoadFromFile] Error 91: Object variable or With block variable not set"},
+       "[CBatchTestFile.LoadFromFile] Error 91: Object variable or With block variable not set", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    writeText(folder / "bad.bt", c.content);
+    writeText(bad, c.content);
     CBatchTestFile file;
     file.AddTestId("before", "T1");
     file.LogFile("before.txt");
     std::string error;
-    EXPECT_FALSE(file.LoadFromFile(folder / "bad.bt", error));
-    EXPECT_EQ(error, c.error);
+    EXPECT_FALSE(file.LoadFromFile(bad, error));
+    if (c.exact) {
+      EXPECT_EQ(error, c.error);
+    } else {
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+      EXPECT_GT(error.size(), c.error.size()) << "the parser's message follows";
+    }
     EXPECT_EQ(file.BatchTestsNo(), 0);        // the list is emptied first
     EXPECT_EQ(file.LogFile(), "before.txt");  // nothing read from a refused file
   }
   // A missing file and a file over the size cap.
   CBatchTestFile file;
   std::string error;
-  EXPECT_FALSE(file.LoadFromFile(folder / "missing.bt", error));
-  EXPECT_EQ(error, parseError);
-  writeText(folder / "huge.bt", header() + std::string(CBatchTestFile::kMaxFileBytes, ' ') + "</BATCHTESTFILE>");
-  EXPECT_FALSE(file.LoadFromFile(folder / "huge.bt", error));
-  EXPECT_EQ(error, parseError);
+  const std::string missing = (folder / "missing.bt").string();
+  EXPECT_FALSE(file.LoadFromFile(missing, error));
+  EXPECT_EQ(error, prefix + missing + " cannot be opened (No such file or directory)");
+  const std::string huge = (folder / "huge.bt").string();
+  writeText(huge, header() + std::string(CBatchTestFile::kMaxFileBytes, ' ') + "</BATCHTESTFILE>");
+  EXPECT_FALSE(file.LoadFromFile(huge, error));
+  EXPECT_EQ(error, prefix + huge + " is larger than 1 MiB");
+}
+
+// A FIFO, a link to /dev/zero or a folder where the batch file should be is refused at once,
+// unread, and says so.
+TEST(BatchFileReader, AFileThatIsNoRegularFileIsRefusedUnread) {
+  namespace fs = std::filesystem;
+  const fs::path folder = scratchFolder("bt_kinds");
+  const std::string fifo = (folder / "fifo.bt").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string endless = (folder / "zero.bt").string();
+  fs::create_symlink("/dev/zero", endless);
+  const std::string directory = (folder / "folder.bt").string();
+  fs::create_directory(directory);
+  for (const std::string& path : {fifo, endless, directory}) {
+    SCOPED_TRACE(path);
+    CBatchTestFile file;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(file.LoadFromFile(path, error));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(error, "[CBatchTestFile.LoadFromFile] Error 0: " + path + " is not a regular file");
+  }
 }
 
 // Lowers this process's file-size limit for its lifetime, so a write past it fails with EFBIG

@@ -159,7 +159,9 @@ TEST_F(BatchWindow, AFileThatIsNoBatchFileLeavesTheWindowAsItWas) {
   chosen_ = (folder_ / "page.html").string();
   std::ofstream(chosen_) << "<html><body>not a batch</body>";
   window->imgLoad_Click();
-  EXPECT_EQ(boxes(), std::vector<std::string>{"Halvex: [CBatchTestFile.LoadFromFile] Error 0: "});
+  // The message names the file and the parser's reason.
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].rfind("Halvex: [CBatchTestFile.LoadFromFile] Error 0: " + chosen_ + ": ", 0), 0u) << boxes()[0];
   EXPECT_EQ(window->tickedKeys(), (std::vector<std::string>{"T8", "T8_1", "T8_2", "T8_4"}));
   EXPECT_EQ(window->txtNoOfPasses()->text(), "5");
   EXPECT_EQ(window->BatchFile(), "");

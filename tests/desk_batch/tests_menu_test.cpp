@@ -4,6 +4,7 @@
 // windows while the remote link is up, the batch items and the session-log viewer. The test
 // window is replaced by a recording one; the pages are the program's own.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <filesystem>
@@ -387,6 +388,31 @@ TEST_F(TestsMenu, BatchItemsOpenBatchWindowsAndMissingFilesWarn) {
   EXPECT_TRUE(empty.batchWindows().empty());
   EXPECT_EQ(TestsMenuItemOf("&Batch testing", "&Quick testing"), TestsMenuItem::kBatchQuick);
   EXPECT_FALSE(TestsMenuItemOf("&Edit", "&Copy All (Text)"));
+}
+
+// A shipped batch file that is there but is no batch file is not "missing": the warning says
+// why, at once, and no window opens.
+TEST_F(TestsMenu, ShippedBatchFilesThatAreNoRegularFilesSayWhy) {
+  const std::filesystem::path folder = testing::scratchFolder("odd_batches");
+  const std::string quick = (folder / "quick.bt").string();
+  const std::string full = (folder / "full.bt").string();
+  ASSERT_EQ(::mkfifo(quick.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", full);
+  TestsMenuCommands::Services services;
+  services.host = &host_;
+  services.runs = runs_.get();
+  services.programFolder = folder.string();
+  TestsMenuCommands odd(services);
+  odd.Click(TestsMenuItem::kBatchQuick);
+  odd.Click(TestsMenuItem::kBatchFull);
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{"[CBatchTestFile.LoadFromFile] Error 0: " + quick + " is not a regular file",
+                                                  "[CBatchTestFile.LoadFromFile] Error 0: " + full + " is not a regular file"}));
+  EXPECT_TRUE(odd.batchWindows().empty());
+  // A link that leads nowhere is a missing file.
+  std::filesystem::remove(full);
+  std::filesystem::create_symlink(folder / "nowhere.bt", full);
+  odd.Click(TestsMenuItem::kBatchFull);
+  EXPECT_EQ(boxTexts().back(), "Cannot find the Full batch testing file");
 }
 
 TEST_F(TestsMenu, SessionLogViewerShowsTheFileAsItIsOnDisk) {

@@ -1,10 +1,19 @@
 // The session log's header as start-up writes it.
 #include <QTemporaryDir>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 
 #include "desk/main/session_log.h"
+#include "platform/fakes/recording_ui.h"
 
 namespace hvx::desk {
 namespace {
@@ -83,6 +92,85 @@ TEST(SessionLogFile, UnwritableFolderIsReportedNotFatal) {
   std::string error;
   EXPECT_FALSE(recreateSessionLog("/nonexistent-folder/for/sure/SessionLog.log.txt", DateTime{}, &error));
   EXPECT_NE(error.find("cannot create"), std::string::npos);
+}
+
+// Whatever stands where the log goes and is no regular file is moved aside unread, and the
+// program starts with a fresh log at once: a FIFO would hold the start for ever, a link to
+// /dev/zero would feed it without end.
+TEST(SessionLogFile, AnythingButARegularFileIsMovedAsideUnreadAndANewLogStarts) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path, const std::string& folder)> make;
+  };
+  const std::vector<Case> cases = {
+      {"FIFO", [](const std::string& path, const std::string&) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+      {"link to /dev/zero", [](const std::string& path, const std::string&) { fs::create_symlink("/dev/zero", path); }},
+      {"link to a FIFO",
+       [](const std::string& path, const std::string& folder) {
+         ASSERT_EQ(::mkfifo((folder + "/pipe").c_str(), 0600), 0);
+         fs::create_symlink(folder + "/pipe", path);
+       }},
+      {"folder", [](const std::string& path, const std::string&) { fs::create_directory(path); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = dir.path().toStdString();
+    const std::string path = folder + "/SessionLog.log.txt";
+    c.make(path, folder);
+    platform::fakes::RecordingUi ui;
+    platform::fakes::ScopedUi scoped(ui);
+    const DateTime day{2024, 3, 7, 9, 0, 0};
+    const auto start = std::chrono::steady_clock::now();
+    const SessionLogOutcome outcome = startSessionLog(path, day);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    ASSERT_TRUE(outcome.written) << outcome.error;
+    EXPECT_EQ(readAll(path), sessionLogHeader(day));
+    // What was there is kept beside it as it was, and never taken for the previous log.
+    ASSERT_EQ(outcome.setAside.rfind(path + ".bad-", 0), 0u) << outcome.setAside;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(outcome.setAside)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(previousSessionLogPath(path))));
+    ASSERT_EQ(ui.messageBoxes().size(), 1u);
+    EXPECT_EQ(ui.messageBoxes()[0].text, "The session log " + path + " could not be used: it is not a regular file.\n\n"
+                                         "It was moved to " + outcome.setAside + " and a new log is started.");
+  }
+}
+
+// A log that has grown past any size is kept as the previous one after a bounded look.
+TEST(SessionLogFile, AHugeEarlierLogIsKeptAsThePreviousOne) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string path = dir.filePath("SessionLog.log.txt").toStdString();
+  writeFile(path, std::string(200 * 1024, 'x'));
+  ASSERT_TRUE(recreateSessionLog(path, DateTime{2024, 3, 7, 9, 0, 0}));
+  EXPECT_EQ(readAll(previousSessionLogPath(path)).size(), 200u * 1024);
+}
+
+// A disk that takes no more (here: a file size limit, which fails the write as a full disk
+// does) leaves the program running, and the user is told once.
+TEST(SessionLogFile, ALogThatCannotBeWrittenIsToldOnce) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string path = dir.filePath("SessionLog.log.txt").toStdString();
+  platform::fakes::RecordingUi ui;
+  platform::fakes::ScopedUi scoped(ui);
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const SessionLogOutcome outcome = startSessionLog(path, DateTime{2024, 3, 7, 9, 0, 0});
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, oldSignal);
+  EXPECT_FALSE(outcome.written);
+  EXPECT_EQ(outcome.error.rfind("cannot write " + path + ": ", 0), 0u) << outcome.error;
+  ASSERT_EQ(ui.messageBoxes().size(), 1u);
+  EXPECT_EQ(ui.messageBoxes()[0].text, "The session log cannot be written: " + outcome.error +
+                                           ".\n\nThe tests run, but their results may not be logged.");
+  EXPECT_EQ(ui.messageBoxes()[0].icon, platform::MessageIcon::kExclamation);
 }
 
 TEST(SessionLogFile, LivesInThePerUserDataFolder) {

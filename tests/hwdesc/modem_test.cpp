@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "describe.h"
 #include "fixture_machine.h"
 #include "hwdesc/modem_port.h"
+#include "tests/support/pts_in_tree.h"
 
 namespace hvx::hwdesc::testing {
 namespace {
@@ -39,6 +41,8 @@ class PlayedModem {
     close(master_);
   }
   const std::string& slave() const { return slave_; }
+  // The modem's side of the port as the test holds it open (to look at its settings).
+  int port() const { return keep_; }
   std::vector<std::string> commands() const {
     std::lock_guard lock(mutex_);
     return commands_;
@@ -90,21 +94,39 @@ class ModemMachine {
     for (const char* part : {"sys", "proc", "etc", "run", "usr"}) {
       fs::copy(fixture / part, dir_ / part, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     }
+    // Absolute, as a machine's own links are: resolved inside the tree, where PtsInTree shows
+    // the test's terminals.
     fs::create_symlink(slave, dir_ / "dev/ttyACM0");
+    pts_ = std::make_unique<testsupport::PtsInTree>(dir_.string());
     fs::create_directories(dir_ / "run/lock");
     root_ = std::make_unique<platform::SysRoot>(dir_.string());
     probe_ = std::make_unique<LiveDeviceProbe>(*root_);
   }
-  ~ModemMachine() { fs::remove_all(dir_); }
+  ~ModemMachine() {
+    pts_.reset();   // before the tree goes: the terminals are not the tree's to remove
+    fs::remove_all(dir_);
+  }
   Machine machine() { return Machine{*root_, cpuid_, time_, *probe_}; }
   const fs::path& dir() const { return dir_; }
 
  private:
   fs::path dir_;
+  std::unique_ptr<testsupport::PtsInTree> pts_;
   std::unique_ptr<platform::SysRoot> root_;
   std::unique_ptr<LiveDeviceProbe> probe_;
   CpuidTable cpuid_;
   FakeTime time_{1000};
+};
+
+// The played modem is reached through the tree; where the process may not show its
+// terminals there, the probe cannot be played.
+class Modems : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Before the played modem starts its thread.
+    std::string why;
+    if (!testsupport::ownMountNamespace(why)) GTEST_SKIP() << "the played modem cannot be shown in the tree: " << why;
+  }
 };
 
 std::string identification(const std::string& command) {
@@ -115,7 +137,7 @@ std::string identification(const std::string& command) {
   return "\r\nERROR\r\n";
 }
 
-TEST(Modems, AModemThatAnswersEveryCommandGivesFaxAndTwelveIdentifications) {
+TEST_F(Modems, AModemThatAnswersEveryCommandGivesFaxAndTwelveIdentifications) {
   PlayedModem modem(identification);
   ModemMachine machine(modem.slave());
   const auto doc = describe(machine.machine(), 11);
@@ -134,7 +156,7 @@ TEST(Modems, AModemThatAnswersEveryCommandGivesFaxAndTwelveIdentifications) {
   EXPECT_EQ(modem.commands().size(), 14u);
 }
 
-TEST(Modems, TheIdentificationSeriesStopsAtTheFirstUnansweredCommand) {
+TEST_F(Modems, TheIdentificationSeriesStopsAtTheFirstUnansweredCommand) {
   PlayedModem modem([](const std::string& command) { return command == "ATI3" ? std::string() : identification(command); });
   ModemMachine machine(modem.slave());
   const auto doc = describe(machine.machine(), 11);
@@ -143,7 +165,7 @@ TEST(Modems, TheIdentificationSeriesStopsAtTheFirstUnansweredCommand) {
   EXPECT_EQ(modem.commands().back(), "ATI3") << "nothing is sent after the silence";
 }
 
-TEST(Modems, ASilentPortEndsTheProbeWithinItsTimeLimit) {
+TEST_F(Modems, ASilentPortEndsTheProbeWithinItsTimeLimit) {
   PlayedModem modem([](const std::string&) { return std::string(); });
   ModemMachine machine(modem.slave());
   const auto start = std::chrono::steady_clock::now();
@@ -156,7 +178,7 @@ TEST(Modems, ASilentPortEndsTheProbeWithinItsTimeLimit) {
 }
 
 // The probe takes the port's lock file while it talks and removes it afterwards.
-TEST(Modems, TheProbeHoldsThePortsLockWhileItTalks) {
+TEST_F(Modems, TheProbeHoldsThePortsLockWhileItTalks) {
   std::atomic<int> lockedCommands{0};
   fs::path lock;
   PlayedModem modem([&](const std::string& command) {
@@ -172,7 +194,7 @@ TEST(Modems, TheProbeHoldsThePortsLockWhileItTalks) {
 
 // A port that is the console or that another program has locked is never opened: not one
 // command reaches it, and the other program's lock stays.
-TEST(Modems, APortThatIsNotFreeIsNeverProbed) {
+TEST_F(Modems, APortThatIsNotFreeIsNeverProbed) {
   const struct {
     const char* file;
     const char* content;
@@ -192,7 +214,30 @@ TEST(Modems, APortThatIsNotFreeIsNeverProbed) {
   }
 }
 
-TEST(Modems, WithoutAReachablePortTheModemIsListedWithoutProbe) {
+// The probe sets the port raw while it talks; the port's own settings are back afterwards.
+TEST_F(Modems, ThePortsLineSettingsArePutBackAfterTheProbe) {
+  PlayedModem modem(identification);
+  termios before{};
+  ASSERT_EQ(tcgetattr(modem.port(), &before), 0);
+  // Settings a user may have chosen: 1200 baud, even parity, line editing.
+  cfsetspeed(&before, B1200);
+  before.c_cflag |= PARENB;
+  before.c_lflag |= ICANON;
+  ASSERT_EQ(tcsetattr(modem.port(), TCSANOW, &before), 0);
+  ASSERT_EQ(tcgetattr(modem.port(), &before), 0);
+  ModemMachine machine(modem.slave());
+  describe(machine.machine(), 11);
+  ASSERT_EQ(modem.commands().size(), 14u) << "the probe talked to the port";
+  termios after{};
+  ASSERT_EQ(tcgetattr(modem.port(), &after), 0);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(cfgetospeed(&after), speed_t{B1200});
+}
+
+TEST_F(Modems, WithoutAReachablePortTheModemIsListedWithoutProbe) {
   FixtureMachine fixture("intel-desktop");   // the tree has no /dev/ttyACM0
   const auto start = std::chrono::steady_clock::now();
   const auto doc = describe(fixture.machine(), 11);

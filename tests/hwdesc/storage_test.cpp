@@ -1,5 +1,8 @@
 // Partition tables, device access and the storage classes' edge cases.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <chrono>
+#include <functional>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -175,6 +178,52 @@ TEST_F(ScratchTree, DevicesAreOnlyEverOpenedReadOnly) {
   EXPECT_EQ(probe.readFirstSector("/dev/missing"), std::nullopt);
   write("dev/short", "too short for a sector");
   EXPECT_EQ(probe.readFirstSector("/dev/short"), std::nullopt);
+}
+
+// A tree's disk that is a FIFO, or a link leading out of the tree (to /etc/shadow, to the
+// console, to a file with a boot record), is never opened: the hard-disk class answers at once
+// as it does for a disk without a device, and nothing outside the tree is read as a boot record.
+TEST_F(ScratchTree, ADiskNodeThatIsNoDiskOfTheTreeIsNeverRead) {
+  disk("sda", "8192\n", "Disk\n");
+  FixtureMachine fixture("vm");
+  platform::SysRoot root(dir_.string());
+  LiveDeviceProbe probe(root);
+  Machine machine{root, fixture.cpuid(), fixture.time(), probe};
+  const auto drive = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    const auto doc = describe(machine, 3);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    return childNames(at(xml::documentElement(doc.get()), "PHYSICALDRIVE"));
+  };
+  const auto withoutDevice = drive();
+  const Sector mbr = masterBootRecord({{true, 0x83, 2048, 4096}});
+  const std::string bootRecord(reinterpret_cast<const char*>(mbr.data()), mbr.size());
+  const fs::path outside = dir_.string() + "-outside.img";
+  std::ofstream(outside, std::ios::binary) << bootRecord;
+  fs::create_directories(path("dev"));
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(path("dev/sda").c_str(), 0600), 0); }},
+      {"link to /etc/shadow", [&] { fs::create_symlink("/etc/shadow", path("dev/sda")); }},
+      {"link to /dev/ttyS0", [&] { fs::create_symlink("/dev/ttyS0", path("dev/sda")); }},
+      {"link to a boot record outside", [&] { fs::create_symlink(outside, path("dev/sda")); }},
+      {"relative link out", [&] { fs::create_symlink("../../../../../.." + outside.string(), path("dev/sda")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(path("dev/sda"));
+    c.make();
+    EXPECT_EQ(probe.readFirstSector("/dev/sda"), std::nullopt);
+    EXPECT_EQ(drive(), withoutDevice);
+  }
+  // The control: the same boot record inside the tree is read.
+  fs::remove(path("dev/sda"));
+  write("dev/sda", bootRecord);
+  EXPECT_EQ(probe.readFirstSector("/dev/sda"), mbr);
+  EXPECT_NE(drive(), withoutDevice);
+  fs::remove(outside);
 }
 
 TEST_F(ScratchTree, UnreadableSourcesLeaveTheirElementsOutAndTheCallSucceeds) {

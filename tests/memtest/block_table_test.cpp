@@ -140,6 +140,30 @@ TEST(MemAlloc, BlocksStayInsideWhatTheSystemCanGive) {
   EXPECT_EQ(library.table().block(3, 64000), nullptr);
 }
 
+// An entry list larger than the budget is refused before anything is taken: filling it would
+// commit it, and the kernel would end the process rather than the call failing.
+TEST(MemAlloc, AnEntryListTheBudgetCannotHoldIsRefusedBeforeAnythingIsTaken) {
+  RefusingHeap heap;
+  uint64_t budget = 512ull << 20;
+  MemLibrary library(heap, [&budget] { return std::optional<uint64_t>(budget); });
+  int32_t allocated = -1;
+  // 100,000,000 entries of 8 bytes: 800 MB of list for a 512 MiB budget.
+  EXPECT_EQ(library.alloc(100000000, 64000, &allocated), 0);
+  expectLastError(library, kHvxAllocFailed, "Failed to alloc memory", "Alloc Function");
+  EXPECT_TRUE(heap.live.empty()) << "nothing was taken";
+  EXPECT_EQ(heap.committedBytes, 0u);
+  EXPECT_FALSE(library.table().exists());
+  // At the edge: a list that just fits is built (with no room for a block), one byte less is not.
+  budget = 100 * 8;
+  ASSERT_EQ(library.alloc(100, 64000, &allocated), 1);
+  EXPECT_EQ(allocated, 0);
+  EXPECT_TRUE(library.table().exists());
+  budget = 100 * 8 - 1;
+  EXPECT_EQ(library.alloc(100, 64000, &allocated), 0);
+  EXPECT_FALSE(library.table().exists());
+  EXPECT_TRUE(heap.live.empty());
+}
+
 TEST(MemFree, ReleasesEveryBlockWhateverCountIsPassed) {
   // The caller passes the number of blocks it obtained; the reservation behind the refused
   // block and the blocks after it must still go back.

@@ -12,6 +12,7 @@
 #include "outside/serial/halvex_serial.h"
 #include "tests/outside/drive_fixture.h"
 #include "tests/outside/pty_loopback.h"
+#include "tests/support/pts_in_tree.h"
 
 namespace {
 
@@ -21,15 +22,23 @@ class SerialLibraryTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     namespace fs = std::filesystem;
+    // Before the plug starts its thread: a user namespace needs a process of one thread.
+    std::string unused;
+    hvx::testsupport::ownMountNamespace(unused);
     plug = new hvx::testing::PtyLoopback;
     root = new hvx::testing::TempDir;
     fs::copy(fs::path(hvx::testing::fixturesDir()) / "outside" / "serial", root->path(), fs::copy_options::recursive);
     fs::create_directories(root->path() + "/dev");
+    // Absolute, as a machine's own links are: resolved inside the tree, which shows the
+    // test's terminals at dev/pts.
     fs::create_symlink(plug->portDevice(), root->path() + "/dev/ttyUSB0");
+    pts = new hvx::testsupport::PtsInTree(root->path());
     ::setenv("HVX_SYSROOT", root->path().c_str(), 1);
     handle = ::dlopen((hvx::testing::binDir() + "/libHalvexSerial.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   }
   static void TearDownTestSuite() {
+    delete pts;   // before the tree goes: the terminals are not the tree's to remove
+    pts = nullptr;
     delete root;
     delete plug;
     root = nullptr;
@@ -37,6 +46,7 @@ class SerialLibraryTest : public ::testing::Test {
   }
 
   void SetUp() override {
+    if (!pts->available()) GTEST_SKIP() << "the plug cannot be shown in the system tree: " << pts->reason();
     ASSERT_NE(handle, nullptr) << ::dlerror();
     sendReceive = reinterpret_cast<HVXSerialSendRcvTest_t>(::dlsym(handle, "HVXSerialSendRcvTest"));
     lastError = reinterpret_cast<GetPortLastError_t>(::dlsym(handle, "GetPortLastError"));
@@ -51,6 +61,7 @@ class SerialLibraryTest : public ::testing::Test {
 
   static inline hvx::testing::PtyLoopback* plug = nullptr;
   static inline hvx::testing::TempDir* root = nullptr;
+  static inline hvx::testsupport::PtsInTree* pts = nullptr;
   static inline void* handle = nullptr;
   HVXSerialSendRcvTest_t sendReceive = nullptr;
   GetPortLastError_t lastError = nullptr;

@@ -2,11 +2,13 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <limits>
 
 #include "outside/serial/loopback_test.h"
@@ -53,7 +55,7 @@ TEST(SerialLoopback, RatesWithoutAPosixConstantUseTheKernelCustomRate) {
   {
     SerialLine line(plug.portDevice(), "COM1");
     line.configure(14400);
-    auto settings = KernelLineSettings::read(line.fd());
+    auto settings = platform::KernelLineSettings::read(line.fd());
     ASSERT_TRUE(settings);
     EXPECT_TRUE(settings->usesCustomRate());
     EXPECT_EQ(settings->outputRate(), 14400u);
@@ -133,6 +135,35 @@ TEST(SerialLoopback, OnlyTerminalsThatAreNoConsoleAreOpened) {
                         Case{4, 64, false}, Case{188, 0, false}, Case{136, 3, false}}) {
     EXPECT_EQ(platform::isConsoleDevice(::makedev(c.major, c.minor)), c.console) << c.major << ":" << c.minor;
   }
+}
+
+// The port is found in the system tree and only there: a tree's link to a terminal of the
+// machine (here the plug's) leads to nothing, and a FIFO is no port; neither waits.
+TEST(SerialLoopback, APortIsOpenedOnlyInsideTheSystemTree) {
+  namespace fs = std::filesystem;
+  PtyLoopback plug;
+  hvx::testing::TempDir tree;
+  fs::create_directories(tree.path() + "/dev");
+  fs::create_symlink(plug.portDevice(), tree.path() + "/dev/ttyUSB0");
+  ASSERT_EQ(::mkfifo((tree.path() + "/dev/ttyUSB1").c_str(), 0600), 0);
+  const platform::SysRoot root(tree.path());
+  const auto opened = [&](const std::string& device) -> std::pair<HvxSerialStatus, std::string> {
+    try {
+      SerialLine line(device, "COM1", nullptr, root);
+    } catch (const SerialFailure& failure) {
+      return {failure.status(), failure.what()};
+    }
+    return {kSerialPassed, ""};
+  };
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(opened("/dev/ttyUSB0"),
+            std::make_pair(kSerialNoSuchPort,
+                           std::string("COM1 (/dev/ttyUSB0) is missing: no device answers at this port (No such file or directory)")));
+  EXPECT_EQ(opened("/dev/ttyUSB1"), std::make_pair(kSerialSetupFailed, std::string("COM1 (/dev/ttyUSB1) is not a serial port")));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // The same terminal through the live system is a port.
+  EXPECT_EQ(opened(plug.portDevice()).first, kSerialNoSuchPort) << "a fixture tree does not reach the live system";
+  EXPECT_EQ(outcome(request(plug.portDevice(), 9600)).second, "");
 }
 
 // What a user reads when a port cannot be opened: the cause in words, then the system's text.

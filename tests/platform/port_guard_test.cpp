@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -56,6 +60,90 @@ TEST_F(PortTree, EachReasonToLeaveAPortAloneIsNamed) {
       {"/dev/ttyS3", "COM4", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(portRefusal(root, c.device, c.port), c.refusal) << c.device;
+}
+
+// The console is known by its device number, whatever name or link leads to it: the number
+// /proc/consoles gives, the number of a console the active list names, and the device
+// /dev/console is. Nothing here opens a device: only the nodes are looked at.
+TEST_F(PortTree, TheConsoleIsKnownByItsDeviceNumber) {
+  using hvx::platform::isConsoleDevice;
+  const SysRoot root(dir_.string());
+  const dev_t ttyS0 = ::makedev(4, 64), ttyS1 = ::makedev(4, 65), usb = ::makedev(188, 7);
+  EXPECT_FALSE(isConsoleDevice(ttyS0)) << "the fixed set knows only the virtual consoles";
+  put("proc/consoles", "ttyS0                -W- (EC p a)    4:64\n");
+  EXPECT_TRUE(isConsoleDevice(root, ttyS0));
+  EXPECT_FALSE(isConsoleDevice(root, usb));
+  put("sys/class/tty/console/active", "tty0 ttyS1\n");
+  put("sys/class/tty/ttyS1/dev", "4:65\n");
+  EXPECT_TRUE(isConsoleDevice(root, ttyS1));
+  // A node of the console's number under another name is still the console.
+  if (::mknod((dir_ / "dev/ttyUSB7").c_str(), S_IFCHR | 0600, ttyS0) != 0) {
+    GTEST_SKIP() << "device nodes cannot be made here (" << std::strerror(errno) << ")";
+  }
+  EXPECT_EQ(portRefusal(root, "/dev/ttyUSB7", "COM3"), "COM3 is the system console");
+  fs::create_symlink("ttyUSB7", dir_ / "dev/modem");
+  EXPECT_EQ(portRefusal(root, "/dev/modem", "COM4"), "COM4 is the system console");
+  // The device /dev/console is (a container's console may be any terminal).
+  ASSERT_EQ(::mknod((dir_ / "dev/console").c_str(), S_IFCHR | 0600, usb), 0);
+  EXPECT_TRUE(isConsoleDevice(root, usb));
+}
+
+// Opening a port: inside the tree only, a character device only, never the console, and
+// never waiting. A pseudo-terminal stands for a port of the machine outside the tree.
+TEST_F(PortTree, APortIsOpenedOnlyInsideTheTreeAndOnlyWhenItIsATerminalAndNoConsole) {
+  using hvx::platform::openPort;
+  using hvx::platform::PortOpenFailure;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string terminal = ::ptsname(master);
+  ASSERT_EQ(::mkfifo((dir_ / "dev/ttyS4").c_str(), 0600), 0);
+  fs::create_symlink(terminal, dir_ / "dev/ttyS5");                      // a terminal outside the tree
+  fs::create_symlink("../../../../../../dev/null", dir_ / "dev/ttyS6");  // out by ".."
+  const SysRoot root(dir_.string());
+  const struct {
+    const char* device;
+    PortOpenFailure failure;
+    std::string refusal;
+  } cases[] = {
+      {"/dev/ttyS0", PortOpenFailure::kNotAPort, "COM1 (/dev/ttyS0) is not a serial port"},
+      {"/dev/ttyS4", PortOpenFailure::kNotAPort, "COM1 (/dev/ttyS4) is not a serial port"},
+      {"/dev/ttyS5", PortOpenFailure::kSystem, "COM1 (/dev/ttyS5) cannot be opened: No such file or directory"},
+      {"/dev/ttyS6", PortOpenFailure::kSystem, "COM1 (/dev/ttyS6) cannot be opened: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    std::string refusal;
+    PortOpenFailure failure = PortOpenFailure::kNone;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(openPort(root, c.device, "COM1", O_RDWR, refusal, &failure), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_EQ(refusal, c.refusal);
+  }
+  // The same terminal through the live system opens (the control), and is refused once the
+  // kernel names its number as a console.
+  std::string refusal;
+  const int fd = openPort(SysRoot("/"), terminal, "COM1", O_RDWR, refusal);
+  ASSERT_GE(fd, 0) << refusal;
+  EXPECT_NE(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+  struct stat node {};
+  ASSERT_EQ(::fstat(fd, &node), 0);
+  ::close(fd);
+  // A node of that number in the tree, under a name no console has: refused by its number
+  // before it is opened (an open would fail otherwise: a terminal opens only through /dev/pts).
+  if (::mknod((dir_ / "dev/ttyUSB1").c_str(), S_IFCHR | 0600, node.st_rdev) != 0) {
+    ::close(master);
+    GTEST_SKIP() << "device nodes cannot be made here (" << std::strerror(errno) << ")";
+  }
+  put("proc/consoles", "ttyS0                -W- (EC p a)    " + std::to_string(::major(node.st_rdev)) + ":" +
+                           std::to_string(::minor(node.st_rdev)) + "\n");
+  PortOpenFailure failure = PortOpenFailure::kNone;
+  EXPECT_EQ(openPort(root, "/dev/ttyUSB1", "COM2", O_RDWR, refusal, &failure), -1);
+  EXPECT_EQ(failure, PortOpenFailure::kConsole);
+  EXPECT_EQ(refusal, "COM2 is the system console");
+  ::close(master);
 }
 
 TEST_F(PortTree, AClaimWritesItsLockFileAndRemovesOnlyItsOwn) {

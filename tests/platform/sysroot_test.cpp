@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -176,6 +178,69 @@ TEST_F(SysRootTest, LinksAreResolvedInsideTheRoot) {
   EXPECT_TRUE(root.list("/sys/class/dmi/id/outside-folder").empty());
   EXPECT_EQ(root.readLine("/sys/class/dmi/id/inside").value_or(""), "MemTotal:       16318504 kB");
   fs::remove_all(outside);
+}
+
+// A device path of a tree is opened only inside the tree, only without waiting, and only when
+// it is the kind expected: a FIFO, a link out of the tree (absolute or by "..") or a file
+// where a port was expected is refused at once, unread.
+TEST_F(SysRootTest, DeviceNodesAreOpenedInsideTheRootAndOnlyOfTheKindExpected) {
+  using Kind = SysRoot::DeviceKind;
+  // Outside the tree: what a link that escaped would read.
+  const fs::path outside = dir_.string() + "-outside.img";
+  std::ofstream(outside) << std::string(512, 'X');
+  put("dev/sde", std::string(512, 'E'));   // a disk image standing in for a disk
+  ASSERT_EQ(::mkfifo((dir_ / "dev/sda").c_str(), 0600), 0);
+  fs::create_symlink("/etc/shadow", dir_ / "dev/sdb");
+  fs::create_symlink("/dev/ttyS0", dir_ / "dev/sdc");
+  fs::create_symlink(outside, dir_ / "dev/sdd");
+  fs::create_symlink("../../../../../../" + outside.string(), dir_ / "dev/sdf");
+  fs::create_directories(dir_ / "dev/input");
+  fs::create_symlink("/dev/null", dir_ / "dev/input/event0");
+  const SysRoot root(dir_.string());
+  const struct {
+    const char* device;
+    Kind kind;
+    int error;   // 0: opened
+  } cases[] = {
+      {"/dev/sda", Kind::kBlock, ENODEV},          {"/dev/sdb", Kind::kBlock, ENOENT},
+      {"/dev/sdc", Kind::kBlock, ENOENT},          {"/dev/sdd", Kind::kBlock, ENOENT},
+      {"/dev/sdf", Kind::kBlock, ENOENT},          {"/dev/sde", Kind::kBlock, 0},
+      {"/dev/sde", Kind::kCharacter, ENODEV},      {"/dev/sda", Kind::kCharacter, ENODEV},
+      {"/dev/input/event0", Kind::kCharacter, ENOENT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    const auto start = std::chrono::steady_clock::now();
+    errno = 0;
+    const int fd = root.openDevice(c.device, c.kind, O_RDONLY);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    if (c.error == 0) {
+      ASSERT_GE(fd, 0) << std::strerror(errno);
+      char first = 0;
+      EXPECT_EQ(::read(fd, &first, 1), 1);
+      EXPECT_EQ(first, 'E');
+      EXPECT_NE(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+      ::close(fd);
+    } else {
+      EXPECT_EQ(fd, -1);
+      EXPECT_EQ(errno, c.error) << std::strerror(errno);
+    }
+  }
+  // What a caller refuses after looking is never opened.
+  int looked = 0;
+  errno = 0;
+  EXPECT_EQ(root.openDevice("/dev/sde", Kind::kBlock, O_RDONLY, [&](const struct stat& node) {
+    ++looked;
+    EXPECT_TRUE(S_ISREG(node.st_mode));
+    return false;
+  }), -1);
+  EXPECT_EQ(errno, EPERM);
+  EXPECT_EQ(looked, 1);
+  // On the live system a plain file is no disk.
+  errno = 0;
+  EXPECT_EQ(SysRoot("/").openDevice(outside.string(), Kind::kBlock, O_RDONLY), -1);
+  EXPECT_EQ(errno, ENODEV);
+  fs::remove(outside);
 }
 
 TEST_F(SysRootTest, AMissingRootOrOneWithoutProcAndSysIsUnusable) {

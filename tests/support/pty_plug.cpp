@@ -43,6 +43,7 @@ void PtyPlug::serve() {
 SerialTree::SerialTree(const PtyPlug& plug) {
   WriteFile(root_.path() + "/sys/class/tty/ttyUSB0/dev", "188:0\n");
   std::filesystem::create_directories(root_.path() + "/dev");
+  // Absolute, as a machine's own links are: resolved inside the tree, through PtsInTree.
   std::filesystem::create_symlink(plug.portDevice(), root_.path() + "/dev/ttyUSB0");
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/pts_in_tree.h"
 #include "tests/support/temp_folder.h"
 
 namespace hvx::testsupport {
@@ -36,15 +37,20 @@ class PtyPlug {
   std::thread thread_;
 };
 
-// A system tree with one USB serial adapter, ttyUSB0 (so COM1), linked to the plug's terminal.
-// Point HVX_SYSROOT at rootPath() before anything reads the system tree.
+// A system tree with one USB serial adapter, ttyUSB0 (so COM1), linked to the plug's terminal
+// ("/dev/pts/N", which the tree shows through PtsInTree). Point HVX_SYSROOT at rootPath()
+// before anything reads the system tree. available() is false, with the reason, where the
+// terminal cannot be shown in the tree.
 class SerialTree {
  public:
   explicit SerialTree(const PtyPlug& plug);
   const std::string& rootPath() const { return root_.path(); }
+  bool available() const { return pts_.available(); }
+  const std::string& reason() const { return pts_.reason(); }
 
  private:
   TempFolder root_{"hvx-serial-tree"};
+  PtsInTree pts_{root_.path()};
 };
 
 }  // namespace hvx::testsupport

@@ -1,8 +1,14 @@
 #include "desk/testrun/batch/batch_test_file.h"
 
+#include <fcntl.h>
 #include <libxml/tree.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/atomic_file.h"
+#include "platform/unique_fd.h"
 #include "platform/xml/xml_document.h"
 #include "platform/xml/xml_safe_parse.h"
 #include "runtime/error.h"
@@ -99,13 +105,33 @@ bool CBatchTestFile::Save2File(const std::string& strFileName, std::string& strE
 
 bool CBatchTestFile::LoadFromFile(const std::string& strFileName, std::string& strErrorMsg) {
   tests_.clear();
-  xml::ParseResult parsed = xml::parseFile(strFileName, kMaxFileBytes);
-  xmlNode* root = parsed ? xml::documentElement(parsed.document.get()) : nullptr;
-  // A document type declaration may carry entities or point outside: such a file is refused.
-  if (root == nullptr || parsed.document->intSubset != nullptr || parsed.document->extSubset != nullptr) {
-    strErrorMsg = "[CBatchTestFile.LoadFromFile] Error 0: ";
+  const auto refuse = [&](const std::string& reason) {
+    strErrorMsg = "[CBatchTestFile.LoadFromFile] Error 0: " + reason;
     return false;
+  };
+  // Looked at before it is opened, and opened without waiting: a FIFO, a device or a link to
+  // one is never read.
+  struct stat info {};
+  if (::stat(strFileName.c_str(), &info) != 0) {
+    return refuse(strFileName + " cannot be opened (" + std::strerror(errno) + ")");
   }
+  if (!S_ISREG(info.st_mode)) return refuse(strFileName + " is not a regular file");
+  const platform::UniqueFd fd(::open(strFileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) return refuse(strFileName + " cannot be opened (" + std::strerror(errno) + ")");
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return refuse(strFileName + " is not a regular file");
+  if (static_cast<unsigned long long>(info.st_size) > kMaxFileBytes) return refuse(strFileName + " is larger than 1 MiB");
+  xml::ParseLimits limits;
+  limits.maxBytes = kMaxFileBytes;
+  xml::ParseResult parsed = xml::parseDescriptor(fd.get(), strFileName, limits);
+  if (parsed.declaresDtd) return refuse(strFileName + " declares a DTD");
+  if (!parsed) return refuse(parsed.error);
+  xmlNode* root = xml::documentElement(parsed.document.get());
+  // A document type declaration may carry entities or point outside: such a file is refused
+  // (the parser refuses it already; this holds whatever parser is used).
+  if (parsed.document->intSubset != nullptr || parsed.document->extSubset != nullptr) {
+    return refuse(strFileName + " declares a DTD");
+  }
+  if (root == nullptr) return refuse(strFileName + " holds no element");
   try {
     for (xmlNode* child : childNodes(root)) {
       if (child->type != XML_ELEMENT_NODE) objectNotSet();
@@ -144,6 +170,18 @@ bool CBatchTestFile::LoadFromFile(const std::string& strFileName, std::string& s
     return false;
   }
   return true;
+}
+
+std::optional<std::string> shippedBatchFileProblem(const std::string& path, const std::string& missingText) {
+  struct stat info {};
+  const bool found = ::stat(path.c_str(), &info) == 0;
+  if (!found && errno == ENOENT) return missingText;
+  // A regular file goes to the batch window, which loads it and says why when it cannot.
+  if (found && S_ISREG(info.st_mode)) return std::nullopt;
+  CBatchTestFile file;
+  std::string error;
+  if (!file.LoadFromFile(path, error)) return error;
+  return std::nullopt;
 }
 
 }  // namespace hvx::desk

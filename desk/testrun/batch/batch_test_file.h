@@ -3,6 +3,7 @@
 // passes and the batch-log options. The file is UTF-8 XML, one element per line, each line
 // ended by CR LF; the class knows nothing about what the stored IDs mean.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,8 +39,9 @@ class CBatchTestFile {
   bool Save2File(const std::string& strFileName, std::string& strErrorMsg) const;
   // Empties the list, then reads the file. Values the file lacks keep what the object held.
   // False with "[CBatchTestFile.LoadFromFile] Error <number>: <description>"; a file that
-  // cannot be read or parsed (also one declaring a DTD or entities) gives number 0 and an
-  // empty description.
+  // cannot be read or parsed gives number 0 and a description that names the file and the
+  // reason: "<file> is not a regular file", "<file> is larger than 1 MiB", "<file> declares a
+  // DTD", or the parser's own message. A FIFO or device is never opened for reading.
   bool LoadFromFile(const std::string& strFileName, std::string& strErrorMsg);
 
   // The file's text as Save2File writes it.
@@ -53,5 +55,11 @@ class CBatchTestFile {
   bool overwriteLog_ = false;
   bool createLog_ = false;
 };
+
+// A batch file the program ships (quick.bt, full.bt) before its window opens: nullopt for a
+// regular file (the window loads it and names what is wrong with it); `missingText` when
+// nothing is there (a dangling link included); otherwise the load error, which names the
+// reason (a FIFO or a link to a device there "is not a regular file", it is not missing).
+std::optional<std::string> shippedBatchFileProblem(const std::string& path, const std::string& missingText);
 
 }  // namespace hvx::desk

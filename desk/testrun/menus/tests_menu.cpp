@@ -1,5 +1,7 @@
 #include "desk/testrun/menus/tests_menu.h"
 
+#include "desk/testrun/batch/batch_test_file.h"
+
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -12,6 +14,7 @@
 #include "desk/main/bas_tools.h"
 #include "desk/main/session_log.h"
 #include "desk/pages/test_page_controls.h"
+#include "desk/testrun/batch/batch_test_file.h"
 #include "desk/testrun/manual/frm_test_cpu.h"
 #include "desk/testrun/manual/frm_test_drv.h"
 #include "desk/testrun/manual/frm_test_mem.h"
@@ -254,10 +257,11 @@ void TestsMenuCommands::openBatchWindow(const std::string& path) {
 void TestsMenuCommands::mnuTestBatchItem_Click(int index) {
   auto shipped = [&](const char* file, const char* missing) {
     const std::string path = platform::joinPath(services_.programFolder, file);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
+    // Missing, or there but no batch file (a FIFO, a link to a device, a broken file): said
+    // in words before any window opens.
+    if (auto problem = shippedBatchFileProblem(path, missing)) {
       std::string title = "Error";
-      ShowWarning(title, missing);
+      ShowWarning(title, *problem);
       return;
     }
     openBatchWindow(path);

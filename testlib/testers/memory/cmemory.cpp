@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "memtest/memory_budget.h"
 #include "platform/message_pump.h"
+#include "platform/sysroot.h"
 #include "platform/ui.h"
 #include "runtime/numeric.h"
 #include "testlib/testers/basTests/hardware_description.h"
@@ -115,14 +117,21 @@ struct CMemory::ReservationProgress {
   }
 };
 
+int64_t CMemory::UsableMemoryKB() const {
+  const auto room = hvx::mem::controlGroupRoom(hvx::platform::SysRoot::system());
+  if (!room) return freePhysicalKB_;
+  return std::min<int64_t>(freePhysicalKB_, static_cast<int64_t>(*room / 1024));
+}
+
 bool CMemory::AllocateMem4Test(int32_t lngPercent) {
   try {
     ResetErrorInfo();
     if (!GetInfo()) return false;
-    // The blocks that fill lngPercent per cent of the free memory. The free memory is what the
-    // system says it can still give (MemAvailable); HalvexMem keeps a further reserve and
-    // commits every block before it returns, reporting each step so the window stays alive.
-    const int32_t blocks = hvx::toInt32(static_cast<double>(freePhysicalKB_) / kBlockSize *
+    // The blocks that fill lngPercent per cent of the memory the program may really use: what
+    // the system says it can still give (MemAvailable), or less where the process's control
+    // group has less room. HalvexMem keeps a further reserve and commits every block before it
+    // returns, reporting each step so the window stays alive.
+    const int32_t blocks = hvx::toInt32(static_cast<double>(UsableMemoryKB()) / kBlockSize *
                                         (static_cast<double>(lngPercent) / 100.0) * kBytesPerKB);
     ReservationProgress progress{*this, blocks};
     if (blocks > 0 && !progress.OnStep(0)) return false;

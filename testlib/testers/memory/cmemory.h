@@ -32,7 +32,10 @@ class HVX_EXPORT CMemory : public IMemory, public TesterContract {
   int32_t BlockSize4Test() const override { return kBlockSize; }
   // Reads the six sizes from HalvexDisc's MEMORY description.
   bool GetInfo();
-  // Takes lngPercent per cent of the free physical memory (MemAvailable) as blocks, committed
+  // The memory the test may really use, in kilobytes: the free physical memory of the last
+  // GetInfo (MemAvailable), or the room left in the process's control group where that is less.
+  int64_t UsableMemoryKB() const;
+  // Takes lngPercent per cent of UsableMemoryKB as blocks, committed
   // before it returns. Shows how much is reserved as it goes; false without an error when
   // aborted meanwhile (FreeAllocatedMem4Test gives back what was reserved until then).
   bool AllocateMem4Test(int32_t lngPercent) override;

@@ -17,6 +17,7 @@
 
 #include "platform/fakes/recording_ui.h"
 #include "platform/fakes/scripted_message_pump.h"
+#include "platform/sysroot.h"
 #include "runtime/native_binding.h"
 #include "testlib/testers/memory/cmemory.h"
 #include "tests/testlib/memory/fakes/fake_backends.h"
@@ -162,6 +163,9 @@ inline std::string MemoryXml(const std::string& freePhysicalBytes, const std::st
 class MemoryTest : public ::testing::Test {
  protected:
   MemoryTest() : pumpScope_(pump), uiScope_(ui) {
+    // A machine whose control groups set no memory limit, so the shares below are the
+    // description's, wherever the tests run.
+    UseMachine("no-limit");
     hvx::NativeLibrary::overridePath("HalvexMem", FAKE_HALVEX_MEM_PATH);
     hvx::NativeLibrary::overridePath("HalvexDisc", FAKE_HALVEX_DISC_PATH);
     SetBackend(&mem);
@@ -169,6 +173,7 @@ class MemoryTest : public ::testing::Test {
     memory->setEventSink(events);
   }
   ~MemoryTest() override {
+    hvx::platform::SysRoot::setSystem(nullptr);
     SetBackend(nullptr);
     hvx::NativeLibrary::clearOverrides();
   }
@@ -190,6 +195,12 @@ class MemoryTest : public ::testing::Test {
   static void FailDescription(int32_t code, const std::string& text) {
     FakeFunction<SetDescriptionFn>(FAKE_HALVEX_DISC_PATH, kSetDescription)(nullptr, code, text.c_str());
   }
+  // The system tree the tester reads the control group's room from: a folder of
+  // tests/fixtures/testlib_memory.
+  void UseMachine(const std::string& name) {
+    machine_ = std::make_unique<hvx::platform::SysRoot>(std::string(HVX_TEST_FIXTURES_DIR) + "/testlib_memory/" + name);
+    hvx::platform::SysRoot::setSystem(machine_.get());
+  }
   // Allocates `blocks` blocks through the tester.
   // The reservation's own pumps go to a pump of their own, so a test's pump numbers count
   // from its first value run.
@@ -204,6 +215,7 @@ class MemoryTest : public ::testing::Test {
     events->lines.clear();
   }
 
+  std::unique_ptr<hvx::platform::SysRoot> machine_;
   hvx::platform::fakes::ScriptedMessagePump pump;
   hvx::platform::fakes::RecordingUi ui;
   ScriptedMem mem;

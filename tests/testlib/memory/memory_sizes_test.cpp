@@ -132,6 +132,35 @@ INSTANTIATE_TEST_SUITE_P(Tester, Allocation,
                                            AllocationCase{"OnePercentOfFourTebibytes", "4398046511104", 1, 687195, "41943"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Inside a control group with 512 MiB left on a machine with 21 GB available, the share is
+// of the group's room: each percentage asks for its own amount, and the target the status line
+// shows is that amount.
+TEST_F(MemoryTest, TheShareIsOfTheControlGroupsRoomWhereThatIsLess) {
+  UseMachine("cgroup-512m");
+  Describe(MemoryXml("22408069120"));   // 21370 MB free
+  struct Case {
+    int32_t percent;
+    int32_t blocks;
+    const char* megabytes;
+  };
+  // 512 MiB is 8388.6 blocks of 64000 bytes.
+  for (const Case& c : {Case{100, 8389, "512"}, Case{50, 4194, "255"}, Case{5, 419, "25"}}) {
+    SCOPED_TRACE(c.percent);
+    mem.allocCalls.clear();
+    events->lines.clear();
+    EXPECT_TRUE(memory->AllocateMem4Test(c.percent)) << memory->GetEntireErrorDescription();
+    EXPECT_EQ(memory->UsableMemoryKB(), 524288);
+    EXPECT_EQ(mem.allocCalls, std::vector<int32_t>{c.blocks});
+    const std::string mb = c.megabytes;
+    EXPECT_EQ(events->lines.back(), "status(\"Memory test - reserving memory\", \"" + mb + " MB of " + mb +
+                                        " MB reserved\", \"\", 100)");
+  }
+  // Where the machine has less available than the group's room, the machine's figure holds.
+  Describe(MemoryXml("102400000"));   // 100000 KB
+  EXPECT_TRUE(memory->AllocateMem4Test(100));
+  EXPECT_EQ(memory->UsableMemoryKB(), 100000);
+}
+
 TEST_F(MemoryTest, PartialAllocationIsNoFailure) {
   mem.grant = 3;
   EXPECT_TRUE(memory->AllocateMem4Test(1));

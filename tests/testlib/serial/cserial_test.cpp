@@ -69,6 +69,9 @@ class CSerialTest : public ::testing::Test {
     tester->setEventSink(events);
     tester->PortName("COM1");
   }
+  void SetUp() override {
+    if (!testing::Tree().available()) GTEST_SKIP() << "the plug cannot be shown in the system tree: " << testing::Tree().reason();
+  }
   ~CSerialTest() override {
     Plug().mode(PtyPlug::Mode::kEcho);
     hvx::NativeLibrary::clearOverrides();

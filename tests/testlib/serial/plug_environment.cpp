@@ -11,6 +11,9 @@ namespace {
 class PlugEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    // Before the plug starts its thread: a user namespace needs a process of one thread.
+    std::string unused;
+    hvx::testsupport::ownMountNamespace(unused);
     plug = std::make_unique<hvx::testsupport::PtyPlug>();
     tree = std::make_unique<hvx::testsupport::SerialTree>(*plug);
     ::setenv("HVX_SYSROOT", tree->rootPath().c_str(), 1);
@@ -30,5 +33,7 @@ PlugEnvironment* const environment =
 }  // namespace
 
 hvx::testsupport::PtyPlug& Plug() { return *environment->plug; }
+
+const hvx::testsupport::SerialTree& Tree() { return *environment->tree; }
 
 }  // namespace hvxtest::testing

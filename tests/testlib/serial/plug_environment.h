@@ -7,5 +7,7 @@
 namespace hvxtest::testing {
 
 hvx::testsupport::PtyPlug& Plug();
+// The tree; a test skips when it cannot show the plug (Tree().available()).
+const hvx::testsupport::SerialTree& Tree();
 
 }  // namespace hvxtest::testing

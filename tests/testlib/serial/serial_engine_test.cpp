@@ -48,6 +48,9 @@ class SerialEngineTest : public ::testing::Test {
     engine = CTestMain::Create();
     engine->EventSink(events.get());
   }
+  void SetUp() override {
+    if (!testing::Tree().available()) GTEST_SKIP() << "the plug cannot be shown in the system tree: " << testing::Tree().reason();
+  }
   ~SerialEngineTest() override {
     hvx::setClock(nullptr);
     TesterFactory::instance().reset();

@@ -1,4 +1,4 @@
-#include "outside/serial/kernel_line_settings.h"
+#include "platform/line_settings.h"
 
 #include <asm/ioctls.h>
 #include <asm/termbits.h>
@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace hvx::serial {
+namespace hvx::platform {
 namespace {
 
 static_assert(sizeof(struct termios2) <= 64, "termios2 must fit the settings buffer");
@@ -42,4 +42,4 @@ uint32_t KernelLineSettings::outputRate() const { return view(bytes_)->c_ospeed;
 uint32_t KernelLineSettings::inputRate() const { return view(bytes_)->c_ispeed; }
 bool KernelLineSettings::usesCustomRate() const { return (view(bytes_)->c_cflag & CBAUD) == BOTHER; }
 
-}  // namespace hvx::serial
+}  // namespace hvx::platform

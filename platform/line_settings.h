@@ -1,11 +1,12 @@
 #pragma once
-// The kernel's own form of a terminal's settings (termios2), which carries any bit rate. Kept
+// A terminal's settings in the kernel's own form (termios2), which carries any bit rate: what a
+// probe or test saves when it opens a port and puts back when it closes it. Kept
 // in a file of its own: the kernel's terminal header cannot share a unit with <termios.h>.
 #include <array>
 #include <cstdint>
 #include <optional>
 
-namespace hvx::serial {
+namespace hvx::platform {
 
 class KernelLineSettings {
  public:
@@ -22,4 +23,4 @@ class KernelLineSettings {
   alignas(8) std::array<unsigned char, 64> bytes_{};
 };
 
-}  // namespace hvx::serial
+}  // namespace hvx::platform

@@ -1,0 +1,25 @@
+#pragma once
+// The program's own files in the user's folders (the settings file, the session log) are looked
+// at before they are used: a FIFO, a device or a link to one is never opened for reading, so a
+// wrong file there can neither hold the program nor feed it endless data. What cannot serve is
+// moved aside, never deleted: the user may want what was in it.
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace hvx::desk {
+
+// Why the file is no regular file that can be opened ("it is not a regular file", "it cannot
+// be looked at (...)"); nullopt when it is one, or when nothing is there yet (a dangling link
+// included). Links are followed; nothing is opened.
+std::optional<std::string> notRegularFileReason(const std::string& path);
+
+// At most maxBytes of a regular file, opened without waiting; nullopt with the reason (in
+// the same words as above) when it cannot be read.
+std::optional<std::string> readRegularFile(const std::string& path, size_t maxBytes, std::string& reason);
+
+// A free name beside the file to move it to: "<name>.bad-2026-12-12", or with the time and a
+// number where that name is taken.
+std::string setAsidePath(const std::string& path);
+
+}  // namespace hvx::desk
