@@ -74,19 +74,28 @@ std::vector<std::string> words(std::string_view text) {
   return result;
 }
 
-// The consoles the kernel writes to: /proc/consoles, the active console list, and the virtual
-// terminal that "tty0" stands for at the moment.
-std::vector<std::string> consoleNames(const SysRoot& root) {
-  std::vector<std::string> names;
+// The words of each line of the tree's /proc/consoles ("ttyS0  -W- (EC p a)  4:64"); none when
+// it cannot be read.
+std::vector<std::vector<std::string>> consoleLines(const SysRoot& root) {
+  std::vector<std::vector<std::string>> lines;
   if (const auto consoles = root.readFile("/proc/consoles", 64 * 1024)) {
     size_t start = 0;
     while (start < consoles->size()) {
       size_t end = consoles->find('\n', start);
       if (end == std::string::npos) end = consoles->size();
-      const auto line = words(std::string_view(*consoles).substr(start, end - start));
-      if (!line.empty()) names.push_back(line.front());
+      lines.push_back(words(std::string_view(*consoles).substr(start, end - start)));
       start = end + 1;
     }
+  }
+  return lines;
+}
+
+// The consoles the kernel writes to: /proc/consoles, the active console list, and the virtual
+// terminal that "tty0" stands for at the moment.
+std::vector<std::string> consoleNames(const SysRoot& root) {
+  std::vector<std::string> names;
+  for (const auto& line : consoleLines(root)) {
+    if (!line.empty()) names.push_back(line.front());
   }
   if (const auto active = root.readLine("/sys/class/tty/console/active")) {
     for (std::string& name : words(*active)) names.push_back(std::move(name));
@@ -116,16 +125,9 @@ std::optional<dev_t> deviceNumber(std::string_view text) {
 // container's console may be a pseudo-terminal).
 std::vector<dev_t> consoleNumbers(const SysRoot& root) {
   std::vector<dev_t> numbers;
-  if (const auto consoles = root.readFile("/proc/consoles", 64 * 1024)) {
-    size_t start = 0;
-    while (start < consoles->size()) {
-      size_t end = consoles->find('\n', start);
-      if (end == std::string::npos) end = consoles->size();
-      const auto line = words(std::string_view(*consoles).substr(start, end - start));
-      if (line.size() > 1) {
-        if (auto number = deviceNumber(line.back())) numbers.push_back(*number);
-      }
-      start = end + 1;
+  for (const auto& line : consoleLines(root)) {
+    if (line.size() > 1) {
+      if (auto number = deviceNumber(line.back())) numbers.push_back(*number);
     }
   }
   for (const std::string& name : consoleNames(root)) {

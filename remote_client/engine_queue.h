@@ -1,11 +1,11 @@
 #pragma once
 // The request reader's tests queued on HVXTest's engine.
-#include "remote_client/test_queue.h"
+#include "remote_codec/test_builder.h"
 #include "testlib/engine/test_main.h"
 
 namespace hvx::remoteclient {
 
-class EngineQueue final : public TestQueue {
+class EngineQueue final : public desk::ITestBuilder {
  public:
   explicit EngineQueue(hvxtest::CTestMain& engine) : e_(engine) {}
   void AddCPUTest(int32_t ID, int32_t TestCode, int32_t TestsNo, int32_t lCores,
@@ -13,11 +13,17 @@ class EngineQueue final : public TestQueue {
     e_.AddCPUTest(ID, TestCode, TestsNo, lCores, CoresMask);
   }
   void AddMemoryTest(int32_t ID, int32_t TestCode, int32_t Percent) override { e_.AddMemoryTest(ID, TestCode, Percent); }
-  void AddDriveTest(int32_t kind, int32_t ID, int32_t TestCode, int32_t DriveNo, int32_t RndTests, int32_t FileMaxStep,
-                    int32_t FileInitSize, int32_t TrackPercent) override {
-    if (kind == 2) e_.AddHDDTest(ID, TestCode, DriveNo, RndTests, FileMaxStep, FileInitSize, TrackPercent);
-    else if (kind == 3) e_.AddCDTest(ID, TestCode, DriveNo, RndTests, FileMaxStep, FileInitSize, TrackPercent);
-    else e_.AddFDDTest(ID, TestCode, DriveNo, RndTests, FileMaxStep, FileInitSize, TrackPercent);
+  void AddHDDTest(int32_t ID, int32_t TestCode, int32_t DriveNo, int32_t RndTests, int32_t FileMaxStep,
+                  int32_t FileInitSize, int32_t TrackPercent) override {
+    e_.AddHDDTest(ID, TestCode, DriveNo, RndTests, FileMaxStep, FileInitSize, TrackPercent);
+  }
+  void AddCDTest(int32_t ID, int32_t TestCode, int32_t DriveNo, int32_t RndTests, int32_t FileMaxStep,
+                 int32_t FileInitSize, int32_t TrackPercent) override {
+    e_.AddCDTest(ID, TestCode, DriveNo, RndTests, FileMaxStep, FileInitSize, TrackPercent);
+  }
+  void AddFDDTest(int32_t ID, int32_t TestCode, int32_t DriveNo, int32_t RndTests, int32_t FileMaxStep,
+                  int32_t FileInitSize, int32_t TrackPercent) override {
+    e_.AddFDDTest(ID, TestCode, DriveNo, RndTests, FileMaxStep, FileInitSize, TrackPercent);
   }
   void AddVideoFileTest(int32_t lTestCode) override { e_.AddVideoFileTest(lTestCode); }
   void AddVideoMemoryTest(int32_t ID, int32_t TestCode, int32_t lngTestsNo, const std::vector<int32_t>& lngValues,

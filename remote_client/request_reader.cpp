@@ -43,7 +43,7 @@ class RecordFields {
   int32_t left_;
 };
 
-bool queueOne(int32_t kind, RecordFields& f, TestQueue& e) {
+bool queueOne(int32_t kind, RecordFields& f, desk::ITestBuilder& e) {
   int32_t a[7] = {};
   auto longs = [&](int n) {
     for (int i = 0; i < n; ++i)
@@ -64,10 +64,16 @@ bool queueOne(int32_t kind, RecordFields& f, TestQueue& e) {
       e.AddMemoryTest(a[0], a[1], a[2]);
       return true;
     case k::kRecordHdd:
+      if (!longs(7)) return false;
+      e.AddHDDTest(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+      return true;
     case k::kRecordCd:
+      if (!longs(7)) return false;
+      e.AddCDTest(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+      return true;
     case k::kRecordFdd:
       if (!longs(7)) return false;
-      e.AddDriveTest(kind, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+      e.AddFDDTest(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
       return true;
     case k::kRecordVideoFile:
       if (!longs(1)) return false;
@@ -126,7 +132,7 @@ bool knownKind(int32_t kind) { return kind >= k::kRecordCpu && kind <= k::kRecor
 
 }  // namespace
 
-int32_t QueueTestRecords(CMsg& body, TestQueue& engine, std::string& error) {
+int32_t QueueTestRecords(CMsg& body, desk::ITestBuilder& engine, std::string& error) {
   error.clear();
   const int32_t count = body.DeserializeLong();
   // Every record takes at least its kind and length.
@@ -160,7 +166,7 @@ int32_t QueueTestRecords(CMsg& body, TestQueue& engine, std::string& error) {
   return queued;
 }
 
-int32_t QueueBatchRequest(const std::vector<uint8_t>& payload, TestQueue& engine, BatchOptions& options,
+int32_t QueueBatchRequest(const std::vector<uint8_t>& payload, desk::ITestBuilder& engine, BatchOptions& options,
                           std::string& error) {
   CMsg body;
   body.SetPayload(payload);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "remote_codec/cmsg.h"
-#include "remote_client/test_queue.h"
+#include "remote_codec/test_builder.h"
 
 namespace hvx::remoteclient {
 
@@ -21,10 +21,10 @@ struct BatchOptions {
 // The records of a type-10 body (count, then records) read from `body`'s cursor. Returns the
 // number of tests queued; a record that breaks its form stops the reading (the error says why).
 // An engine that refuses a test (a bad drive letter, say) skips that record.
-int32_t QueueTestRecords(desk::remote::CMsg& body, TestQueue& engine, std::string& error);
+int32_t QueueTestRecords(desk::remote::CMsg& body, desk::ITestBuilder& engine, std::string& error);
 
 // A type-8 body: the batch options, then the nested test request.
-int32_t QueueBatchRequest(const std::vector<uint8_t>& payload, TestQueue& engine, BatchOptions& options,
+int32_t QueueBatchRequest(const std::vector<uint8_t>& payload, desk::ITestBuilder& engine, BatchOptions& options,
                           std::string& error);
 
 // The most records, cores and video values one request may carry.

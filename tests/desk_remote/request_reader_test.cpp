@@ -21,7 +21,7 @@ using desk::remote::testing::str;
 using desk::remote::testing::operator+;
 
 // Each queued test as one line of text: its builder and arguments.
-class RecordingQueue final : public TestQueue {
+class RecordingQueue final : public desk::ITestBuilder {
  public:
   std::vector<std::string> calls;
   int32_t refuseUsbCode = -1;
@@ -30,8 +30,15 @@ class RecordingQueue final : public TestQueue {
     log("cpu", {a, b, c, cores}, bytes(mask));
   }
   void AddMemoryTest(int32_t a, int32_t b, int32_t c) override { log("memory", {a, b, c}); }
-  void AddDriveTest(int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g) override {
-    log("drive", {kind, a, b, c, d, e, f, g});
+  // A drive test logs its record kind first: 2 hard disk, 3 CD, 4 floppy.
+  void AddHDDTest(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g) override {
+    log("drive", {2, a, b, c, d, e, f, g});
+  }
+  void AddCDTest(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g) override {
+    log("drive", {3, a, b, c, d, e, f, g});
+  }
+  void AddFDDTest(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g) override {
+    log("drive", {4, a, b, c, d, e, f, g});
   }
   void AddVideoFileTest(int32_t a) override { log("videofile", {a}); }
   void AddVideoMemoryTest(int32_t a, int32_t b, int32_t c, const std::vector<int32_t>& values, int32_t sleep) override {

@@ -20,7 +20,7 @@ using namespace hvx::desk::remote;
 namespace {
 
 // Records what the reader queues and checks what an engine would rely on.
-class RecordingQueue final : public hvx::remoteclient::TestQueue {
+class RecordingQueue final : public hvx::desk::ITestBuilder {
  public:
   int queued = 0;
   void AddCPUTest(int32_t, int32_t, int32_t, int32_t cores, const std::vector<uint8_t>& mask) override {
@@ -29,10 +29,9 @@ class RecordingQueue final : public hvx::remoteclient::TestQueue {
     ++queued;
   }
   void AddMemoryTest(int32_t, int32_t, int32_t) override { ++queued; }
-  void AddDriveTest(int32_t kind, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {
-    if (kind < 2 || kind > 4) __builtin_trap();
-    ++queued;
-  }
+  void AddHDDTest(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { ++queued; }
+  void AddCDTest(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { ++queued; }
+  void AddFDDTest(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { ++queued; }
   void AddVideoFileTest(int32_t) override { ++queued; }
   void AddVideoMemoryTest(int32_t, int32_t, int32_t, const std::vector<int32_t>& values, int32_t) override {
     if (values.size() > hvx::remote::kMaxBodyLength / 4) __builtin_trap();
