@@ -7,6 +7,7 @@
 // memory test stays a few megabytes.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QTcpServer>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "desk/main/desk_app.h"
@@ -29,6 +31,7 @@
 #include "desk/remote/remote_mode.h"
 #include "desk/testrun/frm_test.h"
 #include "desk/testrun/run_test_window.h"
+#include "remote_codec/messages.h"
 #include "platform/fakes/recording_ui.h"
 #include "runtime/native_binding.h"
 #include "testlib/model/enums.h"
@@ -272,7 +275,21 @@ TEST_F(RemotePrograms, ClientModeRunsTestsOnTheTestedComputer) {
   run([](IRemoteTestRequest& r) { r.AddCPUTest(0, hvxtest::TEST_CPU_32BITSREGISTERS, kLongRun, 1, {1, 0}); },
       [&](frmTest&) {
         ASSERT_TRUE(tested.saw("-> 13 run started"));
-        tested.kill();
+        // The tested program prints its answer before the bytes leave it: kill it only once the
+        // controller has read "run started" and waits for the end of the run. That wait lies
+        // below this call on the stack, so a timer of its own watches for it.
+        auto* watch = new QTimer(window_);
+        auto since = std::make_shared<QElapsedTimer>();
+        since->start();
+        QObject::connect(watch, &QTimer::timeout, [&, watch, since] {
+          const bool waitsForTheEnd = remote().event().awaits(kMsgExecResponse, 1);
+          if (!waitsForTheEnd && since->elapsed() < 20000) return;
+          EXPECT_TRUE(waitsForTheEnd) << tested.output();
+          watch->stop();
+          watch->deleteLater();
+          tested.kill();
+        });
+        watch->start(20);
       });
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   ASSERT_GT(ui_.messageBoxes().size(), boxes);
