@@ -96,6 +96,12 @@ std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t
   return a;
 }
 
+uint16_t freePort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  return probe.serverPort();
+}
+
 bool pumpUntil(const std::function<bool()>& done, int ms) {
   QElapsedTimer timer;
   timer.start();

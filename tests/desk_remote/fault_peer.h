@@ -54,6 +54,9 @@ std::vector<uint8_t> le(std::initializer_list<int32_t> values);
 std::vector<uint8_t> str(const std::string& ascii);
 std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t>& b);
 
+// A loopback port that was free a moment ago.
+uint16_t freePort();
+
 // Pumps events until `done` holds or `ms` have passed; true when it held.
 bool pumpUntil(const std::function<bool()>& done, int ms = 5000);
 

@@ -52,11 +52,7 @@ std::string env(const char* name) {
 // Passes of a processor test that lasts long enough to be paused, resumed and aborted.
 constexpr int32_t kLongRun = 20000000;
 
-uint16_t freePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
+using testing::freePort;
 
 // The tested computer: the real program with a system tree of its own.
 class TestedComputer {

@@ -26,11 +26,7 @@ QString program() {
   return QString::fromStdString(std::string(dir ? dir : ".") + "/HalvexRemoteClient");
 }
 
-uint16_t freePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
+using desk::remote::testing::freePort;
 
 // Resident memory of a process in KiB, from /proc/PID/status.
 long residentKiB(qint64 pid) {

@@ -28,11 +28,7 @@ using desk::remote::testing::operator+;
 
 constexpr int kShortTimeoutMs = 400;
 
-uint16_t freePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
+using desk::remote::testing::freePort;
 
 void pumpFor(int ms) {
   pumpUntil([] { return false; }, ms);
