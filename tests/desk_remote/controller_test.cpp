@@ -22,16 +22,24 @@ using namespace testing;
 using platform::MessageResult;
 
 // Steady time that runs fifty times faster than the real one, so ten-second waits take a
-// fifth of a second.
+// fifth of a second. A test whose peer sends megabytes goes back to real time, since a
+// loaded machine may take longer than a fifth of a second to carry them.
 class FastClock : public IClock {
  public:
   DateTime now() const override { return {}; }
   std::chrono::steady_clock::time_point steadyNow() const override {
-    return base_ + (std::chrono::steady_clock::now() - base_) * 50;
+    return fakeAtOrigin_ + (std::chrono::steady_clock::now() - origin_) * speed_;
+  }
+  void runInRealTime() {
+    fakeAtOrigin_ = steadyNow();
+    origin_ = std::chrono::steady_clock::now();
+    speed_ = 1;
   }
 
  private:
-  std::chrono::steady_clock::time_point base_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point origin_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point fakeAtOrigin_ = origin_;
+  int speed_ = 50;
 };
 
 struct RecordingWindow : IRemoteWindow {
@@ -353,11 +361,11 @@ struct RecordingReports : IRemoteTestReports {
 // A tested computer's texts reach the caption, the tree root, the adapter list and the logs
 // cut to a computer name's or a log line's length.
 TEST_F(Controller, HugeStringsFromThePeerAreCapped) {
+  clock.runInRealTime();
   const std::string huge(1000000, 'n');
   peer.onFrame = [&](const FaultPeer::Frame& f) {
     if (f.first == kMsgConnectRequest) peer.send(kMsgConnectResponse, le({0, 0, 0}) + str(huge));
     if (f.first == kMsgRegistration) peer.send(kMsgRegistration, le({1, version}));
-    // Smaller, so the answer comes within the quickened wait.
     if (f.first == kMsgNetcardRequest) peer.send(kMsgNetcardResponse, le({1}) + str(huge.substr(0, 20000)) + le({6}));
   };
   ASSERT_TRUE(connect());
