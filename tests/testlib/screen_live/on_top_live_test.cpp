@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMainWindow>
+#include <QTimer>
 #include <QVideoWidget>
 #include <chrono>
 #include <cstdlib>
@@ -184,7 +185,19 @@ TEST_F(OnTopLive, VideoMemoryPatternsShowAboveTheTestWindowAndPass) {
 // the program's own picture is intact, and the screen read back finds the difference.
 TEST_F(OnTopLive, APixelChangedBehindTheProgramsBackFails) {
   WatchHolds([](screen::FullScreenSurface& surface) {
-    session_->drawPixel(static_cast<uint32_t>(surface.Window()->winId()), 300, 200, 0x00FF00);
+    const auto window = static_cast<uint32_t>(surface.Window()->winId());
+    session_->drawPixel(window, 300, 200, 0x00FF00);
+    // The surface may still repaint itself early in the hold: draw again until it is gone.
+    auto* again = new QTimer(surface.Window());
+    QObject::connect(again, &QTimer::timeout, [again, window] {
+      if (screen::FullScreenSurface::Showing() == nullptr) {
+        again->stop();
+        again->deleteLater();
+        return;
+      }
+      session_->drawPixel(window, 300, 200, 0x00FF00);
+    });
+    again->start(10);
   });
   auto monitor = std::make_shared<CMonitor>();
   monitor->setEventSink(events);
