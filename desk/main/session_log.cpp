@@ -10,6 +10,7 @@
 #include "desk/main/settings_store.h"
 #include "desk/main/user_file.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "platform/ui.h"
 #include "platform/unique_fd.h"
 #include "runtime/date_format.h"
@@ -45,11 +46,12 @@ namespace {
 constexpr size_t kLookedAtBytes = 64 * 1024;
 
 // The header block is six lines; a log with more holds results of its session. Read without
-// waiting and only so far: the log may have grown to any size.
-bool holdsResults(const std::string& path) {
-  std::string unreadable;
-  const auto content = readRegularFile(path, kLookedAtBytes, unreadable);
-  if (!content) return false;
+// waiting and only so far: the log may have grown to any size. A log that cannot be read may
+// hold results too.
+bool mayHoldResults(const std::string& path) {
+  platform::RegularFileFailure failure;
+  const auto content = platform::readRegularFile(path, kLookedAtBytes, &failure);
+  if (!content) return !(failure.kind == platform::RegularFileFailure::Kind::kCannotOpen && failure.error == ENOENT);
   if (content->size() == kLookedAtBytes) return true;
   size_t lines = 0;
   for (char c : *content) lines += c == '\n' ? 1 : 0;
@@ -88,10 +90,20 @@ SessionLogOutcome recreateSessionLog(const std::string& path, const DateTime& to
     }
     outcome.setAside = aside;
     outcome.setAsideReason = *reason;
-  } else if (holdsResults(path)) {
-    // rename() replaces the older previous log in one step; on failure the log is cleared
-    // as before rather than appended to.
-    if (std::rename(path.c_str(), previousSessionLogPath(path).c_str()) != 0) deleteFileQuietly(path);
+  } else if (mayHoldResults(path)) {
+    // rename() replaces the older previous log in one step. A log that cannot take that name
+    // is moved aside as an odd file is: its results are the user's.
+    const std::string previous = previousSessionLogPath(path);
+    if (std::rename(path.c_str(), previous.c_str()) != 0) {
+      const std::string why = previous + " cannot be replaced (" + std::strerror(errno) + ")";
+      const std::string aside = setAsidePath(path);
+      if (std::rename(path.c_str(), aside.c_str()) != 0) {
+        return fail("cannot keep the earlier log " + path + " (" + why + ") nor move it aside: " + std::strerror(errno));
+      }
+      outcome.setAside = aside;
+      outcome.setAsideReason = why;
+      outcome.setAsideHeldResults = true;
+    }
   } else {
     deleteFileQuietly(path);
   }
@@ -107,8 +119,9 @@ SessionLogOutcome recreateSessionLog(const std::string& path, const DateTime& to
 std::string sessionLogNotice(const std::string& path, const SessionLogOutcome& outcome) {
   std::string text;
   if (!outcome.setAside.empty()) {
-    text = "The session log " + path + " could not be used: " + outcome.setAsideReason + ".\n\nIt was moved to " +
-           outcome.setAside + " and a new log is started.";
+    text = "The session log " + path + (outcome.setAsideHeldResults ? " could not be kept as the previous log: "
+                                                                     : " could not be used: ") +
+           outcome.setAsideReason + ".\n\nIt was moved to " + outcome.setAside + " and a new log is started.";
   }
   if (!outcome.written) {
     if (!text.empty()) text += "\n\n";

@@ -25,17 +25,21 @@ std::string previousSessionLogPath(const std::string& path);
 struct SessionLogOutcome {
   bool written = false;      // the new log holds its header
   std::string error;         // why it could not be started; empty when it was
-  std::string setAside;      // where a file that was no log was moved; empty when none was
+  std::string setAside;      // where the file that stood there was moved; empty when none was
   std::string setAsideReason;
+  bool setAsideHeldResults = false;   // it was the earlier log, which could not become the previous one
   explicit operator bool() const { return written; }
 };
 
 // Keeps the session log of an earlier run as the previous one (when it holds any line past
-// its header, so a start without tests does not push real results out), then writes a new
-// log holding only the header (a missing earlier log is no error). Whatever stands there is
-// looked at without waiting: anything but a regular file (a FIFO, a device, a link to one) is
-// moved aside, never read, and the new log starts fresh. Not written, with the reason in
-// `error`, when it cannot be written; the program runs on without a header then.
+// its header, or cannot be read to tell, so a start without tests does not push real results
+// out), then writes a new log holding only the header (a missing earlier log is no error).
+// Only a log holding nothing but its header is deleted. A log that cannot become the previous
+// one (that name is taken by a folder, say) is moved aside to "<name>.bad-<date>". Whatever
+// stands there is looked at without waiting: anything but a regular file (a FIFO, a device, a
+// link to one) is moved aside, never read, and the new log starts fresh. Not written, with the
+// reason in `error`, when it cannot be written, or when an earlier log can be neither kept nor
+// moved aside; the program runs on without a header then.
 SessionLogOutcome recreateSessionLog(const std::string& path, const DateTime& today, std::string* error = nullptr);
 
 // What the user is told about that start, for one message box; empty when all went well.

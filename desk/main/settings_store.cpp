@@ -1,11 +1,10 @@
 #include "desk/main/settings_store.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
@@ -16,8 +15,10 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "desk/main/user_file.h"
+#include "platform/regular_file.h"
 #include "platform/ui.h"
 
 namespace hvx::desk {
@@ -39,6 +40,7 @@ bool MemorySettingsStore::contains(const std::string& section, const std::string
 struct IniSettingsStore::Impl {
   explicit Impl(QSettings* s) : settings(s) {}
   std::unique_ptr<QSettings> settings;
+  bool inMemory = false;   // nothing is written to a file
 };
 
 namespace {
@@ -48,14 +50,14 @@ constexpr off_t kSettingsLimit = 1 << 20;
 
 // Why the file cannot serve as settings; nullopt when it can (or is not there yet). Looked at
 // without waiting: a FIFO or device is never read.
-std::optional<std::string> unreadableReason(const std::string& path) {
+std::optional<std::string> unusableSettingsReason(const std::string& path) {
   if (auto reason = notRegularFileReason(path)) return reason;
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;   // not there (yet)
   if (info.st_size > kSettingsLimit) return "it is larger than " + std::to_string(kSettingsLimit) + " bytes";
-  std::string failure;
-  const auto read = readRegularFile(path, static_cast<size_t>(kSettingsLimit), failure);
-  if (!read) return failure;
+  platform::RegularFileFailure failure;
+  const auto read = platform::readRegularFile(path, static_cast<size_t>(kSettingsLimit), &failure);
+  if (!read) return unreadableReason(failure);
   const std::string& content = *read;
   // INI text: UTF-8 lines, each blank, a comment, a [section] or a key=value.
   const QByteArray bytes(content.data(), static_cast<qsizetype>(content.size()));
@@ -82,6 +84,17 @@ std::optional<std::string> unreadableReason(const std::string& path) {
   return std::nullopt;
 }
 
+// A file store that could not write its changes without waiting on its lock: destroyed, it
+// would write them and wait for ever. It is kept, unused, until the process ends.
+void keepUndestroyed(std::unique_ptr<QSettings> settings) {
+  static auto* kept = new std::vector<QSettings*>();
+  kept->push_back(settings.release());
+}
+
+void tell(const std::string& text) {
+  platform::ui().messageBox(kApplicationTitle, text, platform::MessageIcon::kExclamation, platform::MessageButtons::kOk);
+}
+
 std::string defaultIniPath() {
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   return QDir(folder).filePath(QString::fromUtf8(kSettingsOrganisation) + QLatin1Char('/') +
@@ -95,13 +108,16 @@ IniSettingsStore::IniSettingsStore() { open(defaultIniPath()); }
 
 IniSettingsStore::IniSettingsStore(const std::string& iniPath) { open(iniPath); }
 
-IniSettingsStore::~IniSettingsStore() = default;
+IniSettingsStore::~IniSettingsStore() {
+  // The store writes its pending changes as it goes.
+  if (impl_) setOddLockAside();
+}
 
 void IniSettingsStore::open(const std::string& iniPath) {
   const auto openSettings = [&] {
     impl_ = std::make_unique<Impl>(new QSettings(QString::fromStdString(iniPath), QSettings::IniFormat));
   };
-  std::optional<std::string> reason = unreadableReason(iniPath);
+  std::optional<std::string> reason = unusableSettingsReason(iniPath);
   if (!reason) {
     openSettings();
     if (impl_->settings->status() != QSettings::NoError) {
@@ -109,7 +125,10 @@ void IniSettingsStore::open(const std::string& iniPath) {
       impl_.reset();
     }
   }
-  if (!reason) return;
+  if (!reason) {
+    setOddLockAside();
+    return;
+  }
   // Moved, not deleted: the user may want what was in it.
   const std::string aside = setAsidePath(iniPath);
   std::string text;
@@ -121,13 +140,39 @@ void IniSettingsStore::open(const std::string& iniPath) {
     text = "The settings file " + iniPath + " could not be used: " + *reason + ", and it could not be moved aside (" +
            std::strerror(errno) + ").\n\nThe program starts with its default settings and does not save them.";
   }
-  platform::ui().messageBox(kApplicationTitle, text, platform::MessageIcon::kExclamation, platform::MessageButtons::kOk);
+  tell(text);
   if (setAside_.empty()) {
     // The file is still there: settings are kept in memory only rather than written over it.
     impl_ = std::make_unique<Impl>(new QSettings(QString(), QSettings::IniFormat));
+    impl_->inMemory = true;
     return;
   }
   openSettings();
+  setOddLockAside();
+}
+
+// QSettings writes its changes under the lock file "<settings file>.lock" (QLockFile) and waits
+// as long as that stands: a FIFO there holds it on the first read, a folder in endless
+// retries. Looked at without waiting before every change and write, such a lock file is moved
+// aside; when it cannot be, the settings stay in memory from then on.
+void IniSettingsStore::setOddLockAside() {
+  if (impl_->inMemory) return;
+  const std::string lock = QFileInfo(impl_->settings->fileName()).absoluteFilePath().toStdString() + ".lock";
+  const std::optional<std::string> reason = notRegularFileReason(lock);
+  if (!reason) return;
+  const std::string aside = setAsidePath(lock);
+  if (::rename(lock.c_str(), aside.c_str()) == 0) {
+    tell("The settings lock file " + lock + " could not be used: " + *reason + ".\n\nIt was moved to " + aside +
+         " and the settings are saved.");
+    return;
+  }
+  tell("The settings lock file " + lock + " could not be used: " + *reason + ", and it could not be moved aside (" +
+       std::strerror(errno) + ").\n\nThe settings are kept until the program ends, but not saved.");
+  auto memory = std::make_unique<Impl>(new QSettings(QString(), QSettings::IniFormat));
+  memory->inMemory = true;
+  for (const QString& key : impl_->settings->allKeys()) memory->settings->setValue(key, impl_->settings->value(key));
+  keepUndestroyed(std::move(impl_->settings));
+  impl_ = std::move(memory);
 }
 
 namespace {
@@ -147,10 +192,14 @@ std::string IniSettingsStore::GetSetting(const std::string& section, const std::
 }
 
 void IniSettingsStore::SaveSetting(const std::string& section, const std::string& key, const std::string& text) {
+  setOddLockAside();
   impl_->settings->setValue(entryName(section, key), QString::fromStdString(text));
 }
 
-void IniSettingsStore::sync() { impl_->settings->sync(); }
+void IniSettingsStore::sync() {
+  setOddLockAside();
+  impl_->settings->sync();
+}
 
 std::string IniSettingsStore::fileName() const { return impl_->settings->fileName().toStdString(); }
 

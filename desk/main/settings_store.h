@@ -33,7 +33,8 @@ class MemorySettingsStore final : public ISettingsStore {
 // A settings file that is no regular file, cannot be read or is no INI text is moved aside to
 // "<name>.bad-<date>" before QSettings touches it (which would wait on a FIFO, or rewrite the
 // garbage as settings on exit); the user is told in a message box and the program starts with
-// its defaults.
+// its defaults. A lock file beside it ("<name>.lock", which QSettings takes while it writes)
+// that is no regular file is moved aside the same way, and the settings are written.
 class IniSettingsStore final : public ISettingsStore {
  public:
   // The user's own file: ~/.config/Halvex/HalvexDesk.ini ($XDG_CONFIG_HOME honoured).
@@ -54,6 +55,7 @@ class IniSettingsStore final : public ISettingsStore {
  private:
   struct Impl;
   void open(const std::string& iniPath);
+  void setOddLockAside();
   std::unique_ptr<Impl> impl_;
   std::string setAside_;
 };

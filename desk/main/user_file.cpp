@@ -1,16 +1,12 @@
 #include "desk/main/user_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QDateTime>
 #include <QString>
 
 #include <cerrno>
 #include <cstring>
-
-#include "platform/unique_fd.h"
 
 namespace hvx::desk {
 
@@ -25,21 +21,9 @@ std::optional<std::string> notRegularFileReason(const std::string& path) {
   return std::nullopt;
 }
 
-std::optional<std::string> readRegularFile(const std::string& path, size_t maxBytes, std::string& reason) {
-  const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    reason = std::string("it cannot be read (") + std::strerror(errno) + ")";
-    return std::nullopt;
-  }
-  // Checked again on what was opened: the name may have been replaced since it was looked at.
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    reason = "it is not a regular file";
-    return std::nullopt;
-  }
-  auto content = platform::readAtMost(fd.get(), maxBytes);
-  if (!content) reason = std::string("it cannot be read (") + std::strerror(errno) + ")";
-  return content;
+std::string unreadableReason(const platform::RegularFileFailure& failure) {
+  if (failure.kind == platform::RegularFileFailure::Kind::kNotRegular) return "it is not a regular file";
+  return std::string("it cannot be read (") + std::strerror(failure.error) + ")";
 }
 
 std::string setAsidePath(const std::string& path) {

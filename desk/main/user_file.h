@@ -3,9 +3,10 @@
 // at before they are used: a FIFO, a device or a link to one is never opened for reading, so a
 // wrong file there can neither hold the program nor feed it endless data. What cannot serve is
 // moved aside, never deleted: the user may want what was in it.
-#include <cstddef>
 #include <optional>
 #include <string>
+
+#include "platform/regular_file.h"
 
 namespace hvx::desk {
 
@@ -14,9 +15,9 @@ namespace hvx::desk {
 // included). Links are followed; nothing is opened.
 std::optional<std::string> notRegularFileReason(const std::string& path);
 
-// At most maxBytes of a regular file, opened without waiting; nullopt with the reason (in
-// the same words as above) when it cannot be read.
-std::optional<std::string> readRegularFile(const std::string& path, size_t maxBytes, std::string& reason);
+// Why platform::readRegularFile could not read one of these files, in the same words as
+// above ("it is not a regular file", "it cannot be read (...)").
+std::string unreadableReason(const platform::RegularFileFailure& failure);
 
 // A free name beside the file to move it to: "<name>.bad-2026-12-12", or with the time and a
 // number where that name is taken.

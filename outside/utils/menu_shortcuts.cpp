@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "platform/own_file.h"
-#include "platform/sysroot.h"
+#include "platform/regular_file.h"
 #include "platform/xdg_dirs.h"
 
 namespace fs = std::filesystem;
@@ -52,14 +52,9 @@ std::string programOfExec(const std::string& exec) {
 }
 
 // A desktop entry's text, read only when the path (or the file a link leads to) is a regular
-// file: a FIFO would block the read for ever, a device would act on it. The live root's read
-// opens non-blocking and checks the opened file again, so a swap after the look is refused
-// too.
+// file: a FIFO would block the read for ever, a device would act on it.
 std::string readSmallFile(const fs::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  static const platform::SysRoot live("/");
-  return live.readFile(fs::absolute(path).string(), kMaxDesktopFile).value_or(std::string());
+  return platform::readRegularFile(path.string(), kMaxDesktopFile).value_or(std::string());
 }
 
 void walk(const fs::path& folder, int depth, std::vector<InvalidShortcut>& out) {

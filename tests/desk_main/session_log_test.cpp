@@ -1,6 +1,8 @@
 // The session log's header as start-up writes it.
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
 
 #include "desk/main/session_log.h"
 #include "platform/fakes/recording_ui.h"
@@ -136,6 +139,70 @@ TEST(SessionLogFile, AnythingButARegularFileIsMovedAsideUnreadAndANewLogStarts) 
     EXPECT_EQ(ui.messageBoxes()[0].text, "The session log " + path + " could not be used: it is not a regular file.\n\n"
                                          "It was moved to " + outcome.setAside + " and a new log is started.");
   }
+}
+
+std::string earlierLogWithResults() {
+  std::string log = sessionLogHeader(DateTime{2024, 3, 6, 9, 0, 0});
+  for (int i = 1; i <= 40; ++i) {
+    const std::string name = "Test " + std::to_string(i);
+    log += "  " + name + std::string(45 - name.size(), ' ') + "OK        09:00:00   09:00:01\r\n\r\n";
+  }
+  return log;
+}
+
+// The earlier log's results are the user's: when its name cannot become the previous log's
+// (a folder stands there), it is moved aside as an odd file is, with one message, and a new
+// log starts.
+TEST(SessionLogFile, AnEarlierLogThatCannotBecomeThePreviousOneIsMovedAsideNotDeleted) {
+  namespace fs = std::filesystem;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string path = dir.filePath("SessionLog.log.txt").toStdString();
+  const std::string previous = previousSessionLogPath(path);
+  fs::create_directory(previous);
+  writeFile(path, earlierLogWithResults());
+  platform::fakes::RecordingUi ui;
+  platform::fakes::ScopedUi scoped(ui);
+  const DateTime day{2024, 3, 7, 9, 0, 0};
+  const SessionLogOutcome outcome = startSessionLog(path, day);
+  ASSERT_TRUE(outcome.written) << outcome.error;
+  EXPECT_EQ(readAll(path), sessionLogHeader(day));
+  ASSERT_EQ(outcome.setAside.rfind(path + ".bad-", 0), 0u) << outcome.setAside;
+  EXPECT_EQ(readAll(outcome.setAside), earlierLogWithResults());
+  EXPECT_TRUE(fs::is_directory(previous));
+  ASSERT_EQ(ui.messageBoxes().size(), 1u);
+  EXPECT_EQ(ui.messageBoxes()[0].text, "The session log " + path + " could not be kept as the previous log: " +
+                                           previous + " cannot be replaced (Is a directory).\n\nIt was moved to " +
+                                           outcome.setAside + " and a new log is started.");
+}
+
+// A log the user cannot read (mode 000) may hold results: it is kept as the previous log, not
+// judged empty and deleted. Root reads any file, so as root the start runs on a thread whose
+// file-system user is "nobody" (setfsuid), in a folder that user may write.
+TEST(SessionLogFile, ALogThatCannotBeReadIsKeptAsThePreviousOne) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_EQ(::chmod(dir.path().toUtf8().constData(), 0777), 0);
+  const std::string path = dir.filePath("SessionLog.log.txt").toStdString();
+  writeFile(path, earlierLogWithResults());
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  const DateTime day{2024, 3, 7, 9, 0, 0};
+  bool unreadable = false;
+  SessionLogOutcome outcome;
+  std::thread asUser([&] {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0) ::setfsuid(kNobody);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    unreadable = fd < 0 && errno == EACCES;
+    if (fd >= 0) ::close(fd);
+    if (unreadable) outcome = recreateSessionLog(path, day);
+  });
+  asUser.join();
+  if (!unreadable) GTEST_SKIP() << "this process reads a file of mode 000 even as another user";
+  ASSERT_TRUE(outcome.written) << outcome.error;
+  EXPECT_EQ(readAll(path), sessionLogHeader(day));
+  EXPECT_EQ(readAll(previousSessionLogPath(path)), earlierLogWithResults());
+  EXPECT_TRUE(outcome.setAside.empty());
 }
 
 // A log that has grown past any size is kept as the previous one after a bounded look.

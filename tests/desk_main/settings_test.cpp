@@ -3,11 +3,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 
 #include "desk/main/global_settings.h"
@@ -177,6 +180,58 @@ TEST(IniSettingsStore, AnUnusableFileIsMovedAsideWithAMessage) {
     EXPECT_EQ(again.GetSetting("Settings", "UserName", ""), "Ana") << c.name;
     EXPECT_TRUE(again.setAside().empty());
     EXPECT_EQ(ui.messageBoxes().size(), 1u) << c.name;
+  }
+}
+
+// QSettings writes under the lock file "<name>.lock" and waits as long as that stands: a
+// folder or FIFO of that name once held the program for ever after its window closed, and the
+// settings were never written. Such a lock file is set aside with a message, and the settings
+// are written. The store lives on a thread of its own here, so that a fault fails the test
+// (after the FIFO or folder is taken away) instead of hanging it.
+TEST(IniSettingsStore, AnOddLockFileIsSetAsideAndTheSettingsAreWritten) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    bool fifo;
+  } cases[] = {{"folder", false}, {"fifo", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string ini = dir.filePath("HalvexDesk.ini").toStdString();
+    const std::string lock = ini + ".lock";
+    std::ofstream(ini) << "[Settings]\nUserName=Ana\n";
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    } else {
+      fs::create_directory(lock);
+      std::ofstream(lock + "/kept") << "x";
+    }
+    platform::fakes::RecordingUi ui;
+    platform::fakes::ScopedUi scoped(ui);
+    auto session = std::async(std::launch::async, [&] {
+      IniSettingsStore store(ini);
+      store.SaveSetting("Settings", "UserName", "Maria");
+    });
+    if (session.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "the store waits on its lock file";
+      fs::remove_all(lock);
+      for (int i = 0; i < 2; ++i) ::close(::open(lock.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    session.get();
+    ASSERT_EQ(ui.messageBoxes().size(), 1u);
+    const std::string text = ui.messageBoxes()[0].text;
+    const std::string movedTo = "It was moved to ", saved = " and the settings are saved.";
+    ASSERT_NE(text.find(movedTo), std::string::npos) << text;
+    ASSERT_NE(text.find(saved), std::string::npos) << text;
+    const size_t from = text.find(movedTo) + movedTo.size();
+    const std::string aside = text.substr(from, text.find(saved) - from);
+    EXPECT_EQ(aside.rfind(lock + ".bad-", 0), 0u) << aside;
+    EXPECT_EQ(text, "The settings lock file " + lock + " could not be used: it is not a regular file.\n\n" + movedTo +
+                        aside + saved);
+    EXPECT_TRUE(c.fifo ? fs::is_fifo(aside) : fs::exists(aside + "/kept")) << "kept as it was";
+    IniSettingsStore again(ini);
+    EXPECT_EQ(again.GetSetting("Settings", "UserName", ""), "Maria");
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
+#include "platform/unique_fd.h"
 #include "tests/support/scoped_env.h"
 
 namespace fs = std::filesystem;
@@ -132,6 +135,47 @@ TEST_F(FilesTest, AtomicWriteFailureLeavesTheOldFileAndNoTemporary) {
   EXPECT_FALSE(written);
   EXPECT_EQ(readAll(dir_ / "keep.txt"), "old");
   EXPECT_EQ(files(), (std::vector<std::string>{"folder", "keep.txt"}));
+}
+
+// The user's files are read only when they are regular files: anything else is refused by
+// its kind, at once, and a read stops at its bound.
+TEST_F(FilesTest, OnlyRegularFilesAreReadAndOnlySoFar) {
+  using Kind = RegularFileFailure::Kind;
+  std::ofstream(dir_ / "plain") << "0123456789";
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  fs::create_directory(dir_ / "folder");
+  fs::create_symlink(dir_ / "plain", dir_ / "to-plain");
+  fs::create_symlink(dir_ / "pipe", dir_ / "to-pipe");
+  fs::create_symlink("/dev/zero", dir_ / "to-zero");
+  const struct {
+    const char* name;
+    std::optional<std::string> content;
+    Kind kind;
+    int error;
+  } cases[] = {
+      {"plain", "0123", Kind::kNone, 0},
+      {"to-plain", "0123", Kind::kNone, 0},
+      {"pipe", std::nullopt, Kind::kNotRegular, 0},
+      {"to-pipe", std::nullopt, Kind::kNotRegular, 0},
+      {"to-zero", std::nullopt, Kind::kNotRegular, 0},
+      {"folder", std::nullopt, Kind::kNotRegular, 0},
+      {"missing", std::nullopt, Kind::kCannotOpen, ENOENT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegularFileFailure failure{Kind::kCannotRead, -1};
+    EXPECT_EQ(readRegularFile((dir_ / c.name).string(), 4, &failure), c.content);
+    EXPECT_EQ(failure.kind, c.kind);
+    if (c.kind == Kind::kCannotOpen) {
+      EXPECT_EQ(failure.error, c.error);
+    }
+  }
+  // Opened for appending: what is written lands at the end of the file looked at.
+  const UniqueFd out(openRegularFile((dir_ / "to-plain").string(), O_WRONLY | O_APPEND | O_TRUNC));
+  ASSERT_GE(out.get(), 0);
+  ASSERT_EQ(::write(out.get(), "ab", 2), 2);
+  EXPECT_EQ(readAll(dir_ / "plain"), "0123456789ab") << "O_TRUNC is not honoured";
+  EXPECT_EQ(openRegularFile((dir_ / "pipe").string(), O_WRONLY), -1);
 }
 
 }  // namespace

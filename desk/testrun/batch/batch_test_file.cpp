@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "platform/unique_fd.h"
 #include "platform/xml/xml_document.h"
 #include "platform/xml/xml_safe_parse.h"
@@ -111,14 +112,13 @@ bool CBatchTestFile::LoadFromFile(const std::string& strFileName, std::string& s
   };
   // Looked at before it is opened, and opened without waiting: a FIFO, a device or a link to
   // one is never read.
+  platform::RegularFileFailure failure;
+  const platform::UniqueFd fd(platform::openRegularFile(strFileName, O_RDONLY, &failure));
+  using Kind = platform::RegularFileFailure::Kind;
+  if (failure.kind == Kind::kNotRegular) return refuse(strFileName + " is not a regular file");
+  if (fd.get() < 0) return refuse(strFileName + " cannot be opened (" + std::strerror(failure.error) + ")");
   struct stat info {};
-  if (::stat(strFileName.c_str(), &info) != 0) {
-    return refuse(strFileName + " cannot be opened (" + std::strerror(errno) + ")");
-  }
-  if (!S_ISREG(info.st_mode)) return refuse(strFileName + " is not a regular file");
-  const platform::UniqueFd fd(::open(strFileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0) return refuse(strFileName + " cannot be opened (" + std::strerror(errno) + ")");
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return refuse(strFileName + " is not a regular file");
+  if (::fstat(fd.get(), &info) != 0) return refuse(strFileName + " cannot be opened (" + std::strerror(errno) + ")");
   if (static_cast<unsigned long long>(info.st_size) > kMaxFileBytes) return refuse(strFileName + " is larger than 1 MiB");
   xml::ParseLimits limits;
   limits.maxBytes = kMaxFileBytes;
