@@ -34,7 +34,10 @@ void frmCleanupTools::buildFiles() {
   lstFiles_->setObjectName(QStringLiteral("lstFiles"));
   lstFiles_->setStyleSheet(QStringLiteral("background-color: rgb(239, 247, 255);"));
   lstFiles_->setGeometry(0, 4, 250, 262);
-  connect(lstFiles_, &QListWidget::itemClicked, this, [this] { lstFiles_Click(); });
+  // The path shown is the file Remove would delete, however the line was chosen (a click, the
+  // keyboard, or code): it follows the current line and its selection.
+  connect(lstFiles_, &QListWidget::currentRowChanged, this, [this] { lstFiles_Click(); });
+  connect(lstFiles_, &QListWidget::itemSelectionChanged, this, [this] { lstFiles_Click(); });
 
   auto* frame = new QGroupBox(QStringLiteral("Choose folder"), page);
   frame->setObjectName(QStringLiteral("Frame2"));
@@ -264,8 +267,8 @@ int frmCleanupTools::chosenFileLine() const {
 
 void frmCleanupTools::lstFiles_Click() {
   const int line = chosenFileLine();
-  if (line < 0) return;
-  lblFilesMoreInfo1_->setText(q("Path:\n" + found_[static_cast<size_t>(line)].path));
+  if (line < 0) lblFilesMoreInfo1_->clear();   // Remove would delete nothing
+  else lblFilesMoreInfo1_->setText(q("Path:\n" + found_[static_cast<size_t>(line)].path));
 }
 
 void frmCleanupTools::imgRemove_Click() {

@@ -4,7 +4,8 @@
 // caller's buffer in bytes; out, the bytes written, or the bytes the whole list needs when
 // not even one item fits (the call then returns 0). A list longer than its buffer is cut after
 // the last whole item that fits, and the lists of one call are cut to the same item count,
-// so item n of each list always describes the same entry.
+// so item n of each list always describes the same entry. An entry's NUL bytes (and an empty
+// entry) are delivered as U+FFFD, so no entry can end an item or a list early.
 #include <cstdint>
 
 #include "runtime/export.h"

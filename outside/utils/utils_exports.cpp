@@ -24,6 +24,21 @@ struct OutList {
   const std::vector<std::string>* items;
 };
 
+// An entry as a list item: a NUL byte would end the item there and an empty item the whole
+// list, so that item n of one list no longer described entry n. Each such byte, and an empty
+// entry, is shown as U+FFFD, the sign for what cannot be shown.
+std::string listItem(const std::string& entry) {
+  static constexpr const char* kReplacement = "\xEF\xBF\xBD";
+  if (entry.empty()) return kReplacement;
+  std::string item;
+  item.reserve(entry.size());
+  for (const char c : entry) {
+    if (c == '\0') item += kReplacement;
+    else item += c;
+  }
+  return item;
+}
+
 size_t neededBytes(const std::vector<std::string>& items) {
   size_t bytes = 1;
   for (const std::string& item : items) bytes += item.size() + 1;
@@ -64,9 +79,9 @@ HVX_EXTERN_C int32_t GetAddRemovePrograms(char* names, int32_t* namesLength, cha
   try {
     std::vector<std::string> n, k, u;
     for (const auto& program : hvx::utils::installedPrograms(hvx::platform::SysRoot::system())) {
-      n.push_back(program.name);
-      k.push_back(program.key);
-      u.push_back(program.uninstall);
+      n.push_back(listItem(program.name));
+      k.push_back(listItem(program.key));
+      u.push_back(listItem(program.uninstall));
     }
     return deliver({{names, namesLength, &n}, {keys, keysLength, &k}, {uninstall, uninstallLength, &u}});
   } catch (const std::exception&) {
@@ -79,8 +94,8 @@ HVX_EXTERN_C int32_t GetInvalidStartMenuShortcuts(char* paths, int32_t* pathsLen
   try {
     std::vector<std::string> p, t;
     for (const auto& shortcut : hvx::utils::invalidShortcuts()) {
-      p.push_back(shortcut.path);
-      t.push_back(shortcut.target);
+      p.push_back(listItem(shortcut.path));
+      t.push_back(listItem(shortcut.target));
     }
     return deliver({{paths, pathsLength, &p}, {targets, targetsLength, &t}});
   } catch (const std::exception&) {

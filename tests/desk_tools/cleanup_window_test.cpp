@@ -2,6 +2,8 @@
 // Files tab on a temporary tree.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -370,6 +372,38 @@ TEST_F(CleanupWindow, AfterARemovalNoLineIsChosenAndASecondRemoveDeletesNothing)
   EXPECT_TRUE(fs::exists(tree.path() + "/c.tmp"));
   EXPECT_EQ(lines(window.lstFiles()), (std::vector<std::string>{"a.tmp", "c.tmp"}));
   EXPECT_EQ(window.foundFiles().size(), 2u);
+}
+
+// The path shown names the file Remove deletes however the line was chosen: the arrow keys
+// move the current line without a click, and a line no longer selected names nothing.
+TEST_F(CleanupWindow, ThePathShownIsTheFileRemoveDeletesHoweverTheLineWasChosen) {
+  hvx::testsupport::TempFolder tree("hvx-cleanup-keys");
+  for (const char* f : {"a.tmp", "b.tmp", "c.tmp"}) hvx::testsupport::WriteFile(tree.path() + "/" + f, "x");
+  const std::vector<std::string> allowed{tree.path()};
+  frmCleanupTools window(servicesAllowing(&allowed));
+  searchFiles(window, tree.path(), "*.tmp");
+  ASSERT_EQ(lines(window.lstFiles()), (std::vector<std::string>{"a.tmp", "b.tmp", "c.tmp"}));
+  const auto shown = [&window] { return window.lblFilesMoreInfo1()->text().toStdString(); };
+  const auto press = [&window](Qt::Key key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.lstFiles(), &down);
+  };
+
+  window.lstFiles()->setCurrentRow(0);
+  EXPECT_EQ(shown(), "Path:\n" + tree.path() + "/a.tmp");
+  press(Qt::Key_Down);
+  ASSERT_EQ(window.lstFiles()->currentRow(), 1) << "the key moved the current line";
+  EXPECT_EQ(shown(), "Path:\n" + tree.path() + "/b.tmp");
+  window.lstFiles()->clearSelection();
+  EXPECT_EQ(shown(), "") << "Remove would delete nothing";
+  press(Qt::Key_Down);
+  ASSERT_EQ(window.lstFiles()->currentRow(), 2);
+  EXPECT_EQ(shown(), "Path:\n" + tree.path() + "/c.tmp");
+
+  window.imgRemove_Click();
+  EXPECT_FALSE(fs::exists(tree.path() + "/c.tmp"));
+  EXPECT_TRUE(fs::exists(tree.path() + "/a.tmp"));
+  EXPECT_TRUE(fs::exists(tree.path() + "/b.tmp"));
 }
 
 // Clicks that arrive while the walk serves events (queued here, all in one pass): Stop then

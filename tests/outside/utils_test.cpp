@@ -215,5 +215,31 @@ TEST_F(Exports, ShortcutListsPairPathsWithTargets) {
   EXPECT_EQ(targetItems[2], "halvex-kde-gone");
 }
 
+// A desktop entry's bytes reach the lists as they are, save NUL, which would end an item (and,
+// first in it, the whole list): item n of the paths and of the targets still describe entry n.
+TEST_F(Exports, ShortcutListsStayInStepWhateverBytesAnEntryHolds) {
+  using namespace std::string_literals;
+  hvx::testsupport::WriteFile(userApps() + "/a-split.desktop", "[Desktop Entry]\nExec=halvex-split\0gone --x\n"s);
+  hvx::testsupport::WriteFile(userApps() + "/a-ends.desktop", "[Desktop Entry]\nExec=\0halvex-ends\n"s);
+  std::vector<char> paths(32000, '\0'), targets(32000, '\0');
+  int32_t p = 32000, t = 32000;
+  ASSERT_EQ(shortcuts_(paths.data(), &p, targets.data(), &t), 1);
+  const auto pathItems = platform::splitItemList(std::string(paths.data(), p));
+  const auto targetItems = platform::splitItemList(std::string(targets.data(), t));
+  ASSERT_EQ(pathItems.size(), 7u);
+  ASSERT_EQ(targetItems.size(), 7u);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"a-ends.desktop", "\xEF\xBF\xBDhalvex-ends"},
+      {"a-split.desktop", "halvex-split\xEF\xBF\xBDgone"},
+      {"broken.desktop", "/nonexistent/halvex-gone"},
+  };
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(pathItems[i], userApps() + "/" + expected[i].first);
+    EXPECT_EQ(targetItems[i], expected[i].second) << expected[i].first;
+  }
+  EXPECT_EQ(pathItems[5], userApps() + "/quoted.desktop");
+  EXPECT_EQ(targetItems[5], "/opt/no such dir/halvex app");
+}
+
 }  // namespace
 }  // namespace hvx::utils
