@@ -348,12 +348,14 @@ void ClientSession::queueTests(int32_t type, const std::vector<uint8_t>& payload
       EngineQueue queue(*engine_);
       queued = QueueBatchRequest(payload, queue, batch, error);
       out_ << "<- 8 batch request, " << batch.passes << " passes, " << queued << " tests" << std::endl;
+      batchLog_.request(batch);
     } else {
       CMsg in;
       in.SetPayload(payload);
       EngineQueue queue(*engine_);
       queued = QueueTestRecords(in, queue, error);
       out_ << "<- 10 test request, " << queued << " tests" << std::endl;
+      batchLog_.clear();
     }
     if (!error.empty()) out_ << "   " << capBytes(error, kMaxLogLineBytes) << std::endl;
   }
@@ -379,12 +381,18 @@ void ClientSession::runQueued() {
   lastRunState_ = 2;
   std::shared_ptr<hvxtest::CTestMain> engine = engine_;
   if (engine) {
+    // A batch log that cannot be written is told as an error line of the run (no progress).
+    if (std::string notice = batchLog_.startRun(); !notice.empty()) {
+      std::string none;
+      TestStatusInformation(none, none, notice, -1);
+    }
     engine->EventSink(this);
     pollTimer_.start();
     engine->ExecuteTests();
     pollTimer_.stop();
     engine->EventSink(nullptr);
   }
+  batchLog_.endRun();
   running_ = false;
   engine_.reset();
   answerLong(k::kMsgExecResponse, 1, "run finished");
@@ -441,6 +449,7 @@ void ClientSession::TestStatusInformation(std::string& Name, std::string& Parame
 }
 
 void ClientSession::TestCompletion(std::string& Name, int32_t result) {
+  batchLog_.testCompleted(Name, result);
   CMsg m;
   m.SerializeLong(2);
   m.SerializeString(Name);
@@ -449,6 +458,7 @@ void ClientSession::TestCompletion(std::string& Name, int32_t result) {
 }
 
 void ClientSession::LogComment(std::string& Name) {
+  batchLog_.comment(Name);
   out_ << "   comment: " << capBytes(Name, kMaxLogLineBytes) << std::endl;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "outside/remote/halvex_remote.h"
+#include "remote_client/tested_batch_log.h"
 #include "testlib/engine/test_main.h"
 #include "testlib/hwconfig/hardware_config.h"
 
@@ -78,6 +79,7 @@ class ClientSession final : public hvxtest::ITestMainEvents {
   bool running_ = false;
   int32_t lastRunState_ = 0;
   bool connectRequested_ = false;   // the controller of this link has sent its connect request
+  TestedBatchLog batchLog_{out_};   // the log a batch request asks for
 };
 
 // The description of one component (code 0-18) or configuration file (code 19, index = file

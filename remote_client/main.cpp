@@ -38,7 +38,9 @@ constexpr const char* kHelp =
     "answered before the controller's connect request, and a controller that sends anything\n"
     "else first is disconnected. A connection that sends no connect request within 10 seconds,\n"
     "or stops in the middle of a message for 10 seconds, is closed. Every request and answer is\n"
-    "printed as one line. Tests that need a window use this computer's display.\n";
+    "printed as one line. Tests that need a window use this computer's display. A batch's log\n"
+    "is written in this computer's data folder (HVX_DATA_DIR, or ~/.local/share/Halvex) under\n"
+    "the last part of the name the controller gives, into a new file or a batch log of ours.\n";
 
 bool parsePort(const std::string& text, int32_t& port) {
   if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;

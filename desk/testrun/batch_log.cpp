@@ -1,6 +1,6 @@
 #include "desk/testrun/batch_log.h"
 
-#include "desk/testrun/log_file.h"
+#include "testlib/log/log_file.h"
 
 namespace hvx::desk {
 namespace {
@@ -17,13 +17,13 @@ BatchLogState& batchLogState() {
 bool SaveBatchLog(const std::string& text, std::string* error) {
   const BatchLogState& state = batchLogState();
   if (!loggingOn(state)) return true;
-  return appendLogLine(state.path, text, error);
+  return hvxtest::appendBatchLogLine(state.path, text, error);
 }
 
 bool EmptyBatchLogForRun(std::string* error) {
   const BatchLogState& state = batchLogState();
   if (!loggingOn(state) || !state.rewrite) return true;
-  return emptyLogFile(state.path, error);
+  return hvxtest::emptyBatchLog(state.path, error);
 }
 
 }  // namespace hvx::desk

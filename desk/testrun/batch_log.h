@@ -17,11 +17,12 @@ struct BatchLogState {
 BatchLogState& batchLogState();
 
 // Appends text + CR LF to the batch log when the batch window is open and logging is on;
-// otherwise does nothing. False only when a write was due and failed (reason in `error`).
+// otherwise does nothing. False only when a write was due and failed (reason in `error`). The
+// file is written only when it is new or a batch log of ours (testlib/log/log_file.h).
 bool SaveBatchLog(const std::string& text, std::string* error = nullptr);
 
 // At the start of a run: empties the batch log when the batch window is open in re-write mode
-// (with logging on). False only when that was due and failed.
+// (with logging on), under the same rule. False only when that was due and failed.
 bool EmptyBatchLogForRun(std::string* error = nullptr);
 
 }  // namespace hvx::desk

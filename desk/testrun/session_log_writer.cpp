@@ -1,24 +1,24 @@
 #include "desk/testrun/session_log_writer.h"
 
 #include "desk/testrun/batch_log.h"
-#include "desk/testrun/log_file.h"
-#include "desk/testrun/log_lines.h"
+#include "testlib/log/log_file.h"
+#include "testlib/log/log_lines.h"
 
 namespace hvx::desk {
 
 void SessionLogWriter::LogTest(const std::string& strName, const std::string& strResult) {
   const DateTime now = clock().now();
-  write(strName.empty() ? std::string() : sessionLogResultLine(strName, strResult, lastLogTime_, now), now);
+  write(strName.empty() ? std::string() : hvxtest::sessionLogResultLine(strName, strResult, lastLogTime_, now), now);
 }
 
 void SessionLogWriter::LogComment(const std::string& strMessage) {
   const DateTime now = clock().now();
-  write(strMessage.empty() ? std::string() : sessionLogComment(strMessage), now);
+  write(strMessage.empty() ? std::string() : hvxtest::sessionLogComment(strMessage), now);
 }
 
 void SessionLogWriter::write(const std::string& text, const DateTime& now) {
   std::string reason;
-  if (!text.empty() && !appendLogLine(path_, text, &reason)) noteFailure(reason);
+  if (!text.empty() && !hvxtest::appendLogLine(path_, text, &reason)) noteFailure(reason);
   if (!SaveBatchLog(text, &reason)) noteFailure(reason);
   lastLogTime_ = now;
 }

@@ -2,6 +2,7 @@
 // files, the process-wide batch-log values, and the run's queue on the local and the remote
 // route. The test window is replaced by a recording one; the whole run is in batch_e2e_test.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -211,6 +212,40 @@ TEST_F(BatchWindow, RunQueuesEveryPassAndLogsOnlyWhileItRuns) {
   }
   EXPECT_EQ(runs_.size(), 2u);
   EXPECT_EQ(boxes(), std::vector<std::string>(3, "Halvex: Number of test passes must be a number between 1 and 1000"));
+}
+
+// A batch file may name any file as its log: Run refuses one that is neither new nor a batch
+// log of ours, says which and why, and runs nothing; the file stays as it was. A FIFO there is
+// refused at once.
+TEST_F(BatchWindow, RunRefusesALogThatIsNoBatchLogOfOurs) {
+  const std::string letter = (folder_ / "letter.txt").string(), pipe = (folder_ / "pipe").string();
+  std::ofstream(letter) << "Dear Ana,\nthe figures are attached.\n";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto window = open();
+  userTicks(*window, "T2_1", true);
+  for (const int option : {0, 1}) {   // re-write, then append
+    window->rbLogRewrite(option)->setChecked(true);
+    for (const std::string& log : {letter, pipe}) {
+      window->txtFileName()->setText(QString::fromStdString(log));
+      window->imgRun_Click();
+    }
+  }
+  EXPECT_TRUE(runs_.empty());
+  const std::string tail =
+      ".\n\nA batch log is written only into a new file or into a batch log of this program. Choose another log "
+      "file; the batch has not been run.";
+  const std::string refusedLetter =
+      "Halvex: The batch log " + letter + " cannot be used: it is not a batch log of this program" + tail;
+  const std::string refusedPipe = "Halvex: The batch log " + pipe + " cannot be used: it is not a regular file" + tail;
+  EXPECT_EQ(boxes(), (std::vector<std::string>{refusedLetter, refusedPipe, refusedLetter, refusedPipe}));
+  EXPECT_EQ(testing::readFile(letter), "Dear Ana,\nthe figures are attached.\n");
+
+  // A new file is fine, and so is it once it holds that run's lines.
+  window->txtFileName()->setText(QStringLiteral("new.log"));
+  window->imgRun_Click();
+  std::ofstream(folder_ / "new.log") << "      a comment of that run\r\n";
+  window->imgRun_Click();
+  EXPECT_EQ(runs_.size(), 2u);
 }
 
 // The tested computer's batch: the request gets every test; the route is asked for once.

@@ -350,7 +350,7 @@ TEST_F(TestWindow, SessionLogFailureNeverEndsTheRunAndIsToldOnce) {
 
 TEST_F(TestWindow, RunStartEmptiesTheBatchLogInReWriteMode) {
   const auto batch = folder_ / "log.txt";
-  std::ofstream(batch, std::ios::binary) << "last batch run\r\n";
+  std::ofstream(batch, std::ios::binary) << "      a comment of the last batch run\r\n";
   batchLogState() = BatchLogState{true, true, true, batch.string()};
   engine_->then([](ScriptedEngine& e) { e.completion("Serial COM1", hvxtest::TESTRES_OK); });
   run();

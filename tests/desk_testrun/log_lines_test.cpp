@@ -5,10 +5,11 @@
 #include <string>
 
 #include "desk/main/session_log.h"
-#include "desk/testrun/log_lines.h"
+#include "testlib/log/log_lines.h"
 
 using namespace hvx;
 using namespace hvx::desk;
+using namespace hvxtest;
 
 namespace {
 

@@ -1,13 +1,21 @@
 // The session-log writer of a test window: lines appended one write at a time, the Start
 // column that follows the last line, the batch log that receives the same texts while a batch
 // runs, and failures that are kept for one notice instead of ending anything.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <tuple>
 
 #include "desk/testrun/batch_log.h"
 #include "desk/testrun/session_log_writer.h"
+#include "testlib/log/log_file.h"
+#include "testlib/log/log_lines.h"
 #include "test_support.h"
 
 using namespace hvx;
@@ -94,10 +102,11 @@ TEST_F(SessionLogWriterTest, BatchLogGetsTheSameTextsOnlyWhileABatchLogs) {
 }
 
 TEST_F(SessionLogWriterTest, ReWriteModeEmptiesTheBatchLogAtEachRunStart) {
-  std::ofstream(batch_, std::ios::binary) << "earlier run\r\n";
+  const std::string earlier = "      earlier run\r\n";
+  std::ofstream(batch_, std::ios::binary) << earlier;
   openBatchWindow(true, false);
   EXPECT_TRUE(EmptyBatchLogForRun());
-  EXPECT_EQ(readFile(batch_), "earlier run\r\n");   // appending mode keeps it
+  EXPECT_EQ(readFile(batch_), earlier);   // appending mode keeps it
 
   openBatchWindow(true, true);
   EXPECT_TRUE(EmptyBatchLogForRun());
@@ -108,6 +117,82 @@ TEST_F(SessionLogWriterTest, ReWriteModeEmptiesTheBatchLogAtEachRunStart) {
   std::ofstream(batch_, std::ios::binary) << "kept\r\n";
   EXPECT_TRUE(EmptyBatchLogForRun());
   EXPECT_EQ(readFile(batch_), "kept\r\n");
+}
+
+// The log a batch file names may be any file of the user's: it is emptied or written only
+// when it is new or already a batch log of ours, known by its opening lines; anything else is
+// refused, named with the reason, and kept as it was.
+TEST_F(SessionLogWriterTest, OnlyANewFileOrABatchLogOfOursIsEmptiedOrWritten) {
+  const std::string result = hvxtest::sessionLogResultLine("Memory", "OK", runStart(), runStart());
+  const struct {
+    const char* what;
+    std::string content;
+    bool ours;
+  } cases[] = {
+      {"an empty file", "", true},
+      {"a result line and its empty line", result + "\r\n", true},
+      {"empty texts, then a comment", "\r\n\r\n      Core 2 was skipped\r\n", true},
+      {"a comment of several lines", hvxtest::sessionLogComment(std::string(200, 'x')) + "\r\n", true},
+      {"a letter", "Dear Ana,\nthe figures are attached.\n", false},
+      {"a text with Windows line ends", "Minutes of the meeting\r\n\r\nPresent: all\r\n", false},
+      {"an indented line with a Unix line end", "      indented\n", false},
+      {"a result line without its empty line", result + "Minutes\r\n", false},
+      {"an office document", std::string("PK\x03\x04\x14\0\x06\0", 8) + std::string(5000, 'z'), false},
+  };
+  const std::string appended = hvxtest::sessionLogComment("appended");
+  for (const auto& c : cases) {
+    for (const bool rewrite : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (rewrite ? ", re-write" : ", append"));
+      std::ofstream(batch_, std::ios::binary | std::ios::trunc) << c.content;
+      openBatchWindow(true, rewrite);
+      std::string emptyError, writeError;
+      const bool emptied = EmptyBatchLogForRun(&emptyError);
+      const bool written = SaveBatchLog(appended, &writeError);
+      if (c.ours) {
+        EXPECT_TRUE(emptied && written) << emptyError << writeError;
+        EXPECT_EQ(readFile(batch_), (rewrite ? std::string() : c.content) + appended + "\r\n");
+      } else {
+        EXPECT_EQ(emptied, !rewrite) << "nothing to empty when appending";
+        EXPECT_FALSE(written);
+        const std::string refused =
+            "cannot use " + batch_.string() + " as the batch log: it is not a batch log of this program";
+        EXPECT_EQ(writeError, refused);
+        EXPECT_EQ(emptyError, rewrite ? refused : "");
+        EXPECT_EQ(readFile(batch_), c.content);
+      }
+    }
+  }
+}
+
+// A FIFO, a device or a folder under the batch log's name is refused at once, never waited on.
+TEST_F(SessionLogWriterTest, ABatchLogThatIsNoRegularFileIsRefusedWithoutWaiting) {
+  namespace fs = std::filesystem;
+  const std::string fifo = (folder_ / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(folder_ / "folder");
+  fs::create_symlink("/dev/null", folder_ / "device");
+  for (const char* name : {"pipe", "folder", "device"}) {
+    SCOPED_TRACE(name);
+    batchLogState() = BatchLogState{true, true, true, (folder_ / name).string()};
+    auto attempt = std::async(std::launch::async, [] {
+      std::string emptyError, writeError;
+      const bool emptied = EmptyBatchLogForRun(&emptyError);
+      const bool written = SaveBatchLog("      a comment", &writeError);
+      return std::make_tuple(emptied, written, emptyError, writeError);
+    });
+    if (attempt.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "the batch log waits on the FIFO";
+      for (int i = 0; i < 4; ++i) ::close(::open(fifo.c_str(), O_RDWR | O_NONBLOCK));
+    }
+    const auto [emptied, written, emptyError, writeError] = attempt.get();
+    EXPECT_FALSE(emptied);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(emptyError, "cannot open " + (folder_ / name).string() + ": it is not a regular file");
+    EXPECT_EQ(writeError, emptyError);
+    EXPECT_EQ(hvxtest::batchLogRefusal((folder_ / name).string()), "it is not a regular file");
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_empty(folder_ / "folder"));
 }
 
 TEST_F(SessionLogWriterTest, FailedWritesAreKeptForOneNotice) {

@@ -124,4 +124,8 @@ class frmBatchFile : public QDialog {
 // Batch windows open now (each one counts from its load to its unload).
 int BatchWindowsOpen();
 
+// The warning Run shows when the batch log cannot be used (a file that is neither new nor a
+// batch log of ours): it names the file and why, and the batch does not run.
+std::string BatchLogRefusalText(const std::string& path, const std::string& reason);
+
 }  // namespace hvx::desk

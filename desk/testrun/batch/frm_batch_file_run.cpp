@@ -8,6 +8,7 @@
 #include "desk/testrun/batch/frm_batch_file.h"
 #include "desk/testrun/batch_log.h"
 #include "runtime/error.h"
+#include "testlib/log/log_file.h"
 
 namespace hvx::desk {
 namespace {
@@ -42,10 +43,18 @@ void frmBatchFile::imgRun_Click() {
     passesCheck_->refuse(kPassesMessage);
     return;
   }
+  const bool logOn = chkSaveLogToFile_->isChecked();
+  const std::string log = logPath(txtFileName_->text().toStdString());
+  // The log a batch file names may be any file of the user's: it is refused before the run
+  // unless it is new or a batch log of ours.
+  if (const auto refusal = logOn ? hvxtest::batchLogRefusal(log) : std::nullopt) {
+    std::string title = "Error";
+    ShowWarning(title, BatchLogRefusalText(log, *refusal));
+    return;
+  }
   // The previous run's engine goes; its window is already gone.
   mvaroMainTest_.reset();
-  const bool logOn = chkSaveLogToFile_->isChecked();
-  BatchLoggingDuringRun logging(logOn, logPath(txtFileName_->text().toStdString()), rbLogRewrite_[0]->isChecked());
+  BatchLoggingDuringRun logging(logOn, log, rbLogRewrite_[0]->isChecked());
 
   IRemoteBatchLink& remote = services_.remote ? *services_.remote : remoteBatchLink();
   const bool viaRemote = remote.connected();   // one route for the whole run
@@ -80,6 +89,12 @@ void frmBatchFile::imgRun_Click() {
     services_.runWindow(this, mvaroMainTest_, services_.runOptions);
   else
     RunTestWindow(this, mvaroMainTest_, services_.runOptions);
+}
+
+std::string BatchLogRefusalText(const std::string& path, const std::string& reason) {
+  return "The batch log " + path + " cannot be used: " + reason +
+         ".\n\nA batch log is written only into a new file or into a batch log of this program. "
+         "Choose another log file; the batch has not been run.";
 }
 
 namespace {

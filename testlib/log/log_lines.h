@@ -1,12 +1,14 @@
 #pragma once
-// The texts the test window writes to the session log: fixed-width result lines under the
-// log's column heads, and indented comments broken into lines of 77 characters.
+// The texts written to the session log and the batch log: fixed-width result lines under the
+// session log's column heads, and indented comments broken into lines of 77 characters. Shared
+// by HalvexDesk's test window and the tested computer's batch log.
 #include <cstddef>
 #include <string>
 
 #include "runtime/clock.h"
+#include "runtime/export.h"
 
-namespace hvx::desk {
+namespace hvxtest {
 
 // Column layout of a result line (characters, counted from 1).
 inline constexpr std::size_t kLogNameWidth = 45;      // columns 3-47
@@ -17,16 +19,16 @@ inline constexpr std::size_t kLogCommentLineLength = 77;
 
 // "  " + name (cut to 44, padded to 45) + result (padded to 10) + start "HH:MM:SS" + "   " +
 // end "HH:MM:SS" + CR LF. The writer adds its own CR LF, so an empty line follows in the file.
-std::string sessionLogResultLine(const std::string& name, const std::string& result, const DateTime& start,
-                                 const DateTime& end);
+HVX_EXPORT std::string sessionLogResultLine(const std::string& name, const std::string& result,
+                                            const hvx::DateTime& start, const hvx::DateTime& end);
 
 // Six blanks + message, with CR LF after every full 77 characters when more text follows
 // (the blanks count on the first line). No line end of its own at the end.
-std::string sessionLogComment(const std::string& message);
+HVX_EXPORT std::string sessionLogComment(const std::string& message);
 
 // Characters of UTF-8 text (a byte that does not continue a sequence starts a character).
-std::size_t utf8Length(const std::string& text);
+HVX_EXPORT std::size_t utf8Length(const std::string& text);
 // The first `count` characters of UTF-8 text (all of it when shorter).
-std::string utf8Prefix(const std::string& text, std::size_t count);
+HVX_EXPORT std::string utf8Prefix(const std::string& text, std::size_t count);
 
-}  // namespace hvx::desk
+}  // namespace hvxtest

@@ -1,8 +1,8 @@
-#include "desk/testrun/log_lines.h"
+#include "testlib/log/log_lines.h"
 
 #include "runtime/date_format.h"
 
-namespace hvx::desk {
+namespace hvxtest {
 namespace {
 
 bool startsCharacter(unsigned char byte) { return (byte & 0xC0) != 0x80; }
@@ -31,11 +31,11 @@ std::string utf8Prefix(const std::string& text, std::size_t count) {
   return text;
 }
 
-std::string sessionLogResultLine(const std::string& name, const std::string& result, const DateTime& start,
-                                 const DateTime& end) {
+std::string sessionLogResultLine(const std::string& name, const std::string& result, const hvx::DateTime& start,
+                                 const hvx::DateTime& end) {
   const std::string shown = utf8Length(name) > kLogNameMaxLength ? utf8Prefix(name, kLogNameMaxLength) : name;
-  return "  " + padded(shown, kLogNameWidth) + padded(result, kLogResultWidth) + timeStamp(start) + "   " +
-         timeStamp(end) + "\r\n";
+  return "  " + padded(shown, kLogNameWidth) + padded(result, kLogResultWidth) + hvx::timeStamp(start) + "   " +
+         hvx::timeStamp(end) + "\r\n";
 }
 
 std::string sessionLogComment(const std::string& message) {
@@ -56,4 +56,4 @@ std::string sessionLogComment(const std::string& message) {
   return out;
 }
 
-}  // namespace hvx::desk
+}  // namespace hvxtest

@@ -1,0 +1,101 @@
+#include "remote_client/tested_batch_log.h"
+
+#include <climits>
+
+#include "platform/paths.h"
+#include "runtime/text.h"
+#include "testlib/log/log_file.h"
+#include "testlib/log/log_lines.h"
+#include "testlib/model/enums.h"
+
+namespace hvx::remoteclient {
+namespace {
+
+// A name from the peer, as it may be printed: control characters shown as "?", cut short.
+std::string printable(const std::string& text) {
+  std::string shown = capBytes(text, 256);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return shown;
+}
+
+}  // namespace
+
+std::optional<std::string> batchLogName(const std::string& fileName) {
+  const size_t slash = fileName.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+  if (name.empty() || name == "." || name == ".." || name.size() > NAME_MAX) return std::nullopt;
+  for (const char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
+  return name;
+}
+
+void TestedBatchLog::clear() {
+  path_.clear();
+  refusal_.clear();
+  rewrite_ = false;
+}
+
+void TestedBatchLog::refuse(const std::string& why) {
+  path_.clear();
+  refusal_ = why;
+  out_ << "   batch log refused: " << why << std::endl;
+}
+
+void TestedBatchLog::request(const BatchOptions& options) {
+  clear();
+  if (!options.saveToFile) return;
+  const std::optional<std::string> name = batchLogName(options.fileName);
+  if (!name) {
+    refuse("the file name \"" + printable(options.fileName) + "\" names no file");
+    return;
+  }
+  const std::string path = platform::joinPath(platform::userDataFolder(), *name);
+  if (const auto refusal = hvxtest::batchLogRefusal(path)) {
+    refuse(path + ": " + *refusal);
+    return;
+  }
+  path_ = path;
+  rewrite_ = options.rewrite;
+  out_ << "   batch log " << path_ << (rewrite_ ? " (re-written)" : " (appended to)") << std::endl;
+}
+
+std::string TestedBatchLog::startRun() {
+  failed_ = false;
+  lastLogTime_ = clock().now();
+  std::string error;
+  if (!path_.empty() && rewrite_ && !hvxtest::emptyBatchLog(path_, &error)) refuse(error);
+  if (refusal_.empty()) return {};
+  return "The batch log is not written on the tested computer: " + refusal_ + ".";
+}
+
+void TestedBatchLog::testCompleted(const std::string& name, int32_t result) {
+  // As the controller's test window logs them: a result line for a passed, failed or aborted
+  // test, a comment for a report of its own, nothing for the rest.
+  const char* word = result == hvxtest::TESTRES_OK        ? "OK"
+                     : result == hvxtest::TESTRES_ERROR   ? "Failed"
+                     : result == hvxtest::TESTRES_ABORTED ? "Aborted"
+                                                          : nullptr;
+  if (word != nullptr) {
+    const DateTime now = clock().now();
+    write(name.empty() ? std::string() : hvxtest::sessionLogResultLine(name, word, lastLogTime_, now));
+    lastLogTime_ = now;
+  } else if (result == hvxtest::TESTRES_OTHER) {
+    comment(name);
+  }
+}
+
+void TestedBatchLog::comment(const std::string& text) {
+  lastLogTime_ = clock().now();
+  write(text.empty() ? std::string() : hvxtest::sessionLogComment(text));
+}
+
+void TestedBatchLog::write(const std::string& text) {
+  if (path_.empty()) return;
+  std::string error;
+  if (hvxtest::appendBatchLogLine(path_, text, &error) || failed_) return;
+  failed_ = true;   // one line per run, the run goes on
+  out_ << "   batch log not written: " << capBytes(error, kMaxLogLineBytes) << std::endl;
+}
+
+}  // namespace hvx::remoteclient

@@ -1,0 +1,53 @@
+#pragma once
+// The batch log a remote batch asks for, written on this computer: in this side's data folder
+// (HVX_DATA_DIR or ~/.local/share/Halvex) under the last part of the controller's file name
+// only, never in a folder the controller chooses, and by the local batch log's own rule and
+// writer (testlib/log/log_file.h): a regular file, new or already a batch log of ours. It
+// receives the lines the controller's test window writes: one result line per finished test,
+// and the comments. What becomes of the log is printed as one line, and a log that cannot be
+// written is told to the controller when the run starts.
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "remote_client/request_reader.h"
+#include "runtime/clock.h"
+
+namespace hvx::remoteclient {
+
+// The log's file name from the controller's: its last part after "/" or "\"; nullopt for "",
+// ".", "..", a name with control characters, or one longer than a file name may be.
+std::optional<std::string> batchLogName(const std::string& fileName);
+
+class TestedBatchLog {
+ public:
+  explicit TestedBatchLog(std::ostream& out) : out_(out) {}
+
+  // A batch request's log settings, which replace any earlier ones: the log is looked at now,
+  // before the run, and refused when it cannot be used.
+  void request(const BatchOptions& options);
+  // A test request carries no batch log.
+  void clear();
+  // The run starts: in re-write mode the log is emptied. What to tell the controller when the
+  // log it asked for is not written; "" otherwise.
+  std::string startRun();
+  // The engine's reports during the run.
+  void testCompleted(const std::string& name, int32_t result);
+  void comment(const std::string& text);
+  // The run is over: the log's settings end with it.
+  void endRun() { clear(); }
+
+ private:
+  void write(const std::string& text);
+  void refuse(const std::string& why);
+
+  std::ostream& out_;
+  std::string path_;      // the log; "" when none is written
+  bool rewrite_ = false;
+  std::string refusal_;   // why the log asked for is not written
+  DateTime lastLogTime_{};
+  bool failed_ = false;   // a write failed in this run (printed once)
+};
+
+}  // namespace hvx::remoteclient
