@@ -105,7 +105,7 @@ int32_t ClientSession::port() const { return server_ ? server_->port() : options
 
 bool ClientSession::send(int32_t type, const std::vector<uint8_t>& body, const std::string& what) {
   const int32_t status = server_ ? server_->Send(type, body) : client_ ? client_->Send(type, body) : 0;
-  out_ << "-> " << type << " " << capBytes(what, kMaxLogLineBytes) << (status ? "" : " (not sent)") << std::endl;
+  out_ << "-> " << type << " " << shownCapBytes(what, kMaxLogLineBytes) << (status ? "" : " (not sent)") << std::endl;
   return status != 0;
 }
 
@@ -154,7 +154,8 @@ void ClientSession::onMessage(int32_t type, const std::vector<uint8_t>& payload)
     case hvx::remote::kNoticeDisconnected: {
       connectRequested_ = false;
       const std::string why = server_ ? server_->lastError() : client_ ? client_->lastError() : "";
-      out_ << "controller disconnected" << (why.empty() ? "" : " (" + capBytes(why, kMaxLogLineBytes) + ")") << std::endl;
+      out_ << "controller disconnected" << (why.empty() ? "" : " (" + shownCapBytes(why, kMaxLogLineBytes) + ")")
+           << std::endl;
       // Without a controller a run ends: nobody could pause, resume or abort it any more.
       if (running_ && engine_) engine_->AbortTests();
       if (!options_.listen) QCoreApplication::exit(0);
@@ -164,7 +165,8 @@ void ClientSession::onMessage(int32_t type, const std::vector<uint8_t>& payload)
       connectRequested_ = true;
       if (server_) server_->HandshakeDone();
       else if (client_) client_->HandshakeDone();
-      const std::string name = capCharacters(in.DeserializeString(), kMaxComputerNameChars);
+      // Printed as one line whatever it holds: a line break in it shows as "\n".
+      const std::string name = shownCapCharacters(in.DeserializeString(), kMaxComputerNameChars);
       out_ << "<- 2 connect request from " << name << std::endl;
       CMsg m;
       m.SerializeLong(0);
@@ -329,7 +331,7 @@ void ClientSession::answerCleanup(const std::vector<uint8_t>& payload) {
     return;
   }
   const std::string request = in.DeserializeString();
-  out_ << "<- 31 clean-up deletion " << request.substr(0, 1) << std::endl;
+  out_ << "<- 31 clean-up deletion " << shownCapBytes(request.substr(0, 1), kMaxLogLineBytes) << std::endl;
   const int32_t code = request.empty() ? 0 : request[0] - '0';
   const int32_t deleted = request.empty() ? 0 : CleanupDeleteAnswer(library, code, request.substr(1));
   m.SerializeLong(deleted);
@@ -357,7 +359,7 @@ void ClientSession::queueTests(int32_t type, const std::vector<uint8_t>& payload
       out_ << "<- 10 test request, " << queued << " tests" << std::endl;
       batchLog_.clear();
     }
-    if (!error.empty()) out_ << "   " << capBytes(error, kMaxLogLineBytes) << std::endl;
+    if (!error.empty()) out_ << "   " << shownCapBytes(error, kMaxLogLineBytes) << std::endl;
   }
   if (type == k::kMsgBatchTestRequest) {
     answerLong(k::kMsgBatchTestResponse, running_ ? 1 : 0, "batch accepted");
@@ -459,7 +461,7 @@ void ClientSession::TestCompletion(std::string& Name, int32_t result) {
 
 void ClientSession::LogComment(std::string& Name) {
   batchLog_.comment(Name);
-  out_ << "   comment: " << capBytes(Name, kMaxLogLineBytes) << std::endl;
+  out_ << "   comment: " << shownCapBytes(Name, kMaxLogLineBytes) << std::endl;
 }
 
 void ClientSession::TestsOverallProgress(int32_t lngValue) {

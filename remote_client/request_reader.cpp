@@ -82,7 +82,9 @@ bool queueOne(int32_t kind, RecordFields& f, desk::ITestBuilder& e) {
     case k::kRecordVideoMemory: {
       int32_t bytes = 0;
       std::vector<uint8_t> raw;
-      if (!longs(3) || !f.take(bytes) || bytes < 0 || bytes % 4 != 0 || !f.takeBytes(bytes, raw)) return false;
+      if (!longs(3) || !f.take(bytes) || bytes < 0 || bytes % 4 != 0 || bytes / 4 > kMaxVideoValues ||
+          !f.takeBytes(bytes, raw))
+        return false;
       std::vector<int32_t> values;
       for (std::size_t i = 0; i + 3 < raw.size(); i += 4)
         values.push_back(static_cast<int32_t>(raw[i] | raw[i + 1] << 8 | raw[i + 2] << 16 |

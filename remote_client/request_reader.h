@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "remote_codec/cmsg.h"
+#include "remote_codec/messages.h"
 #include "remote_codec/test_builder.h"
 
 namespace hvx::remoteclient {
@@ -27,8 +28,10 @@ int32_t QueueTestRecords(desk::remote::CMsg& body, desk::ITestBuilder& engine, s
 int32_t QueueBatchRequest(const std::vector<uint8_t>& payload, desk::ITestBuilder& engine, BatchOptions& options,
                           std::string& error);
 
-// The most records, cores and video values one request may carry.
+// The most records, cores and video colour values one request may carry; a record over its
+// bound is malformed.
 inline constexpr int32_t kMaxRecords = 4096;
-inline constexpr int32_t kMaxCores = 4096;
+inline constexpr int32_t kMaxCores = desk::remote::kMaxProcessorCores;
+inline constexpr int32_t kMaxVideoValues = 256;   // a palette; the controller sends 16 colours
 
 }  // namespace hvx::remoteclient

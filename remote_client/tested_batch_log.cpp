@@ -9,17 +9,6 @@
 #include "testlib/model/enums.h"
 
 namespace hvx::remoteclient {
-namespace {
-
-// A name from the peer, as it may be printed: control characters shown as "?", cut short.
-std::string printable(const std::string& text) {
-  std::string shown = capBytes(text, 256);
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return shown;
-}
-
-}  // namespace
 
 std::optional<std::string> batchLogName(const std::string& fileName) {
   const size_t slash = fileName.find_last_of("/\\");
@@ -47,7 +36,7 @@ void TestedBatchLog::request(const BatchOptions& options) {
   if (!options.saveToFile) return;
   const std::optional<std::string> name = batchLogName(options.fileName);
   if (!name) {
-    refuse("the file name \"" + printable(options.fileName) + "\" names no file");
+    refuse("the file name \"" + shownCapBytes(options.fileName, 256) + "\" names no file");
     return;
   }
   const std::string path = platform::joinPath(platform::userDataFolder(), *name);
@@ -95,7 +84,7 @@ void TestedBatchLog::write(const std::string& text) {
   std::string error;
   if (hvxtest::appendBatchLogLine(path_, text, &error) || failed_) return;
   failed_ = true;   // one line per run, the run goes on
-  out_ << "   batch log not written: " << capBytes(error, kMaxLogLineBytes) << std::endl;
+  out_ << "   batch log not written: " << shownCapBytes(error, kMaxLogLineBytes) << std::endl;
 }
 
 }  // namespace hvx::remoteclient

@@ -47,7 +47,7 @@ void CNetcardResponseMsg::Parse(const std::vector<uint8_t>& byPayload) {
   const int32_t declared = m.DeserializeLong();
   names_.clear();
   types_.clear();
-  count_ = std::clamp(declared, 0, m.Remaining() / 8);
+  count_ = declared < 0 || declared > kMaxNetworkAdapters ? 0 : std::min(declared, m.Remaining() / 8);
   if (count_ <= 0) return;
   names_.reserve(static_cast<std::size_t>(count_));
   types_.reserve(static_cast<std::size_t>(count_));

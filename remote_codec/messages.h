@@ -49,6 +49,13 @@ enum RemoteMsgType : int32_t {
 // The program's version as the handshake compares it.
 inline constexpr int32_t kControllerVersion = kVersionNumber;
 
+// The most a computer really has of each thing an answer counts. An answer that claims more is
+// malformed and reads as nothing, as a body too short for its fields does: no adapters, no
+// drives, no cores.
+inline constexpr int32_t kMaxNetworkAdapters = 1024;
+inline constexpr int32_t kMaxProcessorCores = 4096;
+inline constexpr int32_t kDriveLetterMask = 0x03FFFFFF;   // bit 0 A: to bit 25 Z:
+
 // ---- requests ----------------------------------------------------------------------------
 
 // The shape of every request: Msg and Build; subclasses write their fields.
@@ -203,8 +210,15 @@ class CBatchTestResponseMsg final : public CLongResponseMsg { public: int32_t Re
 class CExecResponseMsg final : public CLongResponseMsg { public: int32_t ActionStatus() const { return value_; } };
 class CServerRequestMsg final : public CLongResponseMsg { public: int32_t SubType() const { return value_; } };
 class CStatusResponseMsg final : public CLongResponseMsg { public: int32_t Result() const { return value_; } };
-class CDriveResponseMsg final : public CLongResponseMsg { public: int32_t Drives() const { return value_; } };
-class CCoreResponseMsg final : public CLongResponseMsg { public: int32_t Cores() const { return value_; } };
+// A mask with a bit beyond Z:, and a core count below zero or above the most, read as none.
+class CDriveResponseMsg final : public CLongResponseMsg {
+ public:
+  int32_t Drives() const { return (value_ & ~kDriveLetterMask) == 0 ? value_ : 0; }
+};
+class CCoreResponseMsg final : public CLongResponseMsg {
+ public:
+  int32_t Cores() const { return value_ >= 0 && value_ <= kMaxProcessorCores ? value_ : 0; }
+};
 
 // Type 7: two int32 not used, then the component's description.
 class CComInfoResponseMsg {
@@ -224,8 +238,9 @@ class CFileInfoResponseMsg {
   std::string xml_;
 };
 
-// Type 27: Count, Count names, Count types. Count is clamped to what the body can hold (a
-// name and a type take at least eight bytes), so a hostile count allocates nothing.
+// Type 27: Count, Count names, Count types. A count below zero or above kMaxNetworkAdapters
+// reads as none; otherwise it is clamped to what the body can hold (a name and a type take at
+// least eight bytes), so a hostile count allocates nothing.
 class CNetcardResponseMsg {
  public:
   int32_t Count() const { return count_; }

@@ -29,6 +29,12 @@ std::size_t bytesOfChars(std::string_view text, std::size_t chars) {
   return std::string_view::npos;
 }
 
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void appendHex(std::string& out, unsigned value, int digits) {
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+}
+
 }  // namespace
 
 std::string capCharacters(std::string_view utf8, std::size_t maxChars) {
@@ -46,6 +52,51 @@ std::string capBytes(std::string_view utf8, std::size_t maxBytes) {
   std::string out(utf8.substr(0, keep));
   out.append(kCut.substr(0, std::min(kCut.size(), maxBytes)));
   return out;
+}
+
+std::string showControls(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x20 || c == 0x7F) {
+      switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          out += "\\x";
+          appendHex(out, c, 2);
+      }
+      continue;
+    }
+    // U+0080 to U+009F are C2 80 to C2 9F; U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
+    const auto next = [&](std::size_t k) { return i + k < utf8.size() ? static_cast<unsigned char>(utf8[i + k]) : 0u; };
+    if (c == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {
+      out += "\\u00";
+      appendHex(out, next(1), 2);
+      i += 1;
+      continue;
+    }
+    if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {
+      out += next(2) == 0xA8 ? "\\u2028" : "\\u2029";
+      i += 2;
+      continue;
+    }
+    out += static_cast<char>(c);
+  }
+  return out;
+}
+
+// Escaping never shortens a text, so whatever lies beyond the cap's length in the original is cut
+// anyway; only that much is escaped.
+std::string shownCapCharacters(std::string_view utf8, std::size_t maxChars) {
+  const std::size_t end = bytesOfChars(utf8, maxChars + 1);
+  return capCharacters(showControls(utf8.substr(0, end == std::string_view::npos ? utf8.size() : end)), maxChars);
+}
+
+std::string shownCapBytes(std::string_view utf8, std::size_t maxBytes) {
+  return capBytes(showControls(utf8.substr(0, std::min(utf8.size(), maxBytes + 1))), maxBytes);
 }
 
 }  // namespace hvx

@@ -316,6 +316,24 @@ void Element::addOption(const std::string& text, const std::string& value) {
   changed();
 }
 
+void Element::setOptions(const std::vector<SelectOption>& options) {
+  xmlNodePtr n = liveNode();
+  if (!n) return;
+  auto page = page_.lock();
+  for (xmlNodePtr o : optionNodes(n)) {
+    xmlUnlinkNode(o);
+    page->removed_.push_back(o);
+  }
+  for (const SelectOption& option : options) {
+    xmlNodePtr o = xmlNewDocNode(n->doc, nullptr, X("option"), nullptr);
+    xmlSetProp(o, X("value"), X(option.value.c_str()));
+    if (option.selected) xmlSetProp(o, X("selected"), X("selected"));
+    xmlAddChild(o, xmlNewDocText(n->doc, X(option.text.c_str())));
+    xmlAddChild(n, o);
+  }
+  changed();
+}
+
 void Element::clearOptions() {
   xmlNodePtr n = liveNode();
   if (!n) return;

@@ -51,6 +51,9 @@ class Element {
   // <select> options.
   std::vector<SelectOption> options() const;
   void addOption(const std::string& text, const std::string& value);
+  // The select's options replaced by these (each marked selected as it says) in one change, so a
+  // view redraws the list once however long it is.
+  void setOptions(const std::vector<SelectOption>& options);
   void clearOptions();
   int selectedIndex() const;          // -1 when none
   void setSelectedIndex(int index);

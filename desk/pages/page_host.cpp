@@ -5,6 +5,7 @@
 #include "desk/pages/fill_in_table.h"
 #include "desk/pages/xslt_transform.h"
 #include "platform/media_player.h"
+#include "platform/xml/xml_cut.h"
 #include "platform/xml/xml_safe_parse.h"
 #include "runtime/error.h"
 
@@ -44,6 +45,10 @@ OwnedDoc parseAnswer(const std::string& xml) {
   if (parsed) return OwnedDoc(parsed.document.release());
   return OwnedDoc(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
 }
+
+// Below a description the controller cut to its bounds (it carries the cut mark).
+constexpr char kDescriptionCutLine[] =
+    "<p class=\"cut\">The tested computer sent more than can be shown; the rest was cut.</p>";
 
 }  // namespace
 
@@ -361,12 +366,14 @@ void PageHost::ShowComponentProperties(int32_t componentCode, const std::string&
     image.setInnerHTML("<img src='" + imagePath + "'>");
 
     OwnedDoc description;
+    bool cut = false;
     IRemoteDescriptions* remote = services_.remote;
     std::optional<std::string> answer;
     if (remote && remote->ConnectionStatus() == kConnected) answer = remote->RequestComponentXml(componentCode);
     if (remote && remote->ConnectionStatus() == kConnected) {
       if (!answer) return;
       description = parseAnswer(*answer);
+      cut = xml::hasCutMark(description.get());
     } else {
       if (!services_.description) return;
       xmlDocPtr written = nullptr;
@@ -380,6 +387,7 @@ void PageHost::ShowComponentProperties(int32_t componentCode, const std::string&
     if (!content) throw RuntimeError(kErrInvalidCall, "The page has no content area (divContent).");
     std::string html;
     XSLTTransform(description.get(), styleSheetPath, html);
+    if (cut) html += kDescriptionCutLine;
     if (stillShown(page)) content.setInnerHTML(html);
   } catch (const std::exception& e) {
     if (stillShown(page)) warn(errorInfoOf(e).description);
@@ -397,11 +405,13 @@ void PageHost::ShowFileContent(const std::string& name, const std::string& style
     image.setInnerHTML("<img src='../images/file.ico'>");
 
     OwnedDoc description;
+    bool cut = false;
     IRemoteDescriptions* remote = services_.remote;
     if (remote && remote->ConnectionStatus() == kConnected) {
       auto answer = remote->RequestFileXml(fileId);
       if (!answer) return;
       description = parseAnswer(*answer);
+      cut = xml::hasCutMark(description.get());
     } else {
       if (!services_.description) return;
       xmlDocPtr written = nullptr;
@@ -414,6 +424,7 @@ void PageHost::ShowFileContent(const std::string& name, const std::string& style
     if (!content) throw RuntimeError(kErrInvalidCall, "The page has no content area (divContent).");
     std::string html;
     XSLTTransform(description.get(), styleSheetPath, html);
+    if (cut) html += kDescriptionCutLine;
     if (stillShown(page)) content.setInnerHTML(html);
   } catch (const std::exception& e) {
     if (stillShown(page) && services_.handlers) services_.handlers->ShowMessage(errorInfoOf(e).description);
@@ -544,14 +555,16 @@ void PageHost::BuildCoreCheckBoxes(Element cell, bool& bIsMultiCore, int32_t& ln
   if (lngCores < 2) bIsMultiCore = false;
 }
 
+// Each list is written in one step: one change of the document, one redraw of the view.
 void PageHost::FillDriveOptions(Element select, int32_t lType) {
   if (!select) return;
   const int32_t mask = services_.hardware ? services_.hardware->GetDrives(lType) : 0;
+  std::vector<SelectOption> options;
   for (int i = 0; i <= 25; ++i) {
     if (!(static_cast<uint32_t>(mask) & (1u << i))) continue;
-    select.addOption(std::string(1, static_cast<char>('A' + i)) + ":\\", std::to_string(i));
+    options.push_back({std::string(1, static_cast<char>('A' + i)) + ":\\", std::to_string(i), options.empty()});
   }
-  if (!select.options().empty()) select.setSelectedIndex(0);
+  if (!options.empty()) select.setOptions(options);
 }
 
 void PageHost::FillNetCardOptions(Element select) {
@@ -561,16 +574,18 @@ void PageHost::FillNetCardOptions(Element select) {
   std::vector<std::string> names(static_cast<size_t>(count));
   std::vector<int32_t> types(static_cast<size_t>(count));
   services_.hardware->GetNetCards(names, types);
-  int32_t added = 0;
+  std::vector<SelectOption> options;
   int32_t preferred = -1;   // the first adapter that is up and has an address
   const size_t listed = std::min({static_cast<size_t>(count), names.size(), types.size()});
   for (size_t i = 0; i < listed; ++i) {
     if (types[i] == kNetCardLoopback) continue;
-    select.addOption(names[i], std::to_string(i));   // the value keeps the card's place in the full list
-    if (preferred < 0 && services_.hardware->IsNetCardUsable(static_cast<int32_t>(i))) preferred = added;
-    ++added;
+    if (preferred < 0 && services_.hardware->IsNetCardUsable(static_cast<int32_t>(i)))
+      preferred = static_cast<int32_t>(options.size());
+    options.push_back({names[i], std::to_string(i)});   // the value keeps the card's place in the full list
   }
-  if (added > 0) select.setSelectedIndex(preferred >= 0 ? preferred : 0);
+  if (options.empty()) return;
+  options[static_cast<size_t>(preferred >= 0 ? preferred : 0)].selected = true;
+  select.setOptions(options);
 }
 
 }  // namespace hvx::desk

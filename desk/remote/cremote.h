@@ -187,8 +187,4 @@ class CRemote {
   std::map<std::pair<int32_t, int32_t>, Late> late_;
 };
 
-// The highest core count, adapter count and drive mask taken from a peer.
-inline constexpr int32_t kMaxRemoteCores = 4096;
-inline constexpr int32_t kDriveMaskBits = 0x03FFFFFF;   // A: to Z:
-
 }  // namespace hvx::desk::remote

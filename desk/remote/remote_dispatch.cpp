@@ -1,12 +1,30 @@
 // What the controller does with each message the tested computer sends.
-#include <algorithm>
+#include <optional>
 
+#include "cleanup/cleanup_list_parser.h"
 #include "desk/remote/cremote.h"
+#include "platform/xml/xml_cut.h"
 #include "remote_codec/messages.h"
 #include "remote_codec/test_request.h"
 #include "runtime/text.h"
 
 namespace hvx::desk::remote {
+namespace {
+
+// A component's or a file's description as the pages take it. A file description holds up to
+// 4 MiB of the file, a line an element; a component's is a few kilobytes even on a large server.
+constexpr std::size_t kMaxDescriptionBytes = 8u << 20;
+constexpr std::size_t kMaxDescriptionElements = 500'000;
+
+// Whole entries of a component's description are kept, whole lines of a file's; the cut mark
+// tells the page to say that the rest was cut.
+std::string boundedDescription(const std::string& text, int32_t type) {
+  const xml::CutLimits limits{kMaxDescriptionBytes, kMaxDescriptionElements, type == kMsgFileInfoResponse ? 3u : 2u};
+  std::optional<std::string> cut = xml::cutToLimits(text, limits, xml::kCutMark);
+  return cut ? std::move(*cut) : text;
+}
+
+}  // namespace
 
 void CRemote::DispatchRemoteMsg(int32_t lType, const std::vector<uint8_t>& vPayload) {
   if (window_) window_->EnableStatusTimer(false);
@@ -32,7 +50,7 @@ void CRemote::DispatchRemoteMsg(int32_t lType, const std::vector<uint8_t>& vPayl
         msg.Parse(vPayload);
         if (acceptAnswer(kMsgConnectResponse, 0)) {
           // It becomes the caption and the tree's root: never longer than a computer's name.
-          peerName_ = capCharacters(msg.ServerName(), kMaxComputerNameChars);
+          peerName_ = shownCapCharacters(msg.ServerName(), kMaxComputerNameChars);
           event_.SetEvent(kMsgConnectResponse, 0);
         }
         break;
@@ -56,6 +74,7 @@ void CRemote::DispatchRemoteMsg(int32_t lType, const std::vector<uint8_t>& vPayl
         }
         // Only the page that asked gets it; a late answer never reaches a newer page.
         if (acceptAnswer(lType, 0)) {
+          xml = boundedDescription(xml, lType);
           componentXml_ = xml;
           if (window_) window_->SetComponentXml(xml);
           event_.SetEvent(lType, 0);
@@ -86,7 +105,7 @@ void CRemote::DispatchRemoteMsg(int32_t lType, const std::vector<uint8_t>& vPayl
         CDriveResponseMsg msg;
         msg.Parse(vPayload);
         if (acceptAnswer(kMsgDriveResponse, 0)) {
-          remoteDrives_ = msg.Drives() & kDriveMaskBits;
+          remoteDrives_ = msg.Drives();
           event_.SetEvent(kMsgDriveResponse, 0);
         }
         break;
@@ -97,7 +116,7 @@ void CRemote::DispatchRemoteMsg(int32_t lType, const std::vector<uint8_t>& vPayl
         if (acceptAnswer(kMsgNetcardResponse, 0)) {
           netCardCount_ = msg.Count();
           netCardNames_ = msg.Names();
-          for (std::string& name : netCardNames_) name = capCharacters(name, kMaxComputerNameChars);
+          for (std::string& name : netCardNames_) name = shownCapCharacters(name, kMaxComputerNameChars);
           netCardTypes_ = msg.Types();
           event_.SetEvent(kMsgNetcardResponse, 0);
         }
@@ -120,7 +139,7 @@ void CRemote::DispatchRemoteMsg(int32_t lType, const std::vector<uint8_t>& vPayl
         CCoreResponseMsg msg;
         msg.Parse(vPayload);
         if (acceptAnswer(kMsgCoreResponse, 0)) {
-          remoteCores_ = std::clamp(msg.Cores(), 0, kMaxRemoteCores);
+          remoteCores_ = msg.Cores();
           event_.SetEvent(kMsgCoreResponse, 0);
         }
         break;
@@ -139,15 +158,16 @@ void CRemote::handleTestResponse(const std::vector<uint8_t>& payload) {
     case 0:
       if (acceptAnswer(kMsgTestResponse, 0)) event_.SetEvent(kMsgTestResponse, 0);
       return;
-    // Each text becomes a line of the test window's log and of the session log.
+    // Each text becomes one line of the test window's log and of the session log, or one cell
+    // of its table: never more than one.
     case 1:
       if (reports_)
-        reports_->TestStatusInformation(capBytes(msg.StrParam1(), kMaxLogLineBytes),
-                                        capBytes(msg.StrParam2(), kMaxLogLineBytes),
-                                        capBytes(msg.StrParam3(), kMaxLogLineBytes), msg.LongParam());
+        reports_->TestStatusInformation(shownCapBytes(msg.StrParam1(), kMaxLogLineBytes),
+                                        shownCapBytes(msg.StrParam2(), kMaxLogLineBytes),
+                                        shownCapBytes(msg.StrParam3(), kMaxLogLineBytes), msg.LongParam());
       return;
     case 2:
-      if (reports_) reports_->TestCompletion(capBytes(msg.StrParam1(), kMaxLogLineBytes), msg.LongParam());
+      if (reports_) reports_->TestCompletion(shownCapBytes(msg.StrParam1(), kMaxLogLineBytes), msg.LongParam());
       return;
     case 3:
       if (reports_) reports_->SetOverallProgress(msg.LongParam());
@@ -164,7 +184,9 @@ void CRemote::handleCleanupResponse(const std::vector<uint8_t>& payload) {
   CCleanupToolsResponse msg;
   if (code == 1 || code == 5) {
     msg.ParseXMLRes(payload);
-    (code == 1 ? strXML_ : strSmXML_) = msg.XMLStrRes();
+    // Kept as far as the clean-up window's lists can hold it, with a last line when cut.
+    if (code == 1) strXML_ = FitProgramsListXml(msg.XMLStrRes());
+    else strSmXML_ = FitShortcutsListXml(msg.XMLStrRes());
   } else {
     msg.ParseRegDelRes(payload);
     longMsgDelete_ = msg.MsgDeleteLong();

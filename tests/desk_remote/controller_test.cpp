@@ -241,7 +241,8 @@ TEST_F(Controller, BatchGoesOutAsOneBatchRequest) {
   EXPECT_EQ(peer.bodiesOf(kMsgBatchTestRequest).size(), sent);
 }
 
-TEST_F(Controller, HostileCountsAndMasksAreClamped) {
+// Counts beyond what a computer really has read as malformed answers: nothing is taken.
+TEST_F(Controller, HostileCountsAndMasksAreRefused) {
   ASSERT_TRUE(connect());
   script = [&](const FaultPeer::Frame& f) {
     if (f.first == kMsgNetcardRequest) peer.send(kMsgNetcardResponse, le({0x7FFFFFFF}) + str("eth0") + le({1}));
@@ -250,18 +251,18 @@ TEST_F(Controller, HostileCountsAndMasksAreClamped) {
   };
   int32_t count = -5;
   remote().GetNetCardsCount(count);
-  EXPECT_EQ(count, 1);
-  std::vector<std::string> names;
-  std::vector<int32_t> types;
+  EXPECT_EQ(count, 0);
+  std::vector<std::string> names{"old"};
+  std::vector<int32_t> types{7};
   remote().GetNetCards(names, types);
-  EXPECT_EQ(names, (std::vector<std::string>{"eth0"}));
-  EXPECT_EQ(types, (std::vector<int32_t>{1}));
-  int32_t cores = 0;
+  EXPECT_TRUE(names.empty());
+  EXPECT_TRUE(types.empty());
+  int32_t cores = 5;
   remote().GetCoreCount(cores);
-  EXPECT_EQ(cores, kMaxRemoteCores);
-  int32_t drives = 0;
+  EXPECT_EQ(cores, 0);
+  int32_t drives = 5;
   remote().GetDrives(3, drives);
-  EXPECT_EQ(drives, kDriveMaskBits) << "letters A: to Z: only";
+  EXPECT_EQ(drives, 0) << "a drive beyond Z: does not exist";
 }
 
 TEST_F(Controller, BrokenFramesDropTheLinkAndEndThePendingWait) {

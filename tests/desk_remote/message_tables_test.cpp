@@ -167,9 +167,9 @@ TEST(MessageCatalogue, AnswersFromWholeShortAndHostileBodies) {
   EXPECT_EQ(cards.Count(), 2);
   EXPECT_EQ(cards.Names(), (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(cards.Types(), (std::vector<int32_t>{5, 6}));
-  // A count no body could hold is cut to what the body can hold; a negative one to none.
+  // A count the body cannot hold is cut to what it holds; a negative one reads as none.
   CNetcardResponseMsg huge;
-  huge.Parse(hex("FF FF FF 7F 01 00 00 00 41 05 00 00 00"));
+  huge.Parse(hex("E8 03 00 00 01 00 00 00 41 05 00 00 00"));
   EXPECT_EQ(huge.Count(), 1);
   EXPECT_EQ(huge.Names(), (std::vector<std::string>{"A"}));
   EXPECT_EQ(huge.Types(), (std::vector<int32_t>{5}));

@@ -169,6 +169,10 @@ TEST(RequestReader, LyingCountsAndLengthsStopTheReading) {
       {"core count beyond the record", le({1, 0, 20, 1, 2, 3, 100}) + std::vector<uint8_t>(4, 1), 0, "malformed"},
       {"negative core count", le({1, 0, 16, 1, 2, 3, -1}), 0, "malformed"},
       {"colour bytes not in fours", le({1, 6, 19, 1, 2, 3, 3}) + std::vector<uint8_t>{1, 2, 3}, 0, "malformed"},
+      {"more cores than a computer has", le({1, 0, 16 + kMaxCores + 1, 1, 2, 3, kMaxCores + 1}) +
+           std::vector<uint8_t>(kMaxCores + 1, 1), 0, "malformed"},
+      {"more colours than a palette", le({1, 6, 20 + 4 * (kMaxVideoValues + 1), 1, 2, 3, 4 * (kMaxVideoValues + 1)}) +
+           std::vector<uint8_t>(4 * (kMaxVideoValues + 1), 0) + le({1500}), 0, "malformed"},
       {"string longer than its record", le({1, 12, 16, 2, 1, 0}) + str("abc") + le({50}), 0, "malformed"},
       {"fields missing from a record", le({1, 7, 8, 1, 2}), 0, "malformed"},
       {"unknown kind skipped by its length", le({2, 99, 8, 1, 2}) + mouse, 1, ""},
