@@ -150,7 +150,7 @@ TEST_F(RemoteBatchLog, ALogThatCannotBeUsedIsRefusedAndTheControllerIsTold) {
       {"", "   batch log refused: the file name \"\" names no file\n"},
       {"..", "   batch log refused: the file name \"..\" names no file\n"},
       {"C:\\logs\\", "   batch log refused: the file name \"C:\\logs\\\" names no file\n"},
-      {"bad\x01name", "   batch log refused: the file name \"bad?name\" names no file\n"},
+      {"bad\x01name", "   batch log refused: the file name \"bad\\x01name\" names no file\n"},
       {"/home/ana/letter.txt",
        "   batch log refused: " + data("letter.txt") + ": it is not a batch log of this program\n"},
       {"pipe", "   batch log refused: " + data("pipe") + ": it is not a regular file\n"},
