@@ -8,13 +8,13 @@
 #include "remote_codec/cmsg.h"
 #include "remote_codec/messages.h"
 #include "remote_client/cleanup_answers.h"
-#include "remote_client/engine_queue.h"
 #include "remote_client/request_reader.h"
 #include "platform/sysroot.h"
 #include "runtime/native_binding.h"
 #include "remote_client/peer_allow_list.h"
 #include "runtime/error.h"
 #include "runtime/text.h"
+#include "testlib/engine/engine_builder.h"
 
 namespace hvx::remoteclient {
 namespace {
@@ -345,13 +345,13 @@ void ClientSession::queueTests(int32_t type, const std::vector<uint8_t>& payload
     engine_ = hvxtest::CTestMain::Create();
     if (type == k::kMsgBatchTestRequest) {
       BatchOptions batch;
-      EngineQueue queue(*engine_);
+      hvxtest::EngineBuilder queue(engine_);
       queued = QueueBatchRequest(payload, queue, batch, error);
       out_ << "<- 8 batch request, " << batch.passes << " passes, " << queued << " tests" << std::endl;
     } else {
       CMsg in;
       in.SetPayload(payload);
-      EngineQueue queue(*engine_);
+      hvxtest::EngineBuilder queue(engine_);
       queued = QueueTestRecords(in, queue, error);
       out_ << "<- 10 test request, " << queued << " tests" << std::endl;
     }
