@@ -16,25 +16,24 @@ namespace {
 
 using namespace testing;
 
-// Steady time that runs fifty times faster until it is told to run in real time: the failed
-// attempt's ten-second wait takes a fifth of a second, and the retry then has the real ten
-// seconds a loaded machine may need for its answer.
+// Steady time whose speed a test sets: real time while links are made, fifty times faster
+// while a wait is meant to run out, so a ten-second wait takes a fifth of a second.
 class SwitchableClock : public IClock {
  public:
   DateTime now() const override { return {}; }
   std::chrono::steady_clock::time_point steadyNow() const override {
     return fakeAtOrigin_ + (std::chrono::steady_clock::now() - origin_) * speed_;
   }
-  void runInRealTime() {
+  void setSpeed(int speed) {
     fakeAtOrigin_ = steadyNow();
     origin_ = std::chrono::steady_clock::now();
-    speed_ = 1;
+    speed_ = speed;
   }
 
  private:
   std::chrono::steady_clock::time_point origin_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point fakeAtOrigin_ = origin_;
-  int speed_ = 50;
+  int speed_ = 1;
 };
 
 // A tested computer that answers the handshake whenever `answers` holds.
@@ -65,6 +64,12 @@ TEST_F(LateAnswers, ClientRetryRightAfterATimedOutConnectIsAnswered) {
   FaultPeer peer;
   bool answers = false;
   answerHandshake(peer, answers);
+  const auto answering = peer.onFrame;
+  // The silent tested computer's connect request: its wait may now run out quickly.
+  peer.onFrame = [&](const FaultPeer::Frame& f) {
+    if (f.first == kMsgConnectRequest && !answers) clock_.setSpeed(50);
+    answering(f);
+  };
   remote().SocketRunMode(kClientMode);
   remote().ServerAddress("127.0.0.1");
   remote().ServerPort(peer.listen());
@@ -74,7 +79,7 @@ TEST_F(LateAnswers, ClientRetryRightAfterATimedOutConnectIsAnswered) {
   remote().StopRemote();   // as the Start command does after "Could not connect!"
 
   // Well within the ten seconds the first link's answer was owed.
-  clock_.runInRealTime();
+  clock_.setSpeed(1);
   answers = true;
   EXPECT_TRUE(remote().StartRemote());
   EXPECT_EQ(remote().ConnectionStatus(), kConnected);
@@ -100,7 +105,6 @@ TEST_F(LateAnswers, ServerServesTheNextTestedComputerAfterOneDroppedMidHandshake
   EXPECT_FALSE(remote().SoftConnect()) << "the link broke before the answer";
   ASSERT_TRUE(pumpUntil([&] { return remote().ConnectionStatus() == kListening; }, 20000));
 
-  clock_.runInRealTime();
   FaultPeer next;
   const bool answers = true;
   answerHandshake(next, answers);
