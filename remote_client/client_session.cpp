@@ -8,7 +8,7 @@
 #include "remote_codec/cmsg.h"
 #include "remote_codec/messages.h"
 #include "remote_client/cleanup_answers.h"
-#include "remote_client/engine_queue.h"
+#include "remote_client/listed_adapters.h"
 #include "remote_client/request_reader.h"
 #include "platform/sysroot.h"
 #include "runtime/native_binding.h"
@@ -294,15 +294,11 @@ void ClientSession::answerFile(const std::vector<uint8_t>& payload) {
 }
 
 void ClientSession::answerNetcards() {
-  int32_t count = 0;
-  std::vector<std::string> names;
-  std::vector<int32_t> types;
-  try {
-    if (hardware().GetNetCardsCount(count) && count > 0) hardware().GetNetCards(names, types);
-  } catch (const std::exception&) {
-    count = 0;
-  }
-  count = static_cast<int32_t>(std::min(names.size(), types.size()));
+  // The adapters this computer's own Network page lists, and no others.
+  const ListedAdapters adapters = ListedAdapters::Read(hardware());
+  const std::vector<std::string>& names = adapters.names();
+  const std::vector<int32_t>& types = adapters.types();
+  const auto count = static_cast<int32_t>(names.size());
   CMsg m;
   m.SerializeLong(count);
   for (int32_t i = 0; i < count; ++i) m.SerializeString(names[static_cast<std::size_t>(i)]);
@@ -345,16 +341,16 @@ void ClientSession::queueTests(int32_t type, const std::vector<uint8_t>& payload
     out_ << "<- " << type << " test request refused: a run is under way" << std::endl;
   } else {
     engine_ = hvxtest::CTestMain::Create();
+    // Network tests name their adapter as the controller was told of them.
+    ListedAdapterEngine queue(engine_, ListedAdapters::Read(hardware()));
     if (type == k::kMsgBatchTestRequest) {
       BatchOptions batch;
-      EngineQueue queue(*engine_);
       queued = QueueBatchRequest(payload, queue, batch, error);
       out_ << "<- 8 batch request, " << batch.passes << " passes, " << queued << " tests" << std::endl;
       batchLog_.request(batch);
     } else {
       CMsg in;
       in.SetPayload(payload);
-      EngineQueue queue(*engine_);
       queued = QueueTestRecords(in, queue, error);
       out_ << "<- 10 test request, " << queued << " tests" << std::endl;
       batchLog_.clear();

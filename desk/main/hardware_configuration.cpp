@@ -72,6 +72,15 @@ bool CHardwareConfiguration::IsNetCardListed(int32_t index) {
   return local_->IsNetCardListed(index);
 }
 
+bool CHardwareConfiguration::IsSoundCardPresent() {
+  if (remoteUp()) {
+    int32_t cards = 0;
+    remote_->GetSoundCardsCount(cards);
+    return cards > 0;
+  }
+  return platform::soundOutputPresent();
+}
+
 bool cpuSupports64BitRegisters() { return static_cast<int16_t>(cpuSupports64()) != 0; }
 bool cpuIsWin64() { return static_cast<int16_t>(cpuWin64()) != 0; }
 
@@ -146,6 +155,12 @@ bool PagesHardwareFacade::HVX_CPUIsWin64() {
   }
 }
 
-bool PagesHardwareFacade::IsSoundCardPresent() { return platform::soundOutputPresent(); }
+bool PagesHardwareFacade::IsSoundCardPresent() {
+  try {
+    return facade_.IsSoundCardPresent();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 }  // namespace hvx::desk

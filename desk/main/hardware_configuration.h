@@ -57,6 +57,8 @@ class IRemoteHardware {
   virtual void GetNetCardsCount(int32_t& lCount) = 0;
   virtual void GetNetCards(std::vector<std::string>& bstrNames, std::vector<int32_t>& lTypes) = 0;
   virtual void GetCoreCount(int32_t& lCount) = 0;
+  // The sound cards the tested computer's own description lists.
+  virtual void GetSoundCardsCount(int32_t& lCount) = 0;
 };
 
 // Local mode: never connected, so no query reaches it.
@@ -67,6 +69,7 @@ class NoRemoteLink final : public IRemoteHardware {
   void GetNetCardsCount(int32_t&) override {}
   void GetNetCards(std::vector<std::string>&, std::vector<int32_t>&) override {}
   void GetCoreCount(int32_t&) override {}
+  void GetSoundCardsCount(int32_t&) override {}
 };
 
 // The computer name as the system reports it; nullopt when it cannot be read.
@@ -94,8 +97,13 @@ class CHardwareConfiguration {
   void GetCoresCount(int32_t& lCount);
   // Asked of this computer only: the tested computer's adapters count as usable.
   bool IsNetCardUsable(int32_t index);
-  // Asked of this computer only: the tested computer's adapters all count as listed.
+  // Asked of this computer only: the tested computer names only the adapters its own Network
+  // page lists, so each of them counts as listed.
   bool IsNetCardListed(int32_t index);
+  // Whether sound tests can run: this computer has an audio output (the one rule of
+  // platform::soundTestRefusal), or, while the link is up, the tested computer's description
+  // lists a sound card. The controller's own sound never decides for the tested computer.
+  bool IsSoundCardPresent();
 
   void setRemote(IRemoteHardware* remote) { remote_ = remote; }
 

@@ -43,7 +43,9 @@ class IHardwareFacade {
   // Asked of this computer, also while the remote link is up.
   virtual bool HVX_CPUSuports64BitsRegisters() = 0;   // processor can run 64-bit code
   virtual bool HVX_CPUIsWin64() = 0;                  // the running system is a 64-bit one
-  virtual bool IsSoundCardPresent() = 0;              // at least one audio output device
+  // Sound tests can run: this computer has an audio output or, while the remote link is up,
+  // the tested computer has a sound card.
+  virtual bool IsSoundCardPresent() = 0;
 };
 
 // Per-user settings store: sections "Settings" and "LastRunTests". A missing key reads as the

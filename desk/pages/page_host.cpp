@@ -515,9 +515,9 @@ void PageHost::prepareTestPage(TestPageKind kind) {
     case TestPageKind::kSound: {
       bindRunAndSelectAll();
       auto& boxes = restoreBoxes(kind);
-      // Asked of this computer, also while the remote link is up.
       // Every sound test, the speaker's too, needs an audio output (the one rule the Tests
-      // menu and the tester follow as well).
+      // menu and the tester follow as well); while the remote link is up the tested computer
+      // answers.
       const bool present = hardware && hardware->IsSoundCardPresent();
       if (platform::soundTestRefusal(present) && stillShown(page))
         for (Element& box : boxes)

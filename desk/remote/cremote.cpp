@@ -38,6 +38,8 @@ void CRemote::RemoteRunStatus(int32_t eRemoteStatus) {
 }
 
 void CRemote::releaseSockets(bool now) {
+  // Whatever the closed link still owed is never delivered.
+  linkChanged();
   // Normally the objects go later: one of them may be raising the event that brought us here.
   auto release = [now](auto& link, auto close) {
     if (!link) return;
@@ -59,7 +61,10 @@ bool CRemote::StartRemote() {
   try {
     // A running link is stopped before a new one starts, so no socket is left behind.
     if (mobjServer_ || mobjClient_) CloseSocket();
-    auto handler = [this](int32_t type, const std::vector<uint8_t>& payload) { DispatchRemoteMsg(type, payload); };
+    auto handler = [this](int32_t type, const std::vector<uint8_t>& payload) {
+      if (type == kMsgConnected || type == kMsgDisconnected) linkChanged();
+      DispatchRemoteMsg(type, payload);
+    };
     if (socketRunMode_ == kServerMode) {
       mobjServer_ = new CSocketServer();
       mobjServer_->OnMsgReceived(handler);
@@ -181,12 +186,21 @@ bool CRemote::Exchange(int32_t type, CMsg& msg, int32_t answerType, int32_t answ
 
 bool CRemote::Await(int32_t answerType, int32_t answerSubType, int32_t seconds) {
   if (event_.waiting()) return false;   // another exchange waits: this one is refused
+  const uint64_t asking = link_;
   if (event_.WaitForEvent(answerType, answerSubType, seconds)) return true;
-  // The answer may still come; it must not be taken for the answer to a later request.
+  // The link that asked has ended: its answer can never come, so nothing is owed.
+  if (link_ != asking) return false;
+  // The answer may still come on this link; it must not be taken for the answer to a later
+  // request on it.
   Late& late = late_[{answerType, answerSubType}];
   ++late.count;
   late.until = clock().steadyNow() + std::chrono::seconds(kAnswerSeconds);
   return false;
+}
+
+void CRemote::linkChanged() {
+  ++link_;
+  late_.clear();
 }
 
 bool CRemote::acceptAnswer(int32_t type, int32_t subType) {

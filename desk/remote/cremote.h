@@ -145,8 +145,11 @@ class CRemote {
   void ReplyRunState();
   void releaseSockets(bool now);
   // An answer is taken only while its pair is awaited and it is not the late answer to an
-  // earlier request that timed out.
+  // earlier request on the same link that timed out.
   bool acceptAnswer(int32_t type, int32_t subType);
+  // A link was connected or ended (or we closed ours): the answers still owed to the link
+  // before are forgotten, since the socket objects never deliver a frame of a link gone.
+  void linkChanged();
   void handleTestResponse(const std::vector<uint8_t>& payload);
   void handleCleanupResponse(const std::vector<uint8_t>& payload);
   void update() {
@@ -178,13 +181,15 @@ class CRemote {
   QPointer<hvx::remote::CSocketServer> mobjServer_;
   QPointer<hvx::remote::CSocketClient> mobjClient_;
 
-  // Answers still owed to requests whose wait timed out, by pair, with the moment after which
-  // they are no longer expected.
+  // Answers still owed to requests on the current link whose wait timed out, by pair, with the
+  // moment after which they are no longer expected. A new link starts owing nothing.
   struct Late {
     int count = 0;
     std::chrono::steady_clock::time_point until;
   };
   std::map<std::pair<int32_t, int32_t>, Late> late_;
+  // The link answers come from: a new number whenever a link is connected or ends.
+  uint64_t link_ = 0;
 };
 
 }  // namespace hvx::desk::remote

@@ -3,6 +3,7 @@
 #include "remote_codec/messages.h"
 #include "desk/remote/remote_test_request.h"
 #include "desk/testrun/frm_test.h"
+#include "platform/xml/xml_safe_parse.h"
 #include "runtime/error.h"
 
 namespace hvx::desk::remote {
@@ -24,6 +25,22 @@ class TestWindowReports final : public IRemoteTestReports {
     if (frmTest* window = gfrmTest()) window->SetOverallProgress(value);
   }
 };
+
+// HalvexDisc's component code of the sound cards (root SOUNDCARDS, one SOUNDCARD per card).
+constexpr int32_t kSoundCardsComponent = 10;
+
+// The SOUNDCARD children of a SOUNDCARDS description from the peer, read with the guarded
+// parser; anything else counts none.
+int32_t soundCardsIn(const std::string& xml) {
+  const xml::ParseResult parsed = xml::parseText(xml);
+  const xmlNode* root = parsed ? xml::documentElement(parsed.document.get()) : nullptr;
+  if (root == nullptr || xml::nameOf(root) != "SOUNDCARDS") return 0;
+  int32_t count = 0;
+  for (const xmlNode* card = xml::firstChildElement(root, "SOUNDCARD"); card != nullptr;
+       card = xml::nextSiblingElement(card, "SOUNDCARD"))
+    ++count;
+  return count;
+}
 
 }  // namespace
 
@@ -48,6 +65,11 @@ std::optional<std::string> RemoteMode::RequestComponentXml(int32_t componentId) 
   msg.ElementID(0);
   msg.Build();
   return requestXml(kMsgComInfoRequest, msg.Msg(), kMsgComInfoResponse);
+}
+
+void RemoteMode::GetSoundCardsCount(int32_t& lCount) {
+  const std::optional<std::string> xml = RequestComponentXml(kSoundCardsComponent);
+  lCount = xml ? soundCardsIn(*xml) : 0;
 }
 
 std::optional<std::string> RemoteMode::RequestFileXml(int32_t fileId) {

@@ -53,6 +53,8 @@ class RemoteMode final : public IRemoteHardware,
     remote_.GetNetCards(names, types);
   }
   void GetCoreCount(int32_t& lCount) override { remote_.GetCoreCount(lCount); }
+  // The SOUNDCARD items of the tested computer's sound-card description; 0 when none came.
+  void GetSoundCardsCount(int32_t& lCount) override;
 
   // ---- IRemoteDescriptions: the pages (and the snapshot report) ----
   std::optional<std::string> RequestComponentXml(int32_t componentId) override;

@@ -61,6 +61,11 @@ class FakeRemote : public IRemoteHardware {
     ++calls;
     lCount = 16;
   }
+  void GetSoundCardsCount(int32_t& lCount) override {
+    ++calls;
+    lCount = soundCards;
+  }
+  int32_t soundCards = 0;
 };
 
 TEST(HardwareFacade, QueriesGoRemoteOnlyWhileConnected) {
@@ -219,6 +224,37 @@ TEST(SoundCards, ThePageAndTheTesterAgreeOnTheAudioOutputs) {
     EXPECT_EQ(tester.IsSoundCardPresent(), outputs > 0) << outputs << " outputs";
   }
   platform::SysRoot::setSystem(nullptr);
+}
+
+// While the link is up the tested computer's sound cards decide which sound tests may run,
+// whatever this computer's own outputs; otherwise this computer's outputs do.
+TEST(SoundCards, WhileConnectedTheTestedComputerDecides) {
+  const struct {
+    int32_t status;
+    int32_t outputsHere;
+    int32_t cardsThere;
+    bool present;
+  } cases[] = {
+      {3, 0, 2, true},    // a controller without audio, a tested computer with sound
+      {3, 1, 0, false},   // a controller with audio, a tested computer without
+      {3, 1, 1, true},
+      {2, 0, 2, false},   // not yet connected: this computer answers
+      {0, 1, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("status " + std::to_string(c.status) + ", outputs here " + std::to_string(c.outputsHere) +
+                 ", cards there " + std::to_string(c.cardsThere));
+    platform::fakes::FakeMediaPlayer player;
+    platform::fakes::ScopedMediaPlayer scope(player);
+    player.setAudioOutputs(c.outputsHere);
+    FakeRemote remote;
+    remote.status = c.status;
+    remote.soundCards = c.cardsThere;
+    CHardwareConfiguration facade(std::make_unique<FakeLocal>(), &remote);
+    PagesHardwareFacade pages(facade);
+    EXPECT_EQ(pages.IsSoundCardPresent(), c.present);
+    EXPECT_EQ(remote.calls, c.status == 3 ? 1 : 0) << "the tested computer is asked only while connected";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // The Add…Test builders of the run's engine; the interface itself is shared with the tested
-// computer's request reader.
+// computer's request reader, and so is the adapter to the engine (testlib/engine/engine_builder.h).
 #include <memory>
 
 #include "remote_codec/test_builder.h"
