@@ -70,10 +70,11 @@ DeviceReader::DeviceReader(const platform::Drive& drive, const platform::SysRoot
   }
   if (fd_ < 0) {
     const int error = errno;
-    if (!lookedAt && error == ENODEV) throw DrvFailure("The device " + drive.device + " of " + label + " is not a block device");
-    if (!lookedAt) fail(error, "Cannot find the device " + drive.device + " of " + label + " " + openFailureReason(error));
+    const std::string named = drive.device + " of " + label;
+    if (!lookedAt && error == ENODEV) throw DrvFailure("The device " + named + " is not a block device");
+    if (!lookedAt) fail(error, "Cannot find the device " + named + " " + openFailureReason(error));
     if (error == ENOMEDIUM) fail(error, noMediumText(drive));
-    fail(error, "Cannot open the device " + drive.device + " of " + label + " for reading " + openFailureReason(error));
+    fail(error, "Cannot open the device " + named + " for reading " + openFailureReason(error));
   }
   struct stat info {};
   if (::fstat(fd_, &info) != 0) {

@@ -235,7 +235,9 @@ TEST(UserMachines, NoDeviceVanishesWhileTheMachineRenamesFiles) {
     SCOPED_TRACE(round);
     const auto doc = describe(machine, 6);
     EXPECT_EQ(textAt(xml::documentElement(doc.get()), "NETCARDSNO"), "512");
-    for (int n = 0; n < 512; ++n) raced += testsupport::lookupRaced(rootFd, "sys/class/net/vf" + std::to_string(n) + "/type");
+    for (int n = 0; n < 512; ++n) {
+      raced += testsupport::lookupRaced(rootFd, "sys/class/net/vf" + std::to_string(n) + "/type");
+    }
   }
   ::close(rootFd);
   if (raced == 0) GTEST_SKIP() << "no lookup raced a rename on this machine (a kernel without openat2?)";

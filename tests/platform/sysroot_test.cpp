@@ -185,10 +185,11 @@ TEST_F(SysRootTest, LinksAreResolvedInsideTheRoot) {
 // (EAGAIN): a file behind such a link is still read every time, never taken for missing.
 TEST_F(SysRootTest, FilesBehindUpLinksAreReadWhileTheMachineRenamesFiles) {
   constexpr int kLinks = 256;
+  fs::create_directories(dir_ / "sys/class/many");
   for (int n = 0; n < kLinks; ++n) {
-    put("sys/devices/dev" + std::to_string(n) + "/type", std::to_string(n) + "\n");
-    fs::create_directories(dir_ / "sys/class/many");
-    fs::create_directory_symlink("../../devices/dev" + std::to_string(n), dir_ / ("sys/class/many/dev" + std::to_string(n)));
+    const std::string name = "dev" + std::to_string(n);
+    put("sys/devices/" + name + "/type", std::to_string(n) + "\n");
+    fs::create_directory_symlink("../../devices/" + name, dir_ / "sys/class/many" / name);
   }
   const SysRoot root(dir_.string());
   const int rootFd = ::open(dir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
