@@ -6,11 +6,13 @@
 #include <linux/cdrom.h>
 #include <linux/fd.h>
 #include <linux/input.h>
+#include <linux/major.h>
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,13 +24,14 @@ namespace {
 
 // A device node of the tree, read-only: resolved inside the root, opened without waiting and
 // never as the controlling terminal, and only when it is the kind expected (a block device for
-// a disk, where a fixture tree may hold a plain file; a character device for an input device).
-// A FIFO, or a link to a file or device outside the tree, is never opened.
+// a disk, where a fixture tree may hold a plain file; an input device's own character device
+// for an input device). A FIFO, or a link to a file or device outside the tree, is never opened.
 class ReadOnlyDevice {
  public:
   using Kind = platform::SysRoot::DeviceKind;
-  ReadOnlyDevice(const platform::SysRoot& root, const std::string& device, Kind kind)
-      : fd_(root.openDevice(device, kind, O_RDONLY)) {}
+  ReadOnlyDevice(const platform::SysRoot& root, const std::string& device, Kind kind,
+                 const platform::SysRoot::DeviceCheck& allowed = {})
+      : fd_(root.openDevice(device, kind, O_RDONLY, allowed)) {}
   ~ReadOnlyDevice() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -40,6 +43,10 @@ class ReadOnlyDevice {
  private:
   int fd_;
 };
+
+// An input device node has the input devices' own major number. A tree's node under an input
+// name with any other number (a console's 4:64 or 5:1) is no input device and is not opened.
+bool isInputDevice(const struct stat& node) { return major(node.st_rdev) == INPUT_MAJOR; }
 
 bool isTransient(int error) { return error == EBUSY || error == EAGAIN || error == EIO || error == EINTR; }
 
@@ -116,7 +123,7 @@ void LiveDeviceProbe::sleepMillis(int milliseconds) {
 }
 
 std::optional<std::pair<int, int>> LiveDeviceProbe::keyRepeat(const std::string& device) {
-  ReadOnlyDevice input(root_, device, ReadOnlyDevice::Kind::kCharacter);
+  ReadOnlyDevice input(root_, device, ReadOnlyDevice::Kind::kCharacter, isInputDevice);
   if (!input.isOpen()) return std::nullopt;
   unsigned int repeat[2] = {0, 0};
   if (::ioctl(input.fd(), EVIOCGREP, repeat) != 0) return std::nullopt;

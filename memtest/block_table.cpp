@@ -25,7 +25,7 @@ bool BlockTable::commitBlocks(const Reservation& reservation, size_t reservation
   return allocator_.commit(reservation.base + (first - reservationFirst) * blockSize_, n * blockSize_);
 }
 
-BlockTable::Outcome BlockTable::build(size_t count, size_t blockSize, int32_t& allocated, uint64_t budget,
+BlockTable::Outcome BlockTable::build(size_t count, size_t blockSize, int32_t& allocated, size_t maxBlocks,
                                       const Progress& progress) {
   release();
   allocated = 0;
@@ -36,8 +36,8 @@ BlockTable::Outcome BlockTable::build(size_t count, size_t blockSize, int32_t& a
   count_ = count;
   blockSize_ = blockSize;
 
-  // The blocks that fit the budget; the rest stay empty.
-  const size_t wanted = static_cast<size_t>(std::min<uint64_t>(count, budget / blockSize));
+  // The blocks asked for within the limit; the rest stay empty.
+  const size_t wanted = std::min(count, maxBlocks);
   const size_t perReservation = std::max<size_t>(1, kReservationBytes / blockSize);
   const size_t perStep = std::max<size_t>(1, allocator_.commitStep() / blockSize);
   size_t done = 0;

@@ -66,10 +66,10 @@ class BlockTable {
 
   enum class Outcome { Built, TableRefused };
   // Replaces any earlier table with `count` entries. Blocks of `blockSize` bytes are committed
-  // in order until they are all there, the system refuses one, they would take more than
-  // `budget` bytes, or `progress` says stop; the entries after that stay empty. `allocated`
-  // receives the number of blocks obtained.
-  Outcome build(size_t count, size_t blockSize, int32_t& allocated, uint64_t budget = UINT64_MAX,
+  // in order until they are all there, `maxBlocks` of them are, the system refuses one, or
+  // `progress` says stop; the entries after that stay empty. `allocated` receives the number of
+  // blocks obtained.
+  Outcome build(size_t count, size_t blockSize, int32_t& allocated, size_t maxBlocks = SIZE_MAX,
                 const Progress& progress = {});
   // Gives back every block and the table itself.
   void release();

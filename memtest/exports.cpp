@@ -11,14 +11,11 @@ namespace {
 
 hvx::mem::MemLibrary& library() {
   // More than four threads committing at once were slower, not faster, on the machines measured.
-  static hvx::mem::SystemMemory memory(hvx::mem::commitThreadCount(hvx::platform::SysRoot::system(), 4));
-  // Blocks stay inside what the system (and the process's control group) can really give,
+  // The threads run on this machine's processors, whatever tree is described.
+  static hvx::mem::SystemMemory memory(hvx::mem::commitThreadCount(hvx::platform::SysRoot("/"), 4));
+  // Blocks stay inside what this machine (and the process's control group) can really give,
   // read afresh at every allocation.
-  static hvx::mem::MemLibrary instance(memory, []() -> std::optional<uint64_t> {
-    const auto available = hvx::mem::obtainableMemory(hvx::platform::SysRoot::system());
-    if (!available) return std::nullopt;
-    return hvx::mem::blockBudget(*available);
-  });
+  static hvx::mem::MemLibrary instance(memory, hvx::mem::runningMachineBlockBudget);
   return instance;
 }
 
@@ -42,6 +39,10 @@ HVX_EXTERN_C int16_t HVX_MEMAllocWithProgress(int32_t blockCount, int32_t blockS
   return library().alloc(blockCount, blockSize, allocatedCount, [progress, context](size_t committed) {
     return progress(static_cast<int32_t>(committed), context) != 0;
   });
+}
+
+HVX_EXTERN_C int32_t HVX_MEMBlocksToTake(int32_t blockCount, int32_t blockSize) {
+  return library().blocksToTake(blockCount, blockSize);
 }
 
 HVX_EXTERN_C int16_t HVX_MEMFree(int32_t blockCount) { return library().free(blockCount); }

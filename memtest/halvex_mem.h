@@ -19,6 +19,10 @@ typedef int32_t (*HVX_MEMProgress)(int32_t committedBlocks, void* context);
 // caller can keep its window alive, show how much is reserved and stop a long allocation.
 HVX_EXTERN_C int16_t HVX_MEMAllocWithProgress(int32_t blockCount, int32_t blockSize, int32_t* allocatedCount,
                                               HVX_MEMProgress progress, void* context);
+// How many of `blockCount` blocks of `blockSize` bytes HVX_MEMAlloc would take now: the blocks
+// that fit what the machine can give, less a reserve and the entry table; all of them where no
+// limit is known; 0 when not even the table fits or the arguments are wrong. Changes nothing.
+HVX_EXTERN_C int32_t HVX_MEMBlocksToTake(int32_t blockCount, int32_t blockSize);
 HVX_EXTERN_C int16_t HVX_MEMFree(int32_t blockCount);
 HVX_EXTERN_C int16_t HVX_MEMTest(int32_t blockIndex, int32_t blockSize, int32_t pattern,
                                  int32_t* errorCount, uint8_t* addresses, int32_t maxErrors);

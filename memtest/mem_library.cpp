@@ -1,8 +1,24 @@
 #include "memtest/mem_library.h"
 
+#include <algorithm>
 #include <random>
 
 namespace hvx::mem {
+
+namespace {
+
+// Of `count` blocks of `blockSize` bytes, those that fit `budget` once the entry table has been
+// taken out of it; nullopt when the table alone does not fit. The table is committed (filled)
+// as it is built, so a table the budget cannot hold must be refused before any of it is taken,
+// or the kernel would end the process instead of the call failing.
+std::optional<size_t> blocksWithin(const std::optional<uint64_t>& budget, size_t count, size_t blockSize) {
+  if (!budget) return count;
+  const uint64_t tableBytes = count * sizeof(std::byte*);
+  if (tableBytes > *budget) return std::nullopt;
+  return static_cast<size_t>(std::min<uint64_t>(count, (*budget - tableBytes) / blockSize));
+}
+
+}  // namespace
 
 int16_t MemLibrary::alloc(int32_t blockCount, int32_t blockSize, int32_t* allocatedCount,
                           const BlockTable::Progress& progress) {
@@ -14,18 +30,12 @@ int16_t MemLibrary::alloc(int32_t blockCount, int32_t blockSize, int32_t* alloca
   // A table that is still there is given back first rather than lost for the process.
   table_.release();
   const auto count = static_cast<size_t>(blockCount);
-  std::optional<uint64_t> budget = budget_ ? budget_() : std::nullopt;
-  // The list of entries comes out of the same memory as the blocks, and is committed (filled)
-  // as it is built: a list the budget cannot hold is refused before any of it is taken, or
-  // the kernel would end the process instead of this call failing.
-  const uint64_t tableBytes = count * sizeof(std::byte*);
-  if (budget && tableBytes > *budget) {
+  const auto taken = blocksWithin(budget_ ? budget_() : std::nullopt, count, static_cast<size_t>(blockSize));
+  if (!taken) {
     lastError_.set(kHvxAllocFailed, kAllocFunction);
     return 0;
   }
-  if (budget) budget = *budget - tableBytes;
-  const auto outcome = table_.build(count, static_cast<size_t>(blockSize), *allocatedCount,
-                                    budget.value_or(UINT64_MAX), progress);
+  const auto outcome = table_.build(count, static_cast<size_t>(blockSize), *allocatedCount, *taken, progress);
   if (outcome == BlockTable::Outcome::TableRefused) {
     lastError_.set(kHvxAllocFailed, kAllocFunction);
     return 0;
@@ -33,6 +43,13 @@ int16_t MemLibrary::alloc(int32_t blockCount, int32_t blockSize, int32_t* alloca
   // Refused blocks leave empty entries; the caller compares the count with what it asked for.
   if (*allocatedCount < blockCount) lastError_.set(kHvxAllocFailed, kAllocFunction);
   return 1;
+}
+
+int32_t MemLibrary::blocksToTake(int32_t blockCount, int32_t blockSize) const {
+  if (blockCount < 1 || blockSize < 1) return 0;
+  const auto taken = blocksWithin(budget_ ? budget_() : std::nullopt, static_cast<size_t>(blockCount),
+                                  static_cast<size_t>(blockSize));
+  return taken ? static_cast<int32_t>(*taken) : 0;
 }
 
 int16_t MemLibrary::free(int32_t blockCount) {

@@ -67,4 +67,10 @@ uint64_t blockBudget(uint64_t available) {
   return available > keep ? available - keep : 0;
 }
 
+std::optional<uint64_t> runningMachineBlockBudget() {
+  const auto available = obtainableMemory(platform::SysRoot("/"));
+  if (!available) return std::nullopt;
+  return blockBudget(*available);
+}
+
 }  // namespace hvx::mem

@@ -24,4 +24,10 @@ std::optional<uint64_t> obtainableMemory(const platform::SysRoot& root);
 // What the blocks may take of `available`: all but an eighth, and never the last 64 MiB.
 uint64_t blockBudget(uint64_t available);
 
+// What the blocks may take now on the machine this process runs on: blockBudget of what its own
+// /proc/meminfo and control groups say it can give, whatever system tree HVX_SYSROOT describes
+// (the memory is taken from this machine, so only its limits can bound it); nullopt when
+// neither is known.
+std::optional<uint64_t> runningMachineBlockBudget();
+
 }  // namespace hvx::mem

@@ -18,6 +18,9 @@ namespace {
 // As the kernel's own limit on links followed in one lookup.
 constexpr int kMaxLinks = 40;
 
+// Tries of openat2 that a concurrent rename or mount may spoil before the walk takes over.
+constexpr int kRacedLookupAttempts = 8;
+
 std::atomic<bool> g_noOpenat2{false};
 
 void splitInto(std::deque<std::string>& pending, std::string_view path, bool front) {
@@ -128,8 +131,15 @@ int openInRoot(int rootFd, std::string_view relative, int flags) {
     open_how how{};
     how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
     how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
-    const long fd = ::syscall(SYS_openat2, rootFd, path.c_str(), &how, sizeof how);
-    if (fd >= 0) return static_cast<int>(fd);
+    for (int attempt = 0; attempt < kRacedLookupAttempts; ++attempt) {
+      const long fd = ::syscall(SYS_openat2, rootFd, path.c_str(), &how, sizeof how);
+      if (fd >= 0) return static_cast<int>(fd);
+      // A rename or mount anywhere on the machine during a lookup through ".." keeps the
+      // kernel from proving the lookup stayed inside the root: it asks for another try.
+      if (errno != EAGAIN) break;
+    }
+    // Raced every time: the walk below gives the answer instead (a race is never "missing").
+    if (errno == EAGAIN) return openInRootByWalk(rootFd, relative, flags);
     // Older kernels, or a sandbox that filters the call.
     if (errno != ENOSYS && errno != EPERM) return -1;
     g_noOpenat2.store(true, std::memory_order_relaxed);

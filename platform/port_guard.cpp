@@ -312,19 +312,21 @@ std::optional<PortClaim> PortClaim::take(const SysRoot& root, const std::string&
     return std::nullopt;
   }
   const PortIdentity identity = identify(root, device);
-  if (identity.names.empty()) return PortClaim(portName, {});
+  if (identity.names.empty()) return PortClaim(portName);
+  const std::string name = lockFileName(identity.names.front());
   for (const char* folder : kLockFolders) {
-    if (!root.isDirectory(folder)) continue;
-    const std::string file = root.path(std::string(folder) + "/" + lockFileName(identity.names.front()));
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // The folder is looked up inside the tree and the file made and removed relative to it:
+    // a tree whose lock folder is a link never leads a lock file out of itself.
+    UniqueFd folderFd(root.openInside(folder, O_PATH | O_DIRECTORY));
+    if (folderFd.get() < 0) continue;
+    const int fd = ::openat(folderFd.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
       if (errno == EEXIST) {
-        refusal = portName + " is locked by another program (lock file " + std::string(folder) + "/" +
-                  lockFileName(identity.names.front()) + ")";
+        refusal = portName + " is locked by another program (lock file " + std::string(folder) + "/" + name + ")";
         return std::nullopt;
       }
       // A lock folder we may not write: the port is still checked and locked once open.
-      return PortClaim(portName, {});
+      return PortClaim(portName);
     }
     // The UUCP form: the process number in ten columns and a line end.
     char text[16];
@@ -332,28 +334,33 @@ std::optional<PortClaim> PortClaim::take(const SysRoot& root, const std::string&
     const bool written = ::write(fd, text, static_cast<size_t>(length)) == length;
     ::close(fd);
     if (!written) {
-      ::unlink(file.c_str());
-      return PortClaim(portName, {});
+      ::unlinkat(folderFd.get(), name.c_str(), 0);
+      return PortClaim(portName);
     }
-    return PortClaim(portName, file);
+    return PortClaim(portName, folderFd.release(), name, std::string(folder) + "/" + name);
   }
-  return PortClaim(portName, {});
+  return PortClaim(portName);
 }
 
 PortClaim::PortClaim(PortClaim&& other) noexcept
-    : portName_(std::move(other.portName_)), lockFile_(std::exchange(other.lockFile_, std::string())) {}
+    : portName_(std::move(other.portName_)),
+      lockFolder_(std::exchange(other.lockFolder_, -1)),
+      lockName_(std::move(other.lockName_)),
+      lockFile_(std::exchange(other.lockFile_, std::string())) {}
 
 PortClaim::~PortClaim() {
-  if (lockFile_.empty()) return;
+  if (lockFolder_ < 0) return;
   // Removed only while it still holds our number: a lock another program wrote stays.
-  const int fd = ::open(lockFile_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  char text[32] = {};
-  const ssize_t got = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
-  if (got > 0 && parsePid(std::string_view(text, static_cast<size_t>(got))) == static_cast<int>(::getpid())) {
-    ::unlink(lockFile_.c_str());
+  const int fd = ::openat(lockFolder_, lockName_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    char text[32] = {};
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got > 0 && parsePid(std::string_view(text, static_cast<size_t>(got))) == static_cast<int>(::getpid())) {
+      ::unlinkat(lockFolder_, lockName_.c_str(), 0);
+    }
   }
+  ::close(lockFolder_);
 }
 
 bool PortClaim::lockOpened(int fd, std::string& refusal) const {

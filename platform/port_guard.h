@@ -36,9 +36,10 @@ int openPort(const SysRoot& root, const std::string& device, const std::string& 
 // name a user knows it by ("COM1").
 std::optional<std::string> portRefusal(const SysRoot& root, const std::string& device, const std::string& portName);
 
-// A port held for a probe or test: its UUCP lock file (where the lock folder can be written)
-// and, once the port is open, an advisory lock on it. The lock file is removed when the claim
-// ends, and only when it is still the one this claim wrote.
+// A port held for a probe or test: its UUCP lock file (where the tree's lock folder can be
+// written; made and removed inside the tree, never through a link out of it) and, once the port
+// is open, an advisory lock on it. The lock file is removed when the claim ends, and only when
+// it is still the one this claim wrote.
 class PortClaim {
  public:
   // Checks the port (portRefusal) and takes its lock file; nullopt with the reason in
@@ -52,12 +53,18 @@ class PortClaim {
 
   // The advisory lock on the opened port `fd`; false with the reason when another holds it.
   bool lockOpened(int fd, std::string& refusal) const;
-  // The lock file this claim wrote; empty when there is none.
+  // The lock file this claim wrote, as a path of the tree ("/run/lock/LCK..ttyS0"); empty when
+  // there is none.
   const std::string& lockFile() const { return lockFile_; }
 
  private:
-  PortClaim(std::string portName, std::string lockFile) : portName_(std::move(portName)), lockFile_(std::move(lockFile)) {}
+  explicit PortClaim(std::string portName) : portName_(std::move(portName)) {}
+  PortClaim(std::string portName, int lockFolder, std::string lockName, std::string lockFile)
+      : portName_(std::move(portName)), lockFolder_(lockFolder), lockName_(std::move(lockName)),
+        lockFile_(std::move(lockFile)) {}
   std::string portName_;
+  int lockFolder_ = -1;   // the lock folder of the tree, held open: the file is made and removed in it
+  std::string lockName_;  // "LCK..ttyS0"
   std::string lockFile_;
 };
 

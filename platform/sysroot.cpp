@@ -96,7 +96,8 @@ int SysRoot::openInside(std::string_view absolute, int flags) const {
   return openInRoot(rootFd.get(), withoutLeadingSlashes(absolute), flags);
 }
 
-int SysRoot::openDevice(std::string_view absolute, DeviceKind kind, int flags, const DeviceCheck& allowed) const {
+int SysRoot::openDevice(std::string_view absolute, DeviceKind kind, int flags, const DeviceCheck& allowed,
+                        DeviceOpening opening) const {
   const UniqueFd node(openInside(absolute, O_PATH));
   if (node.get() < 0) return -1;
   struct stat info {};
@@ -111,13 +112,14 @@ int SysRoot::openDevice(std::string_view absolute, DeviceKind kind, int flags, c
     errno = EPERM;
     return -1;
   }
-  flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  flags |= O_CLOEXEC | O_NOCTTY | (opening == DeviceOpening::kWithoutWaiting ? O_NONBLOCK : 0);
   // Reopened through the descriptor of the node looked at, not by its name again, so nothing
   // can be put in its place in between.
   const std::string self = "/proc/self/fd/" + std::to_string(node.get());
   const int fd = ::open(self.c_str(), flags);
   if (fd >= 0 || errno != ENOENT) return fd;
-  // Without /proc: opened by name inside the root, and kept only when it is the same node.
+  // Without /proc: opened by name inside the root (which never waits), and kept only when it
+  // is the same node.
   UniqueFd again(openInside(absolute, flags));
   struct stat opened {};
   if (again.get() < 0) return -1;

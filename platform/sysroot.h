@@ -46,13 +46,20 @@ class SysRoot {
   };
   // What a caller may still refuse once the node has been looked at (the system console).
   using DeviceCheck = std::function<bool(const struct stat& node)>;
-  // A device node of the tree opened for a probe with `flags` (O_CLOEXEC, O_NOCTTY and
-  // O_NONBLOCK are added): resolved inside the root like every other path, looked at before it
-  // is opened, and opened only when it is the kind expected and `allowed` (when given) accepts
-  // it; the node looked at is the node opened. -1 with errno otherwise: ENODEV when it is not
-  // the kind expected (a FIFO, a regular file of the live system, a port where a disk was
-  // expected), EPERM when `allowed` refused it. A tree never leads a probe out of itself.
-  int openDevice(std::string_view absolute, DeviceKind kind, int flags, const DeviceCheck& allowed = {}) const;
+  // How the node is opened once it has passed the checks.
+  enum class DeviceOpening {
+    kWithoutWaiting,  // a probe: O_NONBLOCK, so a drive without a medium or a port without carrier opens at once
+    kForData,         // a disk read for its data: the kernel's own medium check applies (ENOMEDIUM)
+  };
+  // A device node of the tree opened with `flags` (O_CLOEXEC and O_NOCTTY are added, and
+  // O_NONBLOCK unless `opening` is kForData): resolved inside the root like every other path,
+  // looked at before it is opened, and opened only when it is the kind expected and `allowed`
+  // (when given) accepts it; the node looked at is the node opened. -1 with errno otherwise:
+  // ENODEV when it is not the kind expected (a FIFO, a regular file of the live system, a port
+  // where a disk was expected), EPERM when `allowed` refused it. A tree never leads a probe out
+  // of itself.
+  int openDevice(std::string_view absolute, DeviceKind kind, int flags, const DeviceCheck& allowed = {},
+                 DeviceOpening opening = DeviceOpening::kWithoutWaiting) const;
 
   bool exists(std::string_view absolute) const;
   bool isDirectory(std::string_view absolute) const;

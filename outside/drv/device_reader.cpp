@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "outside/drv/aligned_buffer.h"
+#include "platform/unique_fd.h"
 
 namespace hvx::drv {
 namespace {
@@ -46,36 +47,42 @@ std::string noMediumText(const platform::Drive& drive) {
   return (drive.type == platform::kDriveCdRom ? "No disc in " : "No disk in ") + driveLabel(drive);
 }
 
-DeviceReader::DeviceReader(const platform::Drive& drive, const platform::SysRoot& root) {
+DeviceReader::DeviceReader(const platform::Drive& drive, const platform::SysRoot& root)
+    : root_(root), device_(drive.device) {
   const std::string label = driveLabel(drive);
   if (drive.device.empty()) throw DrvFailure("No device is known for " + label);
   path_ = root.path(drive.device);
-  struct stat info {};
-  if (::stat(path_.c_str(), &info) != 0) {
-    const int error = errno;
-    fail(error, "Cannot find the device " + drive.device + " of " + label + " " + openFailureReason(error));
-  }
-  // Anything but a disk or a disk image (a tape, a terminal) might act on being opened.
-  if (!S_ISBLK(info.st_mode) && !S_ISREG(info.st_mode)) {
-    throw DrvFailure("The device " + drive.device + " of " + label + " is not a block device");
-  }
-  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
+  // Through the tree like every device node: resolved inside it, looked at before it is
+  // opened, and opened only when it is a disk or a disk image (a tape or a terminal might act
+  // on being opened). `lookedAt` tells a node that was found from one that was not.
+  bool lookedAt = false;
+  const auto found = [&lookedAt](const struct stat&) {
+    lookedAt = true;
+    return true;
+  };
+  using Kind = platform::SysRoot::DeviceKind;
+  constexpr auto kForData = platform::SysRoot::DeviceOpening::kForData;
+  fd_ = root.openDevice(drive.device, Kind::kBlock, O_RDONLY | O_DIRECT, found, kForData);
   if (fd_ >= 0) {
     direct_ = true;
-  } else if (errno == EINVAL) {
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  } else if (errno == EINVAL && lookedAt) {
+    fd_ = root.openDevice(drive.device, Kind::kBlock, O_RDONLY, found, kForData);
   }
   if (fd_ < 0) {
     const int error = errno;
+    const std::string named = drive.device + " of " + label;
+    if (!lookedAt && error == ENODEV) throw DrvFailure("The device " + named + " is not a block device");
+    if (!lookedAt) fail(error, "Cannot find the device " + named + " " + openFailureReason(error));
     if (error == ENOMEDIUM) fail(error, noMediumText(drive));
-    fail(error, "Cannot open the device " + drive.device + " of " + label + " for reading " + openFailureReason(error));
+    fail(error, "Cannot open the device " + named + " for reading " + openFailureReason(error));
   }
+  struct stat info {};
   if (::fstat(fd_, &info) != 0) {
     const int error = errno;
     fail(error, "Cannot read the device " + drive.device + " of " + label + " (" + systemText(error) + ")");
   }
   blockDevice_ = S_ISBLK(info.st_mode);
-  device_ = info.st_rdev;
+  rdev_ = info.st_rdev;
   fileDev_ = info.st_dev;
   inode_ = info.st_ino;
   if (!readSize()) {
@@ -114,9 +121,11 @@ void DeviceReader::fileSize(const struct stat& info) {
 }
 
 bool DeviceReader::stillCurrent() {
+  // The path looked up inside the tree again, as when it was opened.
+  const platform::UniqueFd node(root_.openInside(device_, O_PATH));
   struct stat info {};
-  if (::stat(path_.c_str(), &info) != 0) return false;
-  if (blockDevice_) return S_ISBLK(info.st_mode) && info.st_rdev == device_ && readSize();
+  if (node.get() < 0 || ::fstat(node.get(), &info) != 0) return false;
+  if (blockDevice_) return S_ISBLK(info.st_mode) && info.st_rdev == rdev_ && readSize();
   // The path's file is the one held: its size is in the answer already.
   if (!S_ISREG(info.st_mode) || info.st_dev != fileDev_ || info.st_ino != inode_) return false;
   fileSize(info);

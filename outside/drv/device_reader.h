@@ -25,7 +25,8 @@ class DeviceReader {
     int error;
   };
 
-  // Opens the drive's device (through the system tree). Throws Failure with a text that names
+  // Opens the drive's device through the system tree (SysRoot::openDevice: inside the tree, a
+  // disk or a disk image only), direct where it allows. Throws Failure with a text that names
   // the device and why it could not be opened.
   DeviceReader(const platform::Drive& drive, const platform::SysRoot& root);
   ~DeviceReader();
@@ -49,11 +50,13 @@ class DeviceReader {
   bool readSize();
   void fileSize(const struct stat& info);  // of an image file
 
+  platform::SysRoot root_;
+  std::string device_;  // the system path ("/dev/sda1"), looked up inside root_
   std::string path_;
   int fd_ = -1;
   bool direct_ = false;
   bool blockDevice_ = false;
-  dev_t device_ = 0;   // st_rdev of a block device
+  dev_t rdev_ = 0;     // st_rdev of a block device
   dev_t fileDev_ = 0;  // st_dev and st_ino of an image file
   ino_t inode_ = 0;
   uint64_t bytes_ = 0;

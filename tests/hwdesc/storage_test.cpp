@@ -1,7 +1,11 @@
 // Partition tables, device access and the storage classes' edge cases.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -224,6 +228,39 @@ TEST_F(ScratchTree, ADiskNodeThatIsNoDiskOfTheTreeIsNeverRead) {
   EXPECT_EQ(probe.readFirstSector("/dev/sda"), mbr);
   EXPECT_NE(drive(), withoutDevice);
   fs::remove(outside);
+}
+
+// A tree's input node that is no input device (major number 13) is never opened for the key
+// repeat: not with a serial console's numbers (4:64), not /dev/console's (5:1), not any other
+// device's. Device nodes are made in the tree, which needs root.
+TEST_F(ScratchTree, AnInputNodeWithAnotherDevicesNumbersIsNeverOpened) {
+  fs::create_directories(path("dev/input"));
+  const std::string node = path("dev/input/event0");
+  if (::mknod(node.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "device nodes cannot be made here (" << std::strerror(errno) << ")";
+  }
+  // The control: an open of the node in the tree is seen.
+  {
+    CloseWatch watch(node);
+    const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) GTEST_SKIP() << "device nodes cannot be opened here (" << std::strerror(errno) << ")";
+    ::close(fd);
+    ASSERT_TRUE(watch.events() & IN_CLOSE_NOWRITE);
+  }
+  platform::SysRoot root(dir_.string());
+  LiveDeviceProbe probe(root);
+  const struct {
+    const char* what;
+    unsigned major, minor;
+  } cases[] = {{"the serial console ttyS0", 4, 64}, {"/dev/console", 5, 1}, {"/dev/null", 1, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(node);
+    ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0600, ::makedev(c.major, c.minor)), 0);
+    CloseWatch watch(node);
+    EXPECT_EQ(probe.keyRepeat("/dev/input/event0"), std::nullopt);
+    EXPECT_EQ(watch.events() & (IN_CLOSE_NOWRITE | IN_CLOSE_WRITE), 0u) << "the node was opened";
+  }
 }
 
 TEST_F(ScratchTree, UnreadableSourcesLeaveTheirElementsOutAndTheCallSucceeds) {

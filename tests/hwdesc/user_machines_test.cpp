@@ -1,6 +1,8 @@
 // The facts users' machines showed wrong before, each on the fixture machine that has it, and a
 // machine with very many devices answering in linear time.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +14,7 @@
 #include "fixture_machine.h"
 #include "hwdesc/edid.h"
 #include "hwdesc/input_devices.h"
+#include "tests/support/rename_loop.h"
 #include "tests/support/temp_folder.h"
 
 namespace hvx::hwdesc::testing {
@@ -161,10 +164,8 @@ TEST(UserMachines, HostileNumbersInTheTreeAreCheckedNotTrusted) {
 }
 
 // A tree with a thousand monitor connectors on one card and 512 network adapters on their
-// own PCI functions (SR-IOV): every class reads each device once.
-TEST(UserMachines, AMachineWithManyDevicesIsDescribedInLinearTime) {
-  testsupport::TempFolder tree;
-  const std::string root = tree.path();
+// own PCI functions (SR-IOV), each reached through links with "..", as sysfs has them.
+void buildManyDevices(const std::string& root) {
   namespace fs = std::filesystem;
   const auto pciFunction = [&](const std::string& address, const char* cls) {
     const std::string folder = root + "/sys/devices/pci0000:00/" + address;
@@ -195,8 +196,14 @@ TEST(UserMachines, AMachineWithManyDevicesIsDescribedInLinearTime) {
     fs::create_directory_symlink("../..", root + net + "/device");
     fs::create_directory_symlink("../.." + net.substr(4), root + "/sys/class/net/vf" + std::to_string(n));
   }
+}
+
+// Every class reads each device once.
+TEST(UserMachines, AMachineWithManyDevicesIsDescribedInLinearTime) {
+  testsupport::TempFolder tree;
+  buildManyDevices(tree.path());
   FixtureMachine fixture("vm");
-  const platform::SysRoot sysroot(root);
+  const platform::SysRoot sysroot(tree.path());
   FixtureProbe probe(sysroot);
   Machine machine{sysroot, fixture.cpuid(), fixture.time(), probe};
   for (const auto& [component, count, element] : {std::tuple{9, "1000", "MONITORSNO"}, std::tuple{6, "512", "NETCARDSNO"},
@@ -209,6 +216,31 @@ TEST(UserMachines, AMachineWithManyDevicesIsDescribedInLinearTime) {
     // well under a second even with the sanitizers.
     EXPECT_LT(seconds, 4.0) << element;
   }
+}
+
+// A busy machine renames files all the time, and each rename can make the kernel refuse a
+// lookup through ".." inside the tree for a moment: no adapter may vanish from a description.
+TEST(UserMachines, NoDeviceVanishesWhileTheMachineRenamesFiles) {
+  testsupport::TempFolder tree;
+  buildManyDevices(tree.path());
+  FixtureMachine fixture("vm");
+  const platform::SysRoot sysroot(tree.path());
+  FixtureProbe probe(sysroot);
+  Machine machine{sysroot, fixture.cpuid(), fixture.time(), probe};
+  const int rootFd = ::open(tree.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(rootFd, 0);
+  testsupport::RenameLoop renames;
+  int raced = 0;
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    const auto doc = describe(machine, 6);
+    EXPECT_EQ(textAt(xml::documentElement(doc.get()), "NETCARDSNO"), "512");
+    for (int n = 0; n < 512; ++n) {
+      raced += testsupport::lookupRaced(rootFd, "sys/class/net/vf" + std::to_string(n) + "/type");
+    }
+  }
+  ::close(rootFd);
+  if (raced == 0) GTEST_SKIP() << "no lookup raced a rename on this machine (a kernel without openat2?)";
 }
 
 }  // namespace

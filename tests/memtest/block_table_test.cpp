@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "memtest/mem_library.h"
 #include "tests/memtest/fakes.h"
@@ -162,6 +163,35 @@ TEST(MemAlloc, AnEntryListTheBudgetCannotHoldIsRefusedBeforeAnythingIsTaken) {
   EXPECT_EQ(library.alloc(100, 64000, &allocated), 0);
   EXPECT_FALSE(library.table().exists());
   EXPECT_TRUE(heap.live.empty());
+}
+
+// What the library says it would take is what an allocation then takes, whatever the budget:
+// none known, ample, one that caps the blocks, one that leaves room for the entry table only,
+// and one the table does not fit.
+TEST(MemAlloc, TheBlocksItWouldTakeAreTheBlocksItTakes) {
+  const struct {
+    const char* what;
+    std::optional<uint64_t> budget;
+    int32_t expected;   // of 5 blocks of 64000 bytes
+  } cases[] = {
+      {"no budget known", std::nullopt, 5},       {"ample", 1ull << 30, 5},
+      {"three blocks and the table", 3 * 64000 + 5 * 8, 3}, {"a byte less", 3 * 64000 + 5 * 8 - 1, 2},
+      {"the table only", 5 * 8, 0},                {"not even the table", 5 * 8 - 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RefusingHeap heap;
+    MemLibrary library(heap, [&c] { return c.budget; });
+    EXPECT_EQ(library.blocksToTake(5, 64000), c.expected);
+    int32_t allocated = 0;
+    const int16_t status = library.alloc(5, 64000, &allocated);
+    EXPECT_EQ(status == 1 ? allocated : 0, c.expected);
+  }
+  RefusingHeap heap;
+  const MemLibrary library(heap);
+  EXPECT_EQ(library.blocksToTake(5, 64000), 5);
+  EXPECT_EQ(library.blocksToTake(0, 64000), 0) << "a count alloc refuses";
+  EXPECT_EQ(library.blocksToTake(5, 0), 0) << "a size alloc refuses";
 }
 
 TEST(MemFree, ReleasesEveryBlockWhateverCountIsPassed) {

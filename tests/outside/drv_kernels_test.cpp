@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -555,7 +556,7 @@ TEST_F(DriveKernelTest, ADeviceThatCannotBeReadGivesAClearText) {
 
   // A device node that is no disk is never opened.
   std::filesystem::create_directories(fixture.rootPath() + "/dev");
-  std::filesystem::create_symlink("/dev/null", fixture.rootPath() + "/dev/sda1");
+  ASSERT_EQ(::mkfifo((fixture.rootPath() + "/dev/sda1").c_str(), 0600), 0);
   EXPECT_EQ(failureOf([&] { seekTrack(drive, 0, context); }),
             "The device /dev/sda1 of drive C: is not a block device");
 
@@ -571,6 +572,32 @@ TEST_F(DriveKernelTest, ADeviceThatCannotBeReadGivesAClearText) {
   EXPECT_EQ(failureOf([&] { seekTrack(noDevice, 0, context); }), "No device is known for drive C:");
   fixture.makeDeviceImage(0);
   EXPECT_EQ(failureOf([&] { seekTrack(drive, 0, context); }), "No disk in drive C:");
+}
+
+// The tree's device is a link to a disk image outside the tree (a read-only file of the test's
+// own), by its absolute path or out by "..": links are followed inside the tree, so the image
+// is never read, and the drive's device is not found there.
+TEST_F(DriveKernelTest, ALinkOutOfTheTreeNeverLeadsToADevice) {
+  const hvx::testing::TempDir outside;
+  const std::string image = outside.path() + "/disk.img";
+  hvx::testing::writeWholeFile(image, std::string(3 << 20, 'X'));   // 3 tracks, where sysfs says 8
+  std::filesystem::permissions(image, std::filesystem::perms::owner_read);
+  std::filesystem::create_directories(fixture.rootPath() + "/dev");
+  const std::string device = fixture.rootPath() + "/dev/sda1";
+  for (const std::string& target : {image, "../../../../../../../.." + image}) {
+    SCOPED_TRACE(target);
+    std::filesystem::remove(device);
+    std::filesystem::create_symlink(target, device);
+    io = RecordingIo{};
+    EXPECT_EQ(trackCount(drive, context), 8) << "the size sysfs gives, not the image's";
+    EXPECT_THAT(failureOf([&] { seekTrack(drive, 0, context); }),
+                HasSubstr("Cannot find the device /dev/sda1 of drive C: (No such file or directory"));
+    EXPECT_TRUE(io.reads.empty());
+  }
+  // The control: the same image inside the tree is the drive's device.
+  std::filesystem::remove(device);
+  std::filesystem::copy_file(image, device);
+  EXPECT_EQ(trackCount(drive, context), 3);
 }
 
 }  // namespace

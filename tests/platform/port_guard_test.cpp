@@ -174,6 +174,34 @@ TEST_F(PortTree, AClaimWritesItsLockFileAndRemovesOnlyItsOwn) {
   EXPECT_TRUE(fs::exists(lock));
 }
 
+// A tree whose lock folder is a link, by an absolute path or out by "..", to a folder outside
+// it: the link is followed inside the tree (to the tree's own folder of that path), and no lock
+// file is ever made or removed in the folder outside.
+TEST_F(PortTree, ALockFolderLinkedOutOfTheTreeGetsItsLockFileInsideTheTree) {
+  const fs::path outside = dir_.string() + "-locks";
+  fs::create_directories(outside);
+  const fs::path mirror = dir_ / outside.relative_path();   // the link's target read inside the tree
+  fs::create_directories(mirror);
+  fs::remove_all(dir_ / "run/lock");
+  const SysRoot root(dir_.string());
+  for (const std::string& target : {outside.string(), "../../../../../../../.." + outside.string()}) {
+    SCOPED_TRACE(target);
+    fs::remove(dir_ / "run/lock");
+    fs::create_directory_symlink(target, dir_ / "run/lock");
+    {
+      std::string refusal;
+      auto claim = PortClaim::take(root, "/dev/ttyS3", "COM4", refusal);
+      ASSERT_TRUE(claim) << refusal;
+      EXPECT_EQ(claim->lockFile(), "/run/lock/LCK..ttyS3");
+      EXPECT_TRUE(fs::exists(mirror / "LCK..ttyS3"));
+      EXPECT_TRUE(fs::is_empty(outside));
+    }
+    EXPECT_FALSE(fs::exists(mirror / "LCK..ttyS3"));
+  }
+  EXPECT_TRUE(fs::is_empty(outside));
+  fs::remove_all(outside);
+}
+
 // A pseudo-terminal pair whose terminal side a child process takes, as another program would.
 class HeldTerminal {
  public:

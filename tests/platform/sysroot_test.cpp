@@ -13,6 +13,7 @@
 
 #include "platform/config_files.h"
 #include "platform/open_in_root.h"
+#include "tests/support/rename_loop.h"
 
 namespace fs = std::filesystem;
 using hvx::platform::SysRoot;
@@ -178,6 +179,37 @@ TEST_F(SysRootTest, LinksAreResolvedInsideTheRoot) {
   EXPECT_TRUE(root.list("/sys/class/dmi/id/outside-folder").empty());
   EXPECT_EQ(root.readLine("/sys/class/dmi/id/inside").value_or(""), "MemTotal:       16318504 kB");
   fs::remove_all(outside);
+}
+
+// Renames elsewhere on the machine make the kernel refuse lookups through ".." now and then
+// (EAGAIN): a file behind such a link is still read every time, never taken for missing.
+TEST_F(SysRootTest, FilesBehindUpLinksAreReadWhileTheMachineRenamesFiles) {
+  constexpr int kLinks = 256;
+  fs::create_directories(dir_ / "sys/class/many");
+  for (int n = 0; n < kLinks; ++n) {
+    const std::string name = "dev" + std::to_string(n);
+    put("sys/devices/" + name + "/type", std::to_string(n) + "\n");
+    fs::create_directory_symlink("../../devices/" + name, dir_ / "sys/class/many" / name);
+  }
+  const SysRoot root(dir_.string());
+  const int rootFd = ::open(dir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(rootFd, 0);
+  hvx::testsupport::RenameLoop renames;
+  int raced = 0;
+  int missing = 0;
+  const auto start = std::chrono::steady_clock::now();
+  // Enough rounds that the race is seen (a few per cent of lookups race here), bounded in time.
+  for (int round = 0; round < 20 || (raced == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30));
+       ++round) {
+    for (int n = 0; n < kLinks; ++n) {
+      const std::string link = "sys/class/many/dev" + std::to_string(n) + "/type";
+      if (hvx::testsupport::lookupRaced(rootFd, link)) ++raced;
+      if (root.readLine("/" + link) != std::to_string(n)) ++missing;
+    }
+  }
+  ::close(rootFd);
+  EXPECT_EQ(missing, 0);
+  if (raced == 0) GTEST_SKIP() << "no lookup raced a rename on this machine (a kernel without openat2?)";
 }
 
 // A device path of a tree is opened only inside the tree, only without waiting, and only when

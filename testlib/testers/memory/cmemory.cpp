@@ -133,7 +133,8 @@ bool CMemory::AllocateMem4Test(int32_t lngPercent) {
     // returns, reporting each step so the window stays alive.
     const int32_t blocks = hvx::toInt32(static_cast<double>(UsableMemoryKB()) / kBlockSize *
                                         (static_cast<double>(lngPercent) / 100.0) * kBytesPerKB);
-    ReservationProgress progress{*this, blocks};
+    // The target shown is what HalvexMem will really try to take of them, its reserve kept.
+    ReservationProgress progress{*this, blocks > 0 ? memory_native::MemBlocksToTake(blocks, kBlockSize) : blocks};
     if (blocks > 0 && !progress.OnStep(0)) return false;
     const int16_t status = memory_native::MemAllocWithProgress(blocks, kBlockSize, &blocksAllocated_,
                                                                &ReservationProgress::Report, &progress);

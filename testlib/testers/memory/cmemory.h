@@ -36,8 +36,9 @@ class HVX_EXPORT CMemory : public IMemory, public TesterContract {
   // GetInfo (MemAvailable), or the room left in the process's control group where that is less.
   int64_t UsableMemoryKB() const;
   // Takes lngPercent per cent of UsableMemoryKB as blocks, committed
-  // before it returns. Shows how much is reserved as it goes; false without an error when
-  // aborted meanwhile (FreeAllocatedMem4Test gives back what was reserved until then).
+  // before it returns. Shows how much is reserved as it goes, of what HalvexMem will really
+  // take; false without an error when aborted meanwhile (FreeAllocatedMem4Test gives back what
+  // was reserved until then).
   bool AllocateMem4Test(int32_t lngPercent) override;
   // The status name while the blocks are being reserved.
   static constexpr char kReservingName[] = "Memory test - reserving memory";

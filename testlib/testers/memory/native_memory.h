@@ -29,6 +29,13 @@ inline int16_t MemAllocWithProgress(int32_t blockCount, int32_t blockSize, int32
   return fn(blockCount, blockSize, allocatedCount, progress, context);
 }
 
+// How many of those blocks an allocation would take now (HalvexMem keeps a reserve of the
+// machine's memory and takes its entry table out of the same budget).
+inline int32_t MemBlocksToTake(int32_t blockCount, int32_t blockSize) {
+  static const hvx::NativeFunction<int32_t(int32_t, int32_t)> fn(kHalvexMem, "HVX_MEMBlocksToTake");
+  return fn(blockCount, blockSize);
+}
+
 inline int16_t MemFree(int32_t blockCount) {
   static const hvx::NativeFunction<int16_t(int32_t)> fn(kHalvexMem, "HVX_MEMFree");
   return fn(blockCount);

@@ -73,6 +73,7 @@ class ScriptedMem : public MemBackend {
   };
 
   int32_t grant = -1;                 // blocks an allocation obtains; -1: all it asks for
+  int32_t willTake = -1;              // blocks the library says it would take; -1: all asked for
   int16_t freeStatus = 1;
   std::map<int32_t, BadBlock> badBlocks;
   std::set<uint8_t> badValues;        // empty: every value fails in a bad block
@@ -107,6 +108,9 @@ class ScriptedMem : public MemBackend {
       if (progress(*allocatedCount, context) == 0) break;
     }
     return 1;
+  }
+  int32_t BlocksToTake(int32_t blockCount, int32_t) override {
+    return willTake < 0 ? blockCount : std::min(willTake, blockCount);
   }
   int16_t Free(int32_t blockCount) override {
     freeCalls.push_back(blockCount);

@@ -161,6 +161,17 @@ TEST_F(MemoryTest, TheShareIsOfTheControlGroupsRoomWhereThatIsLess) {
   EXPECT_EQ(memory->UsableMemoryKB(), 100000);
 }
 
+// HalvexMem keeps a reserve of the machine's memory: the target the status line shows is what
+// it says it will really take of the blocks asked, so a whole reservation ends at 100 %.
+TEST_F(MemoryTest, TheTargetShownIsWhatHalvexMemWillTake) {
+  mem.willTake = 13000;   // of the 15200 blocks that are 95 % of 1000000 KB
+  mem.grant = 13000;      // and takes them
+  EXPECT_TRUE(memory->AllocateMem4Test(95));
+  EXPECT_EQ(mem.allocCalls, std::vector<int32_t>{15200});
+  EXPECT_EQ(events->lines, (Lines{R"(status("Memory test - reserving memory", "0 MB of 793 MB reserved", "", 0))",
+                                  R"(status("Memory test - reserving memory", "793 MB of 793 MB reserved", "", 100))"}));
+}
+
 TEST_F(MemoryTest, PartialAllocationIsNoFailure) {
   mem.grant = 3;
   EXPECT_TRUE(memory->AllocateMem4Test(1));

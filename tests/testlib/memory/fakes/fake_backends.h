@@ -20,6 +20,8 @@ class MemBackend {
     if (status == 1 && progress != nullptr) progress(*allocatedCount, context);
     return status;
   }
+  // What an allocation would take: by default all it is asked for.
+  virtual int32_t BlocksToTake(int32_t blockCount, int32_t /*blockSize*/) { return blockCount; }
   virtual int16_t Free(int32_t blockCount) = 0;
   virtual int16_t Test(int32_t blockIndex, int32_t blockSize, int32_t pattern, int32_t* errorCount,
                        uint8_t* addresses, int32_t maxErrors) = 0;

@@ -26,6 +26,10 @@ HVX_EXTERN_C int16_t HVX_MEMAllocWithProgress(int32_t blockCount, int32_t blockS
   return backend ? backend->AllocWithProgress(blockCount, blockSize, allocatedCount, progress, context) : 0;
 }
 
+HVX_EXTERN_C int32_t HVX_MEMBlocksToTake(int32_t blockCount, int32_t blockSize) {
+  return backend ? backend->BlocksToTake(blockCount, blockSize) : 0;
+}
+
 HVX_EXTERN_C int16_t HVX_MEMFree(int32_t blockCount) { return backend ? backend->Free(blockCount) : 0; }
 
 HVX_EXTERN_C int16_t HVX_MEMTest(int32_t blockIndex, int32_t blockSize, int32_t pattern, int32_t* errorCount,
