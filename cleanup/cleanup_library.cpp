@@ -2,7 +2,7 @@
 
 #include "runtime/native_binding.h"
 
-namespace hvx::desk {
+namespace hvx::cleanup {
 namespace {
 constexpr const char* kLibrary = "HVXUtils";
 }
@@ -29,4 +29,4 @@ int32_t HvxUtilsLibrary::DeleteInvalidShortcut(const std::string& path) {
   return fn(path.c_str());
 }
 
-}  // namespace hvx::desk
+}  // namespace hvx::cleanup

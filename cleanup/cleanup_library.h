@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace hvx::desk {
+namespace hvx::cleanup {
 
 class ICleanupLibrary {
  public:
@@ -29,4 +29,4 @@ class HvxUtilsLibrary final : public ICleanupLibrary {
   int32_t DeleteInvalidShortcut(const std::string& path) override;
 };
 
-}  // namespace hvx::desk
+}  // namespace hvx::cleanup

@@ -10,7 +10,7 @@
 #include "platform/xml/xml_cut.h"
 #include "platform/xml/xml_safe_parse.h"
 
-namespace hvx::desk {
+namespace hvx::cleanup {
 namespace {
 
 // The value of each wanted child of an entry; the later of two equal children counts.
@@ -149,4 +149,4 @@ void CCleanUPToolsXMLParse::SMParseXML() {
   smTarget_ = lists[1];
 }
 
-}  // namespace hvx::desk
+}  // namespace hvx::cleanup

@@ -4,7 +4,7 @@
 
 #include "platform/item_list.h"
 
-namespace hvx::desk {
+namespace hvx::cleanup {
 
 std::string ShortcutDisplayName(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -43,4 +43,4 @@ std::vector<std::string> removeEntry(const std::vector<std::string>& lists, size
   return out;
 }
 
-}  // namespace hvx::desk
+}  // namespace hvx::cleanup

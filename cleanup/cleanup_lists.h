@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace hvx::desk {
+namespace hvx::cleanup {
 
 // Each list the window keeps holds at most this many bytes, closing NULs included.
 inline constexpr size_t kCleanupListCapacity = 32000;
@@ -25,4 +25,4 @@ std::vector<std::string> storeAlignedLists(const std::vector<std::string>& lists
 // The lists with entry n (counted from 1) taken out of each.
 std::vector<std::string> removeEntry(const std::vector<std::string>& lists, size_t n);
 
-}  // namespace hvx::desk
+}  // namespace hvx::cleanup

@@ -10,11 +10,11 @@
 namespace hvx::remoteclient {
 namespace {
 
-using desk::kCleanupListCapacity;
+using cleanup::kCleanupListCapacity;
 
 // The library's lists in buffers of the clean-up window's size; empty lists when the call
 // failed or the library is missing.
-std::vector<std::string> shortcutLists(desk::ICleanupLibrary& library) {
+std::vector<std::string> shortcutLists(cleanup::ICleanupLibrary& library) {
   std::vector<std::string> buffers(2, std::string(kCleanupListCapacity, '\0'));
   int32_t lengths[2] = {static_cast<int32_t>(kCleanupListCapacity), static_cast<int32_t>(kCleanupListCapacity)};
   try {
@@ -26,7 +26,7 @@ std::vector<std::string> shortcutLists(desk::ICleanupLibrary& library) {
   return buffers;
 }
 
-std::vector<std::string> programLists(desk::ICleanupLibrary& library) {
+std::vector<std::string> programLists(cleanup::ICleanupLibrary& library) {
   std::vector<std::string> buffers(3, std::string(kCleanupListCapacity, '\0'));
   int32_t lengths[3] = {static_cast<int32_t>(kCleanupListCapacity), static_cast<int32_t>(kCleanupListCapacity),
                         static_cast<int32_t>(kCleanupListCapacity)};
@@ -42,16 +42,16 @@ std::vector<std::string> programLists(desk::ICleanupLibrary& library) {
 
 }  // namespace
 
-std::string CleanupListAnswer(desk::ICleanupLibrary& library, int32_t code) {
+std::string CleanupListAnswer(cleanup::ICleanupLibrary& library, int32_t code) {
   if (code == 1) {
     const auto lists = programLists(library);
-    return desk::ProgramsListXml(lists[0], lists[2], lists[1]);   // names, uninstall commands, keys
+    return cleanup::ProgramsListXml(lists[0], lists[2], lists[1]);   // names, uninstall commands, keys
   }
   const auto lists = shortcutLists(library);
-  return desk::ShortcutsListXml(lists[0], lists[1]);
+  return cleanup::ShortcutsListXml(lists[0], lists[1]);
 }
 
-int32_t CleanupDeleteAnswer(desk::ICleanupLibrary& library, int32_t code, const std::string& what) {
+int32_t CleanupDeleteAnswer(cleanup::ICleanupLibrary& library, int32_t code, const std::string& what) {
   try {
     if (code == 2) return library.DeleteInvalidARP(what, 0);
     if (code == 6) return library.DeleteInvalidShortcut(what);
@@ -60,7 +60,7 @@ int32_t CleanupDeleteAnswer(desk::ICleanupLibrary& library, int32_t code, const 
   return 0;
 }
 
-int32_t CleanupDeleteAllAnswer(desk::ICleanupLibrary& library) {
+int32_t CleanupDeleteAllAnswer(cleanup::ICleanupLibrary& library) {
   const auto paths = platform::splitItemList(shortcutLists(library)[0]);
   if (paths.empty()) return 0;
   for (const std::string& path : paths)

@@ -19,8 +19,8 @@
 namespace hvx::remoteclient {
 namespace {
 
-using desk::remote::CMsg;
-namespace k = desk::remote;
+using remote_codec::CMsg;
+namespace k = remote_codec;
 
 std::vector<uint8_t> packed(CMsg& m) {
   m.PackMsg();
@@ -309,7 +309,7 @@ void ClientSession::answerNetcards() {
 void ClientSession::answerCleanup(const std::vector<uint8_t>& payload) {
   // A list request is one int32 (1 programs, 5 shortcuts, 7 delete all); anything longer is a
   // single deletion, a string starting with "2" or "6".
-  desk::HvxUtilsLibrary library;
+  cleanup::HvxUtilsLibrary library;
   CMsg in;
   in.SetPayload(payload);
   CMsg m;

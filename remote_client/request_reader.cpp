@@ -6,8 +6,8 @@
 namespace hvx::remoteclient {
 namespace {
 
-using desk::remote::CMsg;
-namespace k = desk::remote;
+using remote_codec::CMsg;
+namespace k = remote_codec;
 
 // One record's fields, read within its own length.
 class RecordFields {
@@ -43,7 +43,7 @@ class RecordFields {
   int32_t left_;
 };
 
-bool queueOne(int32_t kind, RecordFields& f, desk::ITestBuilder& e) {
+bool queueOne(int32_t kind, RecordFields& f, remote_codec::ITestBuilder& e) {
   int32_t a[7] = {};
   auto longs = [&](int n) {
     for (int i = 0; i < n; ++i)
@@ -134,7 +134,7 @@ bool knownKind(int32_t kind) { return kind >= k::kRecordCpu && kind <= k::kRecor
 
 }  // namespace
 
-int32_t QueueTestRecords(CMsg& body, desk::ITestBuilder& engine, std::string& error) {
+int32_t QueueTestRecords(CMsg& body, remote_codec::ITestBuilder& engine, std::string& error) {
   error.clear();
   const int32_t count = body.DeserializeLong();
   // Every record takes at least its kind and length.
@@ -168,8 +168,8 @@ int32_t QueueTestRecords(CMsg& body, desk::ITestBuilder& engine, std::string& er
   return queued;
 }
 
-int32_t QueueBatchRequest(const std::vector<uint8_t>& payload, desk::ITestBuilder& engine, BatchOptions& options,
-                          std::string& error) {
+int32_t QueueBatchRequest(const std::vector<uint8_t>& payload, remote_codec::ITestBuilder& engine,
+                          BatchOptions& options, std::string& error) {
   CMsg body;
   body.SetPayload(payload);
   options.passes = body.DeserializeLong();

@@ -22,16 +22,16 @@ struct BatchOptions {
 // The records of a type-10 body (count, then records) read from `body`'s cursor. Returns the
 // number of tests queued; a record that breaks its form stops the reading (the error says why).
 // An engine that refuses a test (a bad drive letter, say) skips that record.
-int32_t QueueTestRecords(desk::remote::CMsg& body, desk::ITestBuilder& engine, std::string& error);
+int32_t QueueTestRecords(remote_codec::CMsg& body, remote_codec::ITestBuilder& engine, std::string& error);
 
 // A type-8 body: the batch options, then the nested test request.
-int32_t QueueBatchRequest(const std::vector<uint8_t>& payload, desk::ITestBuilder& engine, BatchOptions& options,
-                          std::string& error);
+int32_t QueueBatchRequest(const std::vector<uint8_t>& payload, remote_codec::ITestBuilder& engine,
+                          BatchOptions& options, std::string& error);
 
 // The most records, cores and video colour values one request may carry; a record over its
 // bound is malformed.
 inline constexpr int32_t kMaxRecords = 4096;
-inline constexpr int32_t kMaxCores = desk::remote::kMaxProcessorCores;
+inline constexpr int32_t kMaxCores = remote_codec::kMaxProcessorCores;
 inline constexpr int32_t kMaxVideoValues = 256;   // a palette; the controller sends 16 colours
 
 }  // namespace hvx::remoteclient

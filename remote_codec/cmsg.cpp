@@ -6,7 +6,7 @@
 #include "runtime/ansi_text.h"
 #include "runtime/error.h"
 
-namespace hvx::desk::remote {
+namespace hvx::remote_codec {
 
 int32_t CMsg::length() const { return buffer_.size() == 1 ? 0 : static_cast<int32_t>(buffer_.size()); }
 
@@ -97,4 +97,4 @@ void CMsg::PackMsg() {
   else buffer_.assign(1, 0);
 }
 
-}  // namespace hvx::desk::remote
+}  // namespace hvx::remote_codec

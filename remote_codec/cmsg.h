@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace hvx::desk::remote {
+namespace hvx::remote_codec {
 
 class CMsg {
  public:
@@ -54,4 +54,4 @@ class CMsg {
   int32_t offset_ = 0;
 };
 
-}  // namespace hvx::desk::remote
+}  // namespace hvx::remote_codec

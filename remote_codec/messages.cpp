@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace hvx::desk::remote {
+namespace hvx::remote_codec {
 
 void CRegistrationMsg::Parse(const std::vector<uint8_t>& byPayload) {
   CMsg m;
@@ -67,4 +67,4 @@ void CCleanupToolsResponse::ParseRegDelRes(const std::vector<uint8_t>& byPayload
   deleteLong_ = m.DeserializeLong();
 }
 
-}  // namespace hvx::desk::remote
+}  // namespace hvx::remote_codec

@@ -9,7 +9,7 @@
 #include "remote_codec/cmsg.h"
 #include "remote_codec/program_version.h"
 
-namespace hvx::desk::remote {
+namespace hvx::remote_codec {
 
 enum RemoteMsgType : int32_t {
   kMsgConnected = 0,
@@ -265,4 +265,4 @@ class CCleanupToolsResponse {
   int32_t deleteLong_ = 0;
 };
 
-}  // namespace hvx::desk::remote
+}  // namespace hvx::remote_codec

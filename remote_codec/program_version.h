@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace hvx::desk {
+namespace hvx::remote_codec {
 
 inline constexpr int32_t kVersionMajor = 3;
 inline constexpr int32_t kVersionMinor = 5;
@@ -18,4 +18,4 @@ inline std::string ProgramVersionText() {
 // The version as the remote handshake sends it: 0x00MMmmrr.
 inline constexpr int32_t kVersionNumber = kVersionMajor << 16 | kVersionMinor << 8 | kVersionRevision;
 
-}  // namespace hvx::desk
+}  // namespace hvx::remote_codec

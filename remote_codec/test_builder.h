@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace hvx::desk {
+namespace hvx::remote_codec {
 
 class ITestBuilder {
  public:
@@ -35,4 +35,4 @@ class ITestBuilder {
   virtual void AddUSBTest(int32_t lngTestCode) = 0;
 };
 
-}  // namespace hvx::desk
+}  // namespace hvx::remote_codec

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace hvx::desk::remote {
+namespace hvx::remote_codec {
 
 void CTestRequestMsg::EnsureRecordCapacity() {
   const std::size_t capacity = records_.size() == 1 ? 0 : records_.size();
@@ -159,4 +159,4 @@ void CTestResponseMsg::Parse(const std::vector<uint8_t>& byPayload) {
   }
 }
 
-}  // namespace hvx::desk::remote
+}  // namespace hvx::remote_codec

@@ -9,7 +9,7 @@
 
 #include "remote_codec/cmsg.h"
 
-namespace hvx::desk::remote {
+namespace hvx::remote_codec {
 
 // The protocol's own numbering of test records.
 enum RemoteTestRecordKind : int32_t {
@@ -106,4 +106,4 @@ class CTestResponseMsg {
   std::string str1_, str2_, str3_;
 };
 
-}  // namespace hvx::desk::remote
+}  // namespace hvx::remote_codec

@@ -5,6 +5,16 @@
 #include "runtime/clock.h"
 #include "runtime/error.h"
 
+using hvx::remote_codec::CMsg;
+using hvx::remote_codec::CConnectRequestMsg;
+using hvx::remote_codec::CDisconnectRequestMsg;
+using hvx::remote_codec::CNetcardRequestMsg;
+using hvx::remote_codec::CCoreRequestMsg;
+using hvx::remote_codec::CServerResponseMsg;
+using hvx::remote_codec::CDriveRequestMsg;
+using hvx::remote_codec::CRegistrationMsg;
+using enum hvx::remote_codec::RemoteMsgType;
+
 namespace hvx::desk::remote {
 
 using hvx::remote::CSocketClient;

@@ -98,7 +98,7 @@ class CRemote {
   bool StopRemote();
   bool RestartRemote();
   bool CloseConnection();
-  bool SendMsg(int32_t eType, CMsg& objMsg);
+  bool SendMsg(int32_t eType, remote_codec::CMsg& objMsg);
   void SetAction(int32_t eAction);
   void ExecuteAction();
   bool CloseConnectionServer();
@@ -124,7 +124,7 @@ class CRemote {
   // Sends a request and waits for its answer pair; false when it was not sent or no answer
   // came in time. The entry point for every exchange the windows start (pages, snapshot,
   // batch window, clean-up tools).
-  bool Exchange(int32_t type, CMsg& msg, int32_t answerType, int32_t answerSubType, int32_t seconds);
+  bool Exchange(int32_t type, remote_codec::CMsg& msg, int32_t answerType, int32_t answerSubType, int32_t seconds);
   // The waiting half of Exchange, for a request already sent.
   bool Await(int32_t answerType, int32_t answerSubType, int32_t seconds);
 

@@ -11,6 +11,10 @@
 #include "desk/remote/remote_mode.h"
 #include "platform/ui.h"
 
+using hvx::remote_codec::CServerResponseMsg;
+using hvx::remote_codec::CStatusRequestMsg;
+using enum hvx::remote_codec::RemoteMsgType;
+
 namespace hvx::desk::remote {
 namespace {
 

@@ -8,6 +8,23 @@
 #include "remote_codec/test_request.h"
 #include "runtime/text.h"
 
+using hvx::remote_codec::CServerResponseMsg;
+using hvx::remote_codec::CRegistrationMsg;
+using hvx::remote_codec::CConnectResponseMsg;
+using hvx::remote_codec::CExecResponseMsg;
+using hvx::remote_codec::CServerRequestMsg;
+using hvx::remote_codec::CDriveResponseMsg;
+using hvx::remote_codec::CCoreResponseMsg;
+using hvx::remote_codec::CComInfoResponseMsg;
+using hvx::remote_codec::CFileInfoResponseMsg;
+using hvx::remote_codec::CNetcardResponseMsg;
+using hvx::remote_codec::CCleanupToolsResponse;
+using hvx::remote_codec::CTestResponseMsg;
+using hvx::remote_codec::kControllerVersion;
+using hvx::cleanup::FitProgramsListXml;
+using hvx::cleanup::FitShortcutsListXml;
+using enum hvx::remote_codec::RemoteMsgType;
+
 namespace hvx::desk::remote {
 namespace {
 

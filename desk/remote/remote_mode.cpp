@@ -6,6 +6,16 @@
 #include "platform/xml/xml_safe_parse.h"
 #include "runtime/error.h"
 
+using hvx::remote_codec::CMsg;
+using hvx::remote_codec::CComInfoRequestMsg;
+using hvx::remote_codec::CExecRequestMsg;
+using hvx::remote_codec::CResumeRequestMsg;
+using hvx::remote_codec::CAbortRequestMsg;
+using hvx::remote_codec::CFileInforequestMsg;
+using hvx::remote_codec::CCleanupToolsRequest;
+using hvx::remote_codec::CBatchTestRequestMsg;
+using enum hvx::remote_codec::RemoteMsgType;
+
 namespace hvx::desk::remote {
 namespace {
 

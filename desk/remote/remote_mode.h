@@ -74,13 +74,13 @@ class RemoteMode final : public IRemoteHardware,
   void abortTests(bool paused) override;
 
   // ---- the batch window and the clean-up tools ----
-  bool SendBatchRequest(CBatchTestRequestMsg& request);
+  bool SendBatchRequest(remote_codec::CBatchTestRequestMsg& request);
   std::optional<std::string> RequestCleanupList(int32_t code);
   std::optional<int32_t> RequestCleanupDelete(int32_t code, const std::string& what);
   std::optional<int32_t> RequestCleanupDeleteAll();
 
  private:
-  std::optional<std::string> requestXml(int32_t type, CMsg& msg, int32_t answerType);
+  std::optional<std::string> requestXml(int32_t type, remote_codec::CMsg& msg, int32_t answerType);
 
   CEvent event_;
   CRemote remote_;

@@ -3,6 +3,9 @@
 #include "desk/remote/remote_mode.h"
 #include "desk/remote/remote_test_request.h"
 
+using hvx::remote_codec::CBatchTestRequestMsg;
+using hvx::remote_codec::ITestBuilder;
+
 namespace hvx::desk::remote {
 namespace {
 // The wire's truth values.

@@ -16,9 +16,9 @@ class RemoteModeBatchLink final : public IRemoteBatchLink {
 
   bool connected() const override;
   // A RemoteTestRequest: only those can be wrapped by sendBatch.
-  std::unique_ptr<ITestBuilder> newTestRequest() override;
+  std::unique_ptr<remote_codec::ITestBuilder> newTestRequest() override;
   // False without sending when testRequest did not come from newTestRequest.
-  bool sendBatch(const BatchRequestSettings& settings, ITestBuilder& testRequest) override;
+  bool sendBatch(const BatchRequestSettings& settings, remote_codec::ITestBuilder& testRequest) override;
 
  private:
   RemoteMode& mode_;

@@ -51,16 +51,16 @@ class RemoteTestRequest final : public IRemoteTestRequest {
   void AddUSBTest(int32_t lngTestCode) override { r_.AddUSBTest(lngTestCode); }
 
   // The message being filled; the batch window wraps it in its batch request.
-  CTestRequestMsg& message() { return r_; }
+  remote_codec::CTestRequestMsg& message() { return r_; }
 
   bool BuildAndSend() override {
     r_.Build();
-    return remote_.SendMsg(kMsgTestRequest, *r_.Msg());
+    return remote_.SendMsg(remote_codec::kMsgTestRequest, *r_.Msg());
   }
 
  private:
   CRemote& remote_;
-  CTestRequestMsg r_;
+  remote_codec::CTestRequestMsg r_;
 };
 
 }  // namespace hvx::desk::remote

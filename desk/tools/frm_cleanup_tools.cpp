@@ -20,6 +20,13 @@
 #include "platform/ui.h"
 #include "runtime/error.h"
 
+using hvx::cleanup::CCleanUPToolsXMLParse;
+using hvx::cleanup::kCleanupListCapacity;
+using hvx::cleanup::ShortcutDisplayName;
+using hvx::cleanup::ShortcutFolder;
+using hvx::cleanup::storeAlignedLists;
+using hvx::cleanup::removeEntry;
+
 namespace hvx::desk {
 namespace {
 

@@ -35,7 +35,7 @@ class frmCleanupTools final : public QDialog {
  public:
   struct Services {
     IToolsRemoteLink* remote = nullptr;     // null: never connected
-    ICleanupLibrary* library = nullptr;     // null: HVXUtils itself
+    cleanup::ICleanupLibrary* library = nullptr;  // null: HVXUtils itself
     std::string programFolder;              // ButtonsImage
     const platform::SysRoot* mounts = nullptr;   // null: the system's
     CleanupFolders cleanupFolders;          // where Files may delete; null: userCleanupFolders
@@ -105,9 +105,9 @@ class frmCleanupTools final : public QDialog {
   void progressStep();
 
   Services services_;
-  HvxUtilsLibrary hvxUtils_;
-  ICleanupLibrary& library_;
-  std::unique_ptr<CCleanUPToolsXMLParse> parser_;
+  cleanup::HvxUtilsLibrary hvxUtils_;
+  cleanup::ICleanupLibrary& library_;
+  std::unique_ptr<cleanup::CCleanUPToolsXMLParse> parser_;
   std::unique_ptr<TempFileSearch> search_;
 
   // Item lists (each at most kCleanupListCapacity bytes).

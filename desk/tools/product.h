@@ -13,7 +13,8 @@ class QWidget;
 namespace hvx::desk {
 
 struct ProductVersion {
-  int major = kVersionMajor, minor = kVersionMinor, revision = kVersionRevision;
+  int major = remote_codec::kVersionMajor, minor = remote_codec::kVersionMinor,
+      revision = remote_codec::kVersionRevision;
 };
 inline constexpr ProductVersion kProductVersion{};
 inline constexpr const char* kProductTitle = "Halvex Pro With Quorvane";

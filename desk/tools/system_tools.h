@@ -23,7 +23,7 @@ class SystemTools {
     ISettingsStore* settings = nullptr;   // required
     std::string programFolder;
     ToolsLinks links;
-    ICleanupLibrary* library = nullptr;   // null: HVXUtils
+    cleanup::ICleanupLibrary* library = nullptr;  // null: HVXUtils
   };
   explicit SystemTools(Services services);
   ~SystemTools();

@@ -12,7 +12,7 @@
 
 namespace hvxtest {
 
-class EngineBuilder : public hvx::desk::ITestBuilder {
+class EngineBuilder : public hvx::remote_codec::ITestBuilder {
  public:
   // The builder keeps the engine alive while it exists.
   explicit EngineBuilder(std::shared_ptr<CTestMain> engine) : e_(std::move(engine)) {}

@@ -21,6 +21,8 @@
 #include "tests/desk_starters/starter_support.h"
 #include "tests/desk_testrun/test_support.h"
 
+using hvx::remote_codec::ITestBuilder;
+
 namespace hvx::desk {
 namespace {
 

@@ -40,7 +40,7 @@ TEST(PeerLists, TheLongestAdapterListIsOneChange) {
 
   Pane most;
   most.remote.status = 0;
-  for (int32_t i = 0; i < remote::kMaxNetworkAdapters; ++i) {
+  for (int32_t i = 0; i < remote_codec::kMaxNetworkAdapters; ++i) {
     most.hardware.cardNames.push_back("veth" + std::to_string(i) + " <&>");
     most.hardware.cardTypes.push_back(i == 1 ? kNetCardLoopback : kNetCardEthernet);
   }
@@ -49,8 +49,8 @@ TEST(PeerLists, TheLongestAdapterListIsOneChange) {
   EXPECT_EQ(most.open(208), changesForOne);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   const auto options = most.host.mcmbNetcard().options();
-  ASSERT_EQ(options.size(), static_cast<std::size_t>(remote::kMaxNetworkAdapters - 1));
-  EXPECT_EQ(options.back().text, "veth" + std::to_string(remote::kMaxNetworkAdapters - 1) + " <&>");
+  ASSERT_EQ(options.size(), static_cast<std::size_t>(remote_codec::kMaxNetworkAdapters - 1));
+  EXPECT_EQ(options.back().text, "veth" + std::to_string(remote_codec::kMaxNetworkAdapters - 1) + " <&>");
   EXPECT_EQ(options[1].value, "2") << "the loopback is left out, the indices kept";
   EXPECT_EQ(most.host.mcmbNetcard().selectedIndex(), 6);
 }
@@ -62,7 +62,7 @@ TEST(PeerLists, EveryDriveLetterIsOneChange) {
   const int changesForOne = one.open(203);
   Pane all;
   all.remote.status = 0;
-  all.hardware.drives[kDriveFixed] = remote::kDriveLetterMask;
+  all.hardware.drives[kDriveFixed] = remote_codec::kDriveLetterMask;
   EXPECT_EQ(all.open(203), changesForOne);
   const auto options = all.host.mcmbDrive().options();
   ASSERT_EQ(options.size(), 26u);

@@ -15,6 +15,12 @@
 #include "runtime/error.h"
 #include "tests/desk_remote/fault_peer.h"
 
+using hvx::remote_codec::CTestRequestMsg;
+using hvx::remote_codec::ITestBuilder;
+using hvx::remote_codec::kControllerVersion;
+using enum hvx::remote_codec::RemoteMsgType;
+using enum hvx::remote_codec::RemoteTestRecordKind;
+
 namespace hvx::desk::remote {
 namespace {
 

@@ -11,6 +11,9 @@
 #include "runtime/clock.h"
 #include "tests/desk_remote/fault_peer.h"
 
+using hvx::remote_codec::kControllerVersion;
+using enum hvx::remote_codec::RemoteMsgType;
+
 namespace hvx::desk::remote {
 namespace {
 

@@ -10,11 +10,11 @@
 #include "runtime/ansi_text.h"
 #include "tests/desk_remote/hex.h"
 
-namespace hvx::desk::remote {
+namespace hvx::remote_codec {
 namespace {
 
-using testing::hex;
-using testing::hexOf;
+using desk::remote::testing::hex;
+using desk::remote::testing::hexOf;
 
 TEST(CMsgCodec, WritesAndGrowsAsTheWireFormSays) {
   CMsg empty;
@@ -327,4 +327,4 @@ TEST(AnsiText, RoundTripsTheCodePage) {
 }
 
 }  // namespace
-}  // namespace hvx::desk::remote
+}  // namespace hvx::remote_codec

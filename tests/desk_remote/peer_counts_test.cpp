@@ -4,7 +4,7 @@
 
 #include "remote_codec/messages.h"
 
-namespace hvx::desk::remote {
+namespace hvx::remote_codec {
 namespace {
 
 std::vector<uint8_t> le32(int32_t v) {
@@ -79,4 +79,4 @@ TEST(PeerCounts, CoresAndDrivesOverTheBoundReadAsNone) {
 }
 
 }  // namespace
-}  // namespace hvx::desk::remote
+}  // namespace hvx::remote_codec

@@ -13,6 +13,14 @@
 #include "remote_codec/messages.h"
 #include "tests/desk_remote/fault_peer.h"
 
+using hvx::remote_codec::kControllerVersion;
+using hvx::cleanup::kCleanupListCutLine;
+using hvx::cleanup::kMaxCleanupListXmlBytes;
+using hvx::cleanup::CCleanUPToolsXMLParse;
+using hvx::cleanup::ShortcutDisplayName;
+using hvx::cleanup::storeAlignedLists;
+using enum hvx::remote_codec::RemoteMsgType;
+
 namespace hvx::desk::remote {
 namespace {
 

@@ -38,6 +38,8 @@
 #include "tests/desk_remote/fault_peer.h"
 #include "tests/support/temp_folder.h"
 
+using enum hvx::remote_codec::RemoteMsgType;
+
 namespace hvx::desk::remote {
 namespace {
 

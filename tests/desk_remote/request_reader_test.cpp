@@ -14,14 +14,14 @@
 namespace hvx::remoteclient {
 namespace {
 
-using desk::remote::CMsg;
-using desk::remote::CTestRequestMsg;
+using remote_codec::CMsg;
+using remote_codec::CTestRequestMsg;
 using desk::remote::testing::le;
 using desk::remote::testing::str;
 using desk::remote::testing::operator+;
 
 // Each queued test as one line of text: its builder and arguments.
-class RecordingQueue final : public desk::ITestBuilder {
+class RecordingQueue final : public remote_codec::ITestBuilder {
  public:
   std::vector<std::string> calls;
   int32_t refuseUsbCode = -1;
@@ -134,7 +134,7 @@ TEST(RequestReader, BatchRequestCarriesItsOptionsAndTheNestedRecords) {
   tests.AddMouseTest(3);
   tests.AddSerialTest(1, 2);
   tests.Build();
-  desk::remote::CBatchTestRequestMsg batch;
+  remote_codec::CBatchTestRequestMsg batch;
   batch.Passes(5);
   batch.SaveToFile(-1);
   batch.FileName("log.txt");

@@ -21,7 +21,7 @@ namespace hvx::remoteclient {
 namespace {
 
 namespace fs = std::filesystem;
-namespace k = desk::remote;
+namespace k = remote_codec;
 using desk::remote::testing::FaultPeer;
 using desk::remote::testing::freePort;
 using desk::remote::testing::le;

@@ -33,6 +33,9 @@
 #include "tests/desk_remote/fault_peer.h"
 #include "tests/support/temp_folder.h"
 
+using hvx::remote_codec::ITestBuilder;
+using enum hvx::remote_codec::RemoteMsgType;
+
 namespace hvx::desk::remote {
 namespace {
 

@@ -19,7 +19,7 @@ namespace hvx::remoteclient {
 namespace {
 
 namespace fs = std::filesystem;
-namespace k = desk::remote;
+namespace k = remote_codec;
 using desk::remote::testing::FaultPeer;
 using desk::remote::testing::le;
 using desk::remote::testing::pumpUntil;

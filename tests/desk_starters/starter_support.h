@@ -82,7 +82,7 @@ class RecordingBuilderOf : public Base {
     calls.push_back(call + ")");
   }
 };
-using RecordingBuilder = RecordingBuilderOf<ITestBuilder>;
+using RecordingBuilder = RecordingBuilderOf<remote_codec::ITestBuilder>;
 
 // A remote link that is down until a test brings it up; it keeps the calls of every request
 // sent (one list per request, in order) and counts the waits for an acceptance.

@@ -20,6 +20,8 @@
 #include "platform/item_list.h"
 #include "tests/support/temp_folder.h"
 
+using hvx::cleanup::ICleanupLibrary;
+
 namespace fs = std::filesystem;
 
 namespace hvx::desk {

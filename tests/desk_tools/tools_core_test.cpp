@@ -23,6 +23,15 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
+using hvx::cleanup::ProgramsListXml;
+using hvx::cleanup::ShortcutsListXml;
+using hvx::cleanup::CCleanUPToolsXMLParse;
+using hvx::cleanup::kCleanupListCapacity;
+using hvx::cleanup::ShortcutDisplayName;
+using hvx::cleanup::ShortcutFolder;
+using hvx::cleanup::storeAlignedLists;
+using hvx::cleanup::removeEntry;
+
 namespace fs = std::filesystem;
 using hvx::testsupport::ScopedEnv;
 using hvx::testsupport::TempFolder;

@@ -15,12 +15,12 @@
 #include "outside/remote/frame_codec.h"
 #include "remote_client/request_reader.h"
 
-using namespace hvx::desk::remote;
+using namespace hvx::remote_codec;
 
 namespace {
 
 // Records what the reader queues and checks what an engine would rely on.
-class RecordingQueue final : public hvx::desk::ITestBuilder {
+class RecordingQueue final : public hvx::remote_codec::ITestBuilder {
  public:
   int queued = 0;
   void AddCPUTest(int32_t, int32_t, int32_t, int32_t cores, const std::vector<uint8_t>& mask) override {

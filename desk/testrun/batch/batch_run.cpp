@@ -7,6 +7,8 @@
 #include "desk/testrun/launch/page_starters.h"
 #include "runtime/numeric.h"
 
+using hvx::remote_codec::ITestBuilder;
+
 namespace hvx::desk {
 namespace {
 

@@ -23,7 +23,7 @@ struct BatchQueueInput {
 
 // Queues the batch; returns the number of tests queued. A builder's run-time error reaches
 // the caller.
-int32_t QueueBatchTests(const BatchQueueInput& input, ITestBuilder& builder);
+int32_t QueueBatchTests(const BatchQueueInput& input, remote_codec::ITestBuilder& builder);
 
 // The processor tests' core mask: cores entries 1 and a last entry 0.
 std::vector<uint8_t> BatchCoreMask(int32_t cores);

@@ -25,6 +25,8 @@
 #include "runtime/error.h"
 #include "runtime/numeric.h"
 
+using hvx::remote_codec::ProgramVersionText;
+
 namespace hvx::desk {
 namespace {
 

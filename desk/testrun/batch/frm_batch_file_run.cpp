@@ -10,6 +10,8 @@
 #include "runtime/error.h"
 #include "testlib/log/log_file.h"
 
+using hvx::remote_codec::ITestBuilder;
+
 namespace hvx::desk {
 namespace {
 

@@ -26,18 +26,18 @@ class IRemoteBatchLink {
   // The link is up (connection status 3).
   virtual bool connected() const = 0;
   // A new, empty test request (CTestRequestMsg) whose builders take the engine's arguments.
-  virtual std::unique_ptr<ITestBuilder> newTestRequest() = 0;
+  virtual std::unique_ptr<remote_codec::ITestBuilder> newTestRequest() = 0;
   // Builds the test request and the batch request, sends it as type 8 and, when the send was
   // accepted, waits up to 10 seconds for type 9. True when the send was accepted.
-  virtual bool sendBatch(const BatchRequestSettings& settings, ITestBuilder& testRequest) = 0;
+  virtual bool sendBatch(const BatchRequestSettings& settings, remote_codec::ITestBuilder& testRequest) = 0;
 };
 
 // Local mode: never connected.
 class NoRemoteBatchLink final : public IRemoteBatchLink {
  public:
   bool connected() const override { return false; }
-  std::unique_ptr<ITestBuilder> newTestRequest() override { return nullptr; }
-  bool sendBatch(const BatchRequestSettings&, ITestBuilder&) override { return false; }
+  std::unique_ptr<remote_codec::ITestBuilder> newTestRequest() override { return nullptr; }
+  bool sendBatch(const BatchRequestSettings&, remote_codec::ITestBuilder&) override { return false; }
 };
 
 // The link every batch window uses unless it is given one: NoRemoteBatchLink until remote

@@ -4,6 +4,8 @@
 #include "desk/testrun/launch/page_starters.h"
 #include "runtime/error.h"
 
+using hvx::remote_codec::ITestBuilder;
+
 namespace hvx::desk {
 namespace {
 

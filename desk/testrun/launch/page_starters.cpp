@@ -7,6 +7,8 @@
 #include "runtime/error.h"
 #include "runtime/numeric.h"
 
+using hvx::remote_codec::ITestBuilder;
+
 namespace hvx::desk {
 namespace {
 

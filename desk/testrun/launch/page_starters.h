@@ -24,7 +24,7 @@ struct StarterContext {
   PageDocument* page = nullptr;          // the page shown; its elements are looked up by id
   int32_t lngCores = 0;                  // the processor page's core count (frmMain.lngCores)
   ISettingsStore* settings = nullptr;    // receives the "LastRunTests" ticks
-  ITestBuilder* engine = nullptr;        // the run's engine
+  remote_codec::ITestBuilder* engine = nullptr;  // the run's engine
   IRemoteStarterLink* remote = nullptr;  // null: every run is local
   // The network tests' file paths; read when the tests are queued, after the Options dialog
   // may have changed them. Null: the process-wide GlobalSettings().

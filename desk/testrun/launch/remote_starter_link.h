@@ -10,7 +10,7 @@
 namespace hvx::desk {
 
 // A test request (CTestRequestMsg): one record per queued test, in call order.
-class IRemoteTestRequest : public ITestBuilder {
+class IRemoteTestRequest : public remote_codec::ITestBuilder {
  public:
   // Builds the message and hands it to the link as type 10; true when the link accepted it.
   virtual bool BuildAndSend() = 0;

@@ -2,6 +2,8 @@
 
 #include "testlib/engine/engine_builder.h"
 
+using hvx::remote_codec::ITestBuilder;
+
 namespace hvx::desk {
 
 std::unique_ptr<ITestBuilder> testMainBuilder(std::shared_ptr<hvxtest::CTestMain> engine) {

@@ -9,6 +9,6 @@
 namespace hvx::desk {
 
 // The builders of HVXTest's engine.
-std::unique_ptr<ITestBuilder> testMainBuilder(std::shared_ptr<hvxtest::CTestMain> engine);
+std::unique_ptr<remote_codec::ITestBuilder> testMainBuilder(std::shared_ptr<hvxtest::CTestMain> engine);
 
 }  // namespace hvx::desk

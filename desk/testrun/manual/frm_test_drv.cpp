@@ -9,6 +9,8 @@
 #include "desk/testrun/manual/manual_checks.h"
 #include "runtime/numeric.h"
 
+using hvx::remote_codec::ITestBuilder;
+
 namespace hvx::desk {
 namespace {
 

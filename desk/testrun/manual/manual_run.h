@@ -34,7 +34,7 @@ class ManualRun {
       "Close the connection to run it here.";
 
   // Adds the window's one test to a test request for the tested computer.
-  using SendQueue = std::function<void(ITestBuilder& request)>;
+  using SendQueue = std::function<void(remote_codec::ITestBuilder& request)>;
 
   explicit ManualRun(ManualWindowServices services) : services_(std::move(services)) {}
 
