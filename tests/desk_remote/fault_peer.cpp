@@ -5,6 +5,10 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <algorithm>
+#include <fstream>
+#include <random>
+
 namespace hvx::desk::remote::testing {
 
 FaultPeer::FaultPeer() = default;
@@ -97,6 +101,20 @@ std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t
 }
 
 uint16_t freePort() {
+  // A port the kernel hands out for a connect or a bind to port 0 can be taken by any of the
+  // tests running beside this one between our probe and the program's own listen. Ports below
+  // the kernel's ephemeral range are never handed out that way; a random one of them that binds
+  // now is, in practice, still free when the program asks for it.
+  int low = 32768;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low;
+  const int first = std::max(1024, low - 12000);
+  static std::mt19937 pick(std::random_device{}());
+  std::uniform_int_distribution<int> port(first, std::max(first, low - 1));
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    QTcpServer probe;
+    const auto candidate = static_cast<quint16>(port(pick));
+    if (probe.listen(QHostAddress::LocalHost, candidate)) return candidate;
+  }
   QTcpServer probe;
   probe.listen(QHostAddress::LocalHost, 0);
   return probe.serverPort();

@@ -54,7 +54,7 @@ std::vector<uint8_t> le(std::initializer_list<int32_t> values);
 std::vector<uint8_t> str(const std::string& ascii);
 std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t>& b);
 
-// A loopback port that was free a moment ago.
+// A loopback port that is free now and that the kernel never hands out by itself.
 uint16_t freePort();
 
 // Pumps events until `done` holds or `ms` have passed; true when it held.
