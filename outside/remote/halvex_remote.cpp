@@ -98,7 +98,6 @@ void SocketLink::CloseLink(const std::string& why) {
   if (!socket_) return;
   lastError_ = why;
   detach();
-  ++link_;
   raise(kNoticeDisconnected, kNoticeBody);
   linkEnded();
 }
@@ -108,14 +107,9 @@ std::size_t SocketLink::heldBytes() const {
   return queuedBytes_ + reader_.pending() + static_cast<std::size_t>(inQt > 0 ? inQt : 0);
 }
 
-void SocketLink::readNow() {
-  if (socket_ && (socket_->bytesAvailable() > 0 || reader_.pending() > 0)) pump();
-}
-
 void SocketLink::attach(QTcpSocket* socket, bool deadline) {
   detach();
   socket_ = socket;
-  ++link_;
   socket->setParent(this);
   reader_ = FrameReader();
   inHandshake_ = true;
@@ -171,7 +165,7 @@ void SocketLink::detach() {
 void SocketLink::dropQueuedFrames() {
   if (queuedFrames_ == 0) return;
   const bool large = queuedBytes_ >= kLargeBody;
-  std::erase_if(queue_, [](const Queued& q) { return q.link != 0; });
+  std::erase_if(queue_, [](const Queued& q) { return q.fromPeer; });
   queuedFrames_ = 0;
   queuedBytes_ = 0;
   if (large) releaseFreedMemory();
@@ -240,12 +234,12 @@ bool SocketLink::peerHasLeft() const {
 void SocketLink::raiseFrame(int32_t type, std::vector<uint8_t> body) {
   ++queuedFrames_;
   queuedBytes_ += body.size();
-  queue_.push_back({type, std::move(body), link_});
+  queue_.push_back({type, std::move(body), true});
   scheduleDelivery();
 }
 
 void SocketLink::raise(int32_t type, std::vector<uint8_t> body) {
-  queue_.push_back({type, std::move(body), 0});
+  queue_.push_back({type, std::move(body), false});
   scheduleDelivery();
 }
 
@@ -261,7 +255,7 @@ void SocketLink::deliver() {
   if (holdingBack_ && !holdsEnough()) pump();
   if (queue_.empty()) return;
   // A peer that has left gets nothing more handled: what it sent goes with its link.
-  if (queue_.front().link != 0 && peerHasLeft()) {
+  if (queue_.front().fromPeer && peerHasLeft()) {
     CloseLink("the peer closed the connection");
     return;
   }
@@ -269,7 +263,7 @@ void SocketLink::deliver() {
   // that pumps sees them in order.
   Queued message = std::move(queue_.front());
   queue_.pop_front();
-  if (message.link != 0) {
+  if (message.fromPeer) {
     --queuedFrames_;
     queuedBytes_ -= message.body.size();
   }

@@ -96,8 +96,6 @@ class HVX_EXPORT SocketLink : public QObject {
   // Queues a message for delivery from the event loop.
   void raise(int32_t type, std::vector<uint8_t> body);
   QTcpSocket* socket() const { return socket_; }
-  // Reads what the attached socket already holds.
-  void readNow();
   // Called after a link has ended, whoever ended it.
   virtual void linkEnded() {}
   // Called when HandshakeDone ends the handshake of the link.
@@ -107,7 +105,7 @@ class HVX_EXPORT SocketLink : public QObject {
   struct Queued {
     int32_t type;
     std::vector<uint8_t> body;
-    uint64_t link;   // the link it came from; notices carry 0
+    bool fromPeer;   // a frame of the link, not a notice
   };
   void pump();
   bool holdsEnough() const;
@@ -120,7 +118,8 @@ class HVX_EXPORT SocketLink : public QObject {
   QPointer<QTcpSocket> socket_;
   FrameReader reader_;
   std::deque<Queued> queue_;
-  // Frames of the link in queue_ and the bytes of their bodies.
+  // Frames of the link in queue_ and the bytes of their bodies. Frames of a link that ended
+  // leave the queue with it, so no answer goes out on a link that did not ask.
   std::size_t queuedFrames_ = 0;
   std::size_t queuedBytes_ = 0;
   // Reading stopped at the bound; it goes on once there is room again.
@@ -128,9 +127,6 @@ class HVX_EXPORT SocketLink : public QObject {
   bool deliveryQueued_ = false;
   MsgReceived handler_;
   std::string lastError_;
-  // Each attached link gets a new number, and so does a link we close: frames of an older one
-  // are never raised after it, so no answer goes out on a link that did not ask.
-  uint64_t link_ = 0;
   bool inHandshake_ = false;
   bool deadline_ = false;
   int handshakeMs_ = kPeerTimeoutMs;
