@@ -23,8 +23,9 @@ constexpr const char* kHelp =
     "\n"
     "  --listen PORT      wait for the controller to connect (HalvexDesk in client mode).\n"
     "  --bind ADDRESS     the address to listen at; 127.0.0.1 (this computer only) when not\n"
-    "                     given. Give 0.0.0.0 or :: to accept a controller on the network;\n"
-    "                     any address beyond this computer needs --allow.\n"
+    "                     given. Give :: to accept a controller on the network over IPv4 or\n"
+    "                     IPv6, or 0.0.0.0 for IPv4 only; any address beyond this computer\n"
+    "                     needs --allow.\n"
     "  --allow ADDRESS[,ADDRESS...]\n"
     "                     the only controllers served: IPv4 or IPv6 addresses, separated by\n"
     "                     commas. A connection from any other address is closed unanswered\n"
@@ -34,13 +35,24 @@ constexpr const char* kHelp =
     "                     An IPv6 address is written in brackets: [::1]:5001.\n"
     "  --help             show this text.\n"
     "\n"
-    "One controller at a time; a second one is refused while one is connected. Nothing is\n"
-    "answered before the controller's connect request, and a controller that sends anything\n"
-    "else first is disconnected. A connection that sends no connect request within 10 seconds,\n"
-    "or stops in the middle of a message for 10 seconds, is closed. Every request and answer is\n"
-    "printed as one line. Tests that need a window use this computer's display. A batch's log\n"
-    "is written in this computer's data folder (HVX_DATA_DIR, or ~/.local/share/Halvex) under\n"
-    "the last part of the name the controller gives, into a new file or a batch log of ours.\n";
+    "One controller at a time; a second one is refused while one is connected. Connections
+"
+    "that have sent nothing yet never keep a controller out: the first to send its connect
+"
+    "request is served. Nothing is answered before the controller's connect request, and a
+"
+    "controller that sends anything else first is disconnected. In either mode a link that
+"
+    "brings no connect request within 10 seconds, or stops in the middle of a message for 10
+"
+    "seconds, is closed. Every request and answer is printed as one line. Tests that need a
+"
+    "window use this computer's display. A batch's log is written in this computer's data
+"
+    "folder (HVX_DATA_DIR, or ~/.local/share/Halvex) under the last part of the name the
+"
+    "controller gives, into a new file or a batch log of ours.
+";
 
 bool parsePort(const std::string& text, int32_t& port) {
   if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;

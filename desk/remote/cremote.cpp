@@ -20,6 +20,21 @@ namespace hvx::desk::remote {
 using hvx::remote::CSocketClient;
 using hvx::remote::CSocketServer;
 
+namespace {
+
+// A tested computer that connects to the server first asks to be connected (type 20,
+// sub-type 0); it holds the link once it has answered the connect request.
+bool asksToConnect(int32_t type, const std::vector<uint8_t>& payload) {
+  if (type != kMsgServerRequest) return false;
+  CServerRequestMsg msg;
+  msg.Parse(payload);
+  return msg.SubType() == 0;
+}
+
+bool answersConnect(int32_t type, const std::vector<uint8_t>&) { return type == kMsgConnectResponse; }
+
+}  // namespace
+
 CRemote::CRemote(CEvent& event, IRemoteWindow* window) : event_(event), window_(window) {}
 
 CRemote::~CRemote() {
@@ -78,6 +93,7 @@ bool CRemote::StartRemote() {
     if (socketRunMode_ == kServerMode) {
       mobjServer_ = new CSocketServer();
       mobjServer_->OnMsgReceived(handler);
+      mobjServer_->SetHandshake(asksToConnect, answersConnect);
       if (ListenServerSocket()) {
         RemoteRunStatus(1);
         pendingAction_ = 0;
@@ -231,8 +247,9 @@ bool CRemote::SoftConnect() {
   msg.ClientName(window_ ? window_->ComputerName() : std::string());
   msg.Build();
   if (!Exchange(kMsgConnectRequest, msg.Msg(), kMsgConnectResponse, 0, kAnswerSeconds)) return false;
-  // The tested computer has answered: the server's deadline for a silent peer no longer applies.
+  // The tested computer has answered: the deadline for a silent peer no longer applies.
   if (mobjServer_) mobjServer_->HandshakeDone();
+  if (mobjClient_) mobjClient_->HandshakeDone();
   if (!GetClientRegistration()) return false;
   ConnectionStatus(kConnected);
   return true;

@@ -1,9 +1,14 @@
 #include "outside/remote/halvex_remote.h"
 
 #include <QHostAddress>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include "outside/remote/socket_setup.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -21,6 +26,8 @@ void releaseFreedMemory() {
   malloc_trim(0);
 #endif
 }
+
+bool isNotice(int32_t type) { return type == kNoticeConnected || type == kNoticeDisconnected; }
 
 }  // namespace
 
@@ -46,6 +53,18 @@ bool validAddress(const std::string& address) {
   return true;
 }
 
+void prepareSocket(QTcpSocket* socket) {
+  // Messages are small and answered at once; keep-alive finds a peer that vanished.
+  socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+  // Without a bound Qt would take everything the kernel holds, however much the peer sends.
+  socket->setReadBufferSize(kSocketReadBuffer);
+}
+
+std::string noticeFromPeer(int32_t type) {
+  return "the peer sent a message of type " + std::to_string(type) + ", which never travels on the link";
+}
+
 // ---------------------------------------------------------------------------------------------
 
 SocketLink::SocketLink(QObject* parent) : QObject(parent) {
@@ -68,52 +87,71 @@ void SocketLink::SetTimeouts(int handshakeMs, int stallMs) {
   stallMs_ = stallMs;
 }
 
-void SocketLink::HandshakeDone() { handshakeTimer_->stop(); }
+void SocketLink::HandshakeDone() {
+  handshakeTimer_->stop();
+  if (!inHandshake()) return;
+  inHandshake_ = false;
+  handshakeEnded();
+}
 
 void SocketLink::CloseLink(const std::string& why) {
   if (!socket_) return;
   lastError_ = why;
   detach();
-  ++link_;   // what this link sent and is not yet raised is dropped with it
   raise(kNoticeDisconnected, kNoticeBody);
   linkEnded();
 }
 
-void SocketLink::readNow() {
-  if (socket_ && socket_->bytesAvailable() > 0) readAvailable();
+std::size_t SocketLink::heldBytes() const {
+  const qint64 inQt = socket_ ? socket_->bytesAvailable() : 0;
+  return queuedBytes_ + reader_.pending() + static_cast<std::size_t>(inQt > 0 ? inQt : 0);
 }
 
 void SocketLink::attach(QTcpSocket* socket, bool deadline) {
   detach();
   socket_ = socket;
-  ++link_;
   socket->setParent(this);
   reader_ = FrameReader();
-  if (deadline) handshakeTimer_->start(handshakeMs_);
-  // Messages are small and answered at once; keep-alive finds a peer that vanished.
-  socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-  socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+  inHandshake_ = true;
+  deadline_ = deadline;
+  prepareSocket(socket);
+  if (deadline && socket->state() == QAbstractSocket::ConnectedState) handshakeTimer_->start(handshakeMs_);
   connect(socket, &QTcpSocket::connected, this, [this, socket] {
     if (socket != socket_) return;
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    prepareSocket(socket);
     lastError_.clear();
+    if (deadline_ && inHandshake_) handshakeTimer_->start(handshakeMs_);
     raise(kNoticeConnected, kNoticeBody);
   });
   connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-    if (socket == socket_) readAvailable();
+    if (socket == socket_) pump();
+  });
+  // The peer took some of our bytes: reading may go on if it was held back for them.
+  connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+    if (socket == socket_ && holdingBack_) pump();
   });
   connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-    if (socket == socket_) lost("the peer closed the connection");
+    if (socket == socket_) CloseLink("the peer closed the connection");
   });
   connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError) {
-    if (socket == socket_) lost(socket->errorString().toStdString());
+    if (socket == socket_) CloseLink(socket->errorString().toStdString());
   });
+}
+
+void SocketLink::adopt(QTcpSocket* socket, FrameReader reader, std::vector<Frame> held, bool announce) {
+  attach(socket, true);
+  reader_ = std::move(reader);
+  if (announce) raise(kNoticeConnected, kNoticeBody);
+  for (Frame& frame : held) raiseFrame(frame.type, std::move(frame.body));
+  pump();
 }
 
 void SocketLink::detach() {
   handshakeTimer_->stop();
   stallTimer_->stop();
+  inHandshake_ = false;
+  holdingBack_ = false;
+  dropQueuedFrames();
   if (!socket_) return;
   QTcpSocket* old = socket_;
   socket_ = nullptr;
@@ -122,6 +160,15 @@ void SocketLink::detach() {
   old->deleteLater();
   // Whatever the last frames needed is given back now.
   reader_ = FrameReader();
+}
+
+void SocketLink::dropQueuedFrames() {
+  if (queuedFrames_ == 0) return;
+  const bool large = queuedBytes_ >= kLargeBody;
+  std::erase_if(queue_, [](const Queued& q) { return q.fromPeer; });
+  queuedFrames_ = 0;
+  queuedBytes_ = 0;
+  if (large) releaseFreedMemory();
 }
 
 bool SocketLink::connected() const { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
@@ -134,41 +181,69 @@ int32_t SocketLink::sendFrame(int32_t type, const std::vector<uint8_t>& body) {
   return written == static_cast<qint64>(frame->size()) ? 1 : 0;
 }
 
-void SocketLink::readAvailable() {
-  const QByteArray bytes = socket_->readAll();
-  if (!reader_.feed(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()))) {
-    // A peer that breaks the frame form is not talked to any further.
-    lost("the peer sent a malformed message (" + reader_.error() + ")");
-    return;
-  }
-  // A frame begun and not finished must go on arriving; each piece gives it the full time again.
-  if (reader_.pending() > 0) stallTimer_->start(stallMs_);
-  else stallTimer_->stop();
-  while (auto frame = reader_.next()) {
-    // Notices are ours alone: a peer that sends types 0 or 1 is not believed.
-    if (frame->type == kNoticeConnected || frame->type == kNoticeDisconnected) continue;
-    raiseFrame(frame->type, std::move(frame->body));
-  }
+bool SocketLink::holdsEnough() const {
+  return queuedFrames_ >= kMaxHeldFrames || queuedBytes_ >= kMaxHeldBytes ||
+         (socket_ && static_cast<std::size_t>(socket_->bytesToWrite()) >= kMaxUnsentBytes);
 }
 
-void SocketLink::lost(const std::string& why) {
+void SocketLink::pump() {
+  bool gotBytes = false;
+  while (socket_) {
+    // Frames already split off go first, as far as there is room for them.
+    while (!holdsEnough()) {
+      auto frame = reader_.next();
+      if (!frame) break;
+      // Notices are ours alone: a peer that sends one is not talked to any further.
+      if (isNotice(frame->type)) {
+        CloseLink(noticeFromPeer(frame->type));
+        return;
+      }
+      raiseFrame(frame->type, std::move(frame->body));
+    }
+    if (holdsEnough()) break;
+    char chunk[16 * 1024];
+    const qint64 got = socket_->read(chunk, sizeof chunk);
+    if (got <= 0) break;
+    gotBytes = true;
+    if (!reader_.feed(reinterpret_cast<const uint8_t*>(chunk), static_cast<std::size_t>(got))) {
+      // A peer that breaks the frame form is not talked to any further.
+      CloseLink("the peer sent a malformed message (" + reader_.error() + ")");
+      return;
+    }
+  }
   if (!socket_) return;
-  lastError_ = why;
-  detach();
-  // Frames the peer sent before it left are still raised, unless a newer link comes first.
-  raise(kNoticeDisconnected, kNoticeBody);
-  linkEnded();
+  holdingBack_ = holdsEnough();
+  // A frame begun and not finished must go on arriving; each piece gives it the full time
+  // again. While this side holds back, the peer is not the one that stopped.
+  if (reader_.pending() == 0 || holdingBack_) stallTimer_->stop();
+  else if (gotBytes || !stallTimer_->isActive()) stallTimer_->start(stallMs_);
+}
+
+bool SocketLink::peerHasLeft() const {
+  if (!socket_) return true;
+  const qintptr fd = socket_->socketDescriptor();
+  if (fd < 0) return false;
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  if (getsockopt(static_cast<int>(fd), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return false;
+  // A reset closes the socket at once, and an end sent after the data puts it in CLOSE_WAIT;
+  // both show here while the bytes the peer sent before them still wait to be read.
+  return info.tcpi_state == TCP_CLOSE || info.tcpi_state == TCP_CLOSE_WAIT;
 }
 
 void SocketLink::raiseFrame(int32_t type, std::vector<uint8_t> body) {
-  queue_.push_back({type, std::move(body), link_});
-  if (deliveryQueued_) return;
-  deliveryQueued_ = true;
-  QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+  ++queuedFrames_;
+  queuedBytes_ += body.size();
+  queue_.push_back({type, std::move(body), true});
+  scheduleDelivery();
 }
 
 void SocketLink::raise(int32_t type, std::vector<uint8_t> body) {
-  queue_.push_back({type, std::move(body), 0});
+  queue_.push_back({type, std::move(body), false});
+  scheduleDelivery();
+}
+
+void SocketLink::scheduleDelivery() {
   if (deliveryQueued_) return;
   deliveryQueued_ = true;
   QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
@@ -176,17 +251,23 @@ void SocketLink::raise(int32_t type, std::vector<uint8_t> body) {
 
 void SocketLink::deliver() {
   deliveryQueued_ = false;
-  // Frames of a link that has been replaced or that we closed have nobody left to answer.
-  while (!queue_.empty() && queue_.front().link != 0 && queue_.front().link != link_) queue_.pop_front();
+  // Room has been made since reading stopped: it goes on.
+  if (holdingBack_ && !holdsEnough()) pump();
   if (queue_.empty()) return;
+  // A peer that has left gets nothing more handled: what it sent goes with its link.
+  if (queue_.front().fromPeer && peerHasLeft()) {
+    CloseLink("the peer closed the connection");
+    return;
+  }
   // One message per turn of the event loop; the rest follow in later turns, so a handler
   // that pumps sees them in order.
   Queued message = std::move(queue_.front());
   queue_.pop_front();
-  if (!queue_.empty()) {
-    deliveryQueued_ = true;
-    QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+  if (message.fromPeer) {
+    --queuedFrames_;
+    queuedBytes_ -= message.body.size();
   }
+  if (!queue_.empty() || holdingBack_) scheduleDelivery();
   if (handler_) {
     MsgReceived handler = handler_;   // the handler may replace or release ours
     handler(message.type, message.body);
@@ -201,105 +282,6 @@ void SocketLink::deliver() {
 
 // ---------------------------------------------------------------------------------------------
 
-CSocketServer::CSocketServer(QObject* parent) : SocketLink(parent) {
-  handover_ = new QTimer(this);
-  handover_->setSingleShot(true);
-  connect(handover_, &QTimer::timeout, this, [this] {
-    // The peer in the slot is still there: the newcomer is a second controller.
-    if (newcomer_) {
-      newcomer_->abort();
-      newcomer_->deleteLater();
-      newcomer_ = nullptr;
-    }
-  });
-}
-
-CSocketServer::~CSocketServer() { Stop(); }
-
-int32_t CSocketServer::Listen(int32_t port, const std::string& bindAddress) {
-  if (!validPort(port)) return 0;
-  QHostAddress address = QHostAddress::Any;
-  if (!bindAddress.empty() && !address.setAddress(QString::fromStdString(bindAddress))) return 0;
-  if (server_) {
-    server_->close();
-  } else {
-    server_ = new QTcpServer(this);
-    server_->setMaxPendingConnections(1);
-    connect(server_, &QTcpServer::newConnection, this, [this] { accept(); });
-  }
-  return server_->listen(address, static_cast<quint16>(port)) ? 1 : 0;
-}
-
-void CSocketServer::accept() {
-  while (QTcpSocket* socket = server_->nextPendingConnection()) {
-    if (filter_ && !filter_(socket->peerAddress())) {
-      socket->abort();
-      socket->deleteLater();
-      continue;
-    }
-    if (!connected() && !newcomer_) {
-      attach(socket, true);
-      raise(kNoticeConnected, {0});
-      continue;
-    }
-    if (newcomer_) {
-      // One newcomer waits at a time; later ones are turned away at once.
-      socket->abort();
-      socket->deleteLater();
-      continue;
-    }
-    // The slot is held. If its peer has just closed, the end of that socket is read in this or
-    // the next turn of the event loop; the newcomer waits for that instead of being refused.
-    newcomer_ = socket;
-    socket->setParent(this);
-    handover_->start(kSlotHandoverMs);
-  }
-}
-
-void CSocketServer::takeNewcomer() {
-  if (!newcomer_ || connected()) return;
-  handover_->stop();
-  QTcpSocket* socket = newcomer_;
-  newcomer_ = nullptr;
-  if (socket->state() != QAbstractSocket::ConnectedState) {
-    socket->deleteLater();
-    return;
-  }
-  attach(socket, true);
-  raise(kNoticeConnected, {0});
-  // What it sent while it waited is already in the socket's buffer.
-  readNow();
-}
-
-int32_t CSocketServer::Send(int32_t lType, const std::vector<uint8_t>& vPayload) { return sendFrame(lType, vPayload); }
-
-int32_t CSocketServer::Stop() {
-  handover_->stop();
-  if (newcomer_) {
-    newcomer_->abort();
-    delete newcomer_.data();
-  }
-  detach();
-  if (server_) {
-    server_->close();
-    server_->deleteLater();
-    server_ = nullptr;
-  }
-  return 1;
-}
-
-void CSocketServer::DropPeer(int graceMs) {
-  QPointer<QTcpSocket> peer = socket();
-  if (!peer) return;
-  QTimer::singleShot(graceMs, this, [this, peer] {
-    if (peer && peer == socket()) CloseLink("closed by this side");
-  });
-}
-
-int32_t CSocketServer::port() const { return server_ && server_->isListening() ? server_->serverPort() : 0; }
-
-// ---------------------------------------------------------------------------------------------
-
 CSocketClient::CSocketClient(QObject* parent) : SocketLink(parent) {}
 
 CSocketClient::~CSocketClient() { Disconnect(); }
@@ -307,7 +289,8 @@ CSocketClient::~CSocketClient() { Disconnect(); }
 int32_t CSocketClient::Connect(const std::string& address, int32_t port) {
   if (!validPort(port) || !validAddress(address)) return 0;
   auto* socket = new QTcpSocket(this);
-  attach(socket);
+  // The side that connects waits for the connect request as long as a listening side does.
+  attach(socket, true);
   socket->connectToHost(QString::fromStdString(address), static_cast<quint16>(port));
   return 1;
 }

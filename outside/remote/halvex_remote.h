@@ -4,16 +4,23 @@
 // port. Both send whole messages (a type and a body) and raise OnMsgReceived once per whole
 // message received, always from the event loop, never from inside a socket's read handler.
 // Types 0 (connection established) and 1 (connection closed) are raised locally with the
-// one-byte body 00; they never travel on the wire. Every operation returns a 32-bit status.
+// one-byte body 00; they never travel on the wire, and a peer that sends one is disconnected.
+// Every operation returns a 32-bit status.
+//
+// A peer is read only while what this side holds of it unhandled (and of its own answers not
+// yet taken by it) is small; the rest stays in the kernel, which makes the peer wait. When a
+// link ends, whatever it sent that is not yet handled ends with it.
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,10 +40,22 @@ inline constexpr int kPeerTimeoutMs = 10000;
 // How long a newcomer waits for the peer that holds the slot to be seen gone: a controller that
 // closed its link and connects again at once finds the old socket's end not yet read.
 inline constexpr int kSlotHandoverMs = 1000;
+// Connections a server keeps waiting beside its link; a newcomer beyond them pushes out the
+// oldest one that has still sent nothing.
+inline constexpr std::size_t kMaxWaitingPeers = 8;
+// A link stops reading from its peer while it holds this many messages not yet handled, their
+// bodies reach this many bytes, or this many bytes of its own wait for the peer to take them.
+inline constexpr std::size_t kMaxHeldFrames = 256;
+inline constexpr std::size_t kMaxHeldBytes = 1u << 20;
+inline constexpr std::size_t kMaxUnsentBytes = 1u << 20;
+// What Qt itself may take from the kernel ahead of the link's reading.
+inline constexpr qint64 kSocketReadBuffer = 256 * 1024;
 
 using MsgReceived = std::function<void(int32_t lType, const std::vector<uint8_t>& vPayload)>;
 // Decides whether a connecting peer may be served; a refused one is closed unanswered.
 using PeerFilter = std::function<bool(const QHostAddress& peer)>;
+// Judges one message of a peer that has not yet taken the link.
+using FrameTest = std::function<bool(int32_t lType, const std::vector<uint8_t>& vPayload)>;
 
 // One TCP connection carrying frames; shared by both socket objects.
 class HVX_EXPORT SocketLink : public QObject {
@@ -49,61 +68,83 @@ class HVX_EXPORT SocketLink : public QObject {
   // Why the last connection ended or failed ("" while none did).
   const std::string& lastError() const { return lastError_; }
   // The two time-outs in milliseconds (kPeerTimeoutMs unless set; tests shorten them). The
-  // connect-request deadline applies to peers a server accepts, until HandshakeDone.
+  // connect-request deadline runs from the moment a link is up until HandshakeDone.
   void SetTimeouts(int handshakeMs, int stallMs);
   // The peer has completed its connect request: its deadline ends.
   void HandshakeDone();
   // Closes the link now, raising type 1; frames of it not yet raised are dropped.
   void CloseLink(const std::string& why);
+  // Bytes read from the peer and not yet handled: message bodies waiting, the part of a frame
+  // still arriving and what Qt has taken from the kernel (tests).
+  std::size_t heldBytes() const;
 
  protected:
-  // Takes over a socket (connected or connecting) and follows it; `deadline` starts the
-  // connect-request time-out.
+  // Takes over a socket (connected or connecting) and follows it; with `deadline` the
+  // connect-request time-out starts once it is connected. An earlier link goes without notice.
   void attach(QTcpSocket* socket, bool deadline = false);
-  // Drops the socket at once, raising nothing.
+  // Takes over a connected socket whose first messages were read elsewhere: `held` is raised
+  // first, then what `reader` and the socket still hold. `announce` raises type 0 before them;
+  // without it the socket silently takes the place of the link, which is still in its handshake.
+  void adopt(QTcpSocket* socket, FrameReader reader, std::vector<Frame> held, bool announce);
+  // Drops the socket at once, raising nothing; what it sent and is not yet handled goes too.
   void detach();
   bool connected() const;
+  // A link is up whose connect request is not complete.
+  bool inHandshake() const { return socket_ && inHandshake_; }
+  int handshakeMs() const { return handshakeMs_; }
   int32_t sendFrame(int32_t type, const std::vector<uint8_t>& body);
   // Queues a message for delivery from the event loop.
   void raise(int32_t type, std::vector<uint8_t> body);
   QTcpSocket* socket() const { return socket_; }
-  // Reads what the attached socket already holds.
-  void readNow();
   // Called after a link has ended, whoever ended it.
   virtual void linkEnded() {}
+  // Called when HandshakeDone ends the handshake of the link.
+  virtual void handshakeEnded() {}
 
  private:
   struct Queued {
     int32_t type;
     std::vector<uint8_t> body;
-    uint64_t link;   // the link it came from; notices carry 0
+    bool fromPeer;   // a frame of the link, not a notice
   };
-  void readAvailable();
+  void pump();
+  bool holdsEnough() const;
+  bool peerHasLeft() const;
   void deliver();
-  void lost(const std::string& why);
+  void scheduleDelivery();
   void raiseFrame(int32_t type, std::vector<uint8_t> body);
+  void dropQueuedFrames();
 
   QPointer<QTcpSocket> socket_;
   FrameReader reader_;
   std::deque<Queued> queue_;
+  // Frames of the link in queue_ and the bytes of their bodies. Frames of a link that ended
+  // leave the queue with it, so no answer goes out on a link that did not ask.
+  std::size_t queuedFrames_ = 0;
+  std::size_t queuedBytes_ = 0;
+  // Reading stopped at the bound; it goes on once there is room again.
+  bool holdingBack_ = false;
   bool deliveryQueued_ = false;
   MsgReceived handler_;
   std::string lastError_;
-  // Each attached link gets a new number, and so does a link we close: frames of an older one
-  // are never raised after it, so no answer goes out on a link that did not ask.
-  uint64_t link_ = 0;
+  bool inHandshake_ = false;
+  bool deadline_ = false;
   int handshakeMs_ = kPeerTimeoutMs;
   int stallMs_ = kPeerTimeoutMs;
   QTimer* handshakeTimer_ = nullptr;
   QTimer* stallTimer_ = nullptr;
 };
 
+// The server's link belongs to one peer at a time, and only to a peer that has spoken: a
+// connection waits beside the link (at most kMaxWaitingPeers of them) until its first message
+// has come, and any one that sends nothing within the connect-request time-out is closed.
 class HVX_EXPORT CSocketServer final : public SocketLink {
  public:
   explicit CSocketServer(QObject* parent = nullptr);
   ~CSocketServer() override;
-  // Listens on port (1-65535) at bindAddress ("" = every interface of this computer).
-  // 1 = listening, 0 = refused (bad port, address or port in use).
+  // Listens on port (1-65535) at bindAddress ("" or "::" = every interface of this computer,
+  // IPv4 and IPv6; "0.0.0.0" = every IPv4 interface). 1 = listening, 0 = refused (bad port,
+  // address or port in use).
   int32_t Listen(int32_t port, const std::string& bindAddress = "");
   // Non-zero = handed over for sending to the connected peer.
   int32_t Send(int32_t lType, const std::vector<uint8_t>& vPayload);
@@ -115,18 +156,44 @@ class HVX_EXPORT CSocketServer final : public SocketLink {
   bool hasPeer() const { return connected(); }
   // The port really listened on (0 when not listening).
   int32_t port() const;
-  // Who may connect; without a filter everyone who reaches the port may.
+  // Who may connect; without a filter everyone who reaches the port may. An IPv4 peer that
+  // reaches a listener on "::" is shown in its IPv4 form.
   void SetPeerFilter(PeerFilter filter) { filter_ = std::move(filter); }
+  // What a waiting connection must send to take the link. `opening` judges its first message
+  // (without it any message will do); one that fails it is closed unanswered. With `answer`
+  // this side speaks second: a connection that opens while the link is still in its handshake
+  // is sent what the link is sent during it, and the first whose answer comes takes the link's
+  // place, so a peer that opens and then says nothing keeps nobody out.
+  void SetHandshake(FrameTest opening, FrameTest answer = nullptr);
+  // Connections waiting beside the link (tests).
+  std::size_t waitingPeers() const { return waiting_.size(); }
 
  private:
+  struct Waiting;
   void accept();
-  void takeNewcomer();
-  void linkEnded() override { takeNewcomer(); }
+  void admit(QTcpSocket* socket);
+  void readWaiting(Waiting* peer);
+  bool judge(Waiting* peer, Frame frame);
+  bool offerLink(Waiting* peer);
+  void promote(Waiting* peer, std::vector<Frame> held, bool announce);
+  void dropWaiting(Waiting* peer);
+  void takeNextWaiting();
+  void shortenWaits();
+  void armExpiry();
+  bool contestOpen() const { return static_cast<bool>(answer_) && inHandshake(); }
+  void linkEnded() override;
+  void handshakeEnded() override;
+
   QPointer<QTcpServer> server_;
   PeerFilter filter_;
-  // A peer that connected while the slot was held, waiting kSlotHandoverMs for it to free.
-  QPointer<QTcpSocket> newcomer_;
-  QTimer* handover_ = nullptr;
+  FrameTest opening_;
+  FrameTest answer_;
+  std::vector<std::unique_ptr<Waiting>> waiting_;
+  // Closes the waiting connections whose time is up.
+  QTimer* expiry_ = nullptr;
+  // Frames sent on the link during its handshake, for connections that open later.
+  std::vector<std::vector<uint8_t>> handshakeSent_;
+  std::size_t handshakeSentBytes_ = 0;
 };
 
 class HVX_EXPORT CSocketClient final : public SocketLink {

@@ -300,11 +300,20 @@ TEST_F(Controller, BrokenFramesDropTheLinkAndEndThePendingWait) {
 
 TEST_F(Controller, RemoteRunEndsWithAnErrorWhenThePeerDrops) {
   ASSERT_TRUE(connect());
+  // What a link sent before it ended ends with it, so the peer drops only once the controller
+  // has read that the run started and waits for its end.
+  QTimer watch;
+  watch.setInterval(5);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!remote().event().awaits(kMsgExecResponse, 1)) return;
+    watch.stop();
+    peer.drop();
+  });
   script = [&](const FaultPeer::Frame& f) {
     if (f.first == kMsgExecRequest) {
       peer.send(kMsgExecResponse, le({0}));
       peer.send(kMsgTestResponse, le({3, 40}));
-      peer.drop();
+      watch.start();
     }
   };
   try {
@@ -414,11 +423,20 @@ TEST(ControllerServer, OnePeerAtATimeAndClosingDropsIt) {
   ASSERT_TRUE(remote.StartRemote());
   EXPECT_EQ(remote.ConnectionStatus(), kListening);
 
+  // A tested computer asks to be connected, then answers the connect request.
   FaultPeer first, second;
+  first.onFrame = [&](const FaultPeer::Frame& f) {
+    if (f.first == kMsgConnectRequest) first.send(kMsgConnectResponse, le({0, 0, 0}) + str("tested-pc"));
+    if (f.first == kMsgRegistration) first.send(kMsgRegistration, le({1, kControllerVersion}));
+  };
   ASSERT_TRUE(first.connectTo(static_cast<uint16_t>(remote.ServerPort())));
+  first.send(kMsgServerRequest, le({0}));
   ASSERT_TRUE(pumpUntil([&] { return remote.ConnectionStatus() == kConnecting; }));
+  ASSERT_TRUE(remote.SoftConnect());
   second.connectTo(static_cast<uint16_t>(remote.ServerPort()));
+  second.send(kMsgServerRequest, le({0}));
   EXPECT_TRUE(pumpUntil([&] { return !second.connected(); })) << "a second tested computer is turned away";
+  EXPECT_TRUE(second.received().empty());
   EXPECT_TRUE(first.connected());
 
   // Close Connection asks the tested computer to leave and drops it if it stays.
@@ -433,8 +451,9 @@ TEST(ControllerServer, OnePeerAtATimeAndClosingDropsIt) {
   setClock(nullptr);
 }
 
-// In server mode a tested computer that never completes the connect exchange, or that stops
-// in the middle of a frame, gives the slot back after the time-out; the next one is served.
+// In server mode a socket that never speaks, a tested computer that never completes the
+// connect exchange, or one that stops in the middle of a frame, gives the slot back after the
+// time-out; the next one is served.
 TEST(ControllerServer, SilentAndStalledPeersAreDroppedAndTheNextIsServed) {
   FastClock clock;
   setClock(&clock);
@@ -451,12 +470,21 @@ TEST(ControllerServer, SilentAndStalledPeersAreDroppedAndTheNextIsServed) {
   remote.server()->SetTimeouts(300, 300);
   const auto port = static_cast<uint16_t>(remote.ServerPort());
 
+  // A socket that says nothing is not a tested computer yet: the caption stays at listening.
   FaultPeer silent;
   ASSERT_TRUE(silent.connectTo(port));
-  ASSERT_TRUE(pumpUntil([&] { return remote.ConnectionStatus() == kConnecting; }));
+  ASSERT_TRUE(pumpUntil([&] { return remote.server()->waitingPeers() == 1; }));
   pumpUntil([] { return false; }, 150);
   EXPECT_TRUE(silent.connected()) << "not dropped before its time";
+  EXPECT_EQ(remote.ConnectionStatus(), kListening);
   EXPECT_TRUE(pumpUntil([&] { return !silent.connected(); }, 3000));
+
+  // One that asks to be connected and then never answers the connect request.
+  FaultPeer mute;
+  ASSERT_TRUE(mute.connectTo(port));
+  mute.send(kMsgServerRequest, le({0}));
+  ASSERT_TRUE(pumpUntil([&] { return remote.ConnectionStatus() == kConnecting; }));
+  EXPECT_TRUE(pumpUntil([&] { return !mute.connected(); }, 3000));
   EXPECT_TRUE(pumpUntil([&] { return remote.ConnectionStatus() == kListening; }));
 
   FaultPeer real;
@@ -465,6 +493,7 @@ TEST(ControllerServer, SilentAndStalledPeersAreDroppedAndTheNextIsServed) {
     if (f.first == kMsgRegistration) real.send(kMsgRegistration, le({1, kControllerVersion}));
   };
   ASSERT_TRUE(real.connectTo(port));
+  real.send(kMsgServerRequest, le({0}));
   ASSERT_TRUE(pumpUntil([&] { return remote.ConnectionStatus() == kConnecting; }));
   ASSERT_TRUE(remote.SoftConnect());
   pumpUntil([] { return false; }, 600);

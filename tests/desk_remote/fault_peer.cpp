@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <fstream>
 #include <random>
@@ -38,6 +40,7 @@ void FaultPeer::attach(QTcpSocket* socket) {
   socket_ = socket;
   pending_.clear();
   QObject::connect(socket, &QTcpSocket::readyRead, socket, [this] { read(); });
+  QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this](qint64 n) { taken_ += n; });
 }
 
 bool FaultPeer::connected() const { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
@@ -58,6 +61,25 @@ void FaultPeer::sendRaw(const QByteArray& bytes) {
 
 void FaultPeer::drop() {
   if (socket_) socket_->abort();
+}
+
+void FaultPeer::reset() {
+  if (!socket_) return;
+  const linger now{1, 0};
+  setsockopt(static_cast<int>(socket_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  socket_->abort();
+}
+
+void FaultPeer::stopReading() {
+  if (!socket_) return;
+  QObject::disconnect(socket_, &QTcpSocket::readyRead, nullptr, nullptr);
+  socket_->setReadBufferSize(1);
+}
+
+bool FaultPeer::sendWhileTaken(const QByteArray& bytes, qint64 ahead) {
+  if (!socket_ || socket_->bytesToWrite() > ahead) return false;
+  socket_->write(bytes);
+  return true;
 }
 
 void FaultPeer::read() {

@@ -31,7 +31,18 @@ class FaultPeer {
   void sendRaw(const QByteArray& bytes);
   // Closes the connection at once.
   void drop();
+  // Closes it with a reset, as a peer does that leaves what it was sent unread.
+  void reset();
   bool connected() const;
+
+  // Takes nothing more of what the other side sends: it piles up in the kernel, and the other
+  // side's own sending stalls once the kernel's buffers are full.
+  void stopReading();
+  // Writes `bytes` unless more than `ahead` bytes of its own still wait to be taken by the
+  // kernel; true when it wrote them.
+  bool sendWhileTaken(const QByteArray& bytes, qint64 ahead);
+  // Bytes the kernel has taken from this peer so far.
+  qint64 taken() const { return taken_; }
 
   // Called for every whole frame received; the script answers from here.
   std::function<void(const Frame&)> onFrame;
@@ -47,6 +58,7 @@ class FaultPeer {
   QPointer<QTcpSocket> socket_;
   QByteArray pending_;
   std::vector<Frame> received_;
+  qint64 taken_ = 0;
 };
 
 // Four bytes little-endian, for bodies written by hand.
