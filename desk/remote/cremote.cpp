@@ -10,6 +10,7 @@ using hvx::remote_codec::CConnectRequestMsg;
 using hvx::remote_codec::CDisconnectRequestMsg;
 using hvx::remote_codec::CNetcardRequestMsg;
 using hvx::remote_codec::CCoreRequestMsg;
+using hvx::remote_codec::CServerRequestMsg;
 using hvx::remote_codec::CServerResponseMsg;
 using hvx::remote_codec::CDriveRequestMsg;
 using hvx::remote_codec::CRegistrationMsg;

@@ -24,6 +24,9 @@
 #include "remote_codec/messages.h"
 #include "tests/desk_remote/fault_peer.h"
 
+using hvx::remote_codec::kControllerVersion;
+using enum hvx::remote_codec::RemoteMsgType;
+
 namespace hvx::desk::remote {
 namespace {
 
