@@ -104,6 +104,7 @@ TEST_F(LateAnswers, ServerServesTheNextTestedComputerAfterOneDroppedMidHandshake
     if (f.first == kMsgConnectRequest) dropping.drop();
   };
   ASSERT_TRUE(dropping.connectTo(port));
+  dropping.send(kMsgServerRequest, le({0}));   // a tested computer asks to be connected
   ASSERT_TRUE(pumpUntil([&] { return remote().ConnectionStatus() == kConnecting; }, 20000));
   EXPECT_FALSE(remote().SoftConnect()) << "the link broke before the answer";
   ASSERT_TRUE(pumpUntil([&] { return remote().ConnectionStatus() == kListening; }, 20000));
@@ -112,6 +113,7 @@ TEST_F(LateAnswers, ServerServesTheNextTestedComputerAfterOneDroppedMidHandshake
   const bool answers = true;
   answerHandshake(next, answers);
   ASSERT_TRUE(next.connectTo(port));
+  next.send(kMsgServerRequest, le({0}));
   ASSERT_TRUE(pumpUntil([&] { return remote().ConnectionStatus() == kConnecting; }, 20000));
   EXPECT_TRUE(remote().SoftConnect());
   EXPECT_EQ(remote().ConnectionStatus(), kConnected);
