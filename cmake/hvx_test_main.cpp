@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #ifdef HVX_WEBVIEW_TEST
 // The web engine trips AddressSanitizer's new/delete size check and leaks at exit;
@@ -15,10 +16,17 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("HVX_TEST_FIXTURES", HVX_TEST_FIXTURES_DIR, 0);
   setenv("HVX_BIN_DIR", HVX_BIN_DIR_PATH, 0);
-  setenv("HVX_DATA_DIR", HVX_TEST_DATA_DIR, 0);
 #ifdef HVX_WEBVIEW_TEST
   setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
 #endif
   testing::InitGoogleTest(&argc, argv);
+  // ctest runs each case as a process of its own, many at once: each filter gets a data folder
+  // of its own, so no two cases share a session log or a batch log.
+  std::string data = HVX_TEST_DATA_DIR;
+  if (const std::string filter = GTEST_FLAG_GET(filter); filter != "*") {
+    data += "/cases/";
+    for (const char c : filter) data += (c == '/' || c == '*' || c == ':' || c == '?') ? '_' : c;
+  }
+  setenv("HVX_DATA_DIR", data.c_str(), 0);
   return RUN_ALL_TESTS();
 }
