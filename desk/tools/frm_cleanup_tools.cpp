@@ -15,6 +15,7 @@
 
 #include "desk/main/bas_tools.h"
 #include "cleanup/cleanup_lists.h"
+#include "cleanup/cleanup_list_parser.h"
 #include "desk/tools/product.h"
 #include "platform/item_list.h"
 #include "platform/ui.h"
@@ -344,6 +345,11 @@ void frmCleanupTools::Image4_Click() {
     Image3_Click();
     return;
   }
+  // A line that names no shortcut (the line that ends a list cut short) has nothing to delete.
+  if (path.empty() || path == hvx::cleanup::kCleanupListCutLine) {
+    ShowPlainMessage(kNotRemoved);
+    return;
+  }
   if (remoteUp()) {
     requestKind_ = 6;
     std::string xml;
@@ -363,7 +369,7 @@ void frmCleanupTools::Image4_Click() {
   }
   int32_t result = 0;
   try {
-    result = path.empty() ? 0 : library_.DeleteInvalidShortcut(path);
+    result = library_.DeleteInvalidShortcut(path);
   } catch (const std::exception& e) {
     std::string title = "Error";
     ShowWarning(title, errorInfoOf(e).description);

@@ -226,6 +226,23 @@ TEST_F(CleanupWindow, AProgramWithoutAKeyIsNeverSentForRemoval) {
   EXPECT_EQ(ui_.messageBoxes().back().text, "The program you selected couldn't be deleted!");
 }
 
+// A tested computer's list cut short ends in a line that names no shortcut: deleting it asks
+// the tested computer nothing.
+TEST_F(CleanupWindow, TheLineThatEndsACutShortcutListIsNeverSentForDeletion) {
+  remote_.status = 3;
+  remote_.shortcutsXml = "<S><E><NAME>/r/applications/x.desktop</NAME><TARGET>tx</TARGET></E><E><NAME>" +
+                         std::string(hvx::cleanup::kCleanupListCutLine) + "</NAME><TARGET></TARGET></E></S>";
+  frmCleanupTools window(services());
+  window.Image3_Click();
+  ASSERT_EQ(window.lstStartMenu()->count(), 2);
+  window.lstStartMenu()->setCurrentRow(1);
+  ui_.answerNext(MessageResult::kYes);
+  window.Image4_Click();
+  EXPECT_EQ(remote_.requests, (std::vector<std::string>{"5 "}));
+  EXPECT_EQ(ui_.messageBoxes().back().text, "The program you selected couldn't be deleted!");
+  EXPECT_EQ(window.lstStartMenu()->count(), 2);
+}
+
 TEST_F(CleanupWindow, ShortcutsListedDeletedAndAFailedDeletionReported) {
   frmCleanupTools window(services());
   window.Image3_Click();
