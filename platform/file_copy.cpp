@@ -1,5 +1,6 @@
 #include "platform/file_copy.h"
 
+#include "platform/regular_file.h"
 #include "platform/unique_fd.h"
 
 #include <fcntl.h>
@@ -60,19 +61,6 @@ class ScratchCopy {
   int fd_ = -1;
   std::string name_;   // set only while the copy still has a name in the folder
 };
-
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
 
 // Reads up to `size` bytes at `offset`, fewer only at the end of the file; -1 on an error.
 ssize_t readAt(int fd, char* data, size_t size, uint64_t offset) {
@@ -161,7 +149,7 @@ CopyOutcome testFileCopy(const std::string& source, const std::string& destinati
       return outcome;
     }
     if (got == 0) break;
-    if (!writeAll(copy.fd(), buffer.data(), static_cast<size_t>(got))) {
+    if (!writeAll(copy.fd(), std::string_view(buffer.data(), static_cast<size_t>(got)))) {
       outcome.error = describe("Cannot write the copy in the folder", folder, errno);
       return outcome;
     }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace hvx::platform {
 
@@ -30,5 +31,9 @@ int openRegularFile(const std::string& path, int flags, RegularFileFailure* fail
 // At most maxBytes of the regular file at `path`; nullopt with the reason in `failure`.
 std::optional<std::string> readRegularFile(const std::string& path, size_t maxBytes,
                                            RegularFileFailure* failure = nullptr);
+
+// Writes every byte to `fd`, going on after a signal; false with errno set (ENOSPC when the
+// file takes no more) otherwise.
+bool writeAll(int fd, std::string_view bytes);
 
 }  // namespace hvx::platform

@@ -59,20 +59,6 @@ bool mayHoldResults(const std::string& path) {
   return lines > 6;
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      if (wrote == 0) errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<size_t>(wrote);
-  }
-  return true;
-}
-
 }  // namespace
 
 SessionLogOutcome recreateSessionLog(const std::string& path, const DateTime& today, std::string* error) {
@@ -110,7 +96,7 @@ SessionLogOutcome recreateSessionLog(const std::string& path, const DateTime& to
   // A new file of our own: never one that appeared in its place meanwhile, nor a link.
   platform::UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644));
   if (out.get() < 0) return fail("cannot create " + path + ": " + std::strerror(errno));
-  if (!writeAll(out.get(), sessionLogHeader(today))) return fail("cannot write " + path + ": " + std::strerror(errno));
+  if (!platform::writeAll(out.get(), sessionLogHeader(today))) return fail("cannot write " + path + ": " + std::strerror(errno));
   if (::close(out.release()) != 0) return fail("cannot write " + path + ": " + std::strerror(errno));
   outcome.written = true;
   return outcome;

@@ -50,20 +50,6 @@ int openLogFile(const std::string& path, int access, bool& created, std::string&
   return -1;
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      if (wrote == 0) errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<size_t>(wrote);
-  }
-  return true;
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // "HH:MM:SS   HH:MM:SS", the end of a result line.
@@ -146,7 +132,7 @@ bool appendLogLine(const std::string& path, const std::string& text, std::string
   std::string why;
   UniqueFd file(openLogFile(path, O_WRONLY | O_APPEND, created, why));
   if (file.get() < 0) return fail("cannot open", why);
-  if (!writeAll(file.get(), text + "\r\n")) return fail("cannot write", std::strerror(errno));
+  if (!hvx::platform::writeAll(file.get(), text + "\r\n")) return fail("cannot write", std::strerror(errno));
   if (::close(file.release()) != 0) return fail("cannot write", std::strerror(errno));
   return true;
 }
@@ -163,7 +149,7 @@ std::optional<std::string> batchLogRefusal(const std::string& path) {
 bool appendBatchLogLine(const std::string& path, const std::string& text, std::string* error) {
   std::string failure;
   UniqueFd file(openBatchLog(path, O_APPEND, failure));
-  if (file.get() >= 0 && writeAll(file.get(), text + "\r\n") && ::close(file.release()) == 0) return true;
+  if (file.get() >= 0 && hvx::platform::writeAll(file.get(), text + "\r\n") && ::close(file.release()) == 0) return true;
   if (file.get() >= 0 || failure.empty()) failure = "cannot write " + path + ": " + std::strerror(errno);
   if (error) *error = failure;
   return false;

@@ -36,6 +36,7 @@
 #include "runtime/native_binding.h"
 #include "testlib/model/enums.h"
 #include "tests/desk_remote/fault_peer.h"
+#include "tests/desk_remote/tested_computer.h"
 #include "tests/support/temp_folder.h"
 
 using enum hvx::remote_codec::RemoteMsgType;
@@ -56,45 +57,7 @@ constexpr int32_t kLongRun = 20000000;
 
 using testing::freePort;
 
-// The tested computer: the real program with a system tree of its own.
-class TestedComputer {
- public:
-  explicit TestedComputer(const std::string& sysroot, const std::map<QString, QString>& extraEnv = {}) {
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("HVX_SYSROOT", QString::fromStdString(sysroot));
-    for (const auto& [name, value] : extraEnv) e.insert(name, value);
-    process_.setProcessEnvironment(e);
-    process_.setProcessChannelMode(QProcess::MergedChannels);
-    QObject::connect(&process_, &QProcess::readyRead, [this] { output_ += process_.readAll().toStdString(); });
-  }
-  ~TestedComputer() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(5000);
-    }
-  }
-  bool start(const QStringList& args) {
-    process_.start(QString::fromStdString(env("HVX_BIN_DIR") + "/HalvexRemoteClient"), args);
-    return process_.waitForStarted(10000);
-  }
-  bool saw(const std::string& text, int ms = 20000) {
-    return pumpUntil([&] { return output_.find(text) != std::string::npos; }, ms);
-  }
-  std::size_t count(const std::string& text) const {
-    std::size_t n = 0;
-    for (auto at = output_.find(text); at != std::string::npos; at = output_.find(text, at + 1)) ++n;
-    return n;
-  }
-  void kill() {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-  const std::string& output() const { return output_; }
-
- private:
-  QProcess process_;
-  std::string output_;
-};
+using testing::TestedComputer;
 
 std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

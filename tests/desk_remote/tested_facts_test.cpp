@@ -31,6 +31,7 @@
 #include "runtime/native_binding.h"
 #include "testlib/model/enums.h"
 #include "tests/desk_remote/fault_peer.h"
+#include "tests/desk_remote/tested_computer.h"
 #include "tests/support/temp_folder.h"
 
 using hvx::remote_codec::ITestBuilder;
@@ -68,35 +69,7 @@ void addInterface(const fs::path& net, const std::string& name, int type, int in
   if (device) fs::create_directories(dir / "device");
 }
 
-// The tested computer: the real program with a system tree of its own; what it prints is kept.
-class TestedProgram {
- public:
-  explicit TestedProgram(const fs::path& sysroot) {
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("HVX_SYSROOT", QString::fromStdString(sysroot.string()));
-    process_.setProcessEnvironment(e);
-    process_.setProcessChannelMode(QProcess::MergedChannels);
-    QObject::connect(&process_, &QProcess::readyRead, [this] { output_ += process_.readAll().toStdString(); });
-  }
-  ~TestedProgram() {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-  // Listens on loopback at `port` and says so.
-  bool listen(uint16_t port) {
-    process_.start(QString::fromStdString(env("HVX_BIN_DIR") + "/HalvexRemoteClient"),
-                   {"--listen", QString::number(port)});
-    return process_.waitForStarted(20000) && saw("listening on 127.0.0.1");
-  }
-  bool saw(const std::string& text) {
-    return pumpUntil([&] { return output_.find(text) != std::string::npos; }, 20000);
-  }
-  const std::string& output() const { return output_; }
-
- private:
-  QProcess process_;
-  std::string output_;
-};
+using testing::TestedComputer;
 
 // A fixture machine for the tested computer, with the interfaces above and, unless told
 // otherwise, the fixture's two sound cards.
@@ -152,7 +125,7 @@ class TestedFacts : public ::testing::Test {
   static std::string programFolder() { return env("HVX_TEST_FIXTURES") + "/../../data"; }
 
   // Connects in client mode to a tested computer listening on loopback.
-  bool connectTo(TestedProgram& tested) {
+  bool connectTo(TestedComputer& tested) {
     const uint16_t port = testing::freePort();
     if (!tested.listen(port)) return false;
     CRemote& remote = mode_->gobjRemote();
@@ -191,7 +164,7 @@ class TestedFacts : public ::testing::Test {
 // The Network page, its adapter picker and a batch of ping tests list and test hvxcard0 and
 // hvxcard1 alone: never ifb0, ifb1 or loopback, and each ping reaches the card it names.
 TEST_F(TestedFacts, NetworkPageAndBatchTestExactlyTheTestedComputersListedAdapters) {
-  TestedProgram tested(testedMachine(folder_.path(), true));
+  TestedComputer tested(testedMachine(folder_.path(), true));
   ASSERT_TRUE(connectTo(tested)) << tested.output();
 
   ASSERT_TRUE(showPage(208));
@@ -248,7 +221,7 @@ TEST_F(TestedFacts, SoundTestsFollowTheTestedComputersSoundCards) {
 
   {
     player.setAudioOutputs(0);
-    TestedProgram tested(testedMachine(folder_.path() + "/with", true));
+    TestedComputer tested(testedMachine(folder_.path() + "/with", true));
     ASSERT_TRUE(connectTo(tested)) << tested.output();
     const std::size_t boxes = ui_.messageBoxes().size();
     // "Select": the page is shown with its boxes, none turned off.
@@ -263,7 +236,7 @@ TEST_F(TestedFacts, SoundTestsFollowTheTestedComputersSoundCards) {
   }
   {
     player.setAudioOutputs(1);
-    TestedProgram tested(testedMachine(folder_.path() + "/without", false));
+    TestedComputer tested(testedMachine(folder_.path() + "/without", false));
     ASSERT_TRUE(connectTo(tested)) << tested.output();
     EXPECT_FALSE(menu.Click("mnuTestsSound", 3));
     ASSERT_FALSE(ui_.messageBoxes().empty());
@@ -279,7 +252,7 @@ TEST_F(TestedFacts, SoundTestsFollowTheTestedComputersSoundCards) {
 // reaches by the number the controller sends.
 TEST(TestedAdapters, AnswerListsTheNetworkPageAdaptersAndTestsReachThemByTheirNumbers) {
   testsupport::TempFolder folder("hvx-tested-adapters");
-  TestedProgram tested(testedMachine(folder.path(), true));
+  TestedComputer tested(testedMachine(folder.path(), true));
   const uint16_t port = testing::freePort();
   ASSERT_TRUE(tested.listen(port)) << tested.output();
   FaultPeer controller;

@@ -1,0 +1,49 @@
+#include "tests/desk_remote/tested_computer.h"
+
+#include <QProcessEnvironment>
+
+#include <cstdlib>
+
+#include "tests/desk_remote/fault_peer.h"
+
+namespace hvx::desk::remote::testing {
+
+TestedComputer::TestedComputer(const std::string& sysroot, const std::map<QString, QString>& extraEnv) {
+  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+  e.insert("HVX_SYSROOT", QString::fromStdString(sysroot));
+  for (const auto& [name, value] : extraEnv) e.insert(name, value);
+  process_.setProcessEnvironment(e);
+  process_.setProcessChannelMode(QProcess::MergedChannels);
+  QObject::connect(&process_, &QProcess::readyRead, [this] { output_ += process_.readAll().toStdString(); });
+}
+
+TestedComputer::~TestedComputer() {
+  if (process_.state() != QProcess::NotRunning) kill();
+}
+
+bool TestedComputer::start(const QStringList& args) {
+  const char* bin = std::getenv("HVX_BIN_DIR");
+  process_.start(QString::fromStdString(std::string(bin ? bin : ".") + "/HalvexRemoteClient"), args);
+  return process_.waitForStarted(20000);
+}
+
+bool TestedComputer::listen(uint16_t port) {
+  return start({"--listen", QString::number(port)}) && saw("listening on 127.0.0.1");
+}
+
+bool TestedComputer::saw(const std::string& text, int ms) {
+  return pumpUntil([&] { return output_.find(text) != std::string::npos; }, ms);
+}
+
+std::size_t TestedComputer::count(const std::string& text) const {
+  std::size_t n = 0;
+  for (auto at = output_.find(text); at != std::string::npos; at = output_.find(text, at + 1)) ++n;
+  return n;
+}
+
+void TestedComputer::kill() {
+  process_.kill();
+  process_.waitForFinished(5000);
+}
+
+}  // namespace hvx::desk::remote::testing

@@ -1,0 +1,32 @@
+#pragma once
+// The tested computer in a test: the real HalvexRemoteClient as a second process with a system
+// tree of its own; everything it prints is kept.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace hvx::desk::remote::testing {
+
+class TestedComputer {
+ public:
+  explicit TestedComputer(const std::string& sysroot, const std::map<QString, QString>& extraEnv = {});
+  ~TestedComputer();
+  bool start(const QStringList& args);
+  // Listens on loopback at `port` and says so.
+  bool listen(uint16_t port);
+  // Whether it printed `text`, waiting up to `ms`.
+  bool saw(const std::string& text, int ms = 20000);
+  std::size_t count(const std::string& text) const;
+  void kill();
+  const std::string& output() const { return output_; }
+
+ private:
+  QProcess process_;
+  std::string output_;
+};
+
+}  // namespace hvx::desk::remote::testing
