@@ -306,42 +306,46 @@ std::vector<SelectOption> Element::options() const {
   return out;
 }
 
+namespace {
+
+void appendOption(xmlNodePtr select, const SelectOption& option) {
+  xmlNodePtr o = xmlNewDocNode(select->doc, nullptr, X("option"), nullptr);
+  xmlSetProp(o, X("value"), X(option.value.c_str()));
+  if (option.selected) xmlSetProp(o, X("selected"), X("selected"));
+  xmlAddChild(o, xmlNewDocText(select->doc, X(option.text.c_str())));
+  xmlAddChild(select, o);
+}
+
+}  // namespace
+
 void Element::addOption(const std::string& text, const std::string& value) {
   xmlNodePtr n = liveNode();
   if (!n) return;
-  xmlNodePtr o = xmlNewDocNode(n->doc, nullptr, X("option"), nullptr);
-  xmlSetProp(o, X("value"), X(value.c_str()));
-  xmlAddChild(o, xmlNewDocText(n->doc, X(text.c_str())));
-  xmlAddChild(n, o);
+  appendOption(n, SelectOption{text, value, false});
   changed();
+}
+
+// The old options leave the tree at once but are freed with the page, as removed nodes are.
+void Element::detachOptions(xmlNodePtr select) {
+  auto page = page_.lock();
+  for (xmlNodePtr o : optionNodes(select)) {
+    xmlUnlinkNode(o);
+    page->removed_.push_back(o);
+  }
 }
 
 void Element::setOptions(const std::vector<SelectOption>& options) {
   xmlNodePtr n = liveNode();
   if (!n) return;
-  auto page = page_.lock();
-  for (xmlNodePtr o : optionNodes(n)) {
-    xmlUnlinkNode(o);
-    page->removed_.push_back(o);
-  }
-  for (const SelectOption& option : options) {
-    xmlNodePtr o = xmlNewDocNode(n->doc, nullptr, X("option"), nullptr);
-    xmlSetProp(o, X("value"), X(option.value.c_str()));
-    if (option.selected) xmlSetProp(o, X("selected"), X("selected"));
-    xmlAddChild(o, xmlNewDocText(n->doc, X(option.text.c_str())));
-    xmlAddChild(n, o);
-  }
+  detachOptions(n);
+  for (const SelectOption& option : options) appendOption(n, option);
   changed();
 }
 
 void Element::clearOptions() {
   xmlNodePtr n = liveNode();
   if (!n) return;
-  auto page = page_.lock();
-  for (xmlNodePtr o : optionNodes(n)) {
-    xmlUnlinkNode(o);
-    page->removed_.push_back(o);
-  }
+  detachOptions(n);
   changed();
 }
 

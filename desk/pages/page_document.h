@@ -68,6 +68,7 @@ class Element {
   friend class PageDocument;
   Element(std::weak_ptr<PageDocument> page, xmlNodePtr node) : page_(std::move(page)), node_(node) {}
   xmlNodePtr liveNode() const;        // null when stale
+  void detachOptions(xmlNodePtr select);
   void changed() const;
 
   std::weak_ptr<PageDocument> page_;
