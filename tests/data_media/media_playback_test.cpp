@@ -139,7 +139,7 @@ TEST_P(MediaVideos, LoadWithTheirLengthAndRunInTheirWindow) {
   // A video runs with or without a sound device; a moment of it is enough here.
   hvx::platform::qt::QtMessagePump pump;
   const auto start = Clock::now();
-  while (player.positionMs("video") <= 0 && Clock::now() - start < std::chrono::seconds(3)) pump.wait(50);
+  while (player.positionMs("video") <= 0 && Clock::now() - start < std::chrono::seconds(30)) pump.wait(50);
   EXPECT_GT(player.positionMs("video"), 0);
   EXPECT_EQ(player.close("video"), kMediaOk);
   EXPECT_FALSE(player.isOpen("video"));

@@ -310,7 +310,7 @@ class BatchPassesField : public BatchWindow {
   std::unique_ptr<frmBatchFile> shown(frmBatchFile::Services s) {
     auto window = std::make_unique<frmBatchFile>(std::move(s));
     window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 2000));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), testing::ModalBoxUi::kActivationMs));
     window->txtNoOfPasses()->setFocus(Qt::MouseFocusReason);
     return window;
   }
@@ -318,7 +318,15 @@ class BatchPassesField : public BatchWindow {
     auto* picture = window.findChild<QToolButton*>(QString::fromUtf8(button));
     ASSERT_NE(picture, nullptr) << button;
     QTest::mouseClick(picture, Qt::LeftButton);
-    QTest::qWait(150);   // the deferred checks, and any message they show
+    runDeferredChecks();
+  }
+  // A check the focus change defers is posted by the time the change is over: one pass of the
+  // event loop runs it, with any message it shows, so a check that should not run has had its
+  // chance.
+  static void runDeferredChecks() { QCoreApplication::processEvents(); }
+  // Waits for the count of messages shown to reach `count`.
+  bool messagesReach(std::size_t count) const {
+    return QTest::qWaitFor([&] { return modal_.messageBoxes().size() >= count; }, testing::ModalBoxUi::kActivationMs);
   }
   std::vector<std::string> modalTexts() const { return testing::boxTexts(modal_); }
 
@@ -338,18 +346,23 @@ TEST_F(BatchPassesField, RunWithABadFieldWarnsOnceAndKeepsTheFocusThere) {
 
 TEST_F(BatchPassesField, PictureButtonsAndTheirDialogsDoNotRunTheCheck) {
   // The file dialogs take the activation from the window, as the real ones do; cancelled.
-  int dialogs = 0;
+  std::vector<testing::ModalVisit> dialogs;
   frmBatchFile::Services s = services();
   s.selectFile = [&](frmBatchFile::FileDialog, const std::string&) {
-    ++dialogs;
-    testing::ModalBoxUi::ShowModalWindowBriefly();
+    dialogs.push_back(testing::ModalBoxUi::ShowModalWindowBriefly());
     return std::string();
   };
   auto window = shown(s);
   window->txtNoOfPasses()->setText("0");
   click(*window, "imgLoad");
   click(*window, "imgSaveAs");
-  EXPECT_EQ(dialogs, 2);
+  ASSERT_EQ(dialogs.size(), 2u);
+  // Only a dialog that really took the activation from the window tests anything here.
+  for (const testing::ModalVisit& dialog : dialogs) {
+    EXPECT_EQ(dialog.owner.data(), static_cast<QWidget*>(window.get()));
+    EXPECT_TRUE(dialog.tookActivation) << "the activation never left the window";
+    EXPECT_TRUE(dialog.ownerActiveAgain);
+  }
   EXPECT_TRUE(modalTexts().empty()) << modalTexts().front();
   EXPECT_TRUE(window->txtNoOfPasses()->hasFocus());
   EXPECT_EQ(window->txtNoOfPasses()->text(), "0");
@@ -359,14 +372,15 @@ TEST_F(BatchPassesField, LeavingForAnotherControlWarnsOnceAndComesBack) {
   auto window = shown();
   window->txtNoOfPasses()->setText("1001");
   QTest::mouseClick(window->txtFileName(), Qt::LeftButton);
-  QTest::qWait(150);
+  ASSERT_TRUE(messagesReach(1));
+  runDeferredChecks();
   EXPECT_EQ(modalTexts(), std::vector<std::string>{frmBatchFile::kPassesMessage});
   EXPECT_TRUE(window->txtNoOfPasses()->hasFocus());
   EXPECT_EQ(window->txtNoOfPasses()->selectedText(), "1001");
   // A good number lets the focus go.
   window->txtNoOfPasses()->setText("1000");
   QTest::mouseClick(window->txtFileName(), Qt::LeftButton);
-  QTest::qWait(150);
+  runDeferredChecks();
   EXPECT_EQ(modalTexts().size(), 1u);
   EXPECT_TRUE(window->txtFileName()->hasFocus());
 }

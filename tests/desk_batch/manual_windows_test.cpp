@@ -333,13 +333,14 @@ class ShownManualWindows : public ManualWindows {
  protected:
   void show(QWidget& window) {
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 2000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, testing::ModalBoxUi::kActivationMs));
   }
   static void click(QWidget& window, const char* picture) {
     auto* button = window.findChild<QToolButton*>(QString::fromUtf8(picture));
     ASSERT_NE(button, nullptr) << picture;
     QTest::mouseClick(button, Qt::LeftButton);
-    QTest::qWait(100);
+    // A check the focus change defers is posted by now: one pass runs it, with its message.
+    QCoreApplication::processEvents();
   }
   static void clickEntry(QListWidget* list, int row) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
@@ -395,7 +396,8 @@ TEST_F(ShownManualWindows, LeavingABadBoxShowsItsMessageOnceAndComesBack) {
   window.txtByteTest()->setText("300");   // also bad, but the focus never really reaches it
   window.txtPercent()->setFocus(Qt::MouseFocusReason);
   QTest::keyClick(window.txtPercent(), Qt::Key_Tab);
-  QTest::qWait(150);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !modalTexts().empty(); }, testing::ModalBoxUi::kActivationMs));
+  QCoreApplication::processEvents();
   EXPECT_EQ(modalTexts(), std::vector<std::string>{kPercentRange});
   EXPECT_TRUE(window.txtPercent()->hasFocus());
   EXPECT_EQ(window.txtPercent()->selectedText(), "0");

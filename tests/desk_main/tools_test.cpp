@@ -218,8 +218,8 @@ TEST(ProcessStarter, FindsExecutablesOnPathAndStartsThem) {
   EXPECT_EQ(starter.findProgram(script.toStdString()), script.toStdString());
 
   ASSERT_TRUE(starter.startDetached(*found, {"hello"}));
-  // The detached program runs on its own; wait a little for its mark.
-  for (int i = 0; i < 150 && QFileInfo(marker).size() == 0; ++i) usleep(20000);
+  // The detached program runs on its own; wait for its mark (for up to thirty seconds).
+  for (int i = 0; i < 1500 && QFileInfo(marker).size() == 0; ++i) usleep(20000);
   QFile mark(marker);
   ASSERT_TRUE(mark.open(QIODevice::ReadOnly));
   EXPECT_EQ(mark.readAll().trimmed(), "hello");

@@ -1,6 +1,7 @@
 // The connection controller against a scripted tested computer on loopback: the handshake and
 // its version verdicts, answers that are late, unasked, silent or hostile, a link that breaks,
 // run-state queries, one peer at a time and the server's closing of a link.
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -27,25 +28,31 @@ namespace {
 using namespace testing;
 using platform::MessageResult;
 
-// Steady time that runs fifty times faster than the real one, so ten-second waits take a
-// fifth of a second. A test whose peer sends megabytes goes back to real time, since a
-// loaded machine may take longer than a fifth of a second to carry them.
-class FastClock : public IClock {
+// Steady time that runs as the real one, or fifty times faster while a test waits out a
+// time-out on purpose (a ten-second wait then takes a fifth of a second). Every exchange that
+// must succeed runs in real time, with the whole ten seconds a loaded machine may need.
+class WarpClock : public IClock {
  public:
   DateTime now() const override { return {}; }
   std::chrono::steady_clock::time_point steadyNow() const override {
     return fakeAtOrigin_ + (std::chrono::steady_clock::now() - origin_) * speed_;
   }
-  void runInRealTime() {
-    fakeAtOrigin_ = steadyNow();
-    origin_ = std::chrono::steady_clock::now();
-    speed_ = 1;
+  // Runs `wait`, which must end by a time-out, on fast time.
+  void fastForward(const std::function<void()>& wait) {
+    setSpeed(50);
+    wait();
+    setSpeed(1);
   }
 
  private:
+  void setSpeed(int speed) {
+    fakeAtOrigin_ = steadyNow();
+    origin_ = std::chrono::steady_clock::now();
+    speed_ = speed;
+  }
   std::chrono::steady_clock::time_point origin_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point fakeAtOrigin_ = origin_;
-  int speed_ = 50;
+  int speed_ = 1;
 };
 
 struct RecordingWindow : IRemoteWindow {
@@ -83,7 +90,7 @@ class Controller : public ::testing::Test {
   bool connect() { return mode.gobjRemote().StartRemote(); }
   CRemote& remote() { return mode.gobjRemote(); }
 
-  FastClock clock;
+  WarpClock clock;
   platform::fakes::RecordingUi ui;
   platform::fakes::ScopedUi scopedUi{ui};
   FaultPeer peer;
@@ -153,7 +160,7 @@ TEST_F(Controller, SilenceLateAndUnaskedAnswers) {
 
   // A silent tested computer: the query gives 0 when its time is up.
   int32_t cores = 77;
-  remote().GetCoreCount(cores);
+  clock.fastForward([&] { remote().GetCoreCount(cores); });
   EXPECT_EQ(cores, 0);
   // Its late answer (64) arrives while the next question waits; only the answer to that
   // question (8) counts.
@@ -167,7 +174,7 @@ TEST_F(Controller, SilenceLateAndUnaskedAnswers) {
   EXPECT_EQ(cores, 8);
 
   // A late description never fills the page asked next.
-  EXPECT_EQ(mode.RequestComponentXml(1), std::nullopt);
+  clock.fastForward([&] { EXPECT_EQ(mode.RequestComponentXml(1), std::nullopt); });
   script = [&](const FaultPeer::Frame& f) {
     if (f.first == kMsgComInfoRequest) {
       peer.send(kMsgComInfoResponse, le({1, 0}) + str("<late/>"));
@@ -221,7 +228,7 @@ TEST_F(Controller, BatchGoesOutAsOneBatchRequest) {
   script = nullptr;
   std::unique_ptr<ITestBuilder> request = link.newTestRequest();
   request->AddKeyboardTest();
-  EXPECT_FALSE(link.sendBatch({1, false, "", false}, *request));
+  clock.fastForward([&] { EXPECT_FALSE(link.sendBatch({1, false, "", false}, *request)); });
 
   // A builder that is not the link's own request is never sent.
   struct Foreign : ITestBuilder {
@@ -243,7 +250,13 @@ TEST_F(Controller, BatchGoesOutAsOneBatchRequest) {
   } foreign;
   const std::size_t sent = peer.bodiesOf(kMsgBatchTestRequest).size();
   EXPECT_FALSE(link.sendBatch({1, false, "", false}, foreign));
-  pumpUntil([] { return false; }, 100);
+  // A request sent now reaches the peer after anything sent before it.
+  script = [&](const FaultPeer::Frame& f) {
+    if (f.first == kMsgCoreRequest) peer.send(kMsgCoreResponse, le({2}));
+  };
+  int32_t cores = 0;
+  remote().GetCoreCount(cores);
+  EXPECT_EQ(cores, 2);
   EXPECT_EQ(peer.bodiesOf(kMsgBatchTestRequest).size(), sent);
 }
 
@@ -287,7 +300,8 @@ TEST_F(Controller, BrokenFramesDropTheLinkAndEndThePendingWait) {
     int32_t cores = 5;
     const auto start = std::chrono::steady_clock::now();
     remote().GetCoreCount(cores);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << name << ": the wait ends with the link";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(CRemote::kAnswerSeconds / 2))
+        << name << ": the wait ends with the link, not at its time-out";
     EXPECT_EQ(cores, 0) << name;
     EXPECT_EQ(window.actionTimers, armed + 1) << name << ": client mode stops a second later";
     EXPECT_FALSE(remote().client()->lastError().empty()) << name;
@@ -377,7 +391,6 @@ struct RecordingReports : IRemoteTestReports {
 // A tested computer's texts reach the caption, the tree root, the adapter list and the logs
 // cut to a computer name's or a log line's length.
 TEST_F(Controller, HugeStringsFromThePeerAreCapped) {
-  clock.runInRealTime();
   const std::string huge(1000000, 'n');
   peer.onFrame = [&](const FaultPeer::Frame& f) {
     if (f.first == kMsgConnectRequest) peer.send(kMsgConnectResponse, le({0, 0, 0}) + str(huge));
@@ -409,7 +422,7 @@ TEST_F(Controller, HugeStringsFromThePeerAreCapped) {
 }
 
 TEST(ControllerServer, OnePeerAtATimeAndClosingDropsIt) {
-  FastClock clock;
+  WarpClock clock;
   setClock(&clock);
   RemoteMode mode;
   RecordingWindow window;
@@ -444,7 +457,7 @@ TEST(ControllerServer, OnePeerAtATimeAndClosingDropsIt) {
   EXPECT_EQ(remote.ConnectionStatus(), kListening);
   EXPECT_TRUE(pumpUntil([&] { return !first.bodiesOf(kMsgServerResponse).empty(); }));
   EXPECT_EQ(first.bodiesOf(kMsgServerResponse).front(), le({2, 0}));
-  EXPECT_TRUE(pumpUntil([&] { return !first.connected(); }, 4000)) << "the accepted socket is closed after the grace";
+  EXPECT_TRUE(pumpUntil([&] { return !first.connected(); })) << "the accepted socket is closed after the grace";
   EXPECT_TRUE(remote.StopRemote());
   EXPECT_EQ(remote.ConnectionStatus(), kDisconnected);
   EXPECT_FALSE(remote.RestartRemote()) << "nothing to stop, so nothing starts";
@@ -453,9 +466,10 @@ TEST(ControllerServer, OnePeerAtATimeAndClosingDropsIt) {
 
 // In server mode a socket that never speaks, a tested computer that never completes the
 // connect exchange, or one that stops in the middle of a frame, gives the slot back after the
-// time-out; the next one is served.
+// time-out; the next one is served. Each drop is waited for, and must not have come before its
+// time-out ran.
 TEST(ControllerServer, SilentAndStalledPeersAreDroppedAndTheNextIsServed) {
-  FastClock clock;
+  WarpClock clock;
   setClock(&clock);
   RemoteMode mode;
   RecordingWindow window;
@@ -467,42 +481,59 @@ TEST(ControllerServer, SilentAndStalledPeersAreDroppedAndTheNextIsServed) {
   remote.ServerPort(probe.serverPort());
   probe.close();
   ASSERT_TRUE(remote.StartRemote());
-  remote.server()->SetTimeouts(300, 300);
+  constexpr int kSilentMs = 300;
+  remote.server()->SetTimeouts(kSilentMs, kSilentMs);
   const auto port = static_cast<uint16_t>(remote.ServerPort());
 
   // A socket that says nothing is not a tested computer yet: the caption stays at listening.
+  // The server starts the deadline when it accepts the peer, after this timer has started.
+  QElapsedTimer since;
+  since.start();
   FaultPeer silent;
   ASSERT_TRUE(silent.connectTo(port));
   ASSERT_TRUE(pumpUntil([&] { return remote.server()->waitingPeers() == 1; }));
-  pumpUntil([] { return false; }, 150);
-  EXPECT_TRUE(silent.connected()) << "not dropped before its time";
   EXPECT_EQ(remote.ConnectionStatus(), kListening);
-  EXPECT_TRUE(pumpUntil([&] { return !silent.connected(); }, 3000));
+  EXPECT_TRUE(pumpUntil([&] { return !silent.connected(); }));
+  EXPECT_GE(since.elapsed(), earliestFiring(kSilentMs)) << "not dropped before its time";
 
   // One that asks to be connected and then never answers the connect request.
+  since.restart();
   FaultPeer mute;
   ASSERT_TRUE(mute.connectTo(port));
   mute.send(kMsgServerRequest, le({0}));
   ASSERT_TRUE(pumpUntil([&] { return remote.ConnectionStatus() == kConnecting; }));
-  EXPECT_TRUE(pumpUntil([&] { return !mute.connected(); }, 3000));
+  EXPECT_TRUE(pumpUntil([&] { return !mute.connected(); }));
+  EXPECT_GE(since.elapsed(), earliestFiring(kSilentMs)) << "not dropped before its time";
   EXPECT_TRUE(pumpUntil([&] { return remote.ConnectionStatus() == kListening; }));
 
+  // A peer that answers the connect request keeps its link once the deadline has passed. This
+  // deadline leaves a loaded machine seconds for the exchange, and is then waited out.
+  constexpr int kAnswerMs = 3000;
+  remote.server()->SetTimeouts(kAnswerMs, kSilentMs);
   FaultPeer real;
   real.onFrame = [&](const FaultPeer::Frame& f) {
     if (f.first == kMsgConnectRequest) real.send(kMsgConnectResponse, le({0, 0, 0}) + str("tested-pc"));
     if (f.first == kMsgRegistration) real.send(kMsgRegistration, le({1, kControllerVersion}));
+    if (f.first == kMsgCoreRequest) real.send(kMsgCoreResponse, le({4}));
   };
+  since.restart();
   ASSERT_TRUE(real.connectTo(port));
   real.send(kMsgServerRequest, le({0}));
   ASSERT_TRUE(pumpUntil([&] { return remote.ConnectionStatus() == kConnecting; }));
   ASSERT_TRUE(remote.SoftConnect());
-  pumpUntil([] { return false; }, 600);
-  EXPECT_TRUE(real.connected()) << "a peer that answered the connect request keeps its link";
+  pumpUntil([&] { return since.elapsed() > kAnswerMs + kAnswerMs / 2; }, 2 * kAnswerMs);
+  // An answer that comes back shows the link is still there.
+  int32_t cores = 0;
+  remote.GetCoreCount(cores);
+  EXPECT_EQ(cores, 4) << "a peer that answered the connect request keeps its link";
+  EXPECT_TRUE(real.connected());
   EXPECT_EQ(remote.ConnectionStatus(), kConnected);
 
   // Half a frame, then nothing.
+  since.restart();
   real.sendRaw(QByteArray("HVXR\x16\0\0\0\x64\0\0\0abc", 15));
-  EXPECT_TRUE(pumpUntil([&] { return !real.connected(); }, 3000));
+  EXPECT_TRUE(pumpUntil([&] { return !real.connected(); }));
+  EXPECT_GE(since.elapsed(), earliestFiring(kSilentMs)) << "not dropped before its time";
   EXPECT_TRUE(pumpUntil([&] { return remote.ConnectionStatus() == kListening; }));
   remote.StopRemote();
   setClock(nullptr);

@@ -69,7 +69,11 @@ std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t
 // A loopback port that is free now and that the kernel never hands out by itself.
 uint16_t freePort();
 
-// Pumps events until `done` holds or `ms` have passed; true when it held.
-bool pumpUntil(const std::function<bool()>& done, int ms = 5000);
+// Pumps events until `done` holds or `ms` have passed; true when it held. The default bound is
+// generous: the tests run in parallel under sanitizers on a shared machine.
+bool pumpUntil(const std::function<bool()>& done, int ms = 30000);
+
+// The earliest a time-out of `ms` may fire: Qt's default (coarse) timers may fire up to 5% early.
+inline int earliestFiring(int ms) { return ms - ms / 20; }
 
 }  // namespace hvx::desk::remote::testing

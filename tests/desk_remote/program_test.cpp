@@ -256,7 +256,7 @@ TEST_F(RemotePrograms, ClientModeRunsTestsOnTheTestedComputer) {
   ASSERT_GT(ui_.messageBoxes().size(), boxes);
   EXPECT_EQ(ui_.messageBoxes()[boxes].text, "The connection to the tested computer was lost before the test run ended.");
   // A second later the client-mode link is stopped.
-  EXPECT_TRUE(pumpUntil([&] { return remote().RemoteRunStatus() == 0; }, 5000));
+  EXPECT_TRUE(pumpUntil([&] { return remote().RemoteRunStatus() == 0; }));
   EXPECT_EQ(caption(), "Halvex Pro With Quorvane (local mode)");
 }
 

@@ -2,6 +2,7 @@
 // nothing is answered before the connect request, silent and stalled controllers give the slot
 // back after the time-out, a controller that reconnects at once is always served, a peer's name
 // is cut before it is printed, and only the controllers named may connect.
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -20,13 +21,16 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace k = remote_codec;
+using desk::remote::testing::earliestFiring;
 using desk::remote::testing::FaultPeer;
 using desk::remote::testing::le;
 using desk::remote::testing::pumpUntil;
 using desk::remote::testing::str;
 using desk::remote::testing::operator+;
 
-constexpr int kShortTimeoutMs = 400;
+// The time-out of the test that checks it: seconds for a connect exchange on a loaded machine,
+// short enough to be waited out. The other tests keep the program's own.
+constexpr int kTimeoutMs = 2000;
 
 using desk::remote::testing::freePort;
 
@@ -36,12 +40,12 @@ void pumpFor(int ms) {
 
 class TestedSide : public ::testing::Test {
  protected:
-  void start(std::vector<QHostAddress> allowed = {}) {
+  void start(std::vector<QHostAddress> allowed = {}, int peerTimeoutMs = hvx::remote::kPeerTimeoutMs) {
     ClientSession::Options options;
     options.listen = true;
     options.address = "127.0.0.1";
     options.port = freePort();
-    options.peerTimeoutMs = kShortTimeoutMs;
+    options.peerTimeoutMs = peerTimeoutMs;
     options.allowed = std::move(allowed);
     session_ = std::make_unique<ClientSession>(options, out_);
     ASSERT_TRUE(session_->start());
@@ -92,7 +96,7 @@ TEST_F(TestedSide, NothingIsAnsweredBeforeTheConnectRequest) {
     ASSERT_TRUE(peer.connectTo(port_));
     peer.send(request.type, request.body);
     peer.send(k::kMsgConnectRequest, str("late"));
-    EXPECT_TRUE(pumpUntil([&] { return !peer.connected(); }, 3000)) << "the link is closed";
+    EXPECT_TRUE(pumpUntil([&] { return !peer.connected(); })) << "the link is closed";
     pumpFor(50);
     EXPECT_TRUE(peer.received().empty()) << "answered with type " << peer.received().front().first;
   }
@@ -107,7 +111,7 @@ TEST_F(TestedSide, NothingIsAnsweredBeforeTheConnectRequest) {
 }
 
 TEST_F(TestedSide, SilentAndStalledControllersAreDroppedAndARealOneIsThenServed) {
-  start();
+  start({}, kTimeoutMs);
   struct Case {
     const char* what;
     bool connectFirst;   // completes the connect request before it stalls
@@ -120,20 +124,26 @@ TEST_F(TestedSide, SilentAndStalledControllersAreDroppedAndARealOneIsThenServed)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // Started before the session can start the time-out that drops the peer.
+    QElapsedTimer since;
+    since.start();
     FaultPeer stalled;
     if (c.connectFirst) ASSERT_TRUE(handshake(stalled));
     else ASSERT_TRUE(stalled.connectTo(port_));
+    if (c.connectFirst) since.restart();
     if (!c.bytes.isEmpty()) stalled.sendRaw(c.bytes);
-    pumpFor(kShortTimeoutMs / 2);
-    EXPECT_TRUE(stalled.connected()) << "not dropped before the time-out";
-    EXPECT_TRUE(pumpUntil([&] { return !stalled.connected(); }, 5000)) << "dropped after the time-out";
+    EXPECT_TRUE(pumpUntil([&] { return !stalled.connected(); })) << "dropped after the time-out";
+    EXPECT_GE(since.elapsed(), earliestFiring(kTimeoutMs)) << "not dropped before the time-out";
 
+    // A controller that sent its connect request keeps the link once the time-out has passed:
+    // its answer comes back.
     FaultPeer controller;
+    since.restart();
     ASSERT_TRUE(handshake(controller)) << printed();
-    pumpFor(kShortTimeoutMs * 2);
-    EXPECT_TRUE(controller.connected()) << "a controller that sent its connect request keeps the link";
+    pumpUntil([&] { return since.elapsed() > kTimeoutMs + kTimeoutMs / 2; }, 2 * kTimeoutMs);
     controller.send(k::kMsgStatusRequest, le({0}));
     EXPECT_TRUE(pumpUntil([&] { return !controller.bodiesOf(k::kMsgStatusResponse).empty(); }));
+    EXPECT_TRUE(controller.connected());
     controller.drop();
   }
 }
@@ -145,7 +155,7 @@ TEST_F(TestedSide, ASecondControllerIsStillTurnedAway) {
   ASSERT_TRUE(handshake(first));
   ASSERT_TRUE(second.connectTo(port_));
   second.send(k::kMsgConnectRequest, str("second"));
-  EXPECT_TRUE(pumpUntil([&] { return !second.connected(); }, 5000));
+  EXPECT_TRUE(pumpUntil([&] { return !second.connected(); }));
   EXPECT_TRUE(second.received().empty());
   EXPECT_TRUE(first.connected());
 }
@@ -185,14 +195,14 @@ TEST_F(TestedSide, OnlyTheAllowedAddressesAreServed) {
       std::size_t lines = 0;
       for (std::size_t at = printed().find(refused); at != std::string::npos; at = printed().find(refused, at + 1)) ++lines;
       return lines == static_cast<std::size_t>(i) && stranger.state() == QAbstractSocket::UnconnectedState;
-    }, 3000)) << printed();
+    })) << printed();
     EXPECT_EQ(stranger.bytesAvailable(), 0) << "closed unanswered";
   }
 
   QTcpSocket allowed;
   ASSERT_TRUE(allowed.bind(QHostAddress("127.0.0.2"), 0)) << "no second loopback address here";
   allowed.connectToHost(QHostAddress::LocalHost, port_);
-  ASSERT_TRUE(allowed.waitForConnected(3000));
+  ASSERT_TRUE(allowed.waitForConnected(30000));
   QByteArray frame("HVXR\x02\0\0\0\x05\0\0\0\x01\0\0\0a", 17);
   allowed.write(frame);
   allowed.flush();

@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -72,24 +75,73 @@ TEST(ParallelCommit, WorksOnSeveralThreadsAndStartsNothingAfterARefusal) {
   constexpr size_t kChunks = 400;
   constexpr size_t kRefused = 150;
   const uintptr_t base = 0x40000000;
+  const auto index = [base](std::byte* address) { return (reinterpret_cast<uintptr_t>(address) - base) / kChunk; };
+
+  // The first helper thread to ask for a chunk from kRefused on is refused. Any other thread
+  // that asks for one is held until that helper has left (it has given up by then), then let
+  // go: the refusal is known, so it starts nothing more. No thread's timing decides this.
+  struct Refusal {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::optional<std::thread::id> refuser;
+    bool refuserLeft = false;
+  } refusal;
+  struct LeavingNote {
+    Refusal* refusal = nullptr;
+    ~LeavingNote() {
+      if (refusal == nullptr) return;
+      std::lock_guard<std::mutex> hold(refusal->lock);
+      refusal->refuserLeft = true;
+      refusal->changed.notify_all();
+    }
+  };
+  const auto caller = std::this_thread::get_id();
   ChunkLog log;
+  const CommitChunk record = log.recorder();
   EXPECT_FALSE(commitInParallel(reinterpret_cast<std::byte*>(base), kChunks * kChunk, kThreads, kChunk,
-                                log.recorder({kRefused}, base)));
+                                [&](std::byte* address, size_t bytes) {
+                                  record(address, bytes);
+                                  if (index(address) < kRefused) return true;
+                                  std::unique_lock<std::mutex> hold(refusal.lock);
+                                  if (refusal.refuser == std::this_thread::get_id()) {
+                                    ADD_FAILURE() << "the refused thread went on";
+                                    return false;
+                                  }
+                                  if (!refusal.refuser && std::this_thread::get_id() != caller) {
+                                    refusal.refuser = std::this_thread::get_id();
+                                    thread_local LeavingNote note;
+                                    note.refusal = &refusal;
+                                    return false;
+                                  }
+                                  EXPECT_TRUE(refusal.changed.wait_for(hold, std::chrono::seconds(30),
+                                                                       [&] { return refusal.refuserLeft; }));
+                                  return true;
+                                }));
   std::set<size_t> asked;
   for (const auto& [from, to] : log.chunks) asked.insert((from - base) / kChunk);
   // Chunks go out in address order, so every one before the refused chunk was asked for, and
-  // after it at most the chunks the other threads had already taken.
+  // after it at most one by each thread.
   for (size_t i = 0; i <= kRefused; ++i) EXPECT_EQ(asked.count(i), 1u) << i;
   EXPECT_LE(*asked.rbegin(), kRefused + kThreads - 1);
 
+  // The first chunk is held until another thread has asked for one: the work is shared out.
   ChunkLog full;
+  const CommitChunk recordFull = full.recorder();
   ASSERT_TRUE(commitInParallel(reinterpret_cast<std::byte*>(base), kChunks * kChunk, kThreads, kChunk,
-                               [&full](std::byte* address, size_t bytes) {
-                                 std::this_thread::sleep_for(std::chrono::microseconds(200));
-                                 return full.recorder()(address, bytes);
+                               [&](std::byte* address, size_t bytes) {
+                                 recordFull(address, bytes);
+                                 const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                                 while (index(address) == 0 && std::chrono::steady_clock::now() < until) {
+                                   {
+                                     std::lock_guard<std::mutex> hold(full.lock);
+                                     if (full.threads.size() > 1) break;
+                                   }
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                 }
+                                 return true;
                                }));
   EXPECT_EQ(full.chunks.size(), kChunks);
-  EXPECT_GT(full.threads.size(), 1u) << "slow chunks are shared out";
+  EXPECT_GT(full.threads.size(), 1u) << "the chunks are shared out";
 }
 
 // Every page of [address, address + bytes) is backed by memory.

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -151,6 +152,10 @@ std::unique_ptr<X11Session> X11Session::start(std::string& whyNot) {
     whyNot = "openbox did not take the screen of " + session->display_;
     return nullptr;
   }
+  if (!session->managesWindows()) {
+    whyNot = "openbox did not manage a window on " + session->display_;
+    return nullptr;
+  }
   return session;
 }
 
@@ -163,6 +168,36 @@ X11Session::~X11Session() {
 bool X11Session::managerRunning() const {
   // A manager that follows the extended hints names its check window on the root.
   return !windowList(connection_, "_NET_SUPPORTING_WM_CHECK").empty();
+}
+
+// openbox names its check window while it is still starting, and a window mapped then may be
+// left unmapped and unmanaged for good (seen with the suite running in parallel). A probe
+// window, mapped again until the manager lists it, shows that it manages windows; it is gone
+// again before a test maps its own.
+bool X11Session::managesWindows() const {
+  const auto listed = [this](xcb_window_t window) {
+    const std::vector<uint32_t> list = stacking();
+    return std::find(list.begin(), list.end(), window) != list.end();
+  };
+  const xcb_window_t probe = xcb_generate_id(connection_);
+  xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, rootOf(connection_), 0, 0, 16, 16, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool managed = false;
+  while (!managed && std::chrono::steady_clock::now() < deadline) {
+    xcb_map_window(connection_, probe);
+    xcb_flush(connection_);
+    for (int i = 0; i < 25 && !managed; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      managed = listed(probe);
+    }
+  }
+  xcb_destroy_window(connection_, probe);
+  xcb_flush(connection_);
+  const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (listed(probe) && std::chrono::steady_clock::now() < gone)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return managed && !listed(probe);
 }
 
 std::vector<uint32_t> X11Session::stacking() const { return windowList(connection_, "_NET_CLIENT_LIST_STACKING"); }

@@ -16,7 +16,8 @@ namespace hvx::testsupport {
 class X11Session {
  public:
   // Starts Xvfb (1024 x 768, 24 bits) and openbox and waits until the manager has taken the
-  // screen; null with the reason in `whyNot` when either is missing or does not come up.
+  // screen and manages a window mapped there; null with the reason in `whyNot` when either is
+  // missing or does not come up.
   static std::unique_ptr<X11Session> start(std::string& whyNot);
   ~X11Session();
   X11Session(const X11Session&) = delete;
@@ -35,6 +36,7 @@ class X11Session {
  private:
   X11Session() = default;
   bool managerRunning() const;
+  bool managesWindows() const;
 
   std::string display_;
   pid_t server_ = -1;

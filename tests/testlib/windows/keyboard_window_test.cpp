@@ -38,7 +38,7 @@ class KeyboardWindow : public ::testing::Test {
     auto* form = static_cast<KeyboardForm*>(host_.form());
     EXPECT_NE(form, nullptr);
     if (form != nullptr) {
-      EXPECT_TRUE(QTest::qWaitForWindowActive(form, 2000));
+      EXPECT_TRUE(QTest::qWaitForWindowActive(form, 30000));
     }
     return form;
   }
