@@ -69,9 +69,7 @@ std::string readAll(const std::string& path) {
 class RemotePrograms : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string bin = env("HVX_BIN_DIR");
-    for (const char* library : {"HalvexNICTest", "HalvexDisc", "HalvexCPU", "HalvexMem"})
-      NativeLibrary::overridePath(library, bin + "/lib" + library + ".so");
+    testing::bindBuiltLibraries();
     // A fixture machine whose memory leaves a few megabytes for a one-per-cent memory test.
     const fs::path source = fs::path(env("HVX_TEST_FIXTURES")) / "hwdesc" / "intel-desktop" / "root";
     sysroot_ = fs::path(folder_.path()) / "root";

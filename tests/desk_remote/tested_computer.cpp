@@ -4,9 +4,16 @@
 
 #include <cstdlib>
 
+#include "runtime/native_binding.h"
 #include "tests/desk_remote/fault_peer.h"
 
 namespace hvx::desk::remote::testing {
+
+void bindBuiltLibraries() {
+  const char* bin = std::getenv("HVX_BIN_DIR");
+  for (const char* library : {"HalvexNICTest", "HalvexDisc", "HalvexCPU", "HalvexMem"})
+    NativeLibrary::overridePath(library, std::string(bin ? bin : ".") + "/lib" + library + ".so");
+}
 
 TestedComputer::TestedComputer(const std::string& sysroot, const std::map<QString, QString>& extraEnv) {
   QProcessEnvironment e = QProcessEnvironment::systemEnvironment();

@@ -11,6 +11,9 @@
 
 namespace hvx::desk::remote::testing {
 
+// HalvexDesk in this process binds the libraries just built, as the program would beside them.
+void bindBuiltLibraries();
+
 class TestedComputer {
  public:
   explicit TestedComputer(const std::string& sysroot, const std::map<QString, QString>& extraEnv = {});

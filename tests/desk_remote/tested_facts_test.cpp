@@ -92,9 +92,7 @@ fs::path testedMachine(const std::string& folder, bool soundCards) {
 class TestedFacts : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string bin = env("HVX_BIN_DIR");
-    for (const char* library : {"HalvexNICTest", "HalvexDisc", "HalvexCPU", "HalvexMem"})
-      NativeLibrary::overridePath(library, bin + "/lib" + library + ".so");
+    testing::bindBuiltLibraries();
     settings_.SaveSetting("Settings", "StartupWizard", "0");
     DeskApplication::Options options;
     options.programFolder = programFolder();
