@@ -177,6 +177,8 @@ class HVX_EXPORT CSocketServer final : public SocketLink {
   bool offerLink(Waiting* peer);
   void promote(Waiting* peer, std::vector<Frame> held, bool announce);
   void dropWaiting(Waiting* peer);
+  std::unique_ptr<Waiting> takeWaiting(Waiting* peer);
+  void forgetHandshake();
   void takeNextWaiting();
   void shortenWaits();
   void armExpiry();

@@ -167,15 +167,9 @@ bool CSocketServer::offerLink(Waiting* peer) {
 }
 
 void CSocketServer::promote(Waiting* peer, std::vector<Frame> held, bool announce) {
-  auto it = std::find_if(waiting_.begin(), waiting_.end(), [peer](const auto& p) { return p.get() == peer; });
-  if (it == waiting_.end()) return;
-  std::unique_ptr<Waiting> owned = std::move(*it);
-  waiting_.erase(it);
-  owned->socket->disconnect(this);
-  if (announce) {
-    handshakeSent_.clear();
-    handshakeSentBytes_ = 0;
-  }
+  std::unique_ptr<Waiting> owned = takeWaiting(peer);
+  if (!owned) return;
+  if (announce) forgetHandshake();
   adopt(owned->socket, std::move(owned->reader), std::move(held), announce);
   armExpiry();
   // Connections that opened meanwhile may now be in the contest for this link.
@@ -188,20 +182,32 @@ void CSocketServer::promote(Waiting* peer, std::vector<Frame> held, bool announc
   }
 }
 
-void CSocketServer::dropWaiting(Waiting* peer) {
+// The connection taken out of the waiting list and no longer heard by the server; null when it
+// is no longer there.
+std::unique_ptr<CSocketServer::Waiting> CSocketServer::takeWaiting(Waiting* peer) {
   auto it = std::find_if(waiting_.begin(), waiting_.end(), [peer](const auto& p) { return p.get() == peer; });
-  if (it == waiting_.end()) return;
+  if (it == waiting_.end()) return nullptr;
   std::unique_ptr<Waiting> owned = std::move(*it);
   waiting_.erase(it);
   owned->socket->disconnect(this);
+  return owned;
+}
+
+void CSocketServer::forgetHandshake() {
+  handshakeSent_.clear();
+  handshakeSentBytes_ = 0;
+}
+
+void CSocketServer::dropWaiting(Waiting* peer) {
+  std::unique_ptr<Waiting> owned = takeWaiting(peer);
+  if (!owned) return;
   owned->socket->abort();
   owned->socket->deleteLater();
   armExpiry();
 }
 
 void CSocketServer::linkEnded() {
-  handshakeSent_.clear();
-  handshakeSentBytes_ = 0;
+  forgetHandshake();
   takeNextWaiting();
 }
 
@@ -222,8 +228,7 @@ void CSocketServer::takeNextWaiting() {
 }
 
 void CSocketServer::handshakeEnded() {
-  handshakeSent_.clear();
-  handshakeSentBytes_ = 0;
+  forgetHandshake();
   // The link is settled: whoever opened beside it is a second peer, kept only in case the
   // link ends at once.
   shortenWaits();
@@ -269,8 +274,7 @@ int32_t CSocketServer::Stop() {
     peer->socket->abort();
     delete peer->socket;
   }
-  handshakeSent_.clear();
-  handshakeSentBytes_ = 0;
+  forgetHandshake();
   detach();
   if (server_) {
     server_->close();
