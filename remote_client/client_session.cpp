@@ -75,6 +75,7 @@ bool ClientSession::start() {
     server_ = std::make_unique<hvx::remote::CSocketServer>();
     server_->OnMsgReceived(handler);
     server_->SetTimeouts(options_.peerTimeoutMs, options_.peerTimeoutMs);
+    server_->SetHandshake({[this](int32_t type, uint32_t length) { return opensLink(type, length); }, nullptr});
     if (!options_.allowed.empty()) {
       server_->SetPeerFilter([this](const QHostAddress& peer) {
         if (peerAllowed(options_.allowed, peer)) return true;
@@ -126,6 +127,16 @@ bool ClientSession::admitted(int32_t type, const std::vector<uint8_t>& payload) 
     if (in.DeserializeLong() == 0) return true;
   }
   closeLink("request " + std::to_string(type) + " came before the connect request");
+  return false;
+}
+
+bool ClientSession::opensLink(int32_t type, uint32_t length) {
+  if (type == k::kMsgConnectRequest && length <= k::kMaxConnectRequestBody) return true;
+  out_ << "closed a connection: "
+       << (type == k::kMsgConnectRequest
+               ? "its connect request of " + std::to_string(length) + " bytes is longer than any name"
+               : "request " + std::to_string(type) + " came before the connect request")
+       << std::endl;
   return false;
 }
 

@@ -66,6 +66,9 @@ class ClientSession final : public hvxtest::ITestMainEvents {
   void dropController();
   // Before the connect request only that request is answered; anything else ends the link.
   bool admitted(int32_t type, const std::vector<uint8_t>& payload);
+  // Listening, a connection is judged by the header of its first message before its body is
+  // read: only a connect request no longer than one can be may take the link.
+  bool opensLink(int32_t type, uint32_t length);
   void closeLink(const std::string& why);
   hvxtest::CHardwareConfig& hardware();
 

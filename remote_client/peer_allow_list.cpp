@@ -23,8 +23,10 @@ bool bindReachesBeyondLoopback(const std::string& bindAddress) {
 }
 
 bool peerAllowed(const std::vector<QHostAddress>& allowed, const QHostAddress& peer) {
+  // An IPv4 peer reaching a listener on "::" arrives as ::ffff:a.b.c.d and is a.b.c.d; no other
+  // two addresses are one (::1 is not 127.0.0.1).
   for (const QHostAddress& a : allowed)
-    if (a.isEqual(peer, QHostAddress::TolerantConversion)) return true;
+    if (a.isEqual(peer, QHostAddress::ConvertV4MappedToIPv4)) return true;
   return false;
 }
 

@@ -15,7 +15,8 @@ std::optional<std::vector<QHostAddress>> parseAllowList(const std::string& text)
 // True when a listener bound at `bindAddress` can be reached from other computers.
 bool bindReachesBeyondLoopback(const std::string& bindAddress);
 
-// True when `peer` is one of `allowed` (an IPv4 peer seen through an IPv6 socket matches too).
+// True when `peer` is one of `allowed`. An IPv4 peer seen through an IPv6 socket
+// (::ffff:a.b.c.d) is its IPv4 address; otherwise IPv4 and IPv6 addresses never match.
 bool peerAllowed(const std::vector<QHostAddress>& allowed, const QHostAddress& peer);
 
 }  // namespace hvx::remoteclient

@@ -56,6 +56,15 @@ inline constexpr int32_t kMaxNetworkAdapters = 1024;
 inline constexpr int32_t kMaxProcessorCores = 4096;
 inline constexpr int32_t kDriveLetterMask = 0x03FFFFFF;   // bit 0 A: to bit 25 Z:
 
+// The longest bodies the handshake's messages can need, judged from a frame's header before its
+// body is read: the tested computer's request to be connected (type 20) is its sub-type, a
+// connect request (type 2) a name, its answer (type 3) three numbers and a name. A name is shown
+// cut to a computer name's length, but one up to kMaxHandshakeNameBytes is still taken.
+inline constexpr uint32_t kMaxHandshakeNameBytes = 1u << 20;
+inline constexpr uint32_t kMaxServerRequestBody = 4;
+inline constexpr uint32_t kMaxConnectRequestBody = 4 + kMaxHandshakeNameBytes;
+inline constexpr uint32_t kMaxConnectResponseBody = 16 + kMaxHandshakeNameBytes;
+
 // ---- requests ----------------------------------------------------------------------------
 
 // The shape of every request: Msg and Build; subclasses write their fields.

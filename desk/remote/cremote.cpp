@@ -32,7 +32,14 @@ bool asksToConnect(int32_t type, const std::vector<uint8_t>& payload) {
   return msg.SubType() == 0;
 }
 
-bool answersConnect(int32_t type, const std::vector<uint8_t>&) { return type == kMsgConnectResponse; }
+// Both messages are judged by their headers first: no other type, and no longer body than the
+// message can need.
+bool mayAskToConnect(int32_t type, uint32_t length) {
+  return type == kMsgServerRequest && length <= hvx::remote_codec::kMaxServerRequestBody;
+}
+bool mayAnswerConnect(int32_t type, uint32_t length) {
+  return type == kMsgConnectResponse && length <= hvx::remote_codec::kMaxConnectResponseBody;
+}
 
 }  // namespace
 
@@ -94,7 +101,7 @@ bool CRemote::StartRemote() {
     if (socketRunMode_ == kServerMode) {
       mobjServer_ = new CSocketServer();
       mobjServer_->OnMsgReceived(handler);
-      mobjServer_->SetHandshake(asksToConnect, answersConnect);
+      mobjServer_->SetHandshake({mayAskToConnect, asksToConnect}, {mayAnswerConnect, nullptr});
       if (ListenServerSocket()) {
         RemoteRunStatus(1);
         pendingAction_ = 0;

@@ -68,6 +68,18 @@ bool FrameReader::feed(const uint8_t* data, std::size_t size) {
   return true;
 }
 
+std::optional<FrameHeader> FrameReader::header() const {
+  if (failed() || buffer_.size() < kFrameHeaderSize) return std::nullopt;
+  return FrameHeader{static_cast<int32_t>(getLE(buffer_.data() + 4)), getLE(buffer_.data() + 8)};
+}
+
+std::size_t FrameReader::missing() const {
+  if (failed()) return 0;
+  if (buffer_.size() < kFrameHeaderSize) return kFrameHeaderSize - buffer_.size();
+  // feed() has checked the length of a header it keeps.
+  return kFrameHeaderSize + getLE(buffer_.data() + 8) - buffer_.size();
+}
+
 std::optional<Frame> FrameReader::next() {
   if (frames_.empty()) return std::nullopt;
   Frame frame = std::move(frames_.front());

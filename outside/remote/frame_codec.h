@@ -23,6 +23,12 @@ struct Frame {
   std::vector<uint8_t> body;
 };
 
+// What the first 12 bytes of a frame say: its type and the length of its body.
+struct FrameHeader {
+  int32_t type = 0;
+  uint32_t length = 0;
+};
+
 // The frame for a type and body; an empty body travels as the one byte 0 (the empty body).
 // A body longer than kMaxBodyLength gives nullopt: it is never sent.
 std::optional<std::vector<uint8_t>> encodeFrame(int32_t type, const std::vector<uint8_t>& body);
@@ -38,6 +44,12 @@ class FrameReader {
   const std::string& error() const { return error_; }
   // Bytes held of a frame not yet complete.
   std::size_t pending() const { return buffer_.size(); }
+  // The header of the frame now arriving, once all 12 bytes of it have come.
+  std::optional<FrameHeader> header() const;
+  // Bytes still to come before the frame now arriving is whole, its header first (0 once the
+  // form is broken). A caller that feeds no more than this holds at most one frame, and can
+  // judge its header before any of its body is read.
+  std::size_t missing() const;
   // Bytes the reader holds room for; after a large frame it falls back to a small amount.
   std::size_t capacity() const { return buffer_.capacity(); }
 

@@ -70,7 +70,9 @@ std::string noticeFromPeer(int32_t type) {
 SocketLink::SocketLink(QObject* parent) : QObject(parent) {
   handshakeTimer_ = new QTimer(this);
   handshakeTimer_->setSingleShot(true);
-  connect(handshakeTimer_, &QTimer::timeout, this, [this] { CloseLink("no connect request in time"); });
+  connect(handshakeTimer_, &QTimer::timeout, this, [this] {
+    CloseLink(connected() ? "no connect request in time" : "the connection could not be made in time");
+  });
   stallTimer_ = new QTimer(this);
   stallTimer_->setSingleShot(true);
   connect(stallTimer_, &QTimer::timeout, this,
@@ -113,22 +115,25 @@ void SocketLink::attach(QTcpSocket* socket, bool deadline) {
   socket->setParent(this);
   reader_ = FrameReader();
   inHandshake_ = true;
-  deadline_ = deadline;
   prepareSocket(socket);
-  if (deadline && socket->state() == QAbstractSocket::ConnectedState) handshakeTimer_->start(handshakeMs_);
+  // A TCP connect that never completes (a listener whose queue is full) counts against the
+  // same deadline as a connect request that never comes.
+  if (deadline) handshakeTimer_->start(handshakeMs_);
   connect(socket, &QTcpSocket::connected, this, [this, socket] {
     if (socket != socket_) return;
     prepareSocket(socket);
     lastError_.clear();
-    if (deadline_ && inHandshake_) handshakeTimer_->start(handshakeMs_);
     raise(kNoticeConnected, kNoticeBody);
   });
   connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
     if (socket == socket_) pump();
   });
-  // The peer took some of our bytes: reading may go on if it was held back for them.
+  // The peer took some of our bytes: reading, and handling what it asked, may go on if they
+  // were held back for them.
   connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
-    if (socket == socket_ && holdingBack_) pump();
+    if (socket != socket_) return;
+    if (holdingBack_) pump();
+    if (socket == socket_ && !queue_.empty()) scheduleDelivery();
   });
   connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
     if (socket == socket_) CloseLink("the peer closed the connection");
@@ -182,8 +187,11 @@ int32_t SocketLink::sendFrame(int32_t type, const std::vector<uint8_t>& body) {
 }
 
 bool SocketLink::holdsEnough() const {
-  return queuedFrames_ >= kMaxHeldFrames || queuedBytes_ >= kMaxHeldBytes ||
-         (socket_ && static_cast<std::size_t>(socket_->bytesToWrite()) >= kMaxUnsentBytes);
+  return queuedFrames_ >= kMaxHeldFrames || queuedBytes_ >= kMaxHeldBytes || answersPileUp();
+}
+
+bool SocketLink::answersPileUp() const {
+  return socket_ && static_cast<std::size_t>(socket_->bytesToWrite()) >= kMaxUnsentBytes;
 }
 
 void SocketLink::pump() {
@@ -259,6 +267,9 @@ void SocketLink::deliver() {
     CloseLink("the peer closed the connection");
     return;
   }
+  // Each message handled may be answered: while the peer leaves our answers untaken, no more of
+  // them are built. Delivery goes on from bytesWritten once the peer takes them.
+  if (queue_.front().fromPeer && answersPileUp()) return;
   // One message per turn of the event loop; the rest follow in later turns, so a handler
   // that pumps sees them in order.
   Queued message = std::move(queue_.front());

@@ -8,8 +8,10 @@
 // Every operation returns a 32-bit status.
 //
 // A peer is read only while what this side holds of it unhandled (and of its own answers not
-// yet taken by it) is small; the rest stays in the kernel, which makes the peer wait. When a
-// link ends, whatever it sent that is not yet handled ends with it.
+// yet taken by it) is small; the rest stays in the kernel, which makes the peer wait. No further
+// message of it is handled while this side's answers not yet taken reach kMaxUnsentBytes: a
+// peer that asks without reading gets no more answers built than it takes. When a link ends,
+// whatever it sent that is not yet handled ends with it.
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -34,8 +36,9 @@ namespace hvx::remote {
 inline constexpr int32_t kNoticeConnected = 0;
 inline constexpr int32_t kNoticeDisconnected = 1;
 
-// How long a peer may take to complete its connect request, and how long it may stop in the
-// middle of a frame, before it is dropped: a silent socket never holds the one peer slot.
+// How long a peer may take to complete its connect request (for the side that connects, from
+// the start of its TCP connect), and how long it may stop in the middle of a frame, before it
+// is dropped: a silent socket never holds the one peer slot.
 inline constexpr int kPeerTimeoutMs = 10000;
 // How long a newcomer waits for the peer that holds the slot to be seen gone: a controller that
 // closed its link and connects again at once finds the old socket's end not yet read.
@@ -44,7 +47,8 @@ inline constexpr int kSlotHandoverMs = 1000;
 // oldest one that has still sent nothing.
 inline constexpr std::size_t kMaxWaitingPeers = 8;
 // A link stops reading from its peer while it holds this many messages not yet handled, their
-// bodies reach this many bytes, or this many bytes of its own wait for the peer to take them.
+// bodies reach this many bytes, or this many bytes of its own wait for the peer to take them;
+// in that last case it also hands no further message to its handler until they have gone.
 inline constexpr std::size_t kMaxHeldFrames = 256;
 inline constexpr std::size_t kMaxHeldBytes = 1u << 20;
 inline constexpr std::size_t kMaxUnsentBytes = 1u << 20;
@@ -56,6 +60,18 @@ using MsgReceived = std::function<void(int32_t lType, const std::vector<uint8_t>
 using PeerFilter = std::function<bool(const QHostAddress& peer)>;
 // Judges one message of a peer that has not yet taken the link.
 using FrameTest = std::function<bool(int32_t lType, const std::vector<uint8_t>& vPayload)>;
+// Judges a message of a peer that has not yet taken the link by its header alone, before any of
+// its body is read.
+using HeaderTest = std::function<bool(int32_t lType, uint32_t bodyLength)>;
+
+// One message of the handshake as a connection that has not taken the link must send it.
+// `header` judges it as soon as its 12-byte header has come, so such a connection never holds
+// more than `header` lets a body be; `frame` then judges the whole message. An empty test lets
+// everything through; a notice (type 0 or 1) never passes.
+struct HandshakeMessage {
+  HeaderTest header;
+  FrameTest frame;
+};
 
 // One TCP connection carrying frames; shared by both socket objects.
 class HVX_EXPORT SocketLink : public QObject {
@@ -68,7 +84,8 @@ class HVX_EXPORT SocketLink : public QObject {
   // Why the last connection ended or failed ("" while none did).
   const std::string& lastError() const { return lastError_; }
   // The two time-outs in milliseconds (kPeerTimeoutMs unless set; tests shorten them). The
-  // connect-request deadline runs from the moment a link is up until HandshakeDone.
+  // connect-request deadline runs from the moment a link is taken over (for the side that
+  // connects, from Connect, so a TCP connect that never completes ends too) until HandshakeDone.
   void SetTimeouts(int handshakeMs, int stallMs);
   // The peer has completed its connect request: its deadline ends.
   void HandshakeDone();
@@ -80,7 +97,8 @@ class HVX_EXPORT SocketLink : public QObject {
 
  protected:
   // Takes over a socket (connected or connecting) and follows it; with `deadline` the
-  // connect-request time-out starts once it is connected. An earlier link goes without notice.
+  // connect-request time-out starts now, whether or not it is connected yet. An earlier link
+  // goes without notice.
   void attach(QTcpSocket* socket, bool deadline = false);
   // Takes over a connected socket whose first messages were read elsewhere: `held` is raised
   // first, then what `reader` and the socket still hold. `announce` raises type 0 before them;
@@ -109,6 +127,7 @@ class HVX_EXPORT SocketLink : public QObject {
   };
   void pump();
   bool holdsEnough() const;
+  bool answersPileUp() const;
   bool peerHasLeft() const;
   void deliver();
   void scheduleDelivery();
@@ -128,7 +147,6 @@ class HVX_EXPORT SocketLink : public QObject {
   MsgReceived handler_;
   std::string lastError_;
   bool inHandshake_ = false;
-  bool deadline_ = false;
   int handshakeMs_ = kPeerTimeoutMs;
   int stallMs_ = kPeerTimeoutMs;
   QTimer* handshakeTimer_ = nullptr;
@@ -160,11 +178,11 @@ class HVX_EXPORT CSocketServer final : public SocketLink {
   // reaches a listener on "::" is shown in its IPv4 form.
   void SetPeerFilter(PeerFilter filter) { filter_ = std::move(filter); }
   // What a waiting connection must send to take the link. `opening` judges its first message
-  // (without it any message will do); one that fails it is closed unanswered. With `answer`
-  // this side speaks second: a connection that opens while the link is still in its handshake
-  // is sent what the link is sent during it, and the first whose answer comes takes the link's
-  // place, so a peer that opens and then says nothing keeps nobody out.
-  void SetHandshake(FrameTest opening, FrameTest answer = nullptr);
+  // (without tests any message will do); one that fails it is closed unanswered. With an
+  // `answer` this side speaks second: a connection that opens while the link is still in its
+  // handshake is sent what the link is sent during it, and the first whose answer comes takes
+  // the link's place, so a peer that opens and then says nothing keeps nobody out.
+  void SetHandshake(HandshakeMessage opening, HandshakeMessage answer = {});
   // Connections waiting beside the link (tests).
   std::size_t waitingPeers() const { return waiting_.size(); }
 
@@ -182,14 +200,14 @@ class HVX_EXPORT CSocketServer final : public SocketLink {
   void takeNextWaiting();
   void shortenWaits();
   void armExpiry();
-  bool contestOpen() const { return static_cast<bool>(answer_) && inHandshake(); }
+  bool contestOpen() const { return (answer_.header || answer_.frame) && inHandshake(); }
   void linkEnded() override;
   void handshakeEnded() override;
 
   QPointer<QTcpServer> server_;
   PeerFilter filter_;
-  FrameTest opening_;
-  FrameTest answer_;
+  HandshakeMessage opening_;
+  HandshakeMessage answer_;
   std::vector<std::unique_ptr<Waiting>> waiting_;
   // Closes the waiting connections whose time is up.
   QTimer* expiry_ = nullptr;

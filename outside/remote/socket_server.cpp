@@ -19,6 +19,16 @@ using Clock = std::chrono::steady_clock;
 // a handshake is a few small messages.
 constexpr std::size_t kMaxHandshakeLog = 64u * 1024u;
 
+bool isNotice(int32_t type) { return type == kNoticeConnected || type == kNoticeDisconnected; }
+
+bool passesHeader(const HandshakeMessage& message, const FrameHeader& header) {
+  return !isNotice(header.type) && (!message.header || message.header(header.type, header.length));
+}
+
+bool passesFrame(const HandshakeMessage& message, const Frame& frame) {
+  return !isNotice(frame.type) && (!message.frame || message.frame(frame.type, frame.body));
+}
+
 // An IPv4 peer of a listener on "::" arrives as ::ffff:a.b.c.d; it is shown as a.b.c.d.
 QHostAddress plainAddress(const QHostAddress& address) {
   bool isV4 = false;
@@ -29,7 +39,8 @@ QHostAddress plainAddress(const QHostAddress& address) {
 }  // namespace
 
 // A connection that has not taken the link. Until its first message it is read only for that
-// message; after it, only while it is in the contest for a link still in its handshake.
+// message; after it, only while it is in the contest for a link still in its handshake. It is
+// never read beyond the message now arriving, whose header is judged before its body is read.
 struct CSocketServer::Waiting {
   QTcpSocket* socket = nullptr;
   FrameReader reader;
@@ -70,7 +81,7 @@ int32_t CSocketServer::Listen(int32_t port, const std::string& bindAddress) {
   return server_->listen(address, static_cast<quint16>(port)) ? 1 : 0;
 }
 
-void CSocketServer::SetHandshake(FrameTest opening, FrameTest answer) {
+void CSocketServer::SetHandshake(HandshakeMessage opening, HandshakeMessage answer) {
   opening_ = std::move(opening);
   answer_ = std::move(answer);
 }
@@ -115,9 +126,18 @@ void CSocketServer::readWaiting(Waiting* peer) {
       continue;
     }
     char chunk[16 * 1024];
-    const qint64 got = peer->socket->read(chunk, sizeof chunk);
+    const std::size_t want = std::min(peer->reader.missing(), sizeof chunk);
+    const qint64 got = peer->socket->read(chunk, static_cast<qint64>(want));
     if (got <= 0) return;
     if (!peer->reader.feed(reinterpret_cast<const uint8_t*>(chunk), static_cast<std::size_t>(got))) {
+      dropWaiting(peer);
+      return;
+    }
+    // Exactly the header has come (a body is at least one byte): a message that no step of the
+    // handshake can be, or longer than one can need, goes before its body is read.
+    const auto header = peer->reader.header();
+    if (header && peer->reader.pending() == kFrameHeaderSize &&
+        !passesHeader(peer->opened ? answer_ : opening_, *header)) {
       dropWaiting(peer);
       return;
     }
@@ -126,9 +146,8 @@ void CSocketServer::readWaiting(Waiting* peer) {
 
 // False when the connection is gone: closed, or now the link.
 bool CSocketServer::judge(Waiting* peer, Frame frame) {
-  const bool notice = frame.type == kNoticeConnected || frame.type == kNoticeDisconnected;
   if (!peer->opened) {
-    if (notice || (opening_ && !opening_(frame.type, frame.body))) {
+    if (!passesFrame(opening_, frame)) {
       dropWaiting(peer);
       return false;
     }
@@ -137,7 +156,7 @@ bool CSocketServer::judge(Waiting* peer, Frame frame) {
     return offerLink(peer);
   }
   // In the contest only the answer may follow the opening.
-  if (!notice && contestOpen() && answer_(frame.type, frame.body)) {
+  if (contestOpen() && passesFrame(answer_, frame)) {
     std::vector<Frame> held;
     held.push_back(std::move(frame));
     promote(peer, std::move(held), false);
