@@ -3,6 +3,7 @@
 #include <QProcessEnvironment>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "runtime/native_binding.h"
 #include "tests/desk_remote/fault_peer.h"
@@ -28,6 +29,12 @@ TestedComputer::~TestedComputer() {
   if (process_.state() != QProcess::NotRunning) kill();
 }
 
+void TestedComputer::measureMemory() {
+  QProcessEnvironment e = process_.processEnvironment();
+  e.insert("ASAN_OPTIONS", e.value("ASAN_OPTIONS") + ":quarantine_size_mb=1:thread_local_quarantine_size_kb=64");
+  process_.setProcessEnvironment(e);
+}
+
 bool TestedComputer::start(const QStringList& args) {
   const char* bin = std::getenv("HVX_BIN_DIR");
   process_.start(QString::fromStdString(std::string(bin ? bin : ".") + "/HalvexRemoteClient"), args);
@@ -46,6 +53,13 @@ std::size_t TestedComputer::count(const std::string& text) const {
   std::size_t n = 0;
   for (auto at = output_.find(text); at != std::string::npos; at = output_.find(text, at + 1)) ++n;
   return n;
+}
+
+long TestedComputer::residentKiB() const {
+  std::ifstream status("/proc/" + std::to_string(pid()) + "/status");
+  for (std::string l; std::getline(status, l);)
+    if (l.rfind("VmRSS:", 0) == 0) return std::stol(l.substr(6));
+  return -1;
 }
 
 void TestedComputer::kill() {

@@ -18,12 +18,18 @@ class TestedComputer {
  public:
   explicit TestedComputer(const std::string& sysroot, const std::map<QString, QString>& extraEnv = {});
   ~TestedComputer();
+  // Keeps the address sanitizer's store of freed blocks small, so that residentKiB() shows the
+  // program's own memory; before start().
+  void measureMemory();
   bool start(const QStringList& args);
   // Listens on loopback at `port` and says so.
   bool listen(uint16_t port);
   // Whether it printed `text`, waiting up to `ms`.
   bool saw(const std::string& text, int ms = 20000);
   std::size_t count(const std::string& text) const;
+  qint64 pid() const { return process_.processId(); }
+  // Resident memory of the program in KiB, from /proc/PID/status; -1 when it cannot be read.
+  long residentKiB() const;
   void kill();
   const std::string& output() const { return output_; }
 
