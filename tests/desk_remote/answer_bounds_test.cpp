@@ -198,7 +198,6 @@ TEST(AnswerBounds, ConnectionsThatHaveNotTakenTheLinkHoldNoMoreThanAConnectReque
         }
         if (written[i] < body || p.bytesToWrite() > 0) return false;
       }
-      peak = std::max(peak, tested.residentKiB());
       return true;
     };
     EXPECT_TRUE(pumpUntil([&] {

@@ -46,7 +46,8 @@ class FullListener {
     address.sin_port = htons(port_);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 0) != 0) return;
-    // Connections are added until one stays unanswered: that one shows the queue is full.
+    // Connections are added until one stays unanswered: that one shows the queue is full. A
+    // loopback connect that the kernel takes completes within the connect call itself.
     for (int i = 0; i < 8 && !full_; ++i) {
       const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
       fillers_.push_back(filler);
