@@ -77,9 +77,10 @@ class HVX_EXPORT SocketLink : public QObject {
   // Bytes read from the peer and not yet handled: message bodies waiting, the part of a frame
   // still arriving and what Qt has taken from the kernel (tests).
   std::size_t heldBytes() const;
-  // The link now up, or the last one once it has ended: a number of its own for every link
-  // this process begins (never 0), so whoever acts for a link can tell that it is still the one
-  // up. A socket that silently takes the place of a link in its handshake carries it on.
+  // The link now up, or the last one once it has ended (0 before the first): a number of its
+  // own for every link this process begins, so whoever acts for a link can tell that it is
+  // still the one up. A socket that silently takes the place of a link in its handshake carries
+  // that link on.
   uint64_t linkId() const { return linkId_; }
   // The link the message being raised belongs to, in the handler of OnMsgReceived: a notice
   // that a link ended carries the number of the link that ended.
