@@ -73,6 +73,7 @@ void CRemote::RemoteRunStatus(int32_t eRemoteStatus) {
 void CRemote::releaseSockets(bool now) {
   // Whatever the closed link still owed is never delivered.
   linkChanged();
+  peerLink_ = 0;
   // Normally the objects go later: one of them may be raising the event that brought us here.
   auto release = [now](auto& link, auto close) {
     if (!link) return;
@@ -95,6 +96,8 @@ bool CRemote::StartRemote() {
     // A running link is stopped before a new one starts, so no socket is left behind.
     if (mobjServer_ || mobjClient_) CloseSocket();
     auto handler = [this](int32_t type, const std::vector<uint8_t>& payload) {
+      if (mobjServer_) peerLink_ = mobjServer_->messageLink();
+      else if (mobjClient_) peerLink_ = mobjClient_->messageLink();
       if (type == kMsgConnected || type == kMsgDisconnected) linkChanged();
       DispatchRemoteMsg(type, payload);
     };
@@ -184,6 +187,8 @@ bool CRemote::CloseConnection() {
 }
 
 bool CRemote::CloseConnectionServer() {
+  // A link that has ended is closed already; the one after it is not this close's to end.
+  if (!onPeerLink()) return false;
   CServerResponseMsg msg;
   msg.SubType(2);
   msg.Result(0);
@@ -198,6 +203,7 @@ bool CRemote::CloseConnectionServer() {
 bool CRemote::CloseConnectionClient() { return StopRemote(); }
 
 bool CRemote::SendMsg(int32_t eType, CMsg& objMsg) {
+  if (!onPeerLink()) return false;
   if (socketRunMode_ == kServerMode) return mobjServer_ && mobjServer_->Send(eType, objMsg.Payload()) != 0;
   if (socketRunMode_ == kClientMode) return mobjClient_ && mobjClient_->Send(eType, objMsg.Payload()) != 0;
   return false;
@@ -237,6 +243,12 @@ void CRemote::linkChanged() {
   late_.clear();
 }
 
+bool CRemote::onPeerLink() const {
+  if (mobjServer_) return mobjServer_->linkId() == peerLink_;
+  if (mobjClient_) return mobjClient_->linkId() == peerLink_;
+  return false;
+}
+
 bool CRemote::acceptAnswer(int32_t type, int32_t subType) {
   auto it = late_.find({type, subType});
   if (it != late_.end()) {
@@ -251,14 +263,17 @@ bool CRemote::acceptAnswer(int32_t type, int32_t subType) {
 
 bool CRemote::SoftConnect() {
   if (connectionStatus_ != kConnecting) return false;
+  const uint64_t asking = link_;
   CConnectRequestMsg msg;
   msg.ClientName(window_ ? window_->ComputerName() : std::string());
   msg.Build();
   if (!Exchange(kMsgConnectRequest, msg.Msg(), kMsgConnectResponse, 0, kAnswerSeconds)) return false;
+  if (link_ != asking || !onPeerLink()) return false;
   // The tested computer has answered: the deadline for a silent peer no longer applies.
   if (mobjServer_) mobjServer_->HandshakeDone();
   if (mobjClient_) mobjClient_->HandshakeDone();
-  if (!GetClientRegistration()) return false;
+  // The version question may keep a message box open while the link ends and another begins.
+  if (!GetClientRegistration() || link_ != asking) return false;
   ConnectionStatus(kConnected);
   return true;
 }
@@ -274,18 +289,23 @@ bool CRemote::SoftDisconnect() {
 }
 
 bool CRemote::GetClientRegistration() {
+  // A failed or refused registration closes the link that was asked, and only while it lasts.
+  const uint64_t asking = link_;
+  auto closeAsked = [this, asking] {
+    if (link_ == asking) CloseConnection();
+  };
   CRegistrationMsg msg;
   msg.SubType(0);
   msg.Build();
   if (!Exchange(kMsgRegistration, msg.Msg(), kMsgRegistration, 0, kAnswerSeconds)) {
-    CloseConnection();
+    closeAsked();
     return false;
   }
   using platform::MessageButtons;
   using platform::MessageIcon;
   switch (versionVerdict_) {
     case 1:
-      CloseConnection();
+      closeAsked();
       platform::ui().messageBox("",
                                 "The HalvexRemoteClient version is incompatible with this Halvex Pro with "
                                 "Quorvane version.",
@@ -296,7 +316,7 @@ bool CRemote::GetClientRegistration() {
                                     "The Client version and Controller version are different. Do you want to "
                                     "continue ?",
                                     MessageIcon::kNone, MessageButtons::kYesNo) != platform::MessageResult::kYes) {
-        CloseConnection();
+        closeAsked();
         return false;
       }
       return true;

@@ -150,6 +150,10 @@ class CRemote {
   // A link was connected or ended (or we closed ours): the answers still owed to the link
   // before are forgotten, since the socket objects never deliver a frame of a link gone.
   void linkChanged();
+  // The socket object still holds the link the messages handled so far came from. Its link may
+  // have ended, and the next one begun, before their notices are handled here; whatever this
+  // side sends, closes or settles belongs to the link it has heard from, never to the next.
+  bool onPeerLink() const;
   void handleTestResponse(const std::vector<uint8_t>& payload);
   void handleCleanupResponse(const std::vector<uint8_t>& payload);
   void update() {
@@ -190,6 +194,8 @@ class CRemote {
   std::map<std::pair<int32_t, int32_t>, Late> late_;
   // The link answers come from: a new number whenever a link is connected or ends.
   uint64_t link_ = 0;
+  // The socket object's number of the link the last message handled came from.
+  uint64_t peerLink_ = 0;
 };
 
 }  // namespace hvx::desk::remote

@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <atomic>
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -28,6 +30,13 @@ void releaseFreedMemory() {
 }
 
 bool isNotice(int32_t type) { return type == kNoticeConnected || type == kNoticeDisconnected; }
+
+// Link numbers are unique in the process, so a number kept from one socket object never names
+// a link of another.
+uint64_t nextLinkId() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
 
 }  // namespace
 
@@ -109,8 +118,9 @@ std::size_t SocketLink::heldBytes() const {
   return queuedBytes_ + reader_.pending() + static_cast<std::size_t>(inQt > 0 ? inQt : 0);
 }
 
-void SocketLink::attach(QTcpSocket* socket, bool deadline) {
+void SocketLink::attach(QTcpSocket* socket, bool deadline, bool newLink) {
   detach();
+  if (newLink) linkId_ = nextLinkId();
   socket_ = socket;
   socket->setParent(this);
   reader_ = FrameReader();
@@ -144,7 +154,7 @@ void SocketLink::attach(QTcpSocket* socket, bool deadline) {
 }
 
 void SocketLink::adopt(QTcpSocket* socket, FrameReader reader, std::vector<Frame> held, bool announce) {
-  attach(socket, true);
+  attach(socket, true, announce);
   reader_ = std::move(reader);
   if (announce) raise(kNoticeConnected, kNoticeBody);
   for (Frame& frame : held) raiseFrame(frame.type, std::move(frame.body));
@@ -242,12 +252,12 @@ bool SocketLink::peerHasLeft() const {
 void SocketLink::raiseFrame(int32_t type, std::vector<uint8_t> body) {
   ++queuedFrames_;
   queuedBytes_ += body.size();
-  queue_.push_back({type, std::move(body), true});
+  queue_.push_back({type, std::move(body), true, linkId_});
   scheduleDelivery();
 }
 
 void SocketLink::raise(int32_t type, std::vector<uint8_t> body) {
-  queue_.push_back({type, std::move(body), false});
+  queue_.push_back({type, std::move(body), false, linkId_});
   scheduleDelivery();
 }
 
@@ -279,6 +289,7 @@ void SocketLink::deliver() {
     queuedBytes_ -= message.body.size();
   }
   if (!queue_.empty() || holdingBack_) scheduleDelivery();
+  messageLink_ = message.link;
   if (handler_) {
     MsgReceived handler = handler_;   // the handler may replace or release ours
     handler(message.type, message.body);

@@ -94,12 +94,21 @@ class HVX_EXPORT SocketLink : public QObject {
   // Bytes read from the peer and not yet handled: message bodies waiting, the part of a frame
   // still arriving and what Qt has taken from the kernel (tests).
   std::size_t heldBytes() const;
+  // The link now up, or the last one once it has ended (0 before the first): a number of its
+  // own for every link this process begins, so whoever acts for a link can tell that it is
+  // still the one up. A socket that silently takes the place of a link in its handshake carries
+  // that link on.
+  uint64_t linkId() const { return linkId_; }
+  // The link the message being raised belongs to, in the handler of OnMsgReceived: a notice
+  // that a link ended carries the number of the link that ended.
+  uint64_t messageLink() const { return messageLink_; }
 
  protected:
   // Takes over a socket (connected or connecting) and follows it; with `deadline` the
   // connect-request time-out starts now, whether or not it is connected yet. An earlier link
-  // goes without notice.
-  void attach(QTcpSocket* socket, bool deadline = false);
+  // goes without notice. `newLink` gives it a link number of its own; without it, it carries on
+  // the link's.
+  void attach(QTcpSocket* socket, bool deadline = false, bool newLink = true);
   // Takes over a connected socket whose first messages were read elsewhere: `held` is raised
   // first, then what `reader` and the socket still hold. `announce` raises type 0 before them;
   // without it the socket silently takes the place of the link, which is still in its handshake.
@@ -124,6 +133,7 @@ class HVX_EXPORT SocketLink : public QObject {
     int32_t type;
     std::vector<uint8_t> body;
     bool fromPeer;   // a frame of the link, not a notice
+    uint64_t link;   // the link it belongs to
   };
   void pump();
   bool holdsEnough() const;
@@ -145,6 +155,8 @@ class HVX_EXPORT SocketLink : public QObject {
   bool holdingBack_ = false;
   bool deliveryQueued_ = false;
   MsgReceived handler_;
+  uint64_t linkId_ = 0;
+  uint64_t messageLink_ = 0;
   std::string lastError_;
   bool inHandshake_ = false;
   int handshakeMs_ = kPeerTimeoutMs;
