@@ -6,8 +6,8 @@
 //   - a result line of the session log's form ("  " + name + result + two stamps, 76
 //     characters), followed by the empty line the writer's own line end makes;
 //   - a comment line: six blanks, at most 77 characters in all;
-//   - after a comment line of exactly 77 characters, any line of at most 77 characters: the
-//     rest of a comment as the writer once broke it, without the blanks.
+//   - after a comment line of exactly 77 characters, any line of at most 77 characters: a
+//     comment's rest without the blanks, the form that logs of earlier versions hold.
 // Nothing after the last CR LF: the writer ends every text it writes.
 #include <cstddef>
 #include <string>
