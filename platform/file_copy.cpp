@@ -94,20 +94,21 @@ CopyOutcome testFileCopy(const std::string& source, const std::string& destinati
   }
   if (chunkBytes == 0) chunkBytes = 64 * 1024;
 
-  // Non-blocking, so a pipe put in the source's place cannot hold the test; its type is
-  // checked before anything is read.
-  const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  // Only a regular file is opened, so a pipe or a device put in the source's place is never
+  // read nor waited on.
+  RegularFileFailure failure;
+  const UniqueFd in(openRegularFile(source, O_RDONLY, &failure));
+  if (failure.kind == RegularFileFailure::Kind::kNotRegular) {
+    outcome.error = "The source \"" + source + "\" is not a file";
+    return outcome;
+  }
   if (in.get() < 0) {
-    outcome.error = describe("Cannot open the source file", source, errno);
+    outcome.error = describe("Cannot open the source file", source, failure.error);
     return outcome;
   }
   struct stat sourceInfo {};
   if (::fstat(in.get(), &sourceInfo) != 0) {
     outcome.error = describe("Cannot read the source file", source, errno);
-    return outcome;
-  }
-  if (!S_ISREG(sourceInfo.st_mode)) {
-    outcome.error = "The source \"" + source + "\" is not a file";
     return outcome;
   }
   struct stat destinationInfo {};

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/unique_fd.h"
 
@@ -17,15 +18,39 @@ int failWith(RegularFileFailure* failure, RegularFileFailure::Kind kind, int err
   return -1;
 }
 
+// The path-only descriptor of the regular file at `path` (links followed) and what it is;
+// -1 with the reason otherwise. Nothing is opened for reading or writing.
+int lookAt(const std::string& path, struct stat& looked, RegularFileFailure* failure) {
+  using Kind = RegularFileFailure::Kind;
+  UniqueFd node(::open(path.c_str(), O_PATH | O_CLOEXEC));
+  if (node.get() < 0) {
+    const int error = errno;
+    struct stat name {};
+    failWith(failure, Kind::kCannotOpen, error);
+    if (error == ENOENT && failure && ::lstat(path.c_str(), &name) == 0 && S_ISLNK(name.st_mode)) {
+      failure->danglingLink = true;
+    }
+    errno = error;
+    return -1;
+  }
+  if (::fstat(node.get(), &looked) != 0) return failWith(failure, Kind::kCannotOpen, errno);
+  if (!S_ISREG(looked.st_mode)) return failWith(failure, Kind::kNotRegular, ENODEV);
+  if (failure) *failure = {};
+  return node.release();
+}
+
 }  // namespace
+
+bool isRegularFile(const std::string& path, RegularFileFailure* failure) {
+  struct stat looked {};
+  return UniqueFd(lookAt(path, looked, failure)).get() >= 0;
+}
 
 int openRegularFile(const std::string& path, int flags, RegularFileFailure* failure) {
   using Kind = RegularFileFailure::Kind;
-  const UniqueFd node(::open(path.c_str(), O_PATH | O_CLOEXEC));
-  if (node.get() < 0) return failWith(failure, Kind::kCannotOpen, errno);
   struct stat looked {};
-  if (::fstat(node.get(), &looked) != 0) return failWith(failure, Kind::kCannotOpen, errno);
-  if (!S_ISREG(looked.st_mode)) return failWith(failure, Kind::kNotRegular, ENODEV);
+  const UniqueFd node(lookAt(path, looked, failure));
+  if (node.get() < 0) return -1;
   flags = (flags & ~(O_CREAT | O_TRUNC | O_EXCL)) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   // Reopened through the descriptor looked at, not by name again, so nothing can be put in
   // its place in between.
@@ -48,6 +73,14 @@ std::optional<std::string> readRegularFile(const std::string& path, size_t maxBy
   auto content = readAtMost(fd.get(), maxBytes);
   if (!content && failure) *failure = {RegularFileFailure::Kind::kCannotRead, errno};
   return content;
+}
+
+std::string regularFileProblem(const std::string& subject, const RegularFileFailure& failure) {
+  using Kind = RegularFileFailure::Kind;
+  if (failure.kind == Kind::kNotRegular) return subject + " is not a regular file";
+  if (failure.kind == Kind::kCannotRead) return subject + " cannot be read (" + std::strerror(failure.error) + ")";
+  if (failure.danglingLink) return subject + " is a link that leads nowhere";
+  return subject + " cannot be opened (" + std::strerror(failure.error) + ")";
 }
 
 bool writeAll(int fd, std::string_view bytes) {

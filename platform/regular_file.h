@@ -21,7 +21,14 @@ struct RegularFileFailure {
   };
   Kind kind = Kind::kNone;
   int error = 0;   // errno for kCannotOpen and kCannotRead
+  // kCannotOpen with ENOENT because the name is a link whose target is missing: the name is
+  // taken, so a new file cannot be made under it.
+  bool danglingLink = false;
 };
+
+// True when `path` names a regular file (links followed), looked at through a path-only
+// descriptor and nothing opened; false with the reason in `failure` otherwise.
+bool isRegularFile(const std::string& path, RegularFileFailure* failure = nullptr);
 
 // The descriptor of the regular file at `path` (links followed), opened with `flags` (O_RDONLY,
 // O_WRONLY or O_RDWR, with O_APPEND when wanted; O_CLOEXEC, O_NOCTTY and O_NONBLOCK are added,
@@ -31,6 +38,11 @@ int openRegularFile(const std::string& path, int flags, RegularFileFailure* fail
 // At most maxBytes of the regular file at `path`; nullopt with the reason in `failure`.
 std::optional<std::string> readRegularFile(const std::string& path, size_t maxBytes,
                                            RegularFileFailure* failure = nullptr);
+
+// Why a regular file could not be had, said of `subject` (a file's name, or "it"):
+// "<subject> is not a regular file", "<subject> is a link that leads nowhere",
+// "<subject> cannot be opened (<system text>)" or "<subject> cannot be read (<system text>)".
+std::string regularFileProblem(const std::string& subject, const RegularFileFailure& failure);
 
 // Writes every byte to `fd`, going on after a signal; false with errno set (ENOSPC when the
 // file takes no more) otherwise.

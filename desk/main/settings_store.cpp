@@ -57,7 +57,7 @@ std::optional<std::string> unusableSettingsReason(const std::string& path) {
   if (info.st_size > kSettingsLimit) return "it is larger than " + std::to_string(kSettingsLimit) + " bytes";
   platform::RegularFileFailure failure;
   const auto read = platform::readRegularFile(path, static_cast<size_t>(kSettingsLimit), &failure);
-  if (!read) return unreadableReason(failure);
+  if (!read) return platform::regularFileProblem("it", failure);
   const std::string& content = *read;
   // INI text: UTF-8 lines, each blank, a comment, a [section] or a key=value.
   const QByteArray bytes(content.data(), static_cast<qsizetype>(content.size()));

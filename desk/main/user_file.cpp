@@ -6,24 +6,15 @@
 #include <QString>
 
 #include <cerrno>
-#include <cstring>
 
 namespace hvx::desk {
 
 std::optional<std::string> notRegularFileReason(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT) return std::nullopt;
-    return std::string("it cannot be looked at (") + std::strerror(errno) + ")";
-  }
-  if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0) return std::nullopt;   // a dangling link: no file yet
-  if (!S_ISREG(info.st_mode)) return std::string("it is not a regular file");
-  return std::nullopt;
-}
-
-std::string unreadableReason(const platform::RegularFileFailure& failure) {
-  if (failure.kind == platform::RegularFileFailure::Kind::kNotRegular) return "it is not a regular file";
-  return std::string("it cannot be read (") + std::strerror(failure.error) + ")";
+  platform::RegularFileFailure failure;
+  if (platform::isRegularFile(path, &failure)) return std::nullopt;
+  // Nothing there yet (a dangling link included): the file is made when it is first written.
+  if (failure.kind == platform::RegularFileFailure::Kind::kCannotOpen && failure.error == ENOENT) return std::nullopt;
+  return platform::regularFileProblem("it", failure);
 }
 
 std::string setAsidePath(const std::string& path) {

@@ -10,14 +10,10 @@
 
 namespace hvx::desk {
 
-// Why the file is no regular file that can be opened ("it is not a regular file", "it cannot
-// be looked at (...)"); nullopt when it is one, or when nothing is there yet (a dangling link
-// included). Links are followed; nothing is opened.
+// Why the file is no regular file ("it is not a regular file", "it cannot be opened (...)", in
+// platform::regularFileProblem's words); nullopt when it is one, or when nothing is there yet
+// (a dangling link included). Links are followed; nothing is opened.
 std::optional<std::string> notRegularFileReason(const std::string& path);
-
-// Why platform::readRegularFile could not read one of these files, in the same words as
-// above ("it is not a regular file", "it cannot be read (...)").
-std::string unreadableReason(const platform::RegularFileFailure& failure);
 
 // A free name beside the file to move it to: "<name>.bad-2026-12-12", or with the time and a
 // number where that name is taken.

@@ -1,14 +1,17 @@
 #include "testlib/log/log_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "platform/regular_file.h"
 #include "platform/unique_fd.h"
-#include "testlib/log/log_lines.h"
+#include "testlib/log/batch_log_form.h"
 
 namespace hvxtest {
 namespace {
@@ -16,140 +19,157 @@ namespace {
 using hvx::platform::RegularFileFailure;
 using hvx::platform::UniqueFd;
 
-// How much of an existing batch log is read to know it: its first lines are short.
-constexpr size_t kLookedAtBytes = 4096;
+// How much of a batch log is read at a time while it is looked at: a log of many runs is
+// read whole, but never held whole.
+constexpr size_t kPieceBytes = 64 * 1024;
 
-std::string reasonOf(const RegularFileFailure& failure) {
-  if (failure.kind == RegularFileFailure::Kind::kNotRegular) return "it is not a regular file";
-  return std::strerror(failure.error);
+constexpr const char* kNotABatchLog = "it is not a batch log of this program";
+
+bool isNothingThere(const RegularFileFailure& failure) {
+  return failure.kind == RegularFileFailure::Kind::kCannotOpen && failure.error == ENOENT && !failure.danglingLink;
 }
 
 // The log at `path` opened with `access` (O_WRONLY or O_RDWR, O_APPEND when wanted): the
-// regular file there, or a new one when nothing is there (`created` is then set); -1 with the
-// reason otherwise.
-int openLogFile(const std::string& path, int access, bool& created, std::string& why) {
-  created = false;
+// regular file there, or a new one when nothing is there; -1 with the error text otherwise.
+int openLogFile(const std::string& path, int access, std::string& error) {
   RegularFileFailure failure;
   int fd = hvx::platform::openRegularFile(path, access, &failure);
   if (fd >= 0) return fd;
-  if (failure.kind == RegularFileFailure::Kind::kCannotOpen && failure.error == ENOENT) {
+  if (isNothingThere(failure)) {
     // A new file of our own: never through a link, never over one that appeared meanwhile.
     fd = ::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      created = true;
-      return fd;
-    }
+    if (fd >= 0) return fd;
     if (errno != EEXIST) {
-      why = std::strerror(errno);
+      error = "cannot create " + path + ": " + std::strerror(errno);
       return -1;
     }
     fd = hvx::platform::openRegularFile(path, access, &failure);   // it appeared meanwhile
     if (fd >= 0) return fd;
   }
-  why = reasonOf(failure);
+  error = "cannot use " + path + ": " + hvx::platform::regularFileProblem("it", failure);
   return -1;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// The batch log this process last found in a form of ours, or left so, known by where it is,
+// its size and the time of its last change: a run appends line after line, and each line is
+// not preceded by reading the whole log again. Any change made by someone else shows in the
+// size or the change time, and the log is then read whole.
+struct KnownLog {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  timespec changed{};
+  BatchLogForm form;   // the log read up to `size`
+};
 
-// "HH:MM:SS   HH:MM:SS", the end of a result line.
-bool isStampPair(std::string_view text) {
-  static constexpr std::string_view kShape = "00:00:00   00:00:00";
-  if (text.size() != kShape.size()) return false;
-  for (size_t i = 0; i < kShape.size(); ++i) {
-    if (kShape[i] == '0' ? !isDigit(text[i]) : text[i] != kShape[i]) return false;
-  }
-  return true;
+std::mutex knownLogMutex;
+KnownLog knownLog;
+
+bool isKnown(const struct stat& info) {
+  return knownLog.size == info.st_size && knownLog.device == info.st_dev && knownLog.inode == info.st_ino &&
+         knownLog.changed.tv_sec == info.st_ctim.tv_sec && knownLog.changed.tv_nsec == info.st_ctim.tv_nsec;
 }
 
-// "  " + name in 45 characters + result in 10 + the two stamps.
-bool isResultLine(std::string_view line) {
-  constexpr size_t kStamps = 19;
-  return line.substr(0, 2) == "  " && line.size() >= kStamps &&
-         utf8Length(std::string(line)) == 2 + kLogNameWidth + kLogResultWidth + kStamps &&
-         isStampPair(line.substr(line.size() - kStamps));
+void remember(const struct stat& info, const BatchLogForm& form) {
+  knownLog = KnownLog{info.st_dev, info.st_ino, info.st_size, info.st_ctim, form};
 }
 
-bool isCommentStart(std::string_view line) {
-  return line.substr(0, kLogCommentIndent) == std::string(kLogCommentIndent, ' ') &&
-         utf8Length(std::string(line)) <= kLogCommentLineLength;
-}
-
-constexpr const char* kNotABatchLog = "it is not a batch log of this program";
-
-// Why the open file is no batch log of ours; nullopt when it is one.
+// Why the open file is no batch log of ours; nullopt when it is one (and it is then known).
+// Read piece by piece up to the size it had when looked at, so a file that grows meanwhile
+// cannot keep the reading going.
 std::optional<std::string> notABatchLog(int fd) {
-  std::string start(kLookedAtBytes, '\0');
-  ssize_t got;
-  do {
-    got = ::pread(fd, start.data(), start.size(), 0);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) return "it cannot be read (" + std::string(std::strerror(errno)) + ")";
-  start.resize(static_cast<size_t>(got));
-  if (!startsAsBatchLog(start)) return std::string(kNotABatchLog);
+  const std::lock_guard lock(knownLogMutex);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return hvx::platform::regularFileProblem("it", {RegularFileFailure::Kind::kCannotRead, errno});
+  if (isKnown(info)) return std::nullopt;
+  BatchLogForm form;
+  std::string piece(kPieceBytes, '\0');
+  off_t at = 0;
+  while (at < info.st_size) {
+    const size_t wanted = std::min(piece.size(), static_cast<size_t>(info.st_size - at));
+    ssize_t got;
+    do {
+      got = ::pread(fd, piece.data(), wanted, at);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return hvx::platform::regularFileProblem("it", {RegularFileFailure::Kind::kCannotRead, errno});
+    if (got == 0) break;   // it shrank meanwhile: what was read is all there is
+    if (!form.take(std::string_view(piece.data(), static_cast<size_t>(got)))) return std::string(kNotABatchLog);
+    at += got;
+  }
+  if (!form.complete()) return std::string(kNotABatchLog);
+  if (at == info.st_size) remember(info, form);
   return std::nullopt;
+}
+
+// After `text` was appended to the open log: still known when nothing else changed it and the
+// text kept its form; forgotten otherwise, so the next line reads it whole.
+void noteAppended(int fd, const struct stat& before, const std::string& text) {
+  const std::lock_guard lock(knownLogMutex);
+  struct stat after {};
+  if (!isKnown(before) || ::fstat(fd, &after) != 0 ||
+      after.st_size != before.st_size + static_cast<off_t>(text.size())) {
+    knownLog = KnownLog{};
+    return;
+  }
+  BatchLogForm form = knownLog.form;
+  form.take(text);
+  if (form.complete()) {
+    remember(after, form);
+  } else {
+    knownLog = KnownLog{};
+  }
+}
+
+void noteEmptied(int fd) {
+  const std::lock_guard lock(knownLogMutex);
+  struct stat after {};
+  if (::fstat(fd, &after) == 0 && after.st_size == 0) {
+    remember(after, BatchLogForm{});
+  } else {
+    knownLog = KnownLog{};
+  }
 }
 
 // The batch log at `path` opened for writing under the rule (created when missing); -1 with
 // the error text otherwise.
 int openBatchLog(const std::string& path, int access, std::string& error) {
-  bool created = false;
-  std::string why;
-  UniqueFd file(openLogFile(path, access | O_RDWR, created, why));
-  if (file.get() < 0) {
-    error = "cannot open " + path + ": " + why;
+  UniqueFd file(openLogFile(path, access | O_RDWR, error));
+  if (file.get() < 0) return -1;
+  if (auto refusal = notABatchLog(file.get())) {   // a new file is empty: a batch log of ours
+    error = "cannot use " + path + " as the batch log: " + *refusal;
     return -1;
-  }
-  if (!created) {
-    if (auto refusal = notABatchLog(file.get())) {
-      error = "cannot use " + path + " as the batch log: " + *refusal;
-      return -1;
-    }
   }
   return file.release();
 }
 
 }  // namespace
 
-bool startsAsBatchLog(std::string_view start) {
-  size_t at = 0;
-  while (start.substr(at, 2) == "\r\n") at += 2;
-  if (at == start.size()) return true;   // nothing but empty lines, or nothing at all
-  const size_t end = start.find("\r\n", at);
-  if (end == std::string_view::npos) return false;
-  const std::string_view line = start.substr(at, end - at);
-  // A result line carries its own line end; the writer's follows as an empty line.
-  if (isResultLine(line)) return start.substr(end + 2, 2) == "\r\n";
-  return isCommentStart(line);
-}
-
 bool appendLogLine(const std::string& path, const std::string& text, std::string* error) {
-  const auto fail = [&](const std::string& what, const std::string& why) {
-    if (error) *error = what + " " + path + ": " + why;
-    return false;
-  };
-  bool created = false;
-  std::string why;
-  UniqueFd file(openLogFile(path, O_WRONLY | O_APPEND, created, why));
-  if (file.get() < 0) return fail("cannot open", why);
-  if (!hvx::platform::writeAll(file.get(), text + "\r\n")) return fail("cannot write", std::strerror(errno));
-  if (::close(file.release()) != 0) return fail("cannot write", std::strerror(errno));
-  return true;
+  std::string failure;
+  UniqueFd file(openLogFile(path, O_WRONLY | O_APPEND, failure));
+  if (file.get() >= 0 && hvx::platform::writeAll(file.get(), text + "\r\n") && ::close(file.release()) == 0) return true;
+  if (file.get() >= 0 || failure.empty()) failure = "cannot write " + path + ": " + std::strerror(errno);
+  if (error) *error = failure;
+  return false;
 }
 
 std::optional<std::string> batchLogRefusal(const std::string& path) {
   RegularFileFailure failure;
   const UniqueFd file(hvx::platform::openRegularFile(path, O_RDWR, &failure));
   if (file.get() >= 0) return notABatchLog(file.get());
-  if (failure.kind == RegularFileFailure::Kind::kCannotOpen && failure.error == ENOENT) return std::nullopt;
-  if (failure.kind == RegularFileFailure::Kind::kNotRegular) return "it is not a regular file";
-  return "it cannot be opened (" + std::string(std::strerror(failure.error)) + ")";
+  if (isNothingThere(failure)) return std::nullopt;
+  return hvx::platform::regularFileProblem("it", failure);
 }
 
 bool appendBatchLogLine(const std::string& path, const std::string& text, std::string* error) {
   std::string failure;
   UniqueFd file(openBatchLog(path, O_APPEND, failure));
-  if (file.get() >= 0 && hvx::platform::writeAll(file.get(), text + "\r\n") && ::close(file.release()) == 0) return true;
+  struct stat before {};
+  const std::string line = text + "\r\n";
+  if (file.get() >= 0 && ::fstat(file.get(), &before) == 0 && hvx::platform::writeAll(file.get(), line)) {
+    noteAppended(file.get(), before, line);
+    if (::close(file.release()) == 0) return true;
+  }
   if (file.get() >= 0 || failure.empty()) failure = "cannot write " + path + ": " + std::strerror(errno);
   if (error) *error = failure;
   return false;
@@ -158,7 +178,10 @@ bool appendBatchLogLine(const std::string& path, const std::string& text, std::s
 bool emptyBatchLog(const std::string& path, std::string* error) {
   std::string failure;
   UniqueFd file(openBatchLog(path, 0, failure));
-  if (file.get() >= 0 && ::ftruncate(file.get(), 0) == 0 && ::close(file.release()) == 0) return true;
+  if (file.get() >= 0 && ::ftruncate(file.get(), 0) == 0) {
+    noteEmptied(file.get());
+    if (::close(file.release()) == 0) return true;
+  }
   if (file.get() >= 0 || failure.empty()) failure = "cannot write " + path + ": " + std::strerror(errno);
   if (error) *error = failure;
   return false;

@@ -14,7 +14,7 @@ std::string padded(const std::string& text, std::size_t width) {
 
 }  // namespace
 
-std::size_t utf8Length(const std::string& text) {
+std::size_t utf8Length(std::string_view text) {
   std::size_t count = 0;
   for (unsigned char byte : text) count += startsCharacter(byte) ? 1 : 0;
   return count;
@@ -39,18 +39,19 @@ std::string sessionLogResultLine(const std::string& name, const std::string& res
 }
 
 std::string sessionLogComment(const std::string& message) {
-  const std::string text = std::string(kLogCommentIndent, ' ') + message;
-  std::string out;
-  out.reserve(text.size() + text.size() / kLogCommentLineLength * 2);
+  const std::string indent(kLogCommentIndent, ' ');
+  constexpr std::size_t kPerLine = kLogCommentLineLength - kLogCommentIndent;
+  std::string out = indent;
+  out.reserve(message.size() + (message.size() / kPerLine + 1) * (kLogCommentIndent + 2));
   std::size_t onLine = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool newCharacter = startsCharacter(static_cast<unsigned char>(text[i]));
-    if (newCharacter && onLine == kLogCommentLineLength) {
+  for (const char c : message) {
+    const bool newCharacter = startsCharacter(static_cast<unsigned char>(c));
+    if (newCharacter && onLine == kPerLine) {
       // A full line with more text to come.
-      out += "\r\n";
+      out += "\r\n" + indent;
       onLine = 0;
     }
-    out += text[i];
+    out += c;
     if (newCharacter) ++onLine;
   }
   return out;

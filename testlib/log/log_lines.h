@@ -1,9 +1,10 @@
 #pragma once
 // The texts written to the session log and the batch log: fixed-width result lines under the
-// session log's column heads, and indented comments broken into lines of 77 characters. Shared
+// session log's column heads, and indented comments in lines of at most 77 characters. Shared
 // by HalvexDesk's test window and the tested computer's batch log.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "runtime/clock.h"
 #include "runtime/export.h"
@@ -22,12 +23,13 @@ inline constexpr std::size_t kLogCommentLineLength = 77;
 HVX_EXPORT std::string sessionLogResultLine(const std::string& name, const std::string& result,
                                             const hvx::DateTime& start, const hvx::DateTime& end);
 
-// Six blanks + message, with CR LF after every full 77 characters when more text follows
-// (the blanks count on the first line). No line end of its own at the end.
+// The message in lines of six blanks and at most 71 of its characters, joined by CR LF; no line
+// end of its own at the end. Every line keeps the blanks, so no part of a message, whatever it
+// holds, lines up under the result columns the way a result line's test name does.
 HVX_EXPORT std::string sessionLogComment(const std::string& message);
 
 // Characters of UTF-8 text (a byte that does not continue a sequence starts a character).
-HVX_EXPORT std::size_t utf8Length(const std::string& text);
+HVX_EXPORT std::size_t utf8Length(std::string_view text);
 // The first `count` characters of UTF-8 text (all of it when shorter).
 HVX_EXPORT std::string utf8Prefix(const std::string& text, std::size_t count);
 

@@ -218,16 +218,20 @@ TEST_F(BatchWindow, RunQueuesEveryPassAndLogsOnlyWhileItRuns) {
 
 // A batch file may name any file as its log: Run refuses one that is neither new nor a batch
 // log of ours, says which and why, and runs nothing; the file stays as it was. A FIFO there is
-// refused at once.
+// refused at once, and so is a link that leads nowhere.
 TEST_F(BatchWindow, RunRefusesALogThatIsNoBatchLogOfOurs) {
   const std::string letter = (folder_ / "letter.txt").string(), pipe = (folder_ / "pipe").string();
+  const std::string report = (folder_ / "report.txt").string(), dangling = (folder_ / "dangling.log").string();
+  const std::string reportText = "      QUARTERLY REPORT\r\n\r\nSales rose 4% over the quarter.\r\nCosts fell.\r\n";
   std::ofstream(letter) << "Dear Ana,\nthe figures are attached.\n";
+  std::ofstream(report, std::ios::binary) << reportText;
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_symlink(folder_ / "gone.log", dangling);
   auto window = open();
   userTicks(*window, "T2_1", true);
   for (const int option : {0, 1}) {   // re-write, then append
     window->rbLogRewrite(option)->setChecked(true);
-    for (const std::string& log : {letter, pipe}) {
+    for (const std::string& log : {letter, pipe, report, dangling}) {
       window->txtFileName()->setText(QString::fromStdString(log));
       window->imgRun_Click();
     }
@@ -239,8 +243,15 @@ TEST_F(BatchWindow, RunRefusesALogThatIsNoBatchLogOfOurs) {
   const std::string refusedLetter =
       "Halvex: The batch log " + letter + " cannot be used: it is not a batch log of this program" + tail;
   const std::string refusedPipe = "Halvex: The batch log " + pipe + " cannot be used: it is not a regular file" + tail;
-  EXPECT_EQ(boxes(), (std::vector<std::string>{refusedLetter, refusedPipe, refusedLetter, refusedPipe}));
+  const std::string refusedReport =
+      "Halvex: The batch log " + report + " cannot be used: it is not a batch log of this program" + tail;
+  const std::string refusedDangling =
+      "Halvex: The batch log " + dangling + " cannot be used: it is a link that leads nowhere" + tail;
+  EXPECT_EQ(boxes(), (std::vector<std::string>{refusedLetter, refusedPipe, refusedReport, refusedDangling,
+                                               refusedLetter, refusedPipe, refusedReport, refusedDangling}));
   EXPECT_EQ(testing::readFile(letter), "Dear Ana,\nthe figures are attached.\n");
+  EXPECT_EQ(testing::readFile(report), reportText);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "gone.log"));
 
   // A new file is fine, and so is it once it holds that run's lines.
   window->txtFileName()->setText(QStringLiteral("new.log"));

@@ -12,6 +12,7 @@
 #include "remote_client/client_session.h"
 #include "remote_client/tested_batch_log.h"
 #include "remote_codec/messages.h"
+#include "testlib/log/batch_log_form.h"
 #include "testlib/log/log_file.h"
 #include "tests/desk_remote/fault_peer.h"
 #include "tests/support/scoped_env.h"
@@ -116,7 +117,7 @@ TEST_F(RemoteBatchLog, TheLogIsWrittenInTheDataFolderUnderTheNamesLastPart) {
     const std::string log = testsupport::ReadFile(data(c.written));
     // The test's comment (six blanks, broken after 77 characters), then its result line of
     // the session log's form and the empty line after it.
-    EXPECT_TRUE(hvxtest::startsAsBatchLog(log)) << log;
+    EXPECT_TRUE(hvxtest::isBatchLogText(log)) << log;
     EXPECT_EQ(log.rfind("      Test Read - ", 0), 0u) << log;
     const std::string result = "\r\n  Test Read" + std::string(45 - 9, ' ') + "Failed    ";
     ASSERT_NE(log.find(result), std::string::npos) << log;

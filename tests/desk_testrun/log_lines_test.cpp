@@ -1,5 +1,5 @@
 // Session-log lines: the fixed-width result line under the log's column heads, and comments
-// broken into lines of 77 characters.
+// in lines of six blanks and at most 77 characters.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -82,7 +82,7 @@ struct CommentCase {
 
 class CommentBreaks : public ::testing::TestWithParam<CommentCase> {};
 
-TEST_P(CommentBreaks, BreaksAfterEveryFull77Characters) {
+TEST_P(CommentBreaks, EveryLineIsSixBlanksAndAtMost71Characters) {
   const std::string message = letters(GetParam().length);
   const std::string text = sessionLogComment(message);
 
@@ -93,23 +93,31 @@ TEST_P(CommentBreaks, BreaksAfterEveryFull77Characters) {
     const std::size_t end = text.find("\r\n", from);
     const std::string piece = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
     lengths.push_back(piece.size());
-    rebuilt += piece;
+    EXPECT_EQ(piece.substr(0, 6), "      ") << piece;
+    rebuilt += piece.substr(6);
     if (end == std::string::npos) break;
     from = end + 2;
   }
   EXPECT_EQ(lengths, GetParam().lineLengths);
-  EXPECT_EQ(rebuilt, "      " + message);   // nothing lost or added but the breaks
+  EXPECT_EQ(rebuilt, message);   // nothing lost or added but the breaks and the blanks
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, CommentBreaks,
-    ::testing::Values(CommentCase{0, {6}}, CommentCase{1, {7}}, CommentCase{71, {77}}, CommentCase{72, {77, 1}},
-                      CommentCase{148, {77, 77}}, CommentCase{149, {77, 77, 1}},
-                      CommentCase{300, {77, 77, 77, 75}}));
+    ::testing::Values(CommentCase{0, {6}}, CommentCase{1, {7}}, CommentCase{71, {77}}, CommentCase{72, {77, 7}},
+                      CommentCase{142, {77, 77}}, CommentCase{143, {77, 77, 7}},
+                      CommentCase{300, {77, 77, 77, 77, 22}}));
 
 TEST(Comment, SeventyTwoCharactersBreakAfterTheSeventyFirst) {
   const std::string message = letters(72);
-  EXPECT_EQ(sessionLogComment(message), "      " + message.substr(0, 71) + "\r\n" + message.substr(71));
+  EXPECT_EQ(sessionLogComment(message), "      " + message.substr(0, 71) + "\r\n      " + message.substr(71));
+}
+
+TEST(Comment, CharactersNotBytesCountForTheBreak) {
+  std::string message;
+  for (int i = 0; i < 72; ++i) message += "\xC3\xA9";   // é, two bytes each
+  const std::string text = sessionLogComment(message);
+  EXPECT_EQ(text, "      " + message.substr(0, 142) + "\r\n      " + message.substr(142));
 }
 
 }  // namespace

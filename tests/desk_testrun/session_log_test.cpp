@@ -94,7 +94,7 @@ TEST_F(SessionLogWriterTest, BatchLogGetsTheSameTextsOnlyWhileABatchLogs) {
 
   const std::string session = readFile(log_);
   const std::string batch = readFile(batch_);
-  EXPECT_EQ(batch, "      " + std::string(71, 'x') + "\r\n" + std::string(9, 'x') + "\r\n" + "  Serial loopback" +
+  EXPECT_EQ(batch, "      " + std::string(71, 'x') + "\r\n      " + std::string(9, 'x') + "\r\n" + "  Serial loopback" +
                        std::string(30, ' ') + "OK        14:05:09   14:05:09\r\n\r\n");
   // What the batch log holds is the tail of the session log.
   ASSERT_GE(session.size(), batch.size());
@@ -120,8 +120,8 @@ TEST_F(SessionLogWriterTest, ReWriteModeEmptiesTheBatchLogAtEachRunStart) {
 }
 
 // The log a batch file names may be any file of the user's: it is emptied or written only
-// when it is new or already a batch log of ours, known by its opening lines; anything else is
-// refused, named with the reason, and kept as it was.
+// when it is new or already a batch log of ours; anything else is refused, named with the
+// reason, and kept as it was. The documents a user may name are tabled in batch_log_form_test.
 TEST_F(SessionLogWriterTest, OnlyANewFileOrABatchLogOfOursIsEmptiedOrWritten) {
   const std::string result = hvxtest::sessionLogResultLine("Memory", "OK", runStart(), runStart());
   const struct {
@@ -187,7 +187,7 @@ TEST_F(SessionLogWriterTest, ABatchLogThatIsNoRegularFileIsRefusedWithoutWaiting
     const auto [emptied, written, emptyError, writeError] = attempt.get();
     EXPECT_FALSE(emptied);
     EXPECT_FALSE(written);
-    EXPECT_EQ(emptyError, "cannot open " + (folder_ / name).string() + ": it is not a regular file");
+    EXPECT_EQ(emptyError, "cannot use " + (folder_ / name).string() + ": it is not a regular file");
     EXPECT_EQ(writeError, emptyError);
     EXPECT_EQ(hvxtest::batchLogRefusal((folder_ / name).string()), "it is not a regular file");
   }

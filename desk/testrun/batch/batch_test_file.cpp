@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
@@ -114,11 +113,11 @@ bool CBatchTestFile::LoadFromFile(const std::string& strFileName, std::string& s
   // one is never read.
   platform::RegularFileFailure failure;
   const platform::UniqueFd fd(platform::openRegularFile(strFileName, O_RDONLY, &failure));
-  using Kind = platform::RegularFileFailure::Kind;
-  if (failure.kind == Kind::kNotRegular) return refuse(strFileName + " is not a regular file");
-  if (fd.get() < 0) return refuse(strFileName + " cannot be opened (" + std::strerror(failure.error) + ")");
+  if (fd.get() < 0) return refuse(platform::regularFileProblem(strFileName, failure));
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return refuse(strFileName + " cannot be opened (" + std::strerror(errno) + ")");
+  if (::fstat(fd.get(), &info) != 0) {
+    return refuse(platform::regularFileProblem(strFileName, {platform::RegularFileFailure::Kind::kCannotOpen, errno}));
+  }
   if (static_cast<unsigned long long>(info.st_size) > kMaxFileBytes) return refuse(strFileName + " is larger than 1 MiB");
   xml::ParseLimits limits;
   limits.maxBytes = kMaxFileBytes;
