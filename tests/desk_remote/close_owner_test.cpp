@@ -78,8 +78,8 @@ TEST(CloseOwner, TheServerNamesEachLinkAndEveryMessageCarriesItsLinksName) {
   hvx::remote::CSocketServer server;
   std::vector<std::pair<int32_t, uint64_t>> heard;
   server.OnMsgReceived([&](int32_t type, const std::vector<uint8_t>&) { heard.emplace_back(type, server.messageLink()); });
-  server.SetHandshake([](int32_t type, const std::vector<uint8_t>&) { return type == kMsgServerRequest; },
-                      [](int32_t type, const std::vector<uint8_t>&) { return type == kMsgConnectResponse; });
+  server.SetHandshake({nullptr, [](int32_t type, const std::vector<uint8_t>&) { return type == kMsgServerRequest; }},
+                      {nullptr, [](int32_t type, const std::vector<uint8_t>&) { return type == kMsgConnectResponse; }});
   ASSERT_EQ(server.Listen(freePort(), "127.0.0.1"), 1);
   const auto port = static_cast<uint16_t>(server.port());
   const uint64_t before = server.linkId();
