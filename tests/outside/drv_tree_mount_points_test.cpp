@@ -35,12 +35,22 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-// Remembers the folder of the file each write goes to, from the file's own link in
+// Remembers the folder of the file each read and write goes to, from the file's own link in
 // /proc/self/fd ("<folder>/#12345 (deleted)" for a file without a name).
 class WhereIo : public BlockIo {
  public:
   std::set<std::string> folders;
+  ssize_t readAt(int fd, void* buffer, size_t length, off_t offset) override {
+    remember(fd);
+    return BlockIo::readAt(fd, buffer, length, offset);
+  }
   ssize_t writeAt(int fd, const void* buffer, size_t length, off_t offset) override {
+    remember(fd);
+    return BlockIo::writeAt(fd, buffer, length, offset);
+  }
+
+ private:
+  void remember(int fd) {
     char target[4096];
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
@@ -48,7 +58,6 @@ class WhereIo : public BlockIo {
       const std::string path(target, static_cast<size_t>(n));
       folders.insert(path.substr(0, path.rfind('/')));
     }
-    return BlockIo::writeAt(fd, buffer, length, offset);
   }
 };
 
@@ -148,6 +157,29 @@ TEST_F(TreeMountPoints, TheTestFileIsMadeInTheTreesFolder) {
   // The files were written in the tree (seen above); the machine's folders saw nothing.
   EXPECT_THAT(events.taken(), IsEmpty());
   EXPECT_THAT(userFolder.entries(), IsEmpty());
+}
+
+// A read-only medium is tested by reading its data twice: the data of the tree's folder, not
+// the files of the machine's folder of that name (the user's folder holds one as a decoy).
+TEST_F(TreeMountPoints, AReadOnlyMediumIsReadInTheTreesFolder) {
+  testsupport::WriteFile(userFolder.path() + "/decoy.dat", std::string(64 << 10, 'x'));
+  FolderEvents events(watched());
+  for (const Mounted& mounted : drives()) {
+    SCOPED_TRACE(mounted.letter + ": at " + mounted.mountPoint);
+    const std::string inTree = fs::canonical(tree.makeFolder(mounted.mountPoint)).string();
+    testsupport::WriteFile(inTree + "/track01.dat", std::string(48 << 10, 'a'));
+    platform::Drive medium = locateDrive(mounted.number, root);
+    medium.readOnly = true;
+    WhereIo io;
+    const DrvContext context{root, io, space};
+    sequentialReadWrite(medium, 32 << 10, context);
+    randomReadWrite(medium, 32 << 10, 4, context);
+    EXPECT_THAT(io.folders, ElementsAre(inTree));
+    EXPECT_EQ(failureOf([&] { sequentialReadWrite(medium, 64 << 10, context); }),
+              "The medium in drive " + mounted.letter + ": is read-only and holds only 49152 bytes of readable "
+              "data; the test asked to read 65536 bytes");
+  }
+  EXPECT_THAT(events.taken(), IsEmpty());
 }
 
 TEST_F(TreeMountPoints, AMountPointTheTreeLacksCannotBeReached) {
