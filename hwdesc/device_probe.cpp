@@ -19,6 +19,8 @@
 #include <climits>
 #include <ctime>
 
+#include "platform/unique_fd.h"
+
 namespace hvx::hwdesc {
 namespace {
 
@@ -106,8 +108,11 @@ std::optional<int> LiveDeviceProbe::cdromDriveStatus(const std::string& device) 
 }
 
 std::optional<VolumeSpace> LiveDeviceProbe::volumeSpace(const std::string& mountPoint) {
+  if (mountPoint.empty()) return std::nullopt;
+  // A tree's mount points are folders of the tree: the sizes are those of the folder there.
+  const platform::UniqueFd folder(root_.openInside(mountPoint, O_PATH));
   struct statvfs info {};
-  if (mountPoint.empty() || ::statvfs(mountPoint.c_str(), &info) != 0) return std::nullopt;
+  if (folder.get() < 0 || ::fstatvfs(folder.get(), &info) != 0) return std::nullopt;
   const uint64_t unit = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
   VolumeSpace space;
   space.totalBytes = static_cast<uint64_t>(info.f_blocks) * unit;

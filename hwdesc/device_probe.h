@@ -50,7 +50,7 @@ class DeviceProbe {
   virtual FloppyAnswer floppyGeometry(const std::string& device) = 0;
   // CDROM_DRIVE_STATUS (CDS_NO_DISC, CDS_TRAY_OPEN, CDS_DRIVE_NOT_READY, CDS_DISC_OK).
   virtual std::optional<int> cdromDriveStatus(const std::string& device) = 0;
-  // statvfs of a mounted file system.
+  // statvfs of a mounted file system, its mount point looked up inside the system tree.
   virtual std::optional<VolumeSpace> volumeSpace(const std::string& mountPoint) = 0;
   virtual void sleepMillis(int milliseconds) = 0;
   // The key repeat of an input device (EVIOCGREP): delay and period in milliseconds.

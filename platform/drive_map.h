@@ -22,7 +22,9 @@ struct Drive {
   std::string device;         // "/dev/sda1"; "" when unknown
   std::string blockName;      // "sda1", "sr0", "fd0"
   std::string diskName;       // whole disk: "sda", "sr0", "fd0"
-  std::string mountPoint;     // "" when not mounted (a CD without medium, an unmounted floppy)
+  // "" when not mounted (a CD without medium, an unmounted floppy). A path of the system tree,
+  // like `device`: its folder is looked up inside the tree (SysRoot::openInside), never as is.
+  std::string mountPoint;
   std::string fileSystem;     // "ext4", "vfat", "iso9660"; "" when not mounted
   bool readOnly = false;      // mounted read-only
 };

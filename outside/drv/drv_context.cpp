@@ -35,9 +35,9 @@ ssize_t BlockIo::finishTransfer() {
   return outcome.result;
 }
 
-std::optional<FileSystemSpace> SpaceProbe::spaceOf(const std::string& folder) const {
+std::optional<FileSystemSpace> SpaceProbe::spaceOf(int folder) const {
   struct statvfs info {};
-  if (::statvfs(folder.c_str(), &info) != 0) return std::nullopt;
+  if (::fstatvfs(folder, &info) != 0) return std::nullopt;
   FileSystemSpace space;
   // 64-bit products: a file system with terabytes free is no overflow.
   space.availableBytes = static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);

@@ -81,8 +81,10 @@ struct FileSystemSpace {
 class SpaceProbe {
  public:
   virtual ~SpaceProbe() = default;
-  // nullopt when the folder's file system cannot be asked (errno set).
-  virtual std::optional<FileSystemSpace> spaceOf(const std::string& folder) const;
+  // The file system of an open folder (a descriptor, path-only will do, so that the folder
+  // asked about is the one opened inside the system tree); nullopt when it cannot be asked
+  // (errno set).
+  virtual std::optional<FileSystemSpace> spaceOf(int folder) const;
 };
 
 class DeviceReader;

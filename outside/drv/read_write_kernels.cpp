@@ -1,5 +1,6 @@
 #include "outside/drv/read_write_kernels.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "outside/drv/temp_test_file.h"
 #include "outside/drv/test_pattern.h"
 #include "outside/drv/transfer.h"
+#include "platform/unique_fd.h"
 
 namespace hvx::drv {
 namespace {
@@ -44,33 +46,61 @@ void requireMounted(const platform::Drive& drive) {
   throw DrvFailure("The file system of " + label + " is not mounted");
 }
 
-FileSystemSpace spaceOf(const std::string& folder, const platform::Drive& drive, const DrvContext& context) {
+// The drive's mount point opened (path only) inside the system tree: a tree's mount points are
+// folders of the tree, never the machine's. One the tree does not hold cannot be reached.
+int openMountPoint(const platform::Drive& drive, const platform::SysRoot& root) {
+  const int fd = root.openInside(drive.mountPoint, O_PATH);
+  if (fd < 0) {
+    throw DrvFailure("Cannot reach " + driveLabel(drive) + " at " + drive.mountPoint + ": " + systemText(errno));
+  }
+  return fd;
+}
+
+FileSystemSpace spaceOf(int folder, const std::string& shownFolder, const platform::Drive& drive,
+                        const DrvContext& context) {
   auto space = context.space.spaceOf(folder);
   if (!space) {
-    throw DrvFailure("Cannot read the free space of " + driveLabel(drive) + " (" + folder + "): " +
+    throw DrvFailure("Cannot read the free space of " + driveLabel(drive) + " (" + shownFolder + "): " +
                      systemText(errno));
   }
   return *space;
 }
 
-bool sameFileSystem(const std::string& folder, dev_t device) {
+// The folder the test file goes in, open (path only), and its path in the system tree.
+struct TestFolder {
+  platform::UniqueFd fd{-1};
+  std::string shown;
+};
+
+bool writableOnDevice(int folder, dev_t device) {
   struct stat info {};
-  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_dev == device;
+  return ::fstat(folder, &info) == 0 && S_ISDIR(info.st_mode) && info.st_dev == device &&
+         ::faccessat(folder, ".", W_OK | X_OK, 0) == 0;
 }
 
 // The mount point itself when it can take a file; otherwise a folder of the user's on the same
-// file system (a plain user cannot write to "/" but can to the home folder on it).
-std::string testFolder(const platform::Drive& drive) {
+// file system (a plain user cannot write to "/" but can to the home folder on it). Every
+// folder is looked up inside the system tree and used through the descriptor looked at.
+void chooseTestFolder(const platform::Drive& drive, int mountPoint, const platform::SysRoot& root, TestFolder& folder) {
   struct stat top {};
-  if (::stat(drive.mountPoint.c_str(), &top) != 0) {
+  if (::fstat(mountPoint, &top) != 0) {
     throw DrvFailure("Cannot reach " + driveLabel(drive) + " at " + drive.mountPoint + ": " + systemText(errno));
   }
-  std::vector<std::string> candidates{drive.mountPoint};
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') candidates.emplace_back(home);
-  candidates.emplace_back("/var/tmp");
-  candidates.emplace_back("/tmp");
-  for (const std::string& folder : candidates) {
-    if (sameFileSystem(folder, top.st_dev) && ::access(folder.c_str(), W_OK | X_OK) == 0) return folder;
+  if (writableOnDevice(mountPoint, top.st_dev)) {
+    folder.fd.reset(::fcntl(mountPoint, F_DUPFD_CLOEXEC, 0));
+    folder.shown = drive.mountPoint;
+    if (folder.fd.get() >= 0) return;
+  }
+  std::vector<std::string> others;
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') others.emplace_back(home);
+  others.emplace_back("/var/tmp");
+  others.emplace_back("/tmp");
+  for (const std::string& path : others) {
+    platform::UniqueFd candidate(root.openInside(path, O_PATH));
+    if (candidate.get() < 0 || !writableOnDevice(candidate.get(), top.st_dev)) continue;
+    folder.fd.reset(candidate.release());
+    folder.shown = path;
+    return;
   }
   throw DrvFailure("Cannot write a test file on " + driveLabel(drive) + " (" + drive.mountPoint +
                    "): no folder there may be written by this user");
@@ -234,24 +264,19 @@ void readRandomPieces(TempTestFile& file, int32_t count, const std::function<std
   }
 }
 
-// How the test proceeds on a drive that can be written.
-struct WritableDrive {
-  std::string folder;
-};
-
-// Checks every precondition. Returns nullopt for read-only media, which are read instead.
-std::optional<WritableDrive> prepare(const platform::Drive& drive, int64_t sizeBytes, const DrvContext& context) {
-  requireSize(sizeBytes);
-  requireMounted(drive);
-  const FileSystemSpace mounted = spaceOf(drive.mountPoint, drive, context);
-  if (drive.readOnly || drive.type == platform::kDriveCdRom || mounted.readOnly) return std::nullopt;
-  WritableDrive writable{testFolder(drive)};
-  requireFreeSpace(spaceOf(writable.folder, drive, context), sizeBytes, drive);
-  return writable;
+// Checks every precondition and opens the folder for the test file. False for read-only
+// media, which are read instead.
+bool prepare(const platform::Drive& drive, int64_t sizeBytes, int mountPoint, const DrvContext& context,
+             TestFolder& folder) {
+  const FileSystemSpace mounted = spaceOf(mountPoint, drive.mountPoint, drive, context);
+  if (drive.readOnly || drive.type == platform::kDriveCdRom || mounted.readOnly) return false;
+  chooseTestFolder(drive, mountPoint, context.root, folder);
+  requireFreeSpace(spaceOf(folder.fd.get(), folder.shown, drive, context), sizeBytes, drive);
+  return true;
 }
 
-ExistingData existingDataOf(const platform::Drive& drive, uint64_t wanted) {
-  ExistingData data = ExistingData::collect(drive.mountPoint, wanted);
+ExistingData existingDataOf(const platform::Drive& drive, int mountPoint, uint64_t wanted) {
+  ExistingData data = ExistingData::collect(mountPoint, drive.mountPoint, wanted);
   if (data.size() == 0) {
     throw DrvFailure("The medium in " + driveLabel(drive) + " is read-only and holds no readable data to test");
   }
@@ -269,20 +294,24 @@ ExistingData existingDataOf(const platform::Drive& drive, uint64_t wanted) {
 uint64_t spaceReserve(uint64_t totalBytes) { return std::min<uint64_t>(16u << 20, totalBytes / 20); }
 
 void sequentialReadWrite(const platform::Drive& drive, int64_t sizeBytes, const DrvContext& context) {
-  const auto writable = prepare(drive, sizeBytes, context);
+  requireSize(sizeBytes);
+  requireMounted(drive);
+  const platform::UniqueFd mountPoint(openMountPoint(drive, context.root));
+  TestFolder folder;
+  const bool writable = prepare(drive, sizeBytes, mountPoint.get(), context, folder);
   const std::string label = driveLabel(drive);
   const uint64_t size = static_cast<uint64_t>(sizeBytes);
   const size_t chunk = static_cast<size_t>(std::min<uint64_t>(kChunkBytes, size));
 
   if (!writable) {
-    const ExistingData data = existingDataOf(drive, size);
+    const ExistingData data = existingDataOf(drive, mountPoint.get(), size);
     for (uint64_t offset = 0; offset < data.size(); offset += chunk) {
       data.readTwiceAndCompare(offset, chunk, context.io, label);
     }
     return;
   }
 
-  TempTestFile file(writable->folder, label);
+  TempTestFile file(folder.fd.get(), folder.shown, label);
   const TestPattern pattern(TestPattern::freshSeed());
   BufferRing buffers(chunk);
   writeTestFile(file, size, pattern, buffers, label, context.io);
@@ -291,7 +320,11 @@ void sequentialReadWrite(const platform::Drive& drive, int64_t sizeBytes, const 
 
 void randomReadWrite(const platform::Drive& drive, int64_t sizeBytes, int32_t readsNo, const DrvContext& context) {
   if (readsNo < 0) throw DrvFailure("Wrong number of reads: " + std::to_string(readsNo));
-  const auto writable = prepare(drive, sizeBytes, context);
+  requireSize(sizeBytes);
+  requireMounted(drive);
+  const platform::UniqueFd mountPoint(openMountPoint(drive, context.root));
+  TestFolder folder;
+  const bool writable = prepare(drive, sizeBytes, mountPoint.get(), context, folder);
   const std::string label = driveLabel(drive);
   const uint64_t size = static_cast<uint64_t>(sizeBytes);
   std::mt19937_64 random(TestPattern::freshSeed());
@@ -304,7 +337,7 @@ void randomReadWrite(const platform::Drive& drive, int64_t sizeBytes, int32_t re
   };
 
   if (!writable) {
-    const ExistingData data = existingDataOf(drive, size);
+    const ExistingData data = existingDataOf(drive, mountPoint.get(), size);
     for (int32_t i = 0; i < readsNo; ++i) {
       const auto [offset, count] = pick(data.size());
       data.readTwiceAndCompare(offset, count, context.io, label);
@@ -312,7 +345,7 @@ void randomReadWrite(const platform::Drive& drive, int64_t sizeBytes, int32_t re
     return;
   }
 
-  TempTestFile file(writable->folder, label);
+  TempTestFile file(folder.fd.get(), folder.shown, label);
   const TestPattern pattern(TestPattern::freshSeed());
   {
     BufferRing buffers(static_cast<size_t>(std::min<uint64_t>(kChunkBytes, size)));

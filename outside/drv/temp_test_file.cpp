@@ -31,21 +31,21 @@ bool unnamedUnsupported(int error) { return error == EOPNOTSUPP || error == EISD
 
 }  // namespace
 
-TempTestFile::TempTestFile(const std::string& folder, const std::string& driveLabel, Creation creation) {
-  const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+TempTestFile::TempTestFile(int folder, const std::string& shownFolder, const std::string& driveLabel,
+                           Creation creation) {
   int lastError = 0;
   if (creation == Creation::kAuto) {
-    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    fd_ = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd_ < 0) lastError = errno;
   }
   if (fd_ < 0 && (creation != Creation::kAuto || unnamedUnsupported(lastError))) {
     for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-      const std::string candidate = base + randomName();
+      const std::string candidate = randomName();
       // O_EXCL: a name clash never opens a file that already exists.
-      fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      fd_ = ::openat(folder, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (fd_ >= 0) {
         // The name goes at once: from here on the file lives only as long as this descriptor.
-        if (::unlink(candidate.c_str()) != 0) {
+        if (::unlinkat(folder, candidate.c_str(), 0) != 0) {
           lastError = errno;
           ::close(fd_);
           fd_ = -1;
@@ -58,7 +58,7 @@ TempTestFile::TempTestFile(const std::string& folder, const std::string& driveLa
     }
   }
   if (fd_ < 0) {
-    throw DrvFailure("Cannot create a test file on " + driveLabel + " in " + folder + ": " +
+    throw DrvFailure("Cannot create a test file on " + driveLabel + " in " + shownFolder + ": " +
                      systemText(lastError));
   }
   // Switching direct I/O on after creation: an open with O_DIRECT that the file system refuses

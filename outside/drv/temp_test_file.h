@@ -14,11 +14,14 @@ class TempTestFile {
     kNamedThenUnlink,  // always the second way (for tests of that path)
   };
 
-  // Creates a new file in folder that no other program can open by name, with direct I/O
-  // switched on where the file system allows it: unnamed from the start (O_TMPFILE), or, on
-  // file systems without that, created under a fresh hidden name (never an existing file) and
-  // unlinked the moment after it is opened. Throws DrvFailure.
-  TempTestFile(const std::string& folder, const std::string& driveLabel, Creation creation = Creation::kAuto);
+  // Creates a new file in the open folder `folder` (a descriptor, path-only will do) that no
+  // other program can open by name, with direct I/O switched on where the file system allows
+  // it: unnamed from the start (O_TMPFILE), or, on file systems without that, created under a
+  // fresh hidden name (never an existing file) and unlinked the moment after it is opened.
+  // The file goes in the folder opened, whatever its path names by now. `shownFolder` is its
+  // path for texts. Throws DrvFailure.
+  TempTestFile(int folder, const std::string& shownFolder, const std::string& driveLabel,
+               Creation creation = Creation::kAuto);
   ~TempTestFile();  // closes the file; the file system frees it then
   TempTestFile(const TempTestFile&) = delete;
   TempTestFile& operator=(const TempTestFile&) = delete;

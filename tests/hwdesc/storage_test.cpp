@@ -337,18 +337,17 @@ TEST(CdDvdDrives, ADriveThatReportsNoDiscIgnoresAStaleMount) {
 // shows at the next one.
 TEST(KeptDriveMap, AMountBetweenTwoCallsIsSeen) {
   testsupport::DriveTree tree;
-  testsupport::TempFolder disc("hvx-disc");
   FixtureMachine fixture("vm");
   const platform::SysRoot root(tree.rootPath());
   FixtureProbe probe(root);
-  probe.spaces[disc.path()] = VolumeSpace{650u << 20, 0, 255};
+  probe.spaces[testsupport::DriveTree::kDiscMountPointInTree] = VolumeSpace{650u << 20, 0, 255};
   const Machine machine{root, fixture.cpuid(), fixture.time(), probe};
   const auto mediumOf = [&] {
     const auto doc = describe(machine, 4);
     return textAt(xml::documentElement(doc.get()), "CDROM_DVD/TOTALSPACE");
   };
   EXPECT_EQ(mediumOf(), "<absent>") << "no disc";
-  tree.insertDisc(disc.path());
+  tree.insertDisc();
   EXPECT_EQ(mediumOf(), std::to_string(650u << 20)) << "the disc mounted since the last call";
   tree.ejectDisc();
   EXPECT_EQ(mediumOf(), "<absent>") << "the disc taken out again";

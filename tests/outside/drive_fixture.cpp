@@ -23,12 +23,18 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
-std::vector<std::string> TempDir::entries() const {
+namespace {
+
+std::vector<std::string> entriesOf(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
+
+}  // namespace
+
+std::vector<std::string> TempDir::entries() const { return entriesOf(path_); }
 
 // The test main sets both for every test program.
 std::string fixturesDir() {
@@ -55,13 +61,16 @@ void writeWholeFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
-DriveFixture::DriveFixture() {
+DriveFixture::DriveFixture() : mount_(root_.path() + kMountPointInTree) {
   fs::copy(fs::path(fixturesDir()) / "outside" / "sysroot", root_.path(), fs::copy_options::recursive);
+  fs::create_directories(mount_);
   const std::string templatePath = root_.path() + "/proc/self/mountinfo.in";
   std::string table = readWholeFile(templatePath);
-  table.replace(table.find("@MOUNT@"), 7, mount_.path());
+  table.replace(table.find("@MOUNT@"), 7, kMountPointInTree);
   writeWholeFile(root_.path() + "/proc/self/mountinfo", table);
 }
+
+std::vector<std::string> DriveFixture::mountEntries() const { return entriesOf(mount_); }
 
 std::string DriveFixture::makeDeviceImage(uint64_t bytes) const {
   const std::string path = root_.path() + "/dev/sda1";

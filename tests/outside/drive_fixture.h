@@ -1,6 +1,6 @@
 #pragma once
 // A drive C: for the drive tests: a system tree (copied from the fixtures) whose mount table
-// mounts partition sda1 on a fresh temporary folder, and optionally a disk image at dev/sda1
+// mounts partition sda1 on the tree's folder /mnt/c, and optionally a disk image at dev/sda1
 // posing as the partition's device.
 #include <cstdint>
 #include <string>
@@ -26,14 +26,18 @@ class DriveFixture {
  public:
   DriveFixture();
   const std::string& rootPath() const { return root_.path(); }
-  const std::string& mountPoint() const { return mount_.path(); }
-  std::vector<std::string> mountEntries() const { return mount_.entries(); }
+  // The mount point as the tree's mount table names it.
+  static constexpr const char* kMountPointInTree = "/mnt/c";
+  // The folder of the tree that is the mount point.
+  const std::string& mountPoint() const { return mount_; }
+  // Names in the mount point's folder, sorted.
+  std::vector<std::string> mountEntries() const;
   // The disk image standing for /dev/sda1, filled with a repeating byte pattern.
   std::string makeDeviceImage(uint64_t bytes) const;
 
  private:
   TempDir root_;
-  TempDir mount_;
+  std::string mount_;
 };
 
 std::string fixturesDir();  // tests/fixtures

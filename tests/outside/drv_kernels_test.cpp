@@ -1,5 +1,5 @@
 // The disk test kernels against drive C: of a fixture system tree, whose mount point is a
-// temporary folder and whose device is a disk image.
+// folder of the tree and whose device is a disk image.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -108,7 +108,7 @@ class FailingIo : public RecordingIo {
 class FakeSpace : public SpaceProbe {
  public:
   FileSystemSpace space;
-  std::optional<FileSystemSpace> spaceOf(const std::string&) const override { return space; }
+  std::optional<FileSystemSpace> spaceOf(int) const override { return space; }
 };
 
 class DriveKernelTest : public ::testing::Test {
@@ -130,9 +130,9 @@ class DriveKernelTest : public ::testing::Test {
   }
 };
 
-TEST_F(DriveKernelTest, TheFixtureDriveIsCMountedOnTheTemporaryFolder) {
+TEST_F(DriveKernelTest, TheFixtureDriveIsCMountedOnAFolderOfTheTree) {
   EXPECT_EQ(drive.letter, 'C');
-  EXPECT_EQ(drive.mountPoint, fixture.mountPoint());
+  EXPECT_EQ(drive.mountPoint, DriveFixture::kMountPointInTree);
   EXPECT_EQ(drive.device, "/dev/sda1");
   EXPECT_EQ(failureOf([&] { locateDrive(3, root); }), "There is no drive D:");
   EXPECT_EQ(failureOf([&] { locateDrive(26, root); }), "Wrong drive number: 26");
@@ -264,7 +264,8 @@ TEST_F(DriveKernelTest, AStepKilledMidwayLeavesNothingBehind) {
       if (unnamed) {
         sequentialReadWrite(drive, 1 << 20, stalled);
       } else {
-        TempTestFile file(fixture.mountPoint(), "drive C:", TempTestFile::Creation::kNamedThenUnlink);
+        const int folder = ::open(fixture.mountPoint().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        TempTestFile file(folder, fixture.mountPoint(), "drive C:", TempTestFile::Creation::kNamedThenUnlink);
         unsigned char byte = 1;
         stalling.writeAt(file.fd(), &byte, 1, 0);
       }
@@ -611,7 +612,7 @@ namespace {
 TEST(DriveSessionTest, AChangeOfTheDrivesBetweenTwoStepsIsSeen) {
   hvx::testing::DriveFixture fixture;
   DriveSession session{platform::SysRoot(fixture.rootPath())};
-  EXPECT_EQ(session.locate(2).mountPoint, fixture.mountPoint());
+  EXPECT_EQ(session.locate(2).mountPoint, hvx::testing::DriveFixture::kMountPointInTree);
   const std::string mounts = hvx::testing::readWholeFile(fixture.rootPath() + "/proc/self/mountinfo");
 
   // Unmounted between two steps: C: is gone; mounted again: it is back.
@@ -638,7 +639,7 @@ TEST(DriveSessionTest, AChangeOfTheDrivesBetweenTwoStepsIsSeen) {
   EXPECT_EQ(session.locate(2).device, "/dev/sdb");  // the stick is the only drive left
   hvx::testing::writeWholeFile(table + ".new", mounts);
   std::filesystem::rename(table + ".new", table);
-  EXPECT_EQ(session.locate(2).mountPoint, fixture.mountPoint());
+  EXPECT_EQ(session.locate(2).mountPoint, hvx::testing::DriveFixture::kMountPointInTree);
   const std::string block = fixture.rootPath() + "/sys/block";
   std::filesystem::rename(block, block + ".old");
   std::filesystem::copy(block + ".old", block, std::filesystem::copy_options::recursive);

@@ -1,5 +1,6 @@
 #include "tests/support/drive_tree.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace hvx::testsupport {
@@ -18,7 +19,18 @@ DriveTree::DriveTree() {
   WriteFile(sys + "/fd0/removable", "1\n");
   WriteFile(sys + "/sr0/dev", "11:0\n");
   WriteFile(sys + "/sr0/removable", "1\n");
+  std::filesystem::create_directories(mountPoint());
+  std::filesystem::create_directories(discFolder());
   ejectDisc();
+}
+
+std::vector<std::string> DriveTree::mountEntries() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(mountPoint())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 namespace {
@@ -32,11 +44,11 @@ std::string MountTable(const std::string& mountC, const std::string& disc) {
 
 }  // namespace
 
-void DriveTree::insertDisc(const std::string& folder) const {
-  WriteFile(root_.path() + "/proc/self/mountinfo", MountTable(mount_.path(), folder));
+void DriveTree::insertDisc() const {
+  WriteFile(root_.path() + "/proc/self/mountinfo", MountTable(kMountPointInTree, kDiscMountPointInTree));
 }
 
-void DriveTree::ejectDisc() const { WriteFile(root_.path() + "/proc/self/mountinfo", MountTable(mount_.path(), "")); }
+void DriveTree::ejectDisc() const { WriteFile(root_.path() + "/proc/self/mountinfo", MountTable(kMountPointInTree, "")); }
 
 std::string DriveTree::deviceImagePath() const { return root_.path() + "/dev/sda1"; }
 

@@ -1,5 +1,6 @@
 #include "testlib/testers/drive/drive_space.h"
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/drive_map.h"
+#include "platform/unique_fd.h"
 #include "runtime/error.h"
 
 namespace hvxtest::drive {
@@ -24,8 +26,10 @@ class SystemSpace : public IDriveSpace {
     if (drive->mountPoint.empty()) {
       throw hvx::RuntimeError(kErrDiskNotReady, "Disk not ready: drive " + letter + ": has no mounted medium");
     }
+    // A tree's mount points are folders of the tree: the room is that of the folder there.
+    const hvx::platform::UniqueFd folder(hvx::platform::SysRoot::system().openInside(drive->mountPoint, O_PATH));
     struct statvfs info {};
-    if (::statvfs(drive->mountPoint.c_str(), &info) != 0) {
+    if (folder.get() < 0 || ::fstatvfs(folder.get(), &info) != 0) {
       throw hvx::RuntimeError(kErrDiskNotReady, "Disk not ready: the file system of drive " + letter + ": at " +
                                                     drive->mountPoint + " cannot be read (" +
                                                     std::strerror(errno) + ")");

@@ -4,7 +4,9 @@
 // read-write, seek and quick tests: passes, the library's failure text, pause and abort.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -202,10 +204,10 @@ TEST_F(DriveEngineTest, AbortEndsTheRunningTestAfterItsStepAndSkipsTheRest) {
 // A disc cannot be written: its read-write tests read the data on it twice and compare, sized
 // by the data it holds instead of failing for want of free space.
 TEST_F(DriveEngineTest, ReadWriteTestsOfADiscReadItsData) {
-  hvx::testsupport::TempFolder disc("hvx-disc");
-  hvx::testsupport::WriteFile(disc.path() + "/track01.dat", std::string(400 << 10, 'a'));
-  hvx::testsupport::WriteFile(disc.path() + "/video/track02.dat", std::string(300 << 10, 'b'));
-  tree->insertDisc(disc.path());
+  const std::string disc = tree->discFolder();
+  hvx::testsupport::WriteFile(disc + "/track01.dat", std::string(400 << 10, 'a'));
+  hvx::testsupport::WriteFile(disc + "/video/track02.dat", std::string(300 << 10, 'b'));
+  tree->insertDisc();
   engine->AddCDTest(0, TEST_DRV_SEQUENTIAL_READ, 3, 20, 3, 64, 100);
   engine->AddCDTest(0, TEST_DRV_RANDOM_READ, 3, 20, 3, 64, 100);
   engine->ExecuteTests();
@@ -219,7 +221,12 @@ TEST_F(DriveEngineTest, ReadWriteTestsOfADiscReadItsData) {
     want.push_back(Overall(name == seq ? 50 : 100));
   }
   EXPECT_EQ(events->lines(), want);
-  EXPECT_EQ(disc.entries(), (std::vector<std::string>{"track01.dat", "video"}));
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(disc)) entries.push_back(entry.path().filename().string());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"track01.dat", "video"}));
+  std::filesystem::remove_all(disc + "/video");
+  std::filesystem::remove(disc + "/track01.dat");
 }
 
 TEST_F(DriveEngineTest, ManualStepsRunOneCallEach) {
