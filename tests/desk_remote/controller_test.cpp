@@ -15,6 +15,7 @@
 #include "runtime/clock.h"
 #include "runtime/error.h"
 #include "tests/desk_remote/fault_peer.h"
+#include "tests/desk_remote/warp_clock.h"
 
 using hvx::remote_codec::CTestRequestMsg;
 using hvx::remote_codec::ITestBuilder;
@@ -27,33 +28,6 @@ namespace {
 
 using namespace testing;
 using platform::MessageResult;
-
-// Steady time that runs as the real one, or fifty times faster while a test waits out a
-// time-out on purpose (a ten-second wait then takes a fifth of a second). Every exchange that
-// must succeed runs in real time, with the whole ten seconds a loaded machine may need.
-class WarpClock : public IClock {
- public:
-  DateTime now() const override { return {}; }
-  std::chrono::steady_clock::time_point steadyNow() const override {
-    return fakeAtOrigin_ + (std::chrono::steady_clock::now() - origin_) * speed_;
-  }
-  // Runs `wait`, which must end by a time-out, on fast time.
-  void fastForward(const std::function<void()>& wait) {
-    setSpeed(50);
-    wait();
-    setSpeed(1);
-  }
-
- private:
-  void setSpeed(int speed) {
-    fakeAtOrigin_ = steadyNow();
-    origin_ = std::chrono::steady_clock::now();
-    speed_ = speed;
-  }
-  std::chrono::steady_clock::time_point origin_ = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::time_point fakeAtOrigin_ = origin_;
-  int speed_ = 1;
-};
 
 struct RecordingWindow : IRemoteWindow {
   void UpdateRemoteControls() override { ++updates; }
