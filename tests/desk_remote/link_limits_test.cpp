@@ -97,8 +97,14 @@ TEST(LinkLimits, AFloodFromAControllerThatNeverReadsIsHeldOffAndEndsWithTheLink)
 
   controller.reset();
   ASSERT_FALSE(tested.line("controller disconnected").empty()) << tested.output();
-  pumpFor(500);
-  EXPECT_EQ(tested.count("<- 22 keep-alive"), handled) << "keep-alives of a link that ended were handled";
+  // The next controller's keep-alive is handled after anything the last one left behind.
+  FaultPeer next;
+  ASSERT_TRUE(next.connectTo(port));
+  next.send(kMsgConnectRequest, str("controller"));
+  next.send(kMsgStatusRequest, le({0}));
+  ASSERT_TRUE(pumpUntil([&] { return !next.bodiesOf(kMsgStatusResponse).empty(); }));
+  ASSERT_TRUE(pumpUntil([&] { return tested.count("<- 22 keep-alive") > handled; })) << tested.output();
+  EXPECT_EQ(tested.count("<- 22 keep-alive"), handled + 1) << "keep-alives of a link that ended were handled";
   const long after = tested.residentKiB();
   EXPECT_LT(after - before, 12 * 1024) << "resident before " << before << " KiB, after " << after << " KiB";
 }
@@ -108,11 +114,12 @@ struct CountingWindow : IRemoteWindow {
   void UpdateRemoteControls() override {}
   void SetComponentXml(const std::string&) override {}
   void EnableStatusTimer(bool enabled) override { handled += enabled ? 1 : 0; }
-  void ArmServerRequestTimer() override {}
+  void ArmServerRequestTimer() override { ++serverRequests; }
   void ArmActionTimer() override {}
   void UpdateProcessorMenu() override {}
   std::string ComputerName() override { return "controller"; }
   int handled = 0;
+  int serverRequests = 0;
 };
 
 // A controller in server mode on a free loopback port.
@@ -173,10 +180,16 @@ TEST(LinkLimits, AFloodFromATestedComputerIsReadNoFasterThanTheControllerHandles
 
   tested.reset();
   ASSERT_TRUE(pumpUntil([&] { return server.remote().ConnectionStatus() == kListening; }, 30000));
-  pumpFor(200);
-  // The notice that the link ended is one of them.
-  EXPECT_LT(server.window.handled - handledBefore, 32) << "messages of a link that ended were handled";
   EXPECT_EQ(server.remote().server()->heldBytes(), 0u);
+  // The next tested computer's request is handled after anything the last one left behind;
+  // it and the notice that it connected are two messages more.
+  const int armed = server.window.serverRequests;
+  FaultPeer next;
+  ASSERT_TRUE(next.connectTo(server.port()));
+  next.send(kMsgServerRequest, le({0}));
+  ASSERT_TRUE(pumpUntil([&] { return server.window.serverRequests > armed; }));
+  // The notice that the link ended is one of them.
+  EXPECT_LT(server.window.handled - handledBefore - 2, 32) << "messages of a link that ended were handled";
 }
 
 // A local process keeps silent connections open, reopening each one as soon as it is closed.
