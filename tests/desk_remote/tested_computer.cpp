@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 
 #include "runtime/native_binding.h"
 #include "tests/desk_remote/fault_peer.h"

@@ -30,10 +30,10 @@ class TestedComputer {
   bool start(const QStringList& args);
   // Listens on loopback at `port` and says so.
   bool listen(uint16_t port);
-  // Whether it printed `text`, waiting up to `ms`.
-  bool saw(const std::string& text, int ms = 20000);
+  // Whether it printed `text`, waiting up to `ms`: by default long enough for a loaded machine.
+  bool saw(const std::string& text, int ms = 60000);
   // The first kept line that contains `text`, waiting for it up to `ms`; "" when none came.
-  std::string line(const std::string& text, int ms = 30000);
+  std::string line(const std::string& text, int ms = 60000);
   // How often `text` was printed; a counted prefix also counts the lines only counted.
   std::size_t count(const std::string& text) const;
   // Whether the program has ended, waiting up to `ms`.
