@@ -22,3 +22,23 @@ function(hvx_add_test name)
                                            BUILD_RPATH "${HVX_BIN_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
 endfunction()
+
+# hvx_add_leak_check(<name> SUPPRESSIONS <file> [MEDIA])
+# A program built with a test program's leak suppressions (<file>) that leaks 200 bytes in a
+# callback of ours run by Qt, and a test that expects the leak checker to report that leak: the
+# suppressions let Qt's own blocks through, never ours. MEDIA adds a callback run by Qt
+# Multimedia.
+function(hvx_add_leak_check name)
+  cmake_parse_arguments(T "MEDIA" "" "SUPPRESSIONS" ${ARGN})
+  add_executable(${name}_program ${PROJECT_SOURCE_DIR}/tests/support/planted_leak.cpp ${T_SUPPRESSIONS})
+  target_link_libraries(${name}_program PRIVATE Qt6::Core)
+  set_target_properties(${name}_program PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  hvx_add_test(${name} SOURCES ${PROJECT_SOURCE_DIR}/tests/support/planted_leak_test.cpp LIBS Qt6::Core)
+  target_compile_definitions(${name} PRIVATE HVX_PLANTED_LEAK_PROGRAM="$<TARGET_FILE:${name}_program>")
+  if(T_MEDIA)
+    target_link_libraries(${name}_program PRIVATE Qt6::Multimedia)
+    target_compile_definitions(${name}_program PRIVATE HVX_PLANTED_LEAK_MEDIA=1)
+    target_compile_definitions(${name} PRIVATE HVX_PLANTED_LEAK_MEDIA=1)
+  endif()
+  add_dependencies(${name} ${name}_program)
+endfunction()

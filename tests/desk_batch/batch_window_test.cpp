@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -331,10 +332,14 @@ class BatchPassesField : public BatchWindow {
     QTest::mouseClick(picture, Qt::LeftButton);
     runDeferredChecks();
   }
-  // A check the focus change defers is posted by the time the change is over: one pass of the
-  // event loop runs it, with any message it shows, so a check that should not run has had its
-  // chance.
-  static void runDeferredChecks() { QCoreApplication::processEvents(); }
+  // A check the focus change defers is posted by the time the change is over, so a call posted
+  // now runs after it, with any message it shows: once that call has run, a check that should
+  // not run has had its chance.
+  static void runDeferredChecks() {
+    bool reached = false;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reached; }, testing::ModalBoxUi::kActivationMs));
+  }
   // Waits for the count of messages shown to reach `count`.
   bool messagesReach(std::size_t count) const {
     return QTest::qWaitFor([&] { return modal_.messageBoxes().size() >= count; }, testing::ModalBoxUi::kActivationMs);

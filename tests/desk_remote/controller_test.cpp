@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "desk/remote/cremote.h"
 #include "remote_codec/messages.h"
 #include "desk/remote/remote_mode.h"
@@ -14,7 +16,9 @@
 #include "platform/fakes/recording_ui.h"
 #include "runtime/clock.h"
 #include "runtime/error.h"
+#include "tests/desk_remote/deadline_rounds.h"
 #include "tests/desk_remote/fault_peer.h"
+#include "tests/desk_remote/warp_clock.h"
 
 using hvx::remote_codec::CTestRequestMsg;
 using hvx::remote_codec::ITestBuilder;
@@ -27,33 +31,6 @@ namespace {
 
 using namespace testing;
 using platform::MessageResult;
-
-// Steady time that runs as the real one, or fifty times faster while a test waits out a
-// time-out on purpose (a ten-second wait then takes a fifth of a second). Every exchange that
-// must succeed runs in real time, with the whole ten seconds a loaded machine may need.
-class WarpClock : public IClock {
- public:
-  DateTime now() const override { return {}; }
-  std::chrono::steady_clock::time_point steadyNow() const override {
-    return fakeAtOrigin_ + (std::chrono::steady_clock::now() - origin_) * speed_;
-  }
-  // Runs `wait`, which must end by a time-out, on fast time.
-  void fastForward(const std::function<void()>& wait) {
-    setSpeed(50);
-    wait();
-    setSpeed(1);
-  }
-
- private:
-  void setSpeed(int speed) {
-    fakeAtOrigin_ = steadyNow();
-    origin_ = std::chrono::steady_clock::now();
-    speed_ = speed;
-  }
-  std::chrono::steady_clock::time_point origin_ = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::time_point fakeAtOrigin_ = origin_;
-  int speed_ = 1;
-};
 
 struct RecordingWindow : IRemoteWindow {
   void UpdateRemoteControls() override { ++updates; }
@@ -298,10 +275,21 @@ TEST_F(Controller, BrokenFramesDropTheLinkAndEndThePendingWait) {
       if (f.first == kMsgCoreRequest) peer.sendRaw(bytes);
     };
     int32_t cores = 5;
-    const auto start = std::chrono::steady_clock::now();
+    // The clock stands still while the answer is awaited, so only the end of the link can end
+    // the wait; should it not, the clock runs again after a minute and the wait runs out.
+    bool ranOut = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+      ranOut = true;
+      clock.setSpeed(50);
+    });
+    clock.setSpeed(0);
+    guard.start(60000);
     remote().GetCoreCount(cores);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(CRemote::kAnswerSeconds / 2))
-        << name << ": the wait ends with the link, not at its time-out";
+    guard.stop();
+    clock.setSpeed(1);
+    EXPECT_FALSE(ranOut) << name << ": the wait ends with the link, not at its time-out";
     EXPECT_EQ(cores, 0) << name;
     EXPECT_EQ(window.actionTimers, armed + 1) << name << ": client mode stops a second later";
     EXPECT_FALSE(remote().client()->lastError().empty()) << name;
@@ -506,33 +494,41 @@ TEST(ControllerServer, SilentAndStalledPeersAreDroppedAndTheNextIsServed) {
   EXPECT_GE(since.elapsed(), earliestFiring(kSilentMs)) << "not dropped before its time";
   EXPECT_TRUE(pumpUntil([&] { return remote.ConnectionStatus() == kListening; }));
 
-  // A peer that answers the connect request keeps its link once the deadline has passed. This
-  // deadline leaves a loaded machine seconds for the exchange, and is then waited out.
-  constexpr int kAnswerMs = 3000;
-  remote.server()->SetTimeouts(kAnswerMs, kSilentMs);
-  FaultPeer real;
-  real.onFrame = [&](const FaultPeer::Frame& f) {
-    if (f.first == kMsgConnectRequest) real.send(kMsgConnectResponse, le({0, 0, 0}) + str("tested-pc"));
-    if (f.first == kMsgRegistration) real.send(kMsgRegistration, le({1, kControllerVersion}));
-    if (f.first == kMsgCoreRequest) real.send(kMsgCoreResponse, le({4}));
-  };
-  since.restart();
-  ASSERT_TRUE(real.connectTo(port));
-  real.send(kMsgServerRequest, le({0}));
-  ASSERT_TRUE(pumpUntil([&] { return remote.ConnectionStatus() == kConnecting; }));
-  ASSERT_TRUE(remote.SoftConnect());
-  pumpUntil([&] { return since.elapsed() > kAnswerMs + kAnswerMs / 2; }, 2 * kAnswerMs);
-  // An answer that comes back shows the link is still there.
-  int32_t cores = 0;
-  remote.GetCoreCount(cores);
-  EXPECT_EQ(cores, 4) << "a peer that answered the connect request keeps its link";
-  EXPECT_TRUE(real.connected());
-  EXPECT_EQ(remote.ConnectionStatus(), kConnected);
+  // A peer that answers the connect request keeps its link once the deadline has passed: the
+  // deadline is waited out, in rounds until the machine was quick enough to connect in time.
+  std::unique_ptr<FaultPeer> real;
+  ASSERT_TRUE(inRounds(3000, [&](int answerMs) {
+    remote.server()->SetTimeouts(answerMs, kSilentMs);
+    real = std::make_unique<FaultPeer>();
+    real->onFrame = [peer = real.get()](const FaultPeer::Frame& f) {
+      if (f.first == kMsgConnectRequest) peer->send(kMsgConnectResponse, le({0, 0, 0}) + str("tested-pc"));
+      if (f.first == kMsgRegistration) peer->send(kMsgRegistration, le({1, kControllerVersion}));
+      if (f.first == kMsgCoreRequest) peer->send(kMsgCoreResponse, le({4}));
+    };
+    since.restart();
+    EXPECT_TRUE(real->connectTo(port));
+    real->send(kMsgServerRequest, le({0}));
+    const bool connected = pumpUntil([&] { return remote.ConnectionStatus() == kConnecting; }) && remote.SoftConnect();
+    if (!inTime(since, answerMs)) {
+      real.reset();
+      EXPECT_TRUE(pumpUntil([&] { return remote.ConnectionStatus() == kListening; }));
+      return Round::kTooSlow;
+    }
+    EXPECT_TRUE(connected) << "refused although it answered in time";
+    pumpUntil([&] { return since.elapsed() > answerMs + answerMs / 2; }, 2 * answerMs);
+    // An answer that comes back shows the link is still there.
+    int32_t cores = 0;
+    remote.GetCoreCount(cores);
+    EXPECT_EQ(cores, 4) << "a peer that answered the connect request keeps its link";
+    EXPECT_TRUE(real->connected());
+    EXPECT_EQ(remote.ConnectionStatus(), kConnected);
+    return Round::kDone;
+  })) << "not once connected before the deadline, even the longest";
 
   // Half a frame, then nothing.
   since.restart();
-  real.sendRaw(QByteArray("HVXR\x16\0\0\0\x64\0\0\0abc", 15));
-  EXPECT_TRUE(pumpUntil([&] { return !real.connected(); }));
+  real->sendRaw(QByteArray("HVXR\x16\0\0\0\x64\0\0\0abc", 15));
+  EXPECT_TRUE(pumpUntil([&] { return !real->connected(); }));
   EXPECT_GE(since.elapsed(), earliestFiring(kSilentMs)) << "not dropped before its time";
   EXPECT_TRUE(pumpUntil([&] { return remote.ConnectionStatus() == kListening; }));
   remote.StopRemote();

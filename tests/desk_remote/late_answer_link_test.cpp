@@ -3,13 +3,12 @@
 // of the next link, in client mode or in server mode.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "desk/remote/cremote.h"
 #include "desk/remote/remote_mode.h"
 #include "remote_codec/messages.h"
 #include "runtime/clock.h"
 #include "tests/desk_remote/fault_peer.h"
+#include "tests/desk_remote/warp_clock.h"
 
 using hvx::remote_codec::kControllerVersion;
 using enum hvx::remote_codec::RemoteMsgType;
@@ -18,26 +17,6 @@ namespace hvx::desk::remote {
 namespace {
 
 using namespace testing;
-
-// Steady time whose speed a test sets: real time while links are made, fifty times faster
-// while a wait is meant to run out, so a ten-second wait takes a fifth of a second.
-class SwitchableClock : public IClock {
- public:
-  DateTime now() const override { return {}; }
-  std::chrono::steady_clock::time_point steadyNow() const override {
-    return fakeAtOrigin_ + (std::chrono::steady_clock::now() - origin_) * speed_;
-  }
-  void setSpeed(int speed) {
-    fakeAtOrigin_ = steadyNow();
-    origin_ = std::chrono::steady_clock::now();
-    speed_ = speed;
-  }
-
- private:
-  std::chrono::steady_clock::time_point origin_ = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::time_point fakeAtOrigin_ = origin_;
-  int speed_ = 1;
-};
 
 // A tested computer that answers the handshake whenever `answers` holds.
 void answerHandshake(FaultPeer& peer, const bool& answers) {
@@ -57,7 +36,7 @@ class LateAnswers : public ::testing::Test {
   }
   CRemote& remote() { return mode_.gobjRemote(); }
 
-  SwitchableClock clock_;
+  WarpClock clock_;
   RemoteMode mode_;
 };
 

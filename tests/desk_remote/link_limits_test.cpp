@@ -23,6 +23,7 @@
 #include "remote_client/client_session.h"
 #include "remote_codec/messages.h"
 #include "tests/desk_remote/fault_peer.h"
+#include "tests/desk_remote/tested_computer.h"
 
 using hvx::remote_codec::kControllerVersion;
 using enum hvx::remote_codec::RemoteMsgType;
@@ -35,18 +36,11 @@ using testing::freePort;
 using testing::le;
 using testing::pumpUntil;
 using testing::str;
+using testing::TestedComputer;
 using testing::operator+;
 
 void pumpFor(int ms) {
   pumpUntil([] { return false; }, ms);
-}
-
-// Resident memory of a process in KiB, from /proc/PID/status.
-long residentKiB(qint64 pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
 }
 
 // `count` copies of one frame, as the wire carries them.
@@ -58,96 +52,23 @@ QByteArray frames(int32_t type, const std::vector<uint8_t>& body, int count) {
   return one.repeated(count);
 }
 
-// HalvexRemoteClient as a second process. Lines that start with a counted prefix are only
-// counted, so a flood of them is never kept; the others are kept.
-class TestedProgram {
- public:
-  explicit TestedProgram(std::vector<std::string> counted = {}) {
-    for (std::string& prefix : counted) counted_.emplace_back(std::move(prefix), 0);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // Under the address sanitizer freed blocks are held back in a quarantine; keep it small so
-    // the program's own memory shows.
-    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":quarantine_size_mb=1:thread_local_quarantine_size_kb=64");
-    process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::MergedChannels);
-    QObject::connect(&process_, &QProcess::readyRead, [this] { take(process_.readAll().toStdString()); });
-  }
-  ~TestedProgram() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-  bool start(const QStringList& args) {
-    const char* dir = std::getenv("HVX_BIN_DIR");
-    process_.start(QString::fromStdString(std::string(dir ? dir : ".") + "/HalvexRemoteClient"), args);
-    return process_.waitForStarted(20000);
-  }
-  std::size_t count(const std::string& prefix) const {
-    for (const auto& [p, n] : counted_)
-      if (p == prefix) return n;
-    return 0;
-  }
-  // The first kept line that contains `text`, waiting for it up to `ms`; "" when none came.
-  std::string line(const std::string& text, int ms = 30000) {
-    std::string found;
-    pumpUntil([&] {
-      for (const std::string& l : kept_)
-        if (l.find(text) != std::string::npos) {
-          found = l;
-          return true;
-        }
-      return false;
-    }, ms);
-    return found;
-  }
-  bool finished(int ms) {
-    return pumpUntil([&] { return process_.state() == QProcess::NotRunning; }, ms);
-  }
-  qint64 pid() const { return process_.processId(); }
-  std::string printed() const {
-    std::string all;
-    for (const std::string& l : kept_) all += l + "\n";
-    return all;
-  }
-
- private:
-  void take(const std::string& text) {
-    partial_ += text;
-    std::size_t start = 0;
-    for (std::size_t end; (end = partial_.find('\n', start)) != std::string::npos; start = end + 1) {
-      const std::string l = partial_.substr(start, end - start);
-      bool isCounted = false;
-      for (auto& [prefix, n] : counted_)
-        if (l.rfind(prefix, 0) == 0) {
-          ++n;
-          isCounted = true;
-        }
-      if (!isCounted) kept_.push_back(l);
-    }
-    partial_.erase(0, start);
-  }
-
-  QProcess process_;
-  std::string partial_;
-  std::vector<std::string> kept_;
-  std::vector<std::pair<std::string, std::size_t>> counted_;
-};
-
 // A controller that pipelines keep-alives and never reads the answers: the tested program
 // stops reading once it holds enough, its memory stays near where it was, and once the
 // controller has gone nothing of what it left behind is handled.
 TEST(LinkLimits, AFloodFromAControllerThatNeverReadsIsHeldOffAndEndsWithTheLink) {
-  TestedProgram tested({"<- 22 keep-alive", "-> 23 keep-alive answer"});
+  TestedComputer tested;
+  tested.countOnly({"<- 22 keep-alive", "-> 23 keep-alive answer"});
+  tested.measureMemory();
   const uint16_t port = freePort();
   ASSERT_TRUE(tested.start({"--listen", QString::number(port)}));
-  ASSERT_FALSE(tested.line("listening on").empty()) << tested.printed();
+  ASSERT_FALSE(tested.line("listening on").empty()) << tested.output();
 
   FaultPeer controller;
   ASSERT_TRUE(controller.connectTo(port));
   controller.send(kMsgConnectRequest, str("controller"));
   controller.send(kMsgStatusRequest, le({0}));
   ASSERT_TRUE(pumpUntil([&] { return !controller.bodiesOf(kMsgStatusResponse).empty(); }, 30000));
-  const long before = residentKiB(tested.pid());
+  const long before = tested.residentKiB();
   ASSERT_GT(before, 0);
 
   controller.stopReading();
@@ -162,7 +83,7 @@ TEST(LinkLimits, AFloodFromAControllerThatNeverReadsIsHeldOffAndEndsWithTheLink)
   while (unchanged.elapsed() < 2000 && total.elapsed() < 120000) {
     controller.sendWhileTaken(keepAlives, 1 << 20);
     pumpFor(20);
-    peak = std::max(peak, residentKiB(tested.pid()));
+    peak = std::max(peak, tested.residentKiB());
     if (tested.count("<- 22 keep-alive") != handled) {
       handled = tested.count("<- 22 keep-alive");
       unchanged.restart();
@@ -175,10 +96,16 @@ TEST(LinkLimits, AFloodFromAControllerThatNeverReadsIsHeldOffAndEndsWithTheLink)
   ASSERT_GT(controller.taken() / 16, static_cast<qint64>(handled) + 1000) << "a backlog is left behind";
 
   controller.reset();
-  ASSERT_FALSE(tested.line("controller disconnected").empty()) << tested.printed();
-  pumpFor(500);
-  EXPECT_EQ(tested.count("<- 22 keep-alive"), handled) << "keep-alives of a link that ended were handled";
-  const long after = residentKiB(tested.pid());
+  ASSERT_FALSE(tested.line("controller disconnected").empty()) << tested.output();
+  // The next controller's keep-alive is handled after anything the last one left behind.
+  FaultPeer next;
+  ASSERT_TRUE(next.connectTo(port));
+  next.send(kMsgConnectRequest, str("controller"));
+  next.send(kMsgStatusRequest, le({0}));
+  ASSERT_TRUE(pumpUntil([&] { return !next.bodiesOf(kMsgStatusResponse).empty(); }));
+  ASSERT_TRUE(pumpUntil([&] { return tested.count("<- 22 keep-alive") > handled; })) << tested.output();
+  EXPECT_EQ(tested.count("<- 22 keep-alive"), handled + 1) << "keep-alives of a link that ended were handled";
+  const long after = tested.residentKiB();
   EXPECT_LT(after - before, 12 * 1024) << "resident before " << before << " KiB, after " << after << " KiB";
 }
 
@@ -187,11 +114,12 @@ struct CountingWindow : IRemoteWindow {
   void UpdateRemoteControls() override {}
   void SetComponentXml(const std::string&) override {}
   void EnableStatusTimer(bool enabled) override { handled += enabled ? 1 : 0; }
-  void ArmServerRequestTimer() override {}
+  void ArmServerRequestTimer() override { ++serverRequests; }
   void ArmActionTimer() override {}
   void UpdateProcessorMenu() override {}
   std::string ComputerName() override { return "controller"; }
   int handled = 0;
+  int serverRequests = 0;
 };
 
 // A controller in server mode on a free loopback port.
@@ -252,10 +180,16 @@ TEST(LinkLimits, AFloodFromATestedComputerIsReadNoFasterThanTheControllerHandles
 
   tested.reset();
   ASSERT_TRUE(pumpUntil([&] { return server.remote().ConnectionStatus() == kListening; }, 30000));
-  pumpFor(200);
-  // The notice that the link ended is one of them.
-  EXPECT_LT(server.window.handled - handledBefore, 32) << "messages of a link that ended were handled";
   EXPECT_EQ(server.remote().server()->heldBytes(), 0u);
+  // The next tested computer's request is handled after anything the last one left behind;
+  // it and the notice that it connected are two messages more.
+  const int armed = server.window.serverRequests;
+  FaultPeer next;
+  ASSERT_TRUE(next.connectTo(server.port()));
+  next.send(kMsgServerRequest, le({0}));
+  ASSERT_TRUE(pumpUntil([&] { return server.window.serverRequests > armed; }));
+  // The notice that the link ended is one of them.
+  EXPECT_LT(server.window.handled - handledBefore - 2, 32) << "messages of a link that ended were handled";
 }
 
 // A local process keeps silent connections open, reopening each one as soon as it is closed.
@@ -373,9 +307,9 @@ TEST(LinkLimits, TheConnectingSideDropsAControllerThatSaysNothingOrSendsANotice)
     controller.onFrame = [&](const FaultPeer::Frame& f) {
       if (f.first == kMsgServerRequest && c.reply >= 0) controller.send(c.reply, {0});
     };
-    TestedProgram tested;
+    TestedComputer tested;
     ASSERT_TRUE(tested.start({"--connect", QString("127.0.0.1:%1").arg(port)}));
-    EXPECT_EQ(tested.line("controller disconnected"), c.says) << tested.printed();
+    EXPECT_EQ(tested.line("controller disconnected"), c.says) << tested.output();
     EXPECT_TRUE(tested.finished(20000));
   }
 }

@@ -4,29 +4,47 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 
 #include "runtime/native_binding.h"
 #include "tests/desk_remote/fault_peer.h"
 
 namespace hvx::desk::remote::testing {
 
-void bindBuiltLibraries() {
+namespace {
+
+std::string binFolder() {
   const char* bin = std::getenv("HVX_BIN_DIR");
+  return bin ? bin : ".";
+}
+
+}  // namespace
+
+void bindBuiltLibraries() {
   for (const char* library : {"HalvexNICTest", "HalvexDisc", "HalvexCPU", "HalvexMem"})
-    NativeLibrary::overridePath(library, std::string(bin ? bin : ".") + "/lib" + library + ".so");
+    NativeLibrary::overridePath(library, binFolder() + "/lib" + library + ".so");
 }
 
 TestedComputer::TestedComputer(const std::string& sysroot, const std::map<QString, QString>& extraEnv) {
   QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-  e.insert("HVX_SYSROOT", QString::fromStdString(sysroot));
+  if (!sysroot.empty()) e.insert("HVX_SYSROOT", QString::fromStdString(sysroot));
   for (const auto& [name, value] : extraEnv) e.insert(name, value);
   process_.setProcessEnvironment(e);
   process_.setProcessChannelMode(QProcess::MergedChannels);
-  QObject::connect(&process_, &QProcess::readyRead, [this] { output_ += process_.readAll().toStdString(); });
+  QObject::connect(&process_, &QProcess::readyRead, [this] { take(process_.readAll()); });
+  // A last line without its end is kept once the program has gone.
+  QObject::connect(&process_, &QProcess::finished, [this] {
+    take(process_.readAll());
+    if (!partial_.empty()) take("\n");
+  });
 }
 
 TestedComputer::~TestedComputer() {
   if (process_.state() != QProcess::NotRunning) kill();
+}
+
+void TestedComputer::countOnly(const std::vector<std::string>& prefixes) {
+  for (const std::string& prefix : prefixes) counted_.emplace_back(prefix, 0);
 }
 
 void TestedComputer::measureMemory() {
@@ -36,8 +54,7 @@ void TestedComputer::measureMemory() {
 }
 
 bool TestedComputer::start(const QStringList& args) {
-  const char* bin = std::getenv("HVX_BIN_DIR");
-  process_.start(QString::fromStdString(std::string(bin ? bin : ".") + "/HalvexRemoteClient"), args);
+  process_.start(QString::fromStdString(binFolder() + "/HalvexRemoteClient"), args);
   return process_.waitForStarted(20000);
 }
 
@@ -49,10 +66,24 @@ bool TestedComputer::saw(const std::string& text, int ms) {
   return pumpUntil([&] { return output_.find(text) != std::string::npos; }, ms);
 }
 
+std::string TestedComputer::line(const std::string& text, int ms) {
+  if (!saw(text, ms)) return {};
+  const std::size_t at = output_.find(text);
+  const std::size_t start = output_.rfind('\n', at);
+  const std::size_t from = start == std::string::npos ? 0 : start + 1;
+  return output_.substr(from, output_.find('\n', at) - from);
+}
+
 std::size_t TestedComputer::count(const std::string& text) const {
   std::size_t n = 0;
+  for (const auto& [prefix, lines] : counted_)
+    if (prefix == text) n += lines;
   for (auto at = output_.find(text); at != std::string::npos; at = output_.find(text, at + 1)) ++n;
   return n;
+}
+
+bool TestedComputer::finished(int ms) {
+  return pumpUntil([&] { return process_.state() == QProcess::NotRunning; }, ms);
 }
 
 long TestedComputer::residentKiB() const {
@@ -65,6 +96,22 @@ long TestedComputer::residentKiB() const {
 void TestedComputer::kill() {
   process_.kill();
   process_.waitForFinished(5000);
+}
+
+void TestedComputer::take(const QByteArray& text) {
+  partial_ += text.toStdString();
+  std::size_t start = 0;
+  for (std::size_t end; (end = partial_.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string_view l(partial_.data() + start, end - start);
+    bool onlyCounted = false;
+    for (auto& [prefix, lines] : counted_)
+      if (l.substr(0, prefix.size()) == prefix) {
+        ++lines;
+        onlyCounted = true;
+      }
+    if (!onlyCounted) output_.append(l).append("\n");
+  }
+  partial_.erase(0, start);
 }
 
 }  // namespace hvx::desk::remote::testing

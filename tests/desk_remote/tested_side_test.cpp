@@ -13,6 +13,7 @@
 
 #include "remote_codec/messages.h"
 #include "remote_client/client_session.h"
+#include "tests/desk_remote/deadline_rounds.h"
 #include "tests/desk_remote/fault_peer.h"
 #include "tests/support/temp_folder.h"
 
@@ -23,13 +24,16 @@ namespace fs = std::filesystem;
 namespace k = remote_codec;
 using desk::remote::testing::earliestFiring;
 using desk::remote::testing::FaultPeer;
+using desk::remote::testing::inRounds;
+using desk::remote::testing::inTime;
+using desk::remote::testing::Round;
 using desk::remote::testing::le;
 using desk::remote::testing::pumpUntil;
 using desk::remote::testing::str;
 using desk::remote::testing::operator+;
 
-// The time-out of the test that checks it: seconds for a connect exchange on a loaded machine,
-// short enough to be waited out. The other tests keep the program's own.
+// The first time-out of the test that checks it: short enough to be waited out, and doubled
+// while the machine is too slow to connect in time. The other tests keep the program's own.
 constexpr int kTimeoutMs = 2000;
 
 using desk::remote::testing::freePort;
@@ -111,7 +115,6 @@ TEST_F(TestedSide, NothingIsAnsweredBeforeTheConnectRequest) {
 }
 
 TEST_F(TestedSide, SilentAndStalledControllersAreDroppedAndARealOneIsThenServed) {
-  start({}, kTimeoutMs);
   struct Case {
     const char* what;
     bool connectFirst;   // completes the connect request before it stalls
@@ -124,27 +127,39 @@ TEST_F(TestedSide, SilentAndStalledControllersAreDroppedAndARealOneIsThenServed)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // Started before the session can start the time-out that drops the peer.
-    QElapsedTimer since;
-    since.start();
-    FaultPeer stalled;
-    if (c.connectFirst) ASSERT_TRUE(handshake(stalled));
-    else ASSERT_TRUE(stalled.connectTo(port_));
-    if (c.connectFirst) since.restart();
-    if (!c.bytes.isEmpty()) stalled.sendRaw(c.bytes);
-    EXPECT_TRUE(pumpUntil([&] { return !stalled.connected(); })) << "dropped after the time-out";
-    EXPECT_GE(since.elapsed(), earliestFiring(kTimeoutMs)) << "not dropped before the time-out";
+    const bool done = inRounds(kTimeoutMs, [&](int timeoutMs) {
+      start({}, timeoutMs);
+      if (HasFatalFailure()) return Round::kDone;
+      // Started before the session can start the time-out that drops the peer.
+      QElapsedTimer since;
+      since.start();
+      FaultPeer stalled;
+      if (c.connectFirst) {
+        const bool answered = handshake(stalled);
+        if (!inTime(since, timeoutMs)) return Round::kTooSlow;
+        EXPECT_TRUE(answered) << printed();
+        since.restart();
+      } else {
+        EXPECT_TRUE(stalled.connectTo(port_));
+      }
+      if (!c.bytes.isEmpty()) stalled.sendRaw(c.bytes);
+      EXPECT_TRUE(pumpUntil([&] { return !stalled.connected(); })) << "dropped after the time-out";
+      EXPECT_GE(since.elapsed(), earliestFiring(timeoutMs)) << "not dropped before the time-out";
 
-    // A controller that sent its connect request keeps the link once the time-out has passed:
-    // its answer comes back.
-    FaultPeer controller;
-    since.restart();
-    ASSERT_TRUE(handshake(controller)) << printed();
-    pumpUntil([&] { return since.elapsed() > kTimeoutMs + kTimeoutMs / 2; }, 2 * kTimeoutMs);
-    controller.send(k::kMsgStatusRequest, le({0}));
-    EXPECT_TRUE(pumpUntil([&] { return !controller.bodiesOf(k::kMsgStatusResponse).empty(); }));
-    EXPECT_TRUE(controller.connected());
-    controller.drop();
+      // A controller that sent its connect request keeps the link once the time-out has
+      // passed: its answer comes back.
+      FaultPeer controller;
+      since.restart();
+      const bool served = handshake(controller);
+      if (!inTime(since, timeoutMs)) return Round::kTooSlow;
+      EXPECT_TRUE(served) << printed();
+      pumpUntil([&] { return since.elapsed() > timeoutMs + timeoutMs / 2; }, 2 * timeoutMs);
+      controller.send(k::kMsgStatusRequest, le({0}));
+      EXPECT_TRUE(pumpUntil([&] { return !controller.bodiesOf(k::kMsgStatusResponse).empty(); }));
+      EXPECT_TRUE(controller.connected());
+      return Round::kDone;
+    });
+    EXPECT_TRUE(done) << "not once connected before the time-out, even the longest";
   }
 }
 

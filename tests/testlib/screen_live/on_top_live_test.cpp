@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "platform/message_pump.h"
+#include "platform/media_player.h"
+#include "platform/qt/on_top_window.h"
 #include "platform/qt/qt_message_pump.h"
 #include "platform/qt/qt_seams.h"
 #include "testlib/testers/monitor/cmonitor.h"
@@ -212,10 +214,53 @@ TEST_F(OnTopLive, APixelChangedBehindTheProgramsBackFails) {
             events->lines().end());
 }
 
+// The program's media player, except that the video window, once placed, is shown on top as
+// play() shows it and waited for until the window manager has mapped it there: however long a
+// loaded machine's manager takes, the video starts in a window on the screen.
+class MappedBeforePlay final : public hvx::platform::IMediaPlayer {
+ public:
+  MappedBeforePlay(hvx::platform::IMediaPlayer& player, const std::function<bool(const std::function<bool()>&)>& waitFor,
+                   X11Session& session)
+      : player_(player), waitFor_(waitFor), session_(session) {}
+  int32_t open(const std::string& file, const std::string& alias) override { return player_.open(file, alias); }
+  int32_t placeWindow(const std::string& alias, int32_t x, int32_t y, int32_t width, int32_t height) override {
+    const int32_t placed = player_.placeWindow(alias, x, y, width, height);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* video = qobject_cast<QVideoWidget*>(widget)) {
+        hvx::platform::qt::showOnTop(*video, /*fullScreen=*/false);
+        mappedOnTop = waitFor_([&] { return session_.topmost() == video->winId(); });
+      }
+    return placed;
+  }
+  int32_t play(const std::string& alias) override { return player_.play(alias); }
+  int32_t stop(const std::string& alias) override { return player_.stop(alias); }
+  int32_t close(const std::string& alias) override { return player_.close(alias); }
+  int32_t stopAll() override { return player_.stopAll(); }
+  int32_t closeAll() override { return player_.closeAll(); }
+  double lengthMs(const std::string& alias) override { return player_.lengthMs(alias); }
+  double positionMs(const std::string& alias) override { return player_.positionMs(alias); }
+  bool videoShown(const std::string& alias) override { return player_.videoShown(alias); }
+  int32_t audioOutputCount() override { return player_.audioOutputCount(); }
+  void tone(int32_t frequencyHz, int32_t durationMs) override { player_.tone(frequencyHz, durationMs); }
+
+  bool mappedOnTop = false;
+
+ private:
+  hvx::platform::IMediaPlayer& player_;
+  std::function<bool(const std::function<bool()>&)> waitFor_;
+  X11Session& session_;
+};
+
 // The video window comes up above the test window and stays there while it plays; the test
-// passes because its frames reached that window. The video lasts five seconds, time enough for
-// a loaded machine's window manager to map the window while it still plays.
+// passes because its frames reached that window.
 TEST_F(OnTopLive, AVideoPlaysAboveTheTestWindowAndPasses) {
+  hvx::platform::IMediaPlayer& installed = hvx::platform::mediaPlayer();
+  MappedBeforePlay player(installed, WaitFor, *session_);
+  hvx::platform::setMediaPlayer(&player);
+  struct Restore {
+    hvx::platform::IMediaPlayer& installed;
+    ~Restore() { hvx::platform::setMediaPlayer(&installed); }
+  } restore{installed};
   hvx::testsupport::TempFolder folder{"hvx-on-top-video"};
   std::ofstream(folder.path() + "/halvex.avi", std::ios::binary) << hvx::testsupport::Avi(50);
   std::vector<bool> polls;
@@ -229,6 +274,7 @@ TEST_F(OnTopLive, AVideoPlaysAboveTheTestWindowAndPasses) {
   card->setEventSink(events);
   std::string name = "Video Card Test - AVI File", file = "halvex.avi", alias = "AVIVideo";
   EXPECT_TRUE(card->TestVideoFile(name, file, alias, 352, 264, 320, 240));
+  EXPECT_TRUE(player.mappedOnTop) << "the video window never came up on top";
   EXPECT_EQ(events->lines().back(), Completion(name, TESTRES_OK));
   ASSERT_FALSE(polls.empty());
   // Once the manager has mapped it on top, the window is on top at every later poll.
