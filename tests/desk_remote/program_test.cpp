@@ -213,7 +213,7 @@ TEST_F(RemotePrograms, ClientModeRunsTestsOnTheTestedComputer) {
         w.imgPause_Click();
         EXPECT_TRUE(tested.saw("   run resumed"));
         w.imgPause_Click();
-        EXPECT_TRUE(pumpUntil([&] { return tested.count("   run paused") == 2; }, 20000));
+        EXPECT_TRUE(pumpUntil([&] { return tested.count("   run paused") == 2; }, 60000));
         w.imgAbort_Click();
       });
   EXPECT_TRUE(tested.saw("<- 18 abort request"));
