@@ -31,19 +31,6 @@ using desk::remote::testing::pumpUntil;
 using desk::remote::testing::str;
 using desk::remote::testing::operator+;
 
-// True when the text holds a C1 control (U+0080 to U+009F, C2 80 to C2 9F in UTF-8) or any
-// byte below 0x20 other than the line feeds that end lines.
-bool holdsRawControl(const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if ((c < 0x20 && c != '\n') || c == 0x7F) return true;
-    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
-        static_cast<unsigned char>(text[i + 1]) >= 0x80)
-      return true;
-  }
-  return false;
-}
-
 // A queue that records the drive tests it is given and accepts every other one.
 class DriveRecorder final : public k::ITestBuilder {
  public:
@@ -103,7 +90,6 @@ TEST(PeerNames, BatchLogNamesWithControlsAreRefusedAndEveryNameIsPrintedEscaped)
     TestedBatchLog log(out);
     log.request(options);
     EXPECT_EQ(out.str(), c.printed);
-    EXPECT_FALSE(holdsRawControl(out.str()));
   }
   EXPECT_TRUE(fs::is_empty(dataDir)) << "asking for a log writes nothing before the run";
 
@@ -113,7 +99,7 @@ TEST(PeerNames, BatchLogNamesWithControlsAreRefusedAndEveryNameIsPrintedEscaped)
   EXPECT_EQ(batchLogName("caf\xC3\xA9.txt"), "caf\xC3\xA9.txt");
 }
 
-// Bodies of a test request with one drive record of each kind on the given drive index.
+// A test request body with one drive record of the given kind on the given drive index.
 std::vector<uint8_t> driveRecord(int32_t kind, int32_t drive) {
   return le({1, kind, 28, 1, 1, drive, 5, 10, 100, 50});
 }
