@@ -104,10 +104,18 @@ bool ClientSession::start() {
 
 int32_t ClientSession::port() const { return server_ ? server_->port() : options_.port; }
 
+bool ClientSession::transmit(int32_t type, const std::vector<uint8_t>& body) {
+  return (server_ ? server_->Send(type, body) : client_ ? client_->Send(type, body) : 0) != 0;
+}
+
+void ClientSession::printSent(int32_t type, const std::string& what, bool sent) {
+  out_ << "-> " << type << " " << shownCapBytes(what, kMaxLogLineBytes) << (sent ? "" : " (not sent)") << std::endl;
+}
+
 bool ClientSession::send(int32_t type, const std::vector<uint8_t>& body, const std::string& what) {
-  const int32_t status = server_ ? server_->Send(type, body) : client_ ? client_->Send(type, body) : 0;
-  out_ << "-> " << type << " " << shownCapBytes(what, kMaxLogLineBytes) << (status ? "" : " (not sent)") << std::endl;
-  return status != 0;
+  const bool sent = transmit(type, body);
+  printSent(type, what, sent);
+  return sent;
 }
 
 void ClientSession::answerLong(int32_t type, int32_t value, const std::string& what) {
@@ -388,6 +396,7 @@ void ClientSession::runQueued() {
   if (running_) return;
   running_ = true;
   lastRunState_ = 2;
+  shownStatus_.reset();
   std::shared_ptr<hvxtest::CTestMain> engine = engine_;
   if (engine) {
     // A batch log that cannot be written is told as an error line of the run (no progress).
@@ -410,8 +419,7 @@ void ClientSession::runQueued() {
 void ClientSession::pollRunState() {
   CMsg m;
   m.SerializeLong(3);
-  const bool sent = server_ ? server_->Send(k::kMsgServerRequest, packed(m)) : client_ && client_->Send(k::kMsgServerRequest, packed(m));
-  (void)sent;   // asked several times a second: not printed
+  transmit(k::kMsgServerRequest, packed(m));   // asked several times a second: not printed
 }
 
 void ClientSession::applyRunState(int32_t state) {
@@ -454,7 +462,13 @@ void ClientSession::TestStatusInformation(std::string& Name, std::string& Parame
   m.SerializeString(Parameters);
   m.SerializeString(Log);
   m.SerializeLong(Percent);
-  send(k::kMsgTestResponse, packed(m), "status " + Name + " " + std::to_string(Percent) + "%");
+  const bool sent = transmit(k::kMsgTestResponse, packed(m));
+  // Every status goes to the controller, but a test reports the same one many times a second:
+  // a line is printed only when the test or its percentage changes.
+  std::pair<std::string, int32_t> status{Name, Percent};
+  if (shownStatus_ == status) return;
+  shownStatus_ = std::move(status);
+  printSent(k::kMsgTestResponse, "status " + Name + " " + std::to_string(Percent) + "%", sent);
 }
 
 void ClientSession::TestCompletion(std::string& Name, int32_t result) {

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "outside/remote/halvex_remote.h"
@@ -52,7 +54,10 @@ class ClientSession final : public hvxtest::ITestMainEvents {
   void TestsOverallProgress(int32_t lngValue) override;
 
  private:
+  // Sends a message and prints it as one line; transmit only sends, printSent only prints.
   bool send(int32_t type, const std::vector<uint8_t>& body, const std::string& what);
+  bool transmit(int32_t type, const std::vector<uint8_t>& body);
+  void printSent(int32_t type, const std::string& what, bool sent);
   void answerLong(int32_t type, int32_t value, const std::string& what);
   void answerComponent(const std::vector<uint8_t>& payload);
   void answerFile(const std::vector<uint8_t>& payload);
@@ -83,6 +88,7 @@ class ClientSession final : public hvxtest::ITestMainEvents {
   int32_t lastRunState_ = 0;
   bool connectRequested_ = false;   // the controller of this link has sent its connect request
   TestedBatchLog batchLog_{out_};   // the log a batch request asks for
+  std::optional<std::pair<std::string, int32_t>> shownStatus_;   // the last status printed this run
 };
 
 // The description of one component (code 0-18) or configuration file (code 19, index = file

@@ -43,6 +43,9 @@ class RecordFields {
   int32_t left_;
 };
 
+// A drive record's index names one of the letters A: to Z:.
+bool driveLetter(int32_t index) { return index >= 0 && index <= kMaxDriveIndex; }
+
 bool queueOne(int32_t kind, RecordFields& f, remote_codec::ITestBuilder& e) {
   int32_t a[7] = {};
   auto longs = [&](int n) {
@@ -64,15 +67,15 @@ bool queueOne(int32_t kind, RecordFields& f, remote_codec::ITestBuilder& e) {
       e.AddMemoryTest(a[0], a[1], a[2]);
       return true;
     case k::kRecordHdd:
-      if (!longs(7)) return false;
+      if (!longs(7) || !driveLetter(a[2])) return false;
       e.AddHDDTest(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
       return true;
     case k::kRecordCd:
-      if (!longs(7)) return false;
+      if (!longs(7) || !driveLetter(a[2])) return false;
       e.AddCDTest(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
       return true;
     case k::kRecordFdd:
-      if (!longs(7)) return false;
+      if (!longs(7) || !driveLetter(a[2])) return false;
       e.AddFDDTest(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
       return true;
     case k::kRecordVideoFile:

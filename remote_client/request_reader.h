@@ -28,10 +28,11 @@ int32_t QueueTestRecords(remote_codec::CMsg& body, remote_codec::ITestBuilder& e
 int32_t QueueBatchRequest(const std::vector<uint8_t>& payload, remote_codec::ITestBuilder& engine,
                           BatchOptions& options, std::string& error);
 
-// The most records, cores and video colour values one request may carry; a record over its
-// bound is malformed.
+// The most records, cores and video colour values one request may carry, and the highest drive
+// index (Z:); a record over its bound is malformed.
 inline constexpr int32_t kMaxRecords = 4096;
 inline constexpr int32_t kMaxCores = remote_codec::kMaxProcessorCores;
 inline constexpr int32_t kMaxVideoValues = 256;   // a palette; the controller sends 16 colours
+inline constexpr int32_t kMaxDriveIndex = 25;     // bit 25 of remote_codec::kDriveLetterMask
 
 }  // namespace hvx::remoteclient

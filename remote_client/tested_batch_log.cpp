@@ -13,9 +13,7 @@ namespace hvx::remoteclient {
 std::optional<std::string> batchLogName(const std::string& fileName) {
   const size_t slash = fileName.find_last_of("/\\");
   const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-  if (name.empty() || name == "." || name == ".." || name.size() > NAME_MAX) return std::nullopt;
-  for (const char c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
+  if (name.empty() || name == "." || name == ".." || name.size() > NAME_MAX || hasControls(name)) return std::nullopt;
   return name;
 }
 
@@ -28,7 +26,7 @@ void TestedBatchLog::clear() {
 void TestedBatchLog::refuse(const std::string& why) {
   path_.clear();
   refusal_ = why;
-  out_ << "   batch log refused: " << why << std::endl;
+  out_ << "   batch log refused: " << shownCapBytes(why, kMaxLogLineBytes) << std::endl;
 }
 
 void TestedBatchLog::request(const BatchOptions& options) {
@@ -46,7 +44,8 @@ void TestedBatchLog::request(const BatchOptions& options) {
   }
   path_ = path;
   rewrite_ = options.rewrite;
-  out_ << "   batch log " << path_ << (rewrite_ ? " (re-written)" : " (appended to)") << std::endl;
+  out_ << "   batch log " << shownCapBytes(path_, kMaxLogLineBytes) << (rewrite_ ? " (re-written)" : " (appended to)")
+       << std::endl;
 }
 
 std::string TestedBatchLog::startRun() {

@@ -35,6 +35,18 @@ void appendHex(std::string& out, unsigned value, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
 }
 
+// The bytes of the control character that starts at `i` (C0, DEL, C1 or a Unicode line or
+// paragraph separator), or 0 when none starts there. The one rule of what counts as a control.
+std::size_t controlLength(std::string_view utf8, std::size_t i) {
+  const auto c = static_cast<unsigned char>(utf8[i]);
+  if (c < 0x20 || c == 0x7F) return 1;
+  // U+0080 to U+009F are C2 80 to C2 9F; U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
+  const auto next = [&](std::size_t k) { return i + k < utf8.size() ? static_cast<unsigned char>(utf8[i + k]) : 0u; };
+  if (c == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) return 2;
+  if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) return 3;
+  return 0;
+}
+
 }  // namespace
 
 std::string capCharacters(std::string_view utf8, std::size_t maxChars) {
@@ -54,36 +66,39 @@ std::string capBytes(std::string_view utf8, std::size_t maxBytes) {
   return out;
 }
 
+bool hasControls(std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size(); ++i)
+    if (controlLength(utf8, i) != 0) return true;
+  return false;
+}
+
 std::string showControls(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x20 || c == 0x7F) {
-      switch (c) {
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
+    switch (controlLength(utf8, i)) {
+      case 0:
+        out += static_cast<char>(c);
+        break;
+      case 1:
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else {
           out += "\\x";
           appendHex(out, c, 2);
-      }
-      continue;
+        }
+        break;
+      case 2:
+        out += "\\u00";
+        appendHex(out, static_cast<unsigned char>(utf8[i + 1]), 2);
+        i += 1;
+        break;
+      default:
+        out += static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+        i += 2;
     }
-    // U+0080 to U+009F are C2 80 to C2 9F; U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
-    const auto next = [&](std::size_t k) { return i + k < utf8.size() ? static_cast<unsigned char>(utf8[i + k]) : 0u; };
-    if (c == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {
-      out += "\\u00";
-      appendHex(out, next(1), 2);
-      i += 1;
-      continue;
-    }
-    if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {
-      out += next(2) == 0xA8 ? "\\u2028" : "\\u2029";
-      i += 2;
-      continue;
-    }
-    out += static_cast<char>(c);
   }
   return out;
 }

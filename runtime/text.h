@@ -27,6 +27,8 @@ std::string capBytes(std::string_view utf8, std::size_t maxBytes);
 // and the separators "\uNNNN" (hex digits in upper case). A backslash stays as it is, so a path
 // such as "C:\" reads as written.
 std::string showControls(std::string_view utf8);
+// True when the text holds a control character of the rule above: a name with one is refused.
+bool hasControls(std::string_view utf8);
 // Both rules at once, for a peer's text about to be printed or logged: its control characters
 // shown, then cut to at most maxChars characters / maxBytes bytes (escapes count as written).
 std::string shownCapCharacters(std::string_view utf8, std::size_t maxChars);

@@ -48,6 +48,14 @@ class IHardwareFacade {
   virtual bool IsSoundCardPresent() = 0;
 };
 
+// The one rule every list of network adapters follows, in both modes: the adapter at `index`
+// of the facade's list, of type `type`, is offered when it is not loopback and the facade counts
+// it as listed (on this computer an interface with a device of its own; the tested computer
+// names only such adapters).
+inline bool IsOfferedNetCard(IHardwareFacade& hardware, int32_t type, int32_t index) {
+  return type != kNetCardLoopback && hardware.IsNetCardListed(index);
+}
+
 // Per-user settings store: sections "Settings" and "LastRunTests". A missing key reads as the
 // caller's default.
 class ISettingsStore {

@@ -578,7 +578,7 @@ void PageHost::FillNetCardOptions(Element select) {
   int32_t preferred = -1;   // the first adapter that is up and has an address
   const size_t listed = std::min({static_cast<size_t>(count), names.size(), types.size()});
   for (size_t i = 0; i < listed; ++i) {
-    if (types[i] == kNetCardLoopback) continue;
+    if (!IsOfferedNetCard(*services_.hardware, types[i], static_cast<int32_t>(i))) continue;
     if (preferred < 0 && services_.hardware->IsNetCardUsable(static_cast<int32_t>(i)))
       preferred = static_cast<int32_t>(options.size());
     options.push_back({names[i], std::to_string(i)});   // the value keeps the card's place in the full list

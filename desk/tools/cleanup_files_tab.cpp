@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -41,55 +42,67 @@ void frmCleanupTools::buildFiles() {
 
   auto* frame = new QGroupBox(QStringLiteral("Choose folder"), page);
   frame->setObjectName(QStringLiteral("Frame2"));
-  frame->setGeometry(258, 0, 326, 196);
+  frame->setGeometry(258, 0, 326, 172);
   txtSearchPath_ = new QLineEdit(frame);
   txtSearchPath_->setObjectName(QStringLiteral("txtSearchPath"));
   txtSearchPath_->setGeometry(8, 20, 310, 22);
   dirSearch_ = new QListWidget(frame);
   dirSearch_->setObjectName(QStringLiteral("dirSearch"));
-  dirSearch_->setGeometry(8, 46, 310, 114);
+  dirSearch_->setGeometry(8, 46, 310, 90);
   drvSearchDrive_ = new QComboBox(frame);
   drvSearchDrive_->setObjectName(QStringLiteral("drvSearchDrive"));
-  drvSearchDrive_->setGeometry(8, 166, 310, 22);
+  drvSearchDrive_->setGeometry(8, 142, 310, 22);
   for (QWidget* w : {static_cast<QWidget*>(txtSearchPath_), static_cast<QWidget*>(dirSearch_)})
     w->setStyleSheet(QStringLiteral("background-color: rgb(239, 247, 255);"));
 
   chkSubfolders_ = new QCheckBox(QStringLiteral("Search subfolders"), page);
   chkSubfolders_->setObjectName(QStringLiteral("chkSubfolders"));
-  chkSubfolders_->setGeometry(258, 200, 160, 20);
+  chkSubfolders_->setGeometry(258, 176, 160, 20);
   chkSystemFiles_ = new QCheckBox(QStringLiteral("Search System Files"), page);
   chkSystemFiles_->setObjectName(QStringLiteral("chkSystemFiles"));
-  chkSystemFiles_->setGeometry(258, 220, 160, 20);
+  chkSystemFiles_->setGeometry(258, 196, 160, 20);
   chkVolume_ = new QCheckBox(QStringLiteral("Search Volume Files"), page);
   chkVolume_->setObjectName(QStringLiteral("chkVolume"));
-  chkVolume_->setGeometry(258, 240, 160, 20);
+  chkVolume_->setGeometry(258, 216, 160, 20);
   auto* lookFor = new QLabel(QStringLiteral("Look for"), page);
   lookFor->setObjectName(QStringLiteral("lblStatic1"));
-  lookFor->setGeometry(424, 202, 60, 18);
+  lookFor->setGeometry(424, 178, 60, 18);
   cboLookFor_ = new QComboBox(page);
   cboLookFor_->setObjectName(QStringLiteral("cboLookFor"));
   cboLookFor_->setEditable(true);
-  cboLookFor_->setGeometry(424, 222, 160, 22);
+  cboLookFor_->setGeometry(424, 198, 160, 22);
 
   prgSearchFiles_ = new QProgressBar(page);
   prgSearchFiles_->setObjectName(QStringLiteral("prgSearchFiles"));
   prgSearchFiles_->setRange(0, 10);
   prgSearchFiles_->setTextVisible(false);
   prgSearchFiles_->setGeometry(0, 272, 250, 14);
-  lblFilesMoreInfo1_ = new QLabel(page);
-  lblFilesMoreInfo2_ = new QLabel(page);
+  // The chosen file's path above, one line of search status below. A path can be longer than
+  // any box, so it scrolls in its own area: it is never cut and never runs under the status.
   auto* info = new QGroupBox(QStringLiteral("More Info"), page);
   info->setObjectName(QStringLiteral("fraFilesMoreInfo"));
-  info->setGeometry(258, 264, 326, 82);
-  auto* infoLayout = new QVBoxLayout(info);
-  for (QLabel* label : {lblFilesMoreInfo1_, lblFilesMoreInfo2_}) {
-    label->setParent(info);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    infoLayout->addWidget(label);
-  }
+  info->setGeometry(258, 240, 326, 106);
+  auto* pathArea = new QScrollArea(info);
+  pathArea->setObjectName(QStringLiteral("scrFilesMoreInfo1"));
+  pathArea->setFrameShape(QFrame::NoFrame);
+  pathArea->setWidgetResizable(true);
+  pathArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  lblFilesMoreInfo1_ = new QLabel;
   lblFilesMoreInfo1_->setObjectName(QStringLiteral("lblFilesMoreInfo1"));
+  lblFilesMoreInfo1_->setWordWrap(true);
+  lblFilesMoreInfo1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  pathArea->setWidget(lblFilesMoreInfo1_);
+  pathArea->viewport()->setAutoFillBackground(false);
+  lblFilesMoreInfo1_->setAutoFillBackground(false);
+  lblFilesMoreInfo2_ = new QLabel(info);
   lblFilesMoreInfo2_->setObjectName(QStringLiteral("lblFilesMoreInfo2"));
+  // One line whatever it shows (the count, or the folder being searched), cut at the right.
+  lblFilesMoreInfo2_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  auto* infoLayout = new QVBoxLayout(info);
+  infoLayout->addWidget(pathArea, 1);
+  infoLayout->addWidget(lblFilesMoreInfo2_);
+  for (QLabel* label : {lblFilesMoreInfo1_, lblFilesMoreInfo2_})
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   imgSearch_ = new QPushButton(page);
   imgSearch_->setObjectName(QStringLiteral("imgSearch"));
@@ -248,6 +261,10 @@ void frmCleanupTools::runSearch() {
   tmrProgressSearchFiles_->stop();
   imgRemove_->setEnabled(true);
   setSearchButton(searchAgain_);
+  showFoundCount();
+}
+
+void frmCleanupTools::showFoundCount() {
   lblFilesMoreInfo2_->setText(QStringLiteral(" %1 file(s) found").arg(found_.size()));
 }
 
@@ -288,6 +305,7 @@ void frmCleanupTools::imgRemove_Click() {
   found_.erase(found_.begin() + line);
   if (found_.capacity() - found_.size() >= 256) found_.shrink_to_fit();
   delete lstFiles_->takeItem(line);
+  showFoundCount();
   // The list would make the next line current; a further Remove must not delete a file the
   // user never chose.
   forgetChoice(lstFiles_, lblFilesMoreInfo1_);

@@ -100,6 +100,8 @@ class frmCleanupTools final : public QDialog {
   void setSearchButton(bool searching);
   void runSearch();
   int chosenFileLine() const;
+  // The count of the files found, on the line below the path.
+  void showFoundCount();
   // After a line has left a list: no line stays chosen and its details are cleared.
   static void forgetChoice(QListWidget* list, QLabel* details);
   void progressStep();

@@ -24,9 +24,9 @@ struct OutList {
   const std::vector<std::string>* items;
 };
 
-// An entry as a list item: a NUL byte would end the item there and an empty item the whole
-// list, so that item n of one list no longer described entry n. Each such byte, and an empty
-// entry, is shown as U+FFFD, the sign for what cannot be shown.
+// An entry as a list item. A NUL byte would end the item there and an empty item would end the
+// whole list; either way item n of one list would stop describing entry n of the others. Each
+// such byte, and an empty entry, is shown as U+FFFD, the sign for what cannot be shown.
 std::string listItem(const std::string& entry) {
   static constexpr const char* kReplacement = "\xEF\xBF\xBD";
   if (entry.empty()) return kReplacement;

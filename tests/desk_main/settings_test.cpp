@@ -184,9 +184,9 @@ TEST(IniSettingsStore, AnUnusableFileIsMovedAsideWithAMessage) {
 }
 
 // QSettings writes under the lock file "<name>.lock" and waits as long as that stands: a
-// folder or FIFO of that name once held the program for ever after its window closed, and the
-// settings were never written. Such a lock file is set aside with a message, and the settings
-// are written. The store lives on a thread of its own here, so that a fault fails the test
+// folder or FIFO of that name would hold the program for ever after its window closes, with the
+// settings never written. Such a lock file is set aside with a message, and the settings are
+// written. The store lives on a thread of its own here, so that a fault fails the test
 // (after the FIFO or folder is taken away) instead of hanging it.
 TEST(IniSettingsStore, AnOddLockFileIsSetAsideAndTheSettingsAreWritten) {
   namespace fs = std::filesystem;

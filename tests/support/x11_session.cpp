@@ -171,9 +171,9 @@ bool X11Session::managerRunning() const {
 }
 
 // openbox names its check window while it is still starting, and a window mapped then may be
-// left unmapped and unmanaged for good (seen with the suite running in parallel). A probe
-// window, mapped again until the manager lists it, shows that it manages windows; it is gone
-// again before a test maps its own.
+// left unmapped and unmanaged for good, the more likely the busier the machine. A probe window,
+// mapped again until the manager lists it, shows that it manages windows; it is gone again
+// before a test maps its own.
 bool X11Session::managesWindows() const {
   const auto listed = [this](xcb_window_t window) {
     const std::vector<uint32_t> list = stacking();

@@ -109,7 +109,7 @@ int32_t QueueBatchTests(const BatchQueueInput& input, ITestBuilder& b) {
         input.hardware->GetNetCards(names, types);
         for (int32_t card = 0; card < input.netCardsNo && card < static_cast<int32_t>(types.size()); ++card) {
           // Only the adapters the Network page lists: not loopback, not a virtual interface.
-          if (types[static_cast<size_t>(card)] == kNetCardLoopback || !input.hardware->IsNetCardListed(card)) continue;
+          if (!IsOfferedNetCard(*input.hardware, types[static_cast<size_t>(card)], card)) continue;
           b.AddNETCARDSTest(code, 4, card, g.NetcardReadIn, g.NetcardReadOut, g.NetcardWriteIn, g.NetcardWriteOut);
           ++queued;
         }
