@@ -70,6 +70,8 @@ class SysRoot {
   std::optional<std::string> readLine(std::string_view absolute) const;
   // A file holding one integer (decimal, or hex with 0x); nullopt when unreadable or not a number.
   std::optional<long long> readInteger(std::string_view absolute) const;
+  // A sysfs "dev" file ("4:64") as a device number; nullopt when unreadable or of another form.
+  std::optional<dev_t> readDeviceNumber(std::string_view absolute) const;
 
   // Names in a folder (no "." or ".."), sorted; empty when it cannot be read.
   std::vector<std::string> list(std::string_view absolute) const;
@@ -79,7 +81,15 @@ class SysRoot {
   std::optional<std::string> linkBaseName(std::string_view absolute) const;
 
  private:
+  // The node at `absolute` looked at through a path-only descriptor and reopened through that
+  // descriptor with `flags` only once `check` accepts it (0; otherwise the errno to fail with):
+  // nothing is opened before it is known, and the node looked at is the node opened.
+  int openLookedAt(std::string_view absolute, int flags, const std::function<int(const struct stat&)>& check) const;
+
   std::string root_;
 };
+
+// "4:64" as a device number; nullopt for anything else.
+std::optional<dev_t> parseDeviceNumber(std::string_view text);
 
 }  // namespace hvx::platform
