@@ -146,11 +146,15 @@ bool SysRoot::isDirectory(std::string_view absolute) const {
   return fd.get() >= 0;
 }
 
-std::optional<std::string> SysRoot::readFile(std::string_view absolute, size_t maxBytes) const {
+int SysRoot::openFile(std::string_view absolute) const {
   // Regular files only, looked at before they are opened: opening a FIFO, socket or device
   // would wait or act.
-  const UniqueFd fd(openLookedAt(absolute, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                                 [](const struct stat& info) { return S_ISREG(info.st_mode) ? 0 : EINVAL; }));
+  return openLookedAt(absolute, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                      [](const struct stat& info) { return S_ISREG(info.st_mode) ? 0 : ENODEV; });
+}
+
+std::optional<std::string> SysRoot::readFile(std::string_view absolute, size_t maxBytes) const {
+  const UniqueFd fd(openFile(absolute));
   if (fd.get() < 0) return std::nullopt;
   // Some sysfs attributes refuse reads (EIO, EINVAL) while others in their folder work.
   return readAtMost(fd.get(), maxBytes);

@@ -61,6 +61,11 @@ class SysRoot {
   int openDevice(std::string_view absolute, DeviceKind kind, int flags, const DeviceCheck& allowed = {},
                  DeviceOpening opening = DeviceOpening::kWithoutWaiting) const;
 
+  // A regular file of the tree opened for reading without waiting, looked at through a
+  // path-only descriptor first: a FIFO, socket or device is never opened (ENODEV). -1 with
+  // errno on failure.
+  int openFile(std::string_view absolute) const;
+
   bool exists(std::string_view absolute) const;
   bool isDirectory(std::string_view absolute) const;
 

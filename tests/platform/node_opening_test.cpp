@@ -1,5 +1,5 @@
 // A node of a system tree is opened only once it is known to be what the tree says it is: a
-// file of the description only when it is a regular file, a port only when its numbers are
+// file of the description or the mount table only when it is a regular file, a port only when its numbers are
 // those the tree's sysfs lists for it. Nodes with the numbers of /dev/null (1:3) stand in for
 // devices whose opening would act; inotify shows whether they were opened at all.
 #include <fcntl.h>
@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "platform/drive_map.h"
 #include "platform/port_guard.h"
 #include "platform/sysroot.h"
 #include "tests/support/node_watch.h"
@@ -53,8 +55,11 @@ class NodeTree : public ::testing::Test {
   testsupport::TempFolder tree_{"hvx-node-tree"};
 };
 
+// Whatever reads the tree's files (the description's readers, the drive map's mount table
+// kept open from call to call) opens none that is no regular file.
 TEST_F(NodeTree, AFileOfTheDescriptionThatIsNoRegularFileIsNeverOpened) {
   WriteFile(path("sys/class/net/eth0/mtu"), "1500\n");
+  fs::create_directories(path("sys/block"));
   const SysRoot root(tree_.path());
   // The control: a regular file read through the tree is seen opened.
   {
@@ -63,18 +68,37 @@ TEST_F(NodeTree, AFileOfTheDescriptionThatIsNoRegularFileIsNeverOpened) {
     EXPECT_TRUE(watch.events() & IN_OPEN);
   }
   const struct {
+    const char* file;
+    std::function<void()> read;
+  } readers[] = {
+      {"proc/meminfo",
+       [&] {
+         EXPECT_EQ(root.readFile("/proc/meminfo"), std::nullopt);
+         EXPECT_EQ(root.readLine("/proc/meminfo"), std::nullopt);
+         EXPECT_EQ(root.readInteger("/proc/meminfo"), std::nullopt);
+         EXPECT_EQ(root.openFile("/proc/meminfo"), -1);
+       }},
+      {"proc/self/mountinfo",
+       [&] {
+         DriveMapCache cache(root, true);
+         EXPECT_TRUE(cache.current().drives().empty());
+         EXPECT_TRUE(cache.current().drives().empty());
+         EXPECT_TRUE(DriveMap::build(root).drives().empty());
+       }},
+  };
+  const struct {
     const char* what;
     mode_t kind;
-  } cases[] = {{"a character device", S_IFCHR}, {"a FIFO", S_IFIFO}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (auto why = makeNode("proc/meminfo", c.kind)) GTEST_SKIP() << *why;
-    NodeWatch watch(path("proc/meminfo"));
-    ASSERT_TRUE(watch.watching());
-    EXPECT_EQ(root.readFile("/proc/meminfo"), std::nullopt);
-    EXPECT_EQ(root.readLine("/proc/meminfo"), std::nullopt);
-    EXPECT_EQ(root.readInteger("/proc/meminfo"), std::nullopt);
-    EXPECT_EQ(watch.events(), 0u) << "the node was opened";
+  } kinds[] = {{"a character device", S_IFCHR}, {"a FIFO", S_IFIFO}};
+  for (const auto& kind : kinds) {
+    for (const auto& reader : readers) {
+      SCOPED_TRACE(std::string(reader.file) + " as " + kind.what);
+      if (auto why = makeNode(reader.file, kind.kind)) GTEST_SKIP() << *why;
+      NodeWatch watch(path(reader.file));
+      ASSERT_TRUE(watch.watching());
+      reader.read();
+      EXPECT_EQ(watch.events(), 0u) << "the node was opened";
+    }
   }
 }
 
