@@ -14,8 +14,8 @@ namespace hvx::platform {
 
 // Every read of /sys, /proc, /etc, /run and /dev goes through a SysRoot, so tests can point
 // it at a fixture tree. The root is "/" unless HVX_SYSROOT names another folder.
-// Reads open regular files only and never wait (a FIFO or device in the tree is refused), and
-// links are resolved inside the root: a tree cannot lead a read out of itself.
+// Reads open regular files only and never wait (a FIFO or device in the tree is refused before
+// it is opened), and links are resolved inside the root: a tree cannot lead a read out of itself.
 class SysRoot {
  public:
   explicit SysRoot(std::string root = "/");
