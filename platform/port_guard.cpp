@@ -321,7 +321,7 @@ std::optional<std::string> portRefusal(const SysRoot& root, const std::string& d
   }
   if (auto refusal = processRefusal(root, identity, true, portName)) return refusal;
   // A node in a fixture tree is a device of this machine: the machine's processes hold it.
-  if (!root.isLive()) {
+  if (!root.isLive() && identity.number) {
     if (auto refusal = processRefusal(SysRoot("/"), identity, false, portName)) return refusal;
   }
   return lockRefusal(root, identity, portName);
