@@ -157,26 +157,38 @@ TEST_F(SerialLibraryTest, APortIsUsedOnlyAsTheDeviceTheTreeListsAndNobodyHolds) 
   EXPECT_EQ(lastErrorText(), "COM1 (/dev/ttyUSB0) is not the port the system lists under that name");
   hvx::testing::writeWholeFile(listing, terminal);
 
+  // Another program of the machine: a child process that holds the terminal open until it is
+  // ended (at the latest when this scope is left).
+  struct Holder {
+    pid_t pid = -1;
+    void end() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+    ~Holder() { end(); }
+  } holder;
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = ::fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
+  holder.pid = ::fork();
+  if (holder.pid == 0) {
     (void)::open(plug->portDevice().c_str(), O_RDWR | O_NOCTTY);
     (void)!::write(ready[1], "x", 1);
     ::pause();
     ::_exit(0);
   }
+  ASSERT_GT(holder.pid, 0);
   char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  const ssize_t got = ::read(ready[0], &byte, 1);
   ::close(ready[0]);
   ::close(ready[1]);
+  ASSERT_EQ(got, 1);
   EXPECT_EQ(sendReceive("COM1", -1, 9600, 16, 1000), kSerialNoSuchPort);
   const std::string text = lastErrorText();
   EXPECT_EQ(text.rfind("COM1 is in use by another program (", 0), 0u) << text;
-  EXPECT_NE(text.find("process " + std::to_string(holder) + ")"), std::string::npos) << text;
-  ::kill(holder, SIGKILL);
-  ::waitpid(holder, nullptr, 0);
+  EXPECT_NE(text.find("process " + std::to_string(holder.pid) + ")"), std::string::npos) << text;
+  holder.end();
   EXPECT_EQ(sendReceive("COM1", -1, 9600, 16, 1000), 0) << lastErrorText();
 }
 
