@@ -54,7 +54,9 @@ bool DriveMapCache::Watched::lookUp(const SysRoot& root, const char* absolute, i
     if (root.isLive() || kept) return true;
     if (::stat(root.path(absolute).c_str(), &info) == 0 && info.st_dev == device && info.st_ino == inode) return true;
   }
-  fd.reset(root.openInside(absolute, flags));
+  // A file is opened only once it is known to be a regular file: a tree's node in its place
+  // might act on being opened.
+  fd.reset((flags & O_DIRECTORY) != 0 ? root.openInside(absolute, flags) : root.openFile(absolute));
   if (fd.get() >= 0 && ::fstat(fd.get(), &info) != 0) fd.reset();
   device = fd.get() >= 0 ? info.st_dev : 0;
   inode = fd.get() >= 0 ? info.st_ino : 0;

@@ -1,6 +1,7 @@
 #include "platform/port_guard.h"
 
 #include <fcntl.h>
+#include <linux/major.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -106,19 +107,6 @@ std::vector<std::string> consoleNames(const SysRoot& root) {
   return names;
 }
 
-// "4:64" -> the device number; nullopt for anything else.
-std::optional<dev_t> deviceNumber(std::string_view text) {
-  const size_t colon = text.find(':');
-  if (colon == std::string_view::npos || colon == 0 || colon + 1 >= text.size()) return std::nullopt;
-  unsigned long parts[2] = {0, 0};
-  const std::string_view halves[2] = {text.substr(0, colon), text.substr(colon + 1)};
-  for (int i = 0; i < 2; ++i) {
-    if (halves[i].size() > 9 || halves[i].find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-    parts[i] = std::stoul(std::string(halves[i]));
-  }
-  return ::makedev(static_cast<unsigned int>(parts[0]), static_cast<unsigned int>(parts[1]));
-}
-
 // The device numbers of the consoles the tree's kernel writes to: the number /proc/consoles
 // gives on each line ("ttyS0  -W- (EC p a)  4:64"), the number of every console named there
 // or in the active lists (from /sys/class/tty/<name>/dev), and the device /dev/console is (a
@@ -127,14 +115,12 @@ std::vector<dev_t> consoleNumbers(const SysRoot& root) {
   std::vector<dev_t> numbers;
   for (const auto& line : consoleLines(root)) {
     if (line.size() > 1) {
-      if (auto number = deviceNumber(line.back())) numbers.push_back(*number);
+      if (auto number = parseDeviceNumber(line.back())) numbers.push_back(*number);
     }
   }
   for (const std::string& name : consoleNames(root)) {
     if (name.find('/') != std::string::npos || name == "." || name == "..") continue;
-    if (const auto text = root.readLine("/sys/class/tty/" + name + "/dev")) {
-      if (auto number = deviceNumber(*text)) numbers.push_back(*number);
-    }
+    if (auto number = root.readDeviceNumber("/sys/class/tty/" + name + "/dev")) numbers.push_back(*number);
   }
   const UniqueFd console(root.openInside("/dev/console", O_PATH));
   struct stat info {};
@@ -164,18 +150,22 @@ std::string processText(const SysRoot& root, int pid) {
   return (command && !command->empty() ? *command + ", " : std::string()) + "process " + std::to_string(pid);
 }
 
-// The terminal of a session, or a descriptor another process holds on the port.
-std::optional<std::string> processRefusal(const SysRoot& root, const PortIdentity& identity,
+// The terminal of a session, or a descriptor another process holds on the port, as the
+// processes under `proc`'s /proc show it. `byName`: the links of those processes lead into the
+// same /dev as the port's names (the tree's own /proc), so a link to one of them is the port.
+// Where the links can be followed (the running machine's /proc), they are also compared by
+// device number.
+std::optional<std::string> processRefusal(const SysRoot& proc, const PortIdentity& identity, bool byName,
                                           const std::string& portName) {
-  const int self = root.isLive() ? static_cast<int>(::getpid()) : -1;
+  const int self = proc.isLive() ? static_cast<int>(::getpid()) : -1;
   std::optional<std::string> inUse;
-  for (const std::string& entry : root.list("/proc")) {
+  for (const std::string& entry : proc.list("/proc")) {
     const auto pid = parsePid(entry);
     if (!pid || std::to_string(*pid) != entry) continue;
     const std::string folder = "/proc/" + entry;
     if (identity.number) {
       // Field 7 of stat, counted after the command name's closing parenthesis.
-      const auto stat = root.readFile(folder + "/stat", 4096);
+      const auto stat = proc.readFile(folder + "/stat", 4096);
       const size_t close = stat ? stat->rfind(')') : std::string::npos;
       if (close != std::string::npos) {
         const auto fields = words(std::string_view(*stat).substr(close + 1));
@@ -184,27 +174,49 @@ std::optional<std::string> processRefusal(const SysRoot& root, const PortIdentit
         const unsigned int major = static_cast<unsigned int>((tty >> 8) & 0xFFF);
         const unsigned int minor = static_cast<unsigned int>((tty & 0xFF) | ((tty >> 12) & 0xFFF00));
         if (tty > 0 && ::makedev(major, minor) == *identity.number) {
-          return portName + " is the terminal of a running session (" + processText(root, *pid) + ")";
+          return portName + " is the terminal of a running session (" + processText(proc, *pid) + ")";
         }
       }
     }
     if (*pid == self || inUse) continue;
-    for (const std::string& fd : root.list(folder + "/fd")) {
-      const auto target = root.readLink(folder + "/fd/" + fd);
+    for (const std::string& fd : proc.list(folder + "/fd")) {
+      const auto target = proc.readLink(folder + "/fd/" + fd);
       if (!target || target->rfind("/dev/", 0) != 0) continue;
-      bool same = named(identity, target->substr(5));
-      if (!same && root.isLive() && identity.number) {
+      bool same = byName && named(identity, target->substr(5));
+      if (!same && proc.isLive() && identity.number) {
         struct stat info {};
         const std::string link = folder + "/fd/" + fd;
         same = ::stat(link.c_str(), &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == *identity.number;
       }
       if (same) {
-        inUse = portName + " is in use by another program (" + processText(root, *pid) + ")";
+        inUse = portName + " is in use by another program (" + processText(proc, *pid) + ")";
         break;
       }
     }
   }
   return inUse;
+}
+
+// A pseudo-terminal's terminal side: the kernel lists these in no sysfs folder.
+bool isPseudoTerminal(dev_t number) {
+  const unsigned int major = ::major(number);
+  return major >= UNIX98_PTY_SLAVE_MAJOR && major < UNIX98_PTY_SLAVE_MAJOR + UNIX98_PTY_MAJOR_COUNT;
+}
+
+// Whether a node is the port the tree lists under the names the port goes by: the numbers
+// /sys/class/tty/<name>/dev gives for each of them must be the node's. A pseudo-terminal, which
+// sysfs never lists, is known by its numbers alone. A node under a port's name with another
+// device's numbers (a watchdog, /dev/zero, another port) is not the port.
+bool isListedPort(const SysRoot& root, const PortIdentity& identity, dev_t number) {
+  bool listed = false;
+  for (const std::string& name : identity.names) {
+    if (name.find('/') != std::string::npos || name == "." || name == "..") continue;
+    const auto given = root.readDeviceNumber("/sys/class/tty/" + name + "/dev");
+    if (!given) continue;
+    if (*given != number) return false;
+    listed = true;
+  }
+  return listed || isPseudoTerminal(number);
 }
 
 std::string lockFileName(const std::string& name) {
@@ -269,12 +281,15 @@ bool isConsoleDevice(const SysRoot& root, dev_t number) {
 
 int openPort(const SysRoot& root, const std::string& device, const std::string& portName, int flags,
              std::string& refusal, PortOpenFailure* failure) {
+  const PortIdentity identity = identify(root, device);
   bool lookedAt = false;
   bool console = false;
+  bool unlisted = false;
   const int fd = root.openDevice(device, SysRoot::DeviceKind::kCharacter, flags, [&](const struct stat& node) {
     lookedAt = true;
     console = isConsoleDevice(root, node.st_rdev);
-    return !console;
+    unlisted = !console && !isListedPort(root, identity, node.st_rdev);
+    return !console && !unlisted;
   });
   PortOpenFailure why = PortOpenFailure::kNone;
   if (fd < 0) {
@@ -282,6 +297,9 @@ int openPort(const SysRoot& root, const std::string& device, const std::string& 
     if (console) {
       why = PortOpenFailure::kConsole;
       refusal = portName + " is the system console";
+    } else if (unlisted) {
+      why = PortOpenFailure::kNotAPort;
+      refusal = portName + " (" + device + ") is not the port the system lists under that name";
     } else if (!lookedAt && error == ENODEV) {
       why = PortOpenFailure::kNotAPort;
       refusal = portName + " (" + device + ") is not a serial port";
@@ -301,7 +319,11 @@ std::optional<std::string> portRefusal(const SysRoot& root, const std::string& d
   for (const std::string& console : consoleNames(root)) {
     if (named(identity, console)) return portName + " is the system console";
   }
-  if (auto refusal = processRefusal(root, identity, portName)) return refusal;
+  if (auto refusal = processRefusal(root, identity, true, portName)) return refusal;
+  // A node in a fixture tree is a device of this machine: the machine's processes hold it.
+  if (!root.isLive() && identity.number) {
+    if (auto refusal = processRefusal(SysRoot("/"), identity, false, portName)) return refusal;
+  }
   return lockRefusal(root, identity, portName);
 }
 

@@ -3,7 +3,8 @@
 // while they talk to one. A port is left alone when it is the system console, the terminal of
 // a session, open in another program, or locked by one (a UUCP lock file in /run/lock or
 // /var/lock, or an advisory lock on the device). Everything is read through a SysRoot, so
-// fixture trees can show each case.
+// fixture trees can show each case; a device node of a fixture tree is a device of this
+// machine, so the machine's own consoles and processes count for it too.
 #include <sys/types.h>
 
 #include <optional>
@@ -23,9 +24,11 @@ bool isConsoleDevice(const SysRoot& root, dev_t number);
 
 // Opens the port at `device` (its path in the tree) with `flags` for a probe or test: resolved
 // inside the root, without waiting, never as the controlling terminal, and only when it is a
-// character device that is no console (looked at before it is opened). -1 with the reason in
-// `refusal` ("COM1 is the system console", "COM1 (/dev/ttyS0) is not a serial port"), errno
-// kept from the failing call.
+// character device that is no console and whose numbers are those the tree's sysfs gives for
+// the port's name (/sys/class/tty/<name>/dev; a pseudo-terminal, which sysfs never lists, by
+// its numbers alone), all looked at before it is opened. -1 with the reason in `refusal`
+// ("COM1 is the system console", "COM1 (/dev/ttyS0) is not a serial port"), errno kept from
+// the failing call.
 // `failure` (when given) receives why it was not opened.
 enum class PortOpenFailure { kNone, kConsole, kNotAPort, kSystem };
 int openPort(const SysRoot& root, const std::string& device, const std::string& portName, int flags,

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,23 +97,16 @@ int SysRoot::openInside(std::string_view absolute, int flags) const {
   return openInRoot(rootFd.get(), withoutLeadingSlashes(absolute), flags);
 }
 
-int SysRoot::openDevice(std::string_view absolute, DeviceKind kind, int flags, const DeviceCheck& allowed,
-                        DeviceOpening opening) const {
+int SysRoot::openLookedAt(std::string_view absolute, int flags,
+                          const std::function<int(const struct stat&)>& check) const {
   const UniqueFd node(openInside(absolute, O_PATH));
   if (node.get() < 0) return -1;
   struct stat info {};
   if (::fstat(node.get(), &info) != 0) return -1;
-  const bool expected = kind == DeviceKind::kBlock ? S_ISBLK(info.st_mode) || (!isLive() && S_ISREG(info.st_mode))
-                                                   : S_ISCHR(info.st_mode);
-  if (!expected) {
-    errno = ENODEV;
+  if (const int refusal = check(info); refusal != 0) {
+    errno = refusal;
     return -1;
   }
-  if (allowed && !allowed(info)) {
-    errno = EPERM;
-    return -1;
-  }
-  flags |= O_CLOEXEC | O_NOCTTY | (opening == DeviceOpening::kWithoutWaiting ? O_NONBLOCK : 0);
   // Reopened through the descriptor of the node looked at, not by its name again, so nothing
   // can be put in its place in between.
   const std::string self = "/proc/self/fd/" + std::to_string(node.get());
@@ -130,6 +124,18 @@ int SysRoot::openDevice(std::string_view absolute, DeviceKind kind, int flags, c
   return again.release();
 }
 
+int SysRoot::openDevice(std::string_view absolute, DeviceKind kind, int flags, const DeviceCheck& allowed,
+                        DeviceOpening opening) const {
+  flags |= O_CLOEXEC | O_NOCTTY | (opening == DeviceOpening::kWithoutWaiting ? O_NONBLOCK : 0);
+  return openLookedAt(absolute, flags, [&](const struct stat& info) {
+    const bool expected = kind == DeviceKind::kBlock ? S_ISBLK(info.st_mode) || (!isLive() && S_ISREG(info.st_mode))
+                                                     : S_ISCHR(info.st_mode);
+    if (!expected) return ENODEV;
+    if (allowed && !allowed(info)) return EPERM;
+    return 0;
+  });
+}
+
 bool SysRoot::exists(std::string_view absolute) const {
   const UniqueFd fd(openInside(absolute, O_PATH));
   return fd.get() >= 0;
@@ -140,12 +146,16 @@ bool SysRoot::isDirectory(std::string_view absolute) const {
   return fd.get() >= 0;
 }
 
+int SysRoot::openFile(std::string_view absolute) const {
+  // Regular files only, looked at before they are opened: opening a FIFO, socket or device
+  // would wait or act.
+  return openLookedAt(absolute, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                      [](const struct stat& info) { return S_ISREG(info.st_mode) ? 0 : ENODEV; });
+}
+
 std::optional<std::string> SysRoot::readFile(std::string_view absolute, size_t maxBytes) const {
-  const UniqueFd fd(openInside(absolute, O_RDONLY));
+  const UniqueFd fd(openFile(absolute));
   if (fd.get() < 0) return std::nullopt;
-  // Regular files only: a FIFO, socket or device would wait or act when read.
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   // Some sysfs attributes refuse reads (EIO, EINVAL) while others in their folder work.
   return readAtMost(fd.get(), maxBytes);
 }
@@ -176,6 +186,11 @@ std::optional<long long> SysRoot::readInteger(std::string_view absolute) const {
   if (errno != 0 || end == text.c_str() || *end != '\0') return std::nullopt;
   // strtoll accepts "0x" alone as 0 with end after "0": the check above rejects it.
   return value;
+}
+
+std::optional<dev_t> SysRoot::readDeviceNumber(std::string_view absolute) const {
+  const auto line = readLine(absolute);
+  return line ? parseDeviceNumber(trim(*line)) : std::nullopt;
 }
 
 std::vector<std::string> SysRoot::list(std::string_view absolute) const {
@@ -219,6 +234,18 @@ std::optional<std::string> SysRoot::linkBaseName(std::string_view absolute) cons
   if (slash != std::string_view::npos) text = text.substr(slash + 1);
   if (text.empty()) return std::nullopt;
   return std::string(text);
+}
+
+std::optional<dev_t> parseDeviceNumber(std::string_view text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 >= text.size()) return std::nullopt;
+  unsigned long parts[2] = {0, 0};
+  const std::string_view halves[2] = {text.substr(0, colon), text.substr(colon + 1)};
+  for (int i = 0; i < 2; ++i) {
+    if (halves[i].size() > 9 || halves[i].find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    parts[i] = std::stoul(std::string(halves[i]));
+  }
+  return ::makedev(static_cast<unsigned int>(parts[0]), static_cast<unsigned int>(parts[1]));
 }
 
 }  // namespace hvx::platform

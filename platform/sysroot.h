@@ -14,8 +14,8 @@ namespace hvx::platform {
 
 // Every read of /sys, /proc, /etc, /run and /dev goes through a SysRoot, so tests can point
 // it at a fixture tree. The root is "/" unless HVX_SYSROOT names another folder.
-// Reads open regular files only and never wait (a FIFO or device in the tree is refused), and
-// links are resolved inside the root: a tree cannot lead a read out of itself.
+// Reads open regular files only and never wait (a FIFO or device in the tree is refused before
+// it is opened), and links are resolved inside the root: a tree cannot lead a read out of itself.
 class SysRoot {
  public:
   explicit SysRoot(std::string root = "/");
@@ -61,6 +61,11 @@ class SysRoot {
   int openDevice(std::string_view absolute, DeviceKind kind, int flags, const DeviceCheck& allowed = {},
                  DeviceOpening opening = DeviceOpening::kWithoutWaiting) const;
 
+  // A regular file of the tree opened for reading without waiting, looked at through a
+  // path-only descriptor first: a FIFO, socket or device is never opened (ENODEV). -1 with
+  // errno on failure.
+  int openFile(std::string_view absolute) const;
+
   bool exists(std::string_view absolute) const;
   bool isDirectory(std::string_view absolute) const;
 
@@ -70,6 +75,8 @@ class SysRoot {
   std::optional<std::string> readLine(std::string_view absolute) const;
   // A file holding one integer (decimal, or hex with 0x); nullopt when unreadable or not a number.
   std::optional<long long> readInteger(std::string_view absolute) const;
+  // A sysfs "dev" file ("4:64") as a device number; nullopt when unreadable or of another form.
+  std::optional<dev_t> readDeviceNumber(std::string_view absolute) const;
 
   // Names in a folder (no "." or ".."), sorted; empty when it cannot be read.
   std::vector<std::string> list(std::string_view absolute) const;
@@ -79,7 +86,15 @@ class SysRoot {
   std::optional<std::string> linkBaseName(std::string_view absolute) const;
 
  private:
+  // The node at `absolute` looked at through a path-only descriptor and reopened through that
+  // descriptor with `flags` only once `check` accepts it (0; otherwise the errno to fail with):
+  // nothing is opened before it is known, and the node looked at is the node opened.
+  int openLookedAt(std::string_view absolute, int flags, const std::function<int(const struct stat&)>& check) const;
+
   std::string root_;
 };
+
+// "4:64" as a device number; nullopt for anything else.
+std::optional<dev_t> parseDeviceNumber(std::string_view text);
 
 }  // namespace hvx::platform

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "outside/drv/aligned_buffer.h"
 #include "platform/unique_fd.h"
@@ -18,6 +19,20 @@ namespace {
 std::string openFailureReason(int error) {
   const std::string hint = deviceOpenHint(error, ::geteuid() == 0);
   return "(" + systemText(error) + (hint.empty() ? "" : "; " + hint) + ")";
+}
+
+// The numbers the tree's sysfs gives for the drive's block device ("8:16" for sdb): its entry
+// in /sys/class/block, or its folder under /sys/block (a partition's below its disk's).
+std::optional<dev_t> listedNumber(const platform::Drive& drive, const platform::SysRoot& root) {
+  const std::string& name = drive.blockName;
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return std::nullopt;
+  if (drive.diskName.find('/') != std::string::npos || drive.diskName == "..") return std::nullopt;
+  for (const std::string& file : {"/sys/class/block/" + name + "/dev",
+                                  "/sys/block/" + drive.diskName + "/" + name + "/dev",
+                                  "/sys/block/" + name + "/dev"}) {
+    if (auto number = root.readDeviceNumber(file)) return number;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -51,14 +66,17 @@ DeviceReader::DeviceReader(const platform::Drive& drive, const platform::SysRoot
     : root_(root), device_(drive.device) {
   const std::string label = driveLabel(drive);
   if (drive.device.empty()) throw DrvFailure("No device is known for " + label);
-  path_ = root.path(drive.device);
   // Through the tree like every device node: resolved inside it, looked at before it is
-  // opened, and opened only when it is a disk or a disk image (a tape or a terminal might act
-  // on being opened). `lookedAt` tells a node that was found from one that was not.
+  // opened, and opened only when it is a disk image or the very disk the tree lists for the
+  // drive (a tape, a terminal or another disk under the drive's name might act on being
+  // opened, or be the wrong disk). `lookedAt` tells a node that was found from one that was not.
+  const std::optional<dev_t> listed = listedNumber(drive, root);
   bool lookedAt = false;
-  const auto found = [&lookedAt](const struct stat&) {
+  bool unlisted = false;
+  const auto found = [&](const struct stat& node) {
     lookedAt = true;
-    return true;
+    unlisted = S_ISBLK(node.st_mode) && node.st_rdev != listed;
+    return !unlisted;
   };
   using Kind = platform::SysRoot::DeviceKind;
   constexpr auto kForData = platform::SysRoot::DeviceOpening::kForData;
@@ -72,6 +90,10 @@ DeviceReader::DeviceReader(const platform::Drive& drive, const platform::SysRoot
     const int error = errno;
     const std::string named = drive.device + " of " + label;
     if (!lookedAt && error == ENODEV) throw DrvFailure("The device " + named + " is not a block device");
+    if (unlisted) {
+      throw DrvFailure("The device " + named + " is not the disk the system lists" +
+                       (drive.blockName.empty() ? std::string() : " as " + drive.blockName));
+    }
     if (!lookedAt) fail(error, "Cannot find the device " + named + " " + openFailureReason(error));
     if (error == ENOMEDIUM) fail(error, noMediumText(drive));
     fail(error, "Cannot open the device " + named + " for reading " + openFailureReason(error));

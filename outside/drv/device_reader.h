@@ -26,7 +26,8 @@ class DeviceReader {
   };
 
   // Opens the drive's device through the system tree (SysRoot::openDevice: inside the tree, a
-  // disk or a disk image only), direct where it allows. Throws Failure with a text that names
+  // disk image or the disk whose numbers the tree's sysfs gives for the drive), direct where
+  // it allows. Throws Failure with a text that names
   // the device and why it could not be opened.
   DeviceReader(const platform::Drive& drive, const platform::SysRoot& root);
   ~DeviceReader();
@@ -41,7 +42,6 @@ class DeviceReader {
   bool direct() const { return direct_; }
   uint64_t bytes() const { return bytes_; }
   size_t blockBytes() const { return blockBytes_; }
-  const std::string& devicePath() const { return path_; }
 
   void dropDirect();
 
@@ -52,7 +52,6 @@ class DeviceReader {
 
   platform::SysRoot root_;
   std::string device_;  // the system path ("/dev/sda1"), looked up inside root_
-  std::string path_;
   int fd_ = -1;
   bool direct_ = false;
   bool blockDevice_ = false;

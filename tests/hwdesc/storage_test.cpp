@@ -20,11 +20,13 @@
 #include "hwdesc/volume_identity.h"
 #include "platform/xml/xml_safe_parse.h"
 #include "tests/support/drive_tree.h"
+#include "tests/support/node_watch.h"
 
 namespace hvx::hwdesc::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::NodeWatch;
 
 struct Entry {
   bool boot;
@@ -132,31 +134,6 @@ class ScratchTree : public ::testing::Test {
   fs::path dir_;
 };
 
-// inotify tells whether a file was closed after a writable open.
-class CloseWatch {
- public:
-  explicit CloseWatch(const std::string& file) : fd_(inotify_init1(IN_NONBLOCK)) {
-    inotify_add_watch(fd_, file.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_MODIFY);
-  }
-  ~CloseWatch() { close(fd_); }
-  uint32_t events() {
-    uint32_t mask = 0;
-    alignas(inotify_event) char buffer[4096];
-    ssize_t got;
-    while ((got = read(fd_, buffer, sizeof buffer)) > 0) {
-      for (char* p = buffer; p < buffer + got;) {
-        auto* event = reinterpret_cast<inotify_event*>(p);
-        mask |= event->mask;
-        p += sizeof(inotify_event) + event->len;
-      }
-    }
-    return mask;
-  }
-
- private:
-  int fd_;
-};
-
 TEST_F(ScratchTree, DevicesAreOnlyEverOpenedReadOnly) {
   const Sector mbr = masterBootRecord({{true, 0x83, 2048, 4096}});
   write("dev/sda", std::string(reinterpret_cast<const char*>(mbr.data()), mbr.size()));
@@ -165,7 +142,7 @@ TEST_F(ScratchTree, DevicesAreOnlyEverOpenedReadOnly) {
   platform::SysRoot root(dir_.string());
   LiveDeviceProbe probe(root);
   for (const char* device : {"/dev/sda", "/dev/sr0", "/dev/fd0"}) {
-    CloseWatch watch(path(std::string(device).substr(1)));
+    NodeWatch watch(path(std::string(device).substr(1)));
     if (std::string(device) == "/dev/sda") {
       const auto sector = probe.readFirstSector(device);
       ASSERT_TRUE(sector);
@@ -241,7 +218,7 @@ TEST_F(ScratchTree, AnInputNodeWithAnotherDevicesNumbersIsNeverOpened) {
   }
   // The control: an open of the node in the tree is seen.
   {
-    CloseWatch watch(node);
+    NodeWatch watch(node);
     const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) GTEST_SKIP() << "device nodes cannot be opened here (" << std::strerror(errno) << ")";
     ::close(fd);
@@ -257,7 +234,7 @@ TEST_F(ScratchTree, AnInputNodeWithAnotherDevicesNumbersIsNeverOpened) {
     SCOPED_TRACE(c.what);
     fs::remove(node);
     ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0600, ::makedev(c.major, c.minor)), 0);
-    CloseWatch watch(node);
+    NodeWatch watch(node);
     EXPECT_EQ(probe.keyRepeat("/dev/input/event0"), std::nullopt);
     EXPECT_EQ(watch.events() & (IN_CLOSE_NOWRITE | IN_CLOSE_WRITE), 0u) << "the node was opened";
   }

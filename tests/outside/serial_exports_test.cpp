@@ -1,6 +1,10 @@
 // libHalvexSerial.so as the serial tester binds it, with COM1 a loopback plug on a
 // pseudo-terminal, found through a fixture system tree.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,6 +36,9 @@ class SerialLibraryTest : public ::testing::Test {
     // Absolute, as a machine's own links are: resolved inside the tree, which shows the
     // test's terminals at dev/pts.
     fs::create_symlink(plug->portDevice(), root->path() + "/dev/ttyUSB0");
+    // Listed with the terminal's own numbers: a port is opened only as the device the tree lists.
+    hvx::testing::writeWholeFile(root->path() + "/sys/class/tty/ttyUSB0/dev",
+                                 hvx::testsupport::deviceNumbersText(plug->portDevice()));
     pts = new hvx::testsupport::PtsInTree(root->path());
     ::setenv("HVX_SYSROOT", root->path().c_str(), 1);
     handle = ::dlopen((hvx::testing::binDir() + "/libHalvexSerial.so").c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -136,6 +143,53 @@ TEST_F(SerialLibraryTest, APortThatIsNotOursIsRefusedWithItsReason) {
   // Free again: the test takes its own lock file while it runs and removes it afterwards.
   EXPECT_EQ(sendReceive("COM1", -1, 9600, 16, 1000), 0) << lastErrorText();
   EXPECT_FALSE(fs::exists(lockFile));
+}
+
+// The tree's COM1 as the machine has it: a node whose numbers are not those the tree lists for
+// ttyUSB0 is some other device, and a terminal another process of the machine holds is that
+// program's, though the tree's own /proc shows nobody. Neither is used, and COM1 is free again
+// once each is put right.
+TEST_F(SerialLibraryTest, APortIsUsedOnlyAsTheDeviceTheTreeListsAndNobodyHolds) {
+  const std::string listing = root->path() + "/sys/class/tty/ttyUSB0/dev";
+  const std::string terminal = hvx::testing::readWholeFile(listing);
+  hvx::testing::writeWholeFile(listing, "188:0\n");
+  EXPECT_EQ(sendReceive("COM1", -1, 9600, 16, 1000), kSerialSetupFailed);
+  EXPECT_EQ(lastErrorText(), "COM1 (/dev/ttyUSB0) is not the port the system lists under that name");
+  hvx::testing::writeWholeFile(listing, terminal);
+
+  // Another program of the machine: a child process that holds the terminal open until it is
+  // ended (at the latest when this scope is left).
+  struct Holder {
+    pid_t pid = -1;
+    void end() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+    ~Holder() { end(); }
+  } holder;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  holder.pid = ::fork();
+  if (holder.pid == 0) {
+    (void)::open(plug->portDevice().c_str(), O_RDWR | O_NOCTTY);
+    (void)!::write(ready[1], "x", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_GT(holder.pid, 0);
+  char byte = 0;
+  const ssize_t got = ::read(ready[0], &byte, 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ASSERT_EQ(got, 1);
+  EXPECT_EQ(sendReceive("COM1", -1, 9600, 16, 1000), kSerialNoSuchPort);
+  const std::string text = lastErrorText();
+  EXPECT_EQ(text.rfind("COM1 is in use by another program (", 0), 0u) << text;
+  EXPECT_NE(text.find("process " + std::to_string(holder.pid) + ")"), std::string::npos) << text;
+  holder.end();
+  EXPECT_EQ(sendReceive("COM1", -1, 9600, 16, 1000), 0) << lastErrorText();
 }
 
 // Every way the library can fail gives a text a user can act on: never empty, never a bare

@@ -271,6 +271,42 @@ TEST(LivePorts, TheTerminalOfASessionIsRefused) {
   EXPECT_EQ(refusal->rfind("COM1 is the terminal of a running session (", 0), 0u) << *refusal;
 }
 
+// A node in a fixture tree is a device of this machine: a terminal a process of the machine
+// holds, or that is a session's terminal, is refused under whatever name the tree gives it,
+// though the tree's own /proc shows no process at all.
+TEST_F(PortTree, ATerminalTheMachinesProcessesHoldIsRefusedInATree) {
+  const struct {
+    HeldTerminal::How how;
+    std::string refusal;  // how the refusal begins
+  } cases[] = {
+      {HeldTerminal::How::kOpen, "COM1 is in use by another program ("},
+      {HeldTerminal::How::kSessionTerminal, "COM1 is the terminal of a running session ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    HeldTerminal held(c.how);
+    ASSERT_GT(held.child(), 0);
+    struct stat terminal {};
+    ASSERT_EQ(::stat(held.device().c_str(), &terminal), 0);
+    fs::remove(dir_ / "dev/ttyUSB0");
+    if (::mknod((dir_ / "dev/ttyUSB0").c_str(), S_IFCHR | 0600, terminal.st_rdev) != 0) {
+      GTEST_SKIP() << "device nodes cannot be made here (" << std::strerror(errno) << ")";
+    }
+    put("sys/class/tty/ttyUSB0/dev", std::to_string(::major(terminal.st_rdev)) + ":" +
+                                         std::to_string(::minor(terminal.st_rdev)) + "\n");
+    const SysRoot root(dir_.string());
+    const auto refusal = portRefusal(root, "/dev/ttyUSB0", "COM1");
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->rfind(c.refusal, 0), 0u) << *refusal;
+    EXPECT_NE(refusal->find("process " + std::to_string(held.child()) + ")"), std::string::npos) << *refusal;
+    std::string why;
+    EXPECT_FALSE(PortClaim::take(root, "/dev/ttyUSB0", "COM1", why));
+    EXPECT_EQ(why, *refusal);
+    held.release();
+    EXPECT_EQ(portRefusal(root, "/dev/ttyUSB0", "COM1"), std::nullopt);
+  }
+}
+
 TEST(LivePorts, AnAdvisoryLockOnTheOpenPortIsSeen) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);

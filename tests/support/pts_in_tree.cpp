@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +47,12 @@ std::string makeNamespace() {
 }
 
 }  // namespace
+
+std::string deviceNumbersText(const std::string& device) {
+  struct stat info {};
+  if (::stat(device.c_str(), &info) != 0) return {};
+  return std::to_string(::major(info.st_rdev)) + ":" + std::to_string(::minor(info.st_rdev)) + "\n";
+}
 
 bool ownMountNamespace(std::string& why) {
   static const std::string failure = makeNamespace();

@@ -8,6 +8,10 @@
 
 namespace hvx::testsupport {
 
+// A device's numbers as a tree's sysfs lists them in its "dev" file ("136:3\n"), so that the
+// tree names the test's terminal as what it is; "" when the device cannot be looked at.
+std::string deviceNumbersText(const std::string& device);
+
 // Gives this process a mount namespace of its own, once: as root directly, otherwise inside a
 // user namespace of its own (where the process keeps its user id), which needs a process that
 // has started no thread yet, so call it early. False with the reason when neither is allowed.

@@ -41,7 +41,8 @@ void PtyPlug::serve() {
 }
 
 SerialTree::SerialTree(const PtyPlug& plug) {
-  WriteFile(root_.path() + "/sys/class/tty/ttyUSB0/dev", "188:0\n");
+  // Listed with the terminal's own numbers: a port is opened only as the device the tree lists.
+  WriteFile(root_.path() + "/sys/class/tty/ttyUSB0/dev", deviceNumbersText(plug.portDevice()));
   std::filesystem::create_directories(root_.path() + "/dev");
   // Absolute, as a machine's own links are: resolved inside the tree, through PtsInTree.
   std::filesystem::create_symlink(plug.portDevice(), root_.path() + "/dev/ttyUSB0");

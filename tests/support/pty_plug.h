@@ -38,7 +38,7 @@ class PtyPlug {
 };
 
 // A system tree with one USB serial adapter, ttyUSB0 (so COM1), linked to the plug's terminal
-// ("/dev/pts/N", which the tree shows through PtsInTree). Point HVX_SYSROOT at rootPath()
+// ("/dev/pts/N", which the tree shows through PtsInTree) and listed with its numbers. Point HVX_SYSROOT at rootPath()
 // before anything reads the system tree. available() is false, with the reason, where the
 // terminal cannot be shown in the tree.
 class SerialTree {
