@@ -327,12 +327,29 @@ char* HVX_CPUGetLastErrorDescription() {
   }
 }
 
+namespace {
+
+// A timing loop runs `count` times; a negative count is refused as a wrong parameter rather
+// than read as some four thousand million rounds.
+bool timingCountAccepted(int32_t count, const char* exportName) {
+  if (count >= 0) return true;
+  try {
+    cpuLastError().set(hvx::kHvxWrongParameter, exportName);
+  } catch (...) {
+  }
+  return false;
+}
+
+}  // namespace
+
 int32_t HVXBM_CPU(int32_t count, int32_t a, int32_t b) {
+  if (!timingCountAccepted(count, "HVXBM_CPU")) return 0;
   runIntegerTimingLoop(static_cast<uint32_t>(count), static_cast<uint32_t>(a), static_cast<uint32_t>(b));
   return 1;
 }
 
 int32_t HVXBM_FPU(int32_t count, float a, float b) {
+  if (!timingCountAccepted(count, "HVXBM_FPU")) return 0;
   runFpuTimingLoop(static_cast<uint32_t>(count), a, b);
   return 1;
 }

@@ -23,6 +23,8 @@ HVX_EXTERN_C int32_t HVX_CPUGetLastErrorCode();
 // A malloc'ed copy of the last error's description; the caller frees it with free().
 HVX_EXTERN_C char* HVX_CPUGetLastErrorDescription();
 
+// Timing loops: `count` rounds, then 1; a negative count answers 0 with the wrong-parameter
+// last error and runs nothing.
 HVX_EXTERN_C int32_t HVXBM_CPU(int32_t count, int32_t a, int32_t b);
 HVX_EXTERN_C int32_t HVXBM_FPU(int32_t count, float a, float b);
 

@@ -8,14 +8,19 @@ namespace hvx::mem {
 namespace {
 
 // Of `count` blocks of `blockSize` bytes, those that fit `budget` once the entry table has been
-// taken out of it; nullopt when the table alone does not fit. The table is committed (filled)
-// as it is built, so a table the budget cannot hold must be refused before any of it is taken,
-// or the kernel would end the process instead of the call failing.
+// taken out of it; nullopt when the request cannot fit. The table is committed (filled) as it
+// is built, so such a request is refused before any of it is taken: a table the budget cannot
+// hold would have the kernel end the process instead of the call failing, and a table larger
+// than the blocks that fit beside it would be filled for next to nothing (2^31 entries of 2 GiB
+// blocks: a 16 GiB table for a block or two). A request that fits whole is always taken.
+// Counts and sizes below 2^31 keep every figure far inside 64 bits.
 std::optional<size_t> blocksWithin(const std::optional<uint64_t>& budget, size_t count, size_t blockSize) {
   if (!budget) return count;
-  const uint64_t tableBytes = count * sizeof(std::byte*);
+  const uint64_t tableBytes = uint64_t{count} * sizeof(std::byte*);
   if (tableBytes > *budget) return std::nullopt;
-  return static_cast<size_t>(std::min<uint64_t>(count, (*budget - tableBytes) / blockSize));
+  const uint64_t fitting = std::min<uint64_t>(count, (*budget - tableBytes) / blockSize);
+  if (fitting < count && fitting * blockSize < tableBytes) return std::nullopt;
+  return static_cast<size_t>(fitting);
 }
 
 }  // namespace

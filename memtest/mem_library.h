@@ -33,7 +33,9 @@ class MemLibrary {
   // How many of `blockCount` blocks of `blockSize` bytes alloc would take with the budget as it
   // is now (the blocks the system then refuses aside): all of them without a budget; else the
   // entry table comes out of the budget first and the blocks that fit the rest follow. 0 when
-  // the table does not fit or alloc would refuse the arguments. Changes nothing.
+  // the request cannot fit: the table does not, or not all blocks do and those that do are
+  // smaller than the table (alloc then refuses before anything is taken); 0 too when alloc
+  // would refuse the arguments. Changes nothing.
   int32_t blocksToTake(int32_t blockCount, int32_t blockSize) const;
 
   int16_t test(int32_t blockIndex, int32_t blockSize, int32_t pattern, int32_t* errorCount,

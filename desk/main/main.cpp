@@ -1,6 +1,7 @@
 // HalvexDesk: start-up of the desktop program.
 #include <QApplication>
 
+#include "desk/main/data_folder_lock.h"
 #include "desk/main/desk_app.h"
 #include "desk/main/settings_store.h"
 #include "desk/pages/web_engine_setup.h"
@@ -13,6 +14,12 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromUtf8(hvx::desk::kApplicationTitle));
   QApplication::setOrganizationName(QString::fromUtf8(hvx::desk::kSettingsOrganisation));
   hvx::platform::qt::installQtSeams();
+  // Before anything in the data folder is touched: a second program on it ends here.
+  hvx::desk::DataFolderLock dataFolder;
+  if (!hvx::desk::claimDataFolder(hvx::platform::userDataFolder(), dataFolder)) {
+    hvx::platform::qt::removeQtSeams();
+    return 1;
+  }
   int result = 0;
   {
     hvx::desk::IniSettingsStore settings;

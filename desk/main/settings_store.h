@@ -35,6 +35,8 @@ class MemorySettingsStore final : public ISettingsStore {
 // garbage as settings on exit); the user is told in a message box and the program starts with
 // its defaults. A lock file beside it ("<name>.lock", which QSettings takes while it writes)
 // that is no regular file is moved aside the same way, and the settings are written.
+// A save that cannot be written is told once in a message box. At opening, the temporary file
+// of a save that was cut short ("<name>." and six letters, beside it) is removed.
 class IniSettingsStore final : public ISettingsStore {
  public:
   // The user's own file: ~/.config/Halvex/HalvexDesk.ini ($XDG_CONFIG_HOME honoured).
@@ -56,8 +58,10 @@ class IniSettingsStore final : public ISettingsStore {
   struct Impl;
   void open(const std::string& iniPath);
   void setOddLockAside();
+  void tellFailedSave();
   std::unique_ptr<Impl> impl_;
   std::string setAside_;
+  bool saveFailureTold_ = false;
 };
 
 }  // namespace hvx::desk

@@ -154,12 +154,12 @@ TEST(MemAlloc, AnEntryListTheBudgetCannotHoldIsRefusedBeforeAnythingIsTaken) {
   EXPECT_TRUE(heap.live.empty()) << "nothing was taken";
   EXPECT_EQ(heap.committedBytes, 0u);
   EXPECT_FALSE(library.table().exists());
-  // At the edge: a list that just fits is built (with no room for a block), one byte less is not.
-  budget = 100 * 8;
+  // At the edge: a list and one block that just fit are built, one byte less is not.
+  budget = 100 * 8 + 64000;
   ASSERT_EQ(library.alloc(100, 64000, &allocated), 1);
-  EXPECT_EQ(allocated, 0);
+  EXPECT_EQ(allocated, 1);
   EXPECT_TRUE(library.table().exists());
-  budget = 100 * 8 - 1;
+  budget = 100 * 8 + 64000 - 1;
   EXPECT_EQ(library.alloc(100, 64000, &allocated), 0);
   EXPECT_FALSE(library.table().exists());
   EXPECT_TRUE(heap.live.empty());
