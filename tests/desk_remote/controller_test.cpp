@@ -18,6 +18,7 @@
 #include "runtime/error.h"
 #include "tests/desk_remote/deadline_rounds.h"
 #include "tests/desk_remote/fault_peer.h"
+#include "tests/desk_remote/ignoring_test_builder.h"
 #include "tests/desk_remote/warp_clock.h"
 
 using hvx::remote_codec::CTestRequestMsg;
@@ -208,23 +209,7 @@ TEST_F(Controller, BatchGoesOutAsOneBatchRequest) {
   clock.fastForward([&] { EXPECT_FALSE(link.sendBatch({1, false, "", false}, *request)); });
 
   // A builder that is not the link's own request is never sent.
-  struct Foreign : ITestBuilder {
-    void AddCPUTest(int32_t, int32_t, int32_t, int32_t, const std::vector<uint8_t>&) override {}
-    void AddMemoryTest(int32_t, int32_t, int32_t) override {}
-    void AddHDDTest(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-    void AddCDTest(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-    void AddFDDTest(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-    void AddVideoFileTest(int32_t) override {}
-    void AddVideoMemoryTest(int32_t, int32_t, int32_t, const std::vector<int32_t>&, int32_t) override {}
-    void AddMonitorTest(int32_t, int32_t, int32_t) override {}
-    void AddNETCARDSTest(int32_t, int32_t, int32_t, const std::string&, const std::string&, const std::string&,
-                         const std::string&) override {}
-    void AddSoundTest(int32_t, int32_t) override {}
-    void AddKeyboardTest() override {}
-    void AddMouseTest(int32_t) override {}
-    void AddSerialTest(int32_t, int32_t) override {}
-    void AddUSBTest(int32_t) override {}
-  } foreign;
+  IgnoringTestBuilder foreign;
   const std::size_t sent = peer.bodiesOf(kMsgBatchTestRequest).size();
   EXPECT_FALSE(link.sendBatch({1, false, "", false}, foreign));
   // A request sent now reaches the peer after anything sent before it.

@@ -16,6 +16,8 @@
 #include "remote_codec/messages.h"
 #include "remote_codec/test_request.h"
 #include "tests/desk_remote/fault_peer.h"
+#include "tests/desk_remote/ignoring_test_builder.h"
+#include "tests/desk_remote/loopback_session.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
@@ -32,24 +34,12 @@ using desk::remote::testing::str;
 using desk::remote::testing::operator+;
 
 // A queue that records the drive tests it is given and accepts every other one.
-class DriveRecorder final : public k::ITestBuilder {
+class DriveRecorder final : public desk::remote::testing::IgnoringTestBuilder {
  public:
   std::vector<int32_t> drives;
-  void AddCPUTest(int32_t, int32_t, int32_t, int32_t, const std::vector<uint8_t>&) override {}
-  void AddMemoryTest(int32_t, int32_t, int32_t) override {}
   void AddHDDTest(int32_t, int32_t, int32_t d, int32_t, int32_t, int32_t, int32_t) override { drives.push_back(d); }
   void AddCDTest(int32_t, int32_t, int32_t d, int32_t, int32_t, int32_t, int32_t) override { drives.push_back(d); }
   void AddFDDTest(int32_t, int32_t, int32_t d, int32_t, int32_t, int32_t, int32_t) override { drives.push_back(d); }
-  void AddVideoFileTest(int32_t) override {}
-  void AddVideoMemoryTest(int32_t, int32_t, int32_t, const std::vector<int32_t>&, int32_t) override {}
-  void AddMonitorTest(int32_t, int32_t, int32_t) override {}
-  void AddNETCARDSTest(int32_t, int32_t, int32_t, const std::string&, const std::string&, const std::string&,
-                       const std::string&) override {}
-  void AddSoundTest(int32_t, int32_t) override {}
-  void AddKeyboardTest() override {}
-  void AddMouseTest(int32_t) override {}
-  void AddSerialTest(int32_t, int32_t) override {}
-  void AddUSBTest(int32_t) override {}
 };
 
 // A batch body as the controller sends it: one pass, a log of the given wire bytes (Windows-1252),
@@ -138,16 +128,10 @@ TEST(PeerNames, ADriveIndexOutsideAToZIsRefused) {
 // of the test or its percentage.
 TEST(PeerNames, AStatusIsPrintedOnlyWhenTheTestOrItsPercentageChanges) {
   std::ostringstream out;
-  ClientSession::Options options;
-  options.listen = true;
-  options.address = "127.0.0.1";
-  options.port = freePort();
-  ClientSession session(options, out);
-  ASSERT_TRUE(session.start());
+  const auto session = desk::remote::testing::loopbackSession(out);
+  ASSERT_NE(session, nullptr);
   FaultPeer controller;
-  ASSERT_TRUE(controller.connectTo(static_cast<uint16_t>(session.port())));
-  controller.send(k::kMsgConnectRequest, str("controller"));
-  ASSERT_TRUE(pumpUntil([&] { return !controller.bodiesOf(k::kMsgConnectResponse).empty(); }));
+  ASSERT_TRUE(desk::remote::testing::connectController(controller, *session));
 
   const std::string flood = "Memory test - Flood";
   const struct {
@@ -157,7 +141,7 @@ TEST(PeerNames, AStatusIsPrintedOnlyWhenTheTestOrItsPercentageChanges) {
                   {"Memory test - Walking Ones", 2}, {"Memory test - Walking Ones", 2}, {flood, 2}, {flood, 2}};
   for (const auto& r : reported) {
     std::string name = r.name, parameters, log;
-    session.TestStatusInformation(name, parameters, log, r.percent);
+    session->TestStatusInformation(name, parameters, log, r.percent);
   }
   const std::size_t all = std::size(reported);
   ASSERT_TRUE(pumpUntil([&] { return controller.bodiesOf(k::kMsgTestResponse).size() >= all; }));

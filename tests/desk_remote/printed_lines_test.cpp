@@ -7,6 +7,7 @@
 #include "remote_codec/messages.h"
 #include "remote_client/client_session.h"
 #include "tests/desk_remote/fault_peer.h"
+#include "tests/desk_remote/loopback_session.h"
 
 namespace hvx::remoteclient {
 namespace {
@@ -20,17 +21,10 @@ using desk::remote::testing::str;
 
 TEST(PrintedLines, AControllersLineBreaksAreShownNotObeyed) {
   std::ostringstream out;
-  ClientSession::Options options;
-  options.listen = true;
-  options.address = "127.0.0.1";
-  options.port = freePort();
-  ClientSession session(options, out);
-  ASSERT_TRUE(session.start());
+  const auto session = desk::remote::testing::loopbackSession(out);
+  ASSERT_NE(session, nullptr);
   FaultPeer controller;
-  ASSERT_TRUE(controller.connectTo(static_cast<uint16_t>(session.port())));
-
-  controller.send(k::kMsgConnectRequest, str("ctl\n-> 3 connect answer: forged"));
-  ASSERT_TRUE(pumpUntil([&] { return !controller.bodiesOf(k::kMsgConnectResponse).empty(); }));
+  ASSERT_TRUE(desk::remote::testing::connectController(controller, *session, "ctl\n-> 3 connect answer: forged"));
   // A deletion whose first character, the one printed, is a line break: nothing is deleted.
   controller.send(k::kMsgCleanupToolsRequest, str("\n-> 32 deleted"));
   ASSERT_TRUE(pumpUntil([&] { return !controller.bodiesOf(k::kMsgCleanupToolsResponse).empty(); }));

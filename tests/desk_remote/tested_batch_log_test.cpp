@@ -15,6 +15,7 @@
 #include "testlib/log/batch_log_form.h"
 #include "testlib/log/log_file.h"
 #include "tests/desk_remote/fault_peer.h"
+#include "tests/desk_remote/loopback_session.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
@@ -57,12 +58,8 @@ TEST(TestedBatchLogName, OnlyTheLastPartOfTheControllersNameAndNeverAnOddOne) {
 class RemoteBatchLog : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClientSession::Options options;
-    options.listen = true;
-    options.address = "127.0.0.1";
-    options.port = freePort();
-    session_ = std::make_unique<ClientSession>(options, out_);
-    ASSERT_TRUE(session_->start());
+    session_ = desk::remote::testing::loopbackSession(out_);
+    ASSERT_NE(session_, nullptr);
   }
 
   // Runs the batch; false when the run did not end in time.
@@ -71,9 +68,7 @@ class RemoteBatchLog : public ::testing::Test {
     controller.onFrame = [&](const FaultPeer::Frame& f) {
       if (f.first == k::kMsgServerRequest) controller.send(k::kMsgServerResponse, le({3, 2}));
     };
-    if (!controller.connectTo(static_cast<uint16_t>(session_->port()))) return false;
-    controller.send(k::kMsgConnectRequest, str("controller"));
-    if (!pumpUntil([&] { return !controller.bodiesOf(k::kMsgConnectResponse).empty(); })) return false;
+    if (!desk::remote::testing::connectController(controller, *session_)) return false;
     const std::string missing = elsewhere_.path() + "/missing.bin";
     const auto fields = le({2, 1, 0}) + str(missing) + str(missing) + str(missing) + str(missing);
     const auto tests = le({1, 12, static_cast<int32_t>(fields.size())}) + fields;

@@ -15,6 +15,7 @@
 #include "remote_client/client_session.h"
 #include "tests/desk_remote/deadline_rounds.h"
 #include "tests/desk_remote/fault_peer.h"
+#include "tests/desk_remote/loopback_session.h"
 #include "tests/support/temp_folder.h"
 
 namespace hvx::remoteclient {
@@ -46,21 +47,15 @@ class TestedSide : public ::testing::Test {
  protected:
   void start(std::vector<QHostAddress> allowed = {}, int peerTimeoutMs = hvx::remote::kPeerTimeoutMs) {
     ClientSession::Options options;
-    options.listen = true;
-    options.address = "127.0.0.1";
-    options.port = freePort();
     options.peerTimeoutMs = peerTimeoutMs;
     options.allowed = std::move(allowed);
-    session_ = std::make_unique<ClientSession>(options, out_);
-    ASSERT_TRUE(session_->start());
+    session_ = desk::remote::testing::loopbackSession(out_, options);
+    ASSERT_NE(session_, nullptr);
     port_ = static_cast<uint16_t>(session_->port());
   }
   // Connects and completes the connect request; true when the answer (type 3) came.
   bool handshake(FaultPeer& peer, const std::string& name = "controller") {
-    if (!peer.connected() && !peer.connectTo(port_)) return false;
-    const std::size_t before = peer.bodiesOf(k::kMsgConnectResponse).size();
-    peer.send(k::kMsgConnectRequest, str(name));
-    return pumpUntil([&] { return peer.bodiesOf(k::kMsgConnectResponse).size() > before; });
+    return desk::remote::testing::connectController(peer, *session_, name);
   }
   std::string printed() const { return out_.str(); }
 
