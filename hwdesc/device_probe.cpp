@@ -46,6 +46,20 @@ class ReadOnlyDevice {
   int fd_;
 };
 
+// A disk's node is opened only when it is the disk the tree lists under its name: a block node
+// whose numbers are those of /sys/class/block/<name>/dev (or /sys/block/<name>/dev); another
+// disk, or a device whose opening acts, may lie under a disk's name. A regular file, a disk
+// image of a fixture tree, passes.
+platform::SysRoot::DeviceCheck listedBlockDevice(const platform::SysRoot& root, const std::string& device) {
+  const std::string name = device.substr(device.rfind('/') + 1);
+  std::optional<dev_t> listed;
+  if (!name.empty() && name != "." && name != "..") {
+    listed = root.readDeviceNumber("/sys/class/block/" + name + "/dev");
+    if (!listed) listed = root.readDeviceNumber("/sys/block/" + name + "/dev");
+  }
+  return [listed](const struct stat& node) { return !S_ISBLK(node.st_mode) || node.st_rdev == listed; };
+}
+
 // An input device node has the input devices' own major number. A tree's node under an input
 // name with any other number (a console's 4:64 or 5:1) is no input device and is not opened.
 bool isInputDevice(const struct stat& node) { return major(node.st_rdev) == INPUT_MAJOR; }
@@ -64,7 +78,7 @@ std::optional<Sector> DeviceProbe::readFirstSector(const std::string& device) {
 
 std::optional<std::string> LiveDeviceProbe::readBytes(const std::string& device, uint64_t offset, size_t length) {
   if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) - length) return std::nullopt;
-  ReadOnlyDevice disk(root_, device, ReadOnlyDevice::Kind::kBlock);
+  ReadOnlyDevice disk(root_, device, ReadOnlyDevice::Kind::kBlock, listedBlockDevice(root_, device));
   if (!disk.isOpen()) return std::nullopt;
   std::string bytes(length, '\0');
   size_t filled = 0;
@@ -79,7 +93,7 @@ std::optional<std::string> LiveDeviceProbe::readBytes(const std::string& device,
 
 FloppyAnswer LiveDeviceProbe::floppyGeometry(const std::string& device) {
   FloppyAnswer answer;
-  ReadOnlyDevice drive(root_, device, ReadOnlyDevice::Kind::kBlock);
+  ReadOnlyDevice drive(root_, device, ReadOnlyDevice::Kind::kBlock, listedBlockDevice(root_, device));
   if (!drive.isOpen()) {
     answer.transient = isTransient(errno);
     return answer;
@@ -100,7 +114,7 @@ FloppyAnswer LiveDeviceProbe::floppyGeometry(const std::string& device) {
 }
 
 std::optional<int> LiveDeviceProbe::cdromDriveStatus(const std::string& device) {
-  ReadOnlyDevice drive(root_, device, ReadOnlyDevice::Kind::kBlock);
+  ReadOnlyDevice drive(root_, device, ReadOnlyDevice::Kind::kBlock, listedBlockDevice(root_, device));
   if (!drive.isOpen()) return std::nullopt;
   const int status = ::ioctl(drive.fd(), CDROM_DRIVE_STATUS, CDSL_CURRENT);
   if (status < 0) return std::nullopt;

@@ -240,6 +240,37 @@ TEST_F(ScratchTree, AnInputNodeWithAnotherDevicesNumbersIsNeverOpened) {
   }
 }
 
+// A disk node is read only when it is the disk the tree lists under its name: the tree's sysfs
+// says sda is 8:0, so a block node at dev/sda with other numbers is some other device and is
+// never opened. A loop device's node (7:0, opened read-only) stands in for it, so that an
+// open, were one made, acts on nothing.
+TEST_F(ScratchTree, ADiskNodeWithOtherNumbersThanTheTreeListsIsNeverOpened) {
+  disk("sda", "8192\n", "Disk\n");
+  fs::create_directories(path("dev"));
+  const std::string node = path("dev/sda");
+  if (::mknod(node.c_str(), S_IFBLK | 0400, ::makedev(7, 0)) != 0) {
+    GTEST_SKIP() << "device nodes cannot be made here (" << std::strerror(errno) << ")";
+  }
+  {
+    NodeWatch watch(node);
+    const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) GTEST_SKIP() << "the loop device cannot be opened here (" << std::strerror(errno) << ")";
+    ::close(fd);
+    if ((watch.events() & IN_OPEN) == 0) GTEST_SKIP() << "opens of device nodes are not reported here";
+  }
+  platform::SysRoot root(dir_.string());
+  LiveDeviceProbe probe(root);
+  for (const auto& [listed, opened] : {std::pair{"8:0\n", false}, std::pair{"7:0\n", true}}) {
+    SCOPED_TRACE(std::string("sda listed as ") + listed);
+    write("sys/devices/pci0000:00/host0/0:0:0:0/block/sda/dev", listed);
+    NodeWatch watch(node);
+    probe.readFirstSector("/dev/sda");
+    probe.floppyGeometry("/dev/sda");
+    probe.cdromDriveStatus("/dev/sda");
+    EXPECT_EQ((watch.events() & IN_OPEN) != 0, opened);
+  }
+}
+
 TEST_F(ScratchTree, UnreadableSourcesLeaveTheirElementsOutAndTheCallSucceeds) {
   write("proc/meminfo", "MemTotal: lots kB\nMemAvailable: 99999999999999999999999 kB\nSwapTotal: 0 kB\n");
   disk("sda", "not a number\n", "Disk\n");
