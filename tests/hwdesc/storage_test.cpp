@@ -248,16 +248,7 @@ TEST_F(ScratchTree, ADiskNodeWithOtherNumbersThanTheTreeListsIsNeverOpened) {
   disk("sda", "8192\n", "Disk\n");
   fs::create_directories(path("dev"));
   const std::string node = path("dev/sda");
-  if (::mknod(node.c_str(), S_IFBLK | 0400, ::makedev(7, 0)) != 0) {
-    GTEST_SKIP() << "device nodes cannot be made here (" << std::strerror(errno) << ")";
-  }
-  {
-    NodeWatch watch(node);
-    const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) GTEST_SKIP() << "the loop device cannot be opened here (" << std::strerror(errno) << ")";
-    ::close(fd);
-    if ((watch.events() & IN_OPEN) == 0) GTEST_SKIP() << "opens of device nodes are not reported here";
-  }
+  if (const auto why = testsupport::makeWatchableNode(node, S_IFBLK | 0400, ::makedev(7, 0))) GTEST_SKIP() << *why;
   platform::SysRoot root(dir_.string());
   LiveDeviceProbe probe(root);
   for (const auto& [listed, opened] : {std::pair{"8:0\n", false}, std::pair{"7:0\n", true}}) {

@@ -29,17 +29,7 @@ TEST(DriveDeviceNode, ABlockNodeIsOpenedOnlyWithTheNumbersTheTreeListsForTheDriv
   const std::string node = fixture.rootPath() + "/dev/sda1";
   const std::string listing = fixture.rootPath() + "/sys/block/sda/sda1/dev";
   fs::create_directories(fs::path(node).parent_path());
-  if (::mknod(node.c_str(), S_IFBLK | 0400, ::makedev(7, 0)) != 0) {
-    GTEST_SKIP() << "device nodes cannot be made here (" << std::strerror(errno) << ")";
-  }
-  {
-    // The control: an open of the node is seen.
-    hvx::testsupport::NodeWatch watch(node);
-    const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) GTEST_SKIP() << "the loop device cannot be opened here (" << std::strerror(errno) << ")";
-    ::close(fd);
-    if ((watch.events() & IN_OPEN) == 0) GTEST_SKIP() << "opens of device nodes are not reported here";
-  }
+  if (const auto why = hvx::testsupport::makeWatchableNode(node, S_IFBLK | 0400, ::makedev(7, 0))) GTEST_SKIP() << *why;
   const platform::SysRoot root(fixture.rootPath());
   const auto drive = platform::DriveMap::build(root).byLetter('C');
   ASSERT_TRUE(drive);

@@ -40,16 +40,7 @@ class NodeTree : public ::testing::Test {
     const std::string node = path(relative);
     fs::create_directories(fs::path(node).parent_path());
     fs::remove(node);
-    if (::mknod(node.c_str(), kind | 0600, kind == S_IFCHR ? kNullNumbers : 0) != 0) {
-      return std::string("device nodes cannot be made here (") + std::strerror(errno) + ")";
-    }
-    // The control: an open of the node is seen.
-    NodeWatch watch(node);
-    const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::string("device nodes cannot be opened here (") + std::strerror(errno) + ")";
-    ::close(fd);
-    if ((watch.events() & IN_OPEN) == 0) return std::string("opens of device nodes are not reported here");
-    return std::nullopt;
+    return testsupport::makeWatchableNode(node, kind | 0600, kind == S_IFCHR ? kNullNumbers : 0);
   }
 
   testsupport::TempFolder tree_{"hvx-node-tree"};

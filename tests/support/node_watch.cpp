@@ -1,6 +1,11 @@
 #include "tests/support/node_watch.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace hvx::testsupport {
 
@@ -27,6 +32,18 @@ uint32_t NodeWatch::events() {
     }
   }
   return mask;
+}
+
+std::optional<std::string> makeWatchableNode(const std::string& path, mode_t mode, dev_t numbers) {
+  if (::mknod(path.c_str(), mode, numbers) != 0) {
+    return std::string("device nodes cannot be made here (") + std::strerror(errno) + ")";
+  }
+  NodeWatch watch(path);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::string("the node cannot be opened here (") + std::strerror(errno) + ")";
+  ::close(fd);
+  if ((watch.events() & IN_OPEN) == 0) return std::string("opens of device nodes are not reported here");
+  return std::nullopt;
 }
 
 }  // namespace hvx::testsupport

@@ -5,7 +5,10 @@
 // succeeds in acting on the device (an open the kernel refuses is not).
 #include <sys/inotify.h>
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace hvx::testsupport {
@@ -26,5 +29,11 @@ class NodeWatch {
   int fd_ = -1;
   int watch_ = -1;
 };
+
+// Makes a device node or FIFO at `path` (`mode` is S_IFCHR, S_IFBLK or S_IFIFO with its
+// permissions; `numbers` for a device), opens it once read-only without waiting and checks
+// that the open is seen: the control that tells "never opened" from "opens are not seen".
+// nullopt when the node is ready to watch; otherwise why this machine cannot run the test.
+std::optional<std::string> makeWatchableNode(const std::string& path, mode_t mode, dev_t numbers = 0);
 
 }  // namespace hvx::testsupport
