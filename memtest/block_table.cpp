@@ -25,8 +25,7 @@ bool BlockTable::commitBlocks(const Reservation& reservation, size_t reservation
   return allocator_.commit(reservation.base + (first - reservationFirst) * blockSize_, n * blockSize_);
 }
 
-BlockTable::Outcome BlockTable::build(size_t count, size_t blockSize, int32_t& allocated, size_t maxBlocks,
-                                      const Progress& progress) {
+BlockTable::Outcome BlockTable::build(size_t count, size_t blockSize, int32_t& allocated, const Progress& progress) {
   release();
   allocated = 0;
   void* table = allocator_.allocate(count * sizeof(std::byte*));
@@ -36,13 +35,11 @@ BlockTable::Outcome BlockTable::build(size_t count, size_t blockSize, int32_t& a
   count_ = count;
   blockSize_ = blockSize;
 
-  // The blocks asked for within the limit; the rest stay empty.
-  const size_t wanted = std::min(count, maxBlocks);
   const size_t perReservation = std::max<size_t>(1, kReservationBytes / blockSize);
   const size_t perStep = std::max<size_t>(1, allocator_.commitStep() / blockSize);
   size_t done = 0;
-  while (done < wanted) {
-    const size_t inReservation = std::min(perReservation, wanted - done);
+  while (done < count) {
+    const size_t inReservation = std::min(perReservation, count - done);
     std::byte* base = allocator_.reserve(inReservation * blockSize);
     if (base == nullptr) break;
     reservations_.push_back({base, inReservation * blockSize});

@@ -65,12 +65,11 @@ class BlockTable {
   BlockTable& operator=(const BlockTable&) = delete;
 
   enum class Outcome { Built, TableRefused };
-  // Replaces any earlier table with `count` entries. Blocks of `blockSize` bytes are committed
-  // in order until they are all there, `maxBlocks` of them are, the system refuses one, or
-  // `progress` says stop; the entries after that stay empty. `allocated` receives the number of
-  // blocks obtained.
-  Outcome build(size_t count, size_t blockSize, int32_t& allocated, size_t maxBlocks = SIZE_MAX,
-                const Progress& progress = {});
+  // Replaces any earlier table with one of `count` entries, one for each block to take (never
+  // more: the table is filled as it is built). Blocks of `blockSize` bytes are committed in
+  // order until they are all there, the system refuses one, or `progress` says stop; the
+  // entries after that stay empty. `allocated` receives the number of blocks obtained.
+  Outcome build(size_t count, size_t blockSize, int32_t& allocated, const Progress& progress = {});
   // Gives back every block and the table itself.
   void release();
 

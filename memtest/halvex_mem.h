@@ -20,10 +20,11 @@ typedef int32_t (*HVX_MEMProgress)(int32_t committedBlocks, void* context);
 HVX_EXTERN_C int16_t HVX_MEMAllocWithProgress(int32_t blockCount, int32_t blockSize, int32_t* allocatedCount,
                                               HVX_MEMProgress progress, void* context);
 // How many of `blockCount` blocks of `blockSize` bytes HVX_MEMAlloc would take now: the blocks
-// that fit what the machine can give, less a reserve and the entry table; all of them where no
-// limit is known; 0 when the request cannot fit: the table does not, or not all blocks do and
-// those that do are smaller than the table (HVX_MEMAlloc then refuses with the alloc error
-// before it takes anything); 0 too when the arguments are wrong. Changes nothing.
+// that fit what the machine can give, less a reserve and an 8-byte entry for every block asked
+// for; all of them where no limit is known; 0 when the request cannot fit: those entries do
+// not, or not all blocks do and those that do are smaller than the entries (HVX_MEMAlloc then
+// refuses with the alloc error before it takes anything); 0 too when the arguments are wrong.
+// Changes nothing. HVX_MEMAlloc's table has an entry for each of these blocks only.
 HVX_EXTERN_C int32_t HVX_MEMBlocksToTake(int32_t blockCount, int32_t blockSize);
 HVX_EXTERN_C int16_t HVX_MEMFree(int32_t blockCount);
 HVX_EXTERN_C int16_t HVX_MEMTest(int32_t blockIndex, int32_t blockSize, int32_t pattern,

@@ -7,12 +7,14 @@ namespace hvx::mem {
 
 namespace {
 
-// Of `count` blocks of `blockSize` bytes, those that fit `budget` once the entry table has been
-// taken out of it; nullopt when the request cannot fit. The table is committed (filled) as it
-// is built, so such a request is refused before any of it is taken: a table the budget cannot
-// hold would have the kernel end the process instead of the call failing, and a table larger
-// than the blocks that fit beside it would be filled for next to nothing (2^31 entries of 2 GiB
-// blocks: a 16 GiB table for a block or two). A request that fits whole is always taken.
+// Of `count` blocks of `blockSize` bytes, those to take within `budget`; nullopt when the
+// request cannot fit. A request is judged as asked: an entry for every block asked for comes
+// out of the budget first, and the blocks that fit the rest follow. One whose entries alone do
+// not fit, or that fits only in part with fewer bytes of blocks than of entries asked for
+// (2^31 entries of 2 GiB blocks below a 32 GiB budget), asks for far more than the machine can
+// give and is refused before anything is taken. A request that fits whole is always taken.
+// The table built holds the entries of the blocks taken only: it is filled as it is built, and
+// one sized by the count asked would fill 16 GiB for a handful of 2 GiB blocks.
 // Counts and sizes below 2^31 keep every figure far inside 64 bits.
 std::optional<size_t> blocksWithin(const std::optional<uint64_t>& budget, size_t count, size_t blockSize) {
   if (!budget) return count;
@@ -40,12 +42,13 @@ int16_t MemLibrary::alloc(int32_t blockCount, int32_t blockSize, int32_t* alloca
     lastError_.set(kHvxAllocFailed, kAllocFunction);
     return 0;
   }
-  const auto outcome = table_.build(count, static_cast<size_t>(blockSize), *allocatedCount, *taken, progress);
+  const auto outcome = table_.build(*taken, static_cast<size_t>(blockSize), *allocatedCount, progress);
   if (outcome == BlockTable::Outcome::TableRefused) {
     lastError_.set(kHvxAllocFailed, kAllocFunction);
     return 0;
   }
-  // Refused blocks leave empty entries; the caller compares the count with what it asked for.
+  // Refused blocks leave empty entries, and the blocks past the budget have none; the caller
+  // compares the count with what it asked for.
   if (*allocatedCount < blockCount) lastError_.set(kHvxAllocFailed, kAllocFunction);
   return 1;
 }

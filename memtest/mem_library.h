@@ -26,16 +26,17 @@ class MemLibrary {
   explicit MemLibrary(BlockAllocator& allocator, Budget budget = {})
       : table_(allocator), budget_(std::move(budget)) {}
 
-  // Commits the table at once; `progress` hears of every commit step and can stop it.
+  // Commits the table at once; `progress` hears of every commit step and can stop it. The
+  // table has an entry for each block blocksToTake allows, not for every block asked for.
   int16_t alloc(int32_t blockCount, int32_t blockSize, int32_t* allocatedCount,
                 const BlockTable::Progress& progress = {});
   int16_t free(int32_t blockCount);
   // How many of `blockCount` blocks of `blockSize` bytes alloc would take with the budget as it
-  // is now (the blocks the system then refuses aside): all of them without a budget; else the
-  // entry table comes out of the budget first and the blocks that fit the rest follow. 0 when
-  // the request cannot fit: the table does not, or not all blocks do and those that do are
-  // smaller than the table (alloc then refuses before anything is taken); 0 too when alloc
-  // would refuse the arguments. Changes nothing.
+  // is now (the blocks the system then refuses aside): all of them without a budget; else an
+  // entry for every block asked for comes out of the budget first and the blocks that fit the
+  // rest follow. 0 when the request cannot fit: those entries do not, or not all blocks do and
+  // those that do are smaller than the entries (alloc then refuses before anything is taken);
+  // 0 too when alloc would refuse the arguments. Changes nothing.
   int32_t blocksToTake(int32_t blockCount, int32_t blockSize) const;
 
   int16_t test(int32_t blockIndex, int32_t blockSize, int32_t pattern, int32_t* errorCount,

@@ -164,7 +164,7 @@ TEST(ParallelCommit, TableStepsAreCommittedReportedInOrderOnTheCallingThreadAndS
   bool elsewhere = false;
   const auto caller = std::this_thread::get_id();
   int32_t allocated = 0;
-  ASSERT_EQ(table.build(5 * kPerStep, kBlock, allocated, SIZE_MAX,
+  ASSERT_EQ(table.build(5 * kPerStep, kBlock, allocated,
                         [&](size_t committed) {
                           elsewhere |= std::this_thread::get_id() != caller;
                           reports.push_back(committed);

@@ -20,7 +20,6 @@
 
 #include "platform/message_pump.h"
 #include "platform/media_player.h"
-#include "platform/qt/on_top_window.h"
 #include "platform/qt/qt_message_pump.h"
 #include "platform/qt/qt_seams.h"
 #include "testlib/testers/monitor/cmonitor.h"
@@ -214,9 +213,18 @@ TEST_F(OnTopLive, APixelChangedBehindTheProgramsBackFails) {
             events->lines().end());
 }
 
-// The program's media player, except that the video window, once placed, is shown on top as
-// play() shows it and waited for until the window manager has mapped it there: however long a
-// loaded machine's manager takes, the video starts in a window on the screen.
+// The video window the program's media player made; null before it has made one.
+QVideoWidget* VideoWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* video = qobject_cast<QVideoWidget*>(widget)) return video;
+  return nullptr;
+}
+
+// The program's media player, watched at play(): the program's own play() must put the video
+// window on the screen (nothing here shows it). Once it has, playback stops while the window
+// manager maps the window on top, however long a loaded machine's manager takes, and then
+// starts again from the beginning through the program's play(): the video plays in a window on
+// the screen.
 class MappedBeforePlay final : public hvx::platform::IMediaPlayer {
  public:
   MappedBeforePlay(hvx::platform::IMediaPlayer& player, const std::function<bool(const std::function<bool()>&)>& waitFor,
@@ -224,15 +232,19 @@ class MappedBeforePlay final : public hvx::platform::IMediaPlayer {
       : player_(player), waitFor_(waitFor), session_(session) {}
   int32_t open(const std::string& file, const std::string& alias) override { return player_.open(file, alias); }
   int32_t placeWindow(const std::string& alias, int32_t x, int32_t y, int32_t width, int32_t height) override {
-    const int32_t placed = player_.placeWindow(alias, x, y, width, height);
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* video = qobject_cast<QVideoWidget*>(widget)) {
-        hvx::platform::qt::showOnTop(*video, /*fullScreen=*/false);
-        mappedOnTop = waitFor_([&] { return session_.topmost() == video->winId(); });
-      }
-    return placed;
+    return player_.placeWindow(alias, x, y, width, height);
   }
-  int32_t play(const std::string& alias) override { return player_.play(alias); }
+  int32_t play(const std::string& alias) override {
+    QVideoWidget* video = VideoWindow();
+    hiddenBeforePlay = video != nullptr && !video->isVisible();
+    const int32_t played = player_.play(alias);
+    video = VideoWindow();
+    shownByPlay = video != nullptr && video->isVisible();
+    if (played != hvx::platform::kMediaOk || !shownByPlay) return played;
+    player_.stop(alias);
+    mappedOnTop = waitFor_([&] { return session_.topmost() == video->winId(); });
+    return player_.play(alias);
+  }
   int32_t stop(const std::string& alias) override { return player_.stop(alias); }
   int32_t close(const std::string& alias) override { return player_.close(alias); }
   int32_t stopAll() override { return player_.stopAll(); }
@@ -243,6 +255,8 @@ class MappedBeforePlay final : public hvx::platform::IMediaPlayer {
   int32_t audioOutputCount() override { return player_.audioOutputCount(); }
   void tone(int32_t frequencyHz, int32_t durationMs) override { player_.tone(frequencyHz, durationMs); }
 
+  bool hiddenBeforePlay = false;
+  bool shownByPlay = false;
   bool mappedOnTop = false;
 
  private:
@@ -266,14 +280,15 @@ TEST_F(OnTopLive, AVideoPlaysAboveTheTestWindowAndPasses) {
   std::vector<bool> polls;
   pump_->watch = [&](int32_t ms) {
     if (ms != kVideoPollMs) return;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* video = qobject_cast<QVideoWidget*>(widget); video != nullptr && video->isVisible())
-        polls.push_back(session_->topmost() == video->winId());
+    if (QVideoWidget* video = VideoWindow(); video != nullptr && video->isVisible())
+      polls.push_back(session_->topmost() == video->winId());
   };
   auto card = std::make_shared<CVideoCard>(folder.path());
   card->setEventSink(events);
   std::string name = "Video Card Test - AVI File", file = "halvex.avi", alias = "AVIVideo";
   EXPECT_TRUE(card->TestVideoFile(name, file, alias, 352, 264, 320, 240));
+  EXPECT_TRUE(player.hiddenBeforePlay) << "the video window was not placed, or was shown before play";
+  EXPECT_TRUE(player.shownByPlay) << "play did not show the video window";
   EXPECT_TRUE(player.mappedOnTop) << "the video window never came up on top";
   EXPECT_EQ(events->lines().back(), Completion(name, TESTRES_OK));
   ASSERT_FALSE(polls.empty());
