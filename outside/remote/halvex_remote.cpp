@@ -29,8 +29,6 @@ void releaseFreedMemory() {
 #endif
 }
 
-bool isNotice(int32_t type) { return type == kNoticeConnected || type == kNoticeDisconnected; }
-
 // Link numbers are unique in the process, so a number kept from one socket object never names
 // a link of another.
 uint64_t nextLinkId() {
@@ -69,6 +67,8 @@ void prepareSocket(QTcpSocket* socket) {
   // Without a bound Qt would take everything the kernel holds, however much the peer sends.
   socket->setReadBufferSize(kSocketReadBuffer);
 }
+
+bool isNotice(int32_t type) { return type == kNoticeConnected || type == kNoticeDisconnected; }
 
 std::string noticeFromPeer(int32_t type) {
   return "the peer sent a message of type " + std::to_string(type) + ", which never travels on the link";

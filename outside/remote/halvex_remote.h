@@ -43,8 +43,9 @@ inline constexpr int kPeerTimeoutMs = 10000;
 // How long a newcomer waits for the peer that holds the slot to be seen gone: a controller that
 // closed its link and connects again at once finds the old socket's end not yet read.
 inline constexpr int kSlotHandoverMs = 1000;
-// Connections a server keeps waiting beside its link; a newcomer beyond them pushes out the
-// oldest one that has still sent nothing.
+// Connections a server keeps waiting beside its link. A newcomer beyond them pushes out one of
+// the address that holds most of them (the newcomer counted), the oldest of it that has still
+// sent nothing, so connections from one address never push out a peer from another.
 inline constexpr std::size_t kMaxWaitingPeers = 8;
 // A link stops reading from its peer while it holds this many messages not yet handled, their
 // bodies reach this many bytes, or this many bytes of its own wait for the peer to take them;
@@ -201,7 +202,9 @@ class HVX_EXPORT CSocketServer final : public SocketLink {
  private:
   struct Waiting;
   void accept();
-  void admit(QTcpSocket* socket);
+  void admit(QTcpSocket* socket, const QHostAddress& from);
+  // The waiting connection that makes room for a newcomer from `from` when every slot is taken.
+  Waiting* pushedOut(const QHostAddress& from) const;
   void readWaiting(Waiting* peer);
   bool judge(Waiting* peer, Frame frame);
   bool offerLink(Waiting* peer);

@@ -19,8 +19,6 @@ using Clock = std::chrono::steady_clock;
 // a handshake is a few small messages.
 constexpr std::size_t kMaxHandshakeLog = 64u * 1024u;
 
-bool isNotice(int32_t type) { return type == kNoticeConnected || type == kNoticeDisconnected; }
-
 bool passesHeader(const HandshakeMessage& message, const FrameHeader& header) {
   return !isNotice(header.type) && (!message.header || message.header(header.type, header.length));
 }
@@ -43,6 +41,7 @@ QHostAddress plainAddress(const QHostAddress& address) {
 // never read beyond the message now arriving, whose header is judged before its body is read.
 struct CSocketServer::Waiting {
   QTcpSocket* socket = nullptr;
+  QHostAddress from;   // the peer's address, in the form the filter judged
   FrameReader reader;
   bool opened = false;
   Frame opening;
@@ -88,25 +87,40 @@ void CSocketServer::SetHandshake(HandshakeMessage opening, HandshakeMessage answ
 
 void CSocketServer::accept() {
   while (QTcpSocket* socket = server_->nextPendingConnection()) {
-    if (filter_ && !filter_(plainAddress(socket->peerAddress()))) {
+    const QHostAddress from = plainAddress(socket->peerAddress());
+    if (filter_ && !filter_(from)) {
       socket->abort();
       socket->deleteLater();
       continue;
     }
-    admit(socket);
+    admit(socket, from);
   }
 }
 
-void CSocketServer::admit(QTcpSocket* socket) {
-  if (waiting_.size() >= kMaxWaitingPeers) {
-    // A real peer speaks as soon as it is connected, so the oldest one still silent is the one
-    // to go; only when every one has spoken does the oldest of them make room.
-    auto victim = std::find_if(waiting_.begin(), waiting_.end(), [](const auto& p) { return !p->opened; });
-    dropWaiting(victim != waiting_.end() ? victim->get() : waiting_.front().get());
-  }
+CSocketServer::Waiting* CSocketServer::pushedOut(const QHostAddress& newcomer) const {
+  // Slots held by an address, the newcomer's counted with it.
+  auto held = [&](const QHostAddress& address) {
+    const auto n = std::count_if(waiting_.begin(), waiting_.end(), [&](const auto& p) { return p->from == address; });
+    return static_cast<std::size_t>(n) + (address == newcomer ? 1 : 0);
+  };
+  std::size_t most = held(newcomer);
+  for (const auto& p : waiting_) most = std::max(most, held(p->from));
+  // Connections of an address holding most of the slots; a peer alone at its address is one of
+  // them only when every address holds a single slot.
+  auto crowded = [&](const auto& p) { return held(p->from) == most; };
+  // A real peer speaks as soon as it is connected, so the oldest one still silent is the one
+  // to go; only when every one has spoken does the oldest of them make room.
+  auto victim = std::find_if(waiting_.begin(), waiting_.end(), [&](const auto& p) { return crowded(p) && !p->opened; });
+  if (victim == waiting_.end()) victim = std::find_if(waiting_.begin(), waiting_.end(), crowded);
+  return victim != waiting_.end() ? victim->get() : nullptr;
+}
+
+void CSocketServer::admit(QTcpSocket* socket, const QHostAddress& from) {
+  if (waiting_.size() >= kMaxWaitingPeers) dropWaiting(pushedOut(from));
   auto owned = std::make_unique<Waiting>();
   Waiting* peer = owned.get();
   peer->socket = socket;
+  peer->from = from;
   peer->until = Clock::now() + std::chrono::milliseconds(handshakeMs());
   socket->setParent(this);
   prepareSocket(socket);

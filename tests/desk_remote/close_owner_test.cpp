@@ -7,19 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "desk/remote/cremote.h"
-#include "desk/remote/main_window_remote.h"
-#include "desk/remote/remote_mode.h"
 #include "outside/remote/halvex_remote.h"
 #include "remote_codec/messages.h"
 #include "tests/desk_remote/fault_peer.h"
 #include "tests/desk_remote/tested_computer.h"
+#include "tests/desk_remote/tested_rounds.h"
 
 using hvx::remote_codec::kControllerVersion;
 using enum hvx::remote_codec::RemoteMsgType;
@@ -28,23 +25,6 @@ namespace hvx::desk::remote {
 namespace {
 
 using namespace testing;
-
-// A controller in server mode on a free loopback port.
-class ServerMode {
- public:
-  ServerMode() {
-    remote().SocketRunMode(kServerMode);
-    remote().ListenAddress("127.0.0.1");
-    remote().ServerPort(freePort());
-  }
-  ~ServerMode() { remote().StopRemote(); }
-  RemoteMode& mode() { return mode_; }
-  CRemote& remote() { return mode_.gobjRemote(); }
-  uint16_t port() { return static_cast<uint16_t>(remote().ServerPort()); }
-
- private:
-  RemoteMode mode_;
-};
 
 // True once a timer of `ms` started now has fired. Qt fires timers in the order they fall due,
 // so one started after another and longer than it fires after it, however loaded the machine.
@@ -222,58 +202,20 @@ class AskingSquatters {
   std::vector<std::unique_ptr<QTcpSocket>> sockets_;
 };
 
-std::string env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 // HalvexDesk's server mode with its server-request timer, against HalvexRemoteClient started
 // again and again beside the squatters; each one is connected and then closed by this side.
 TEST(CloseOwner, ARealTestedComputerGetsThroughEveryTimeBesideConnectionsThatAskAndSayNothing) {
-  bindBuiltLibraries();
-  const std::string sysroot = env("HVX_TEST_FIXTURES") + "/hwdesc/intel-desktop/root";
-  std::string peerName;
-  std::ifstream(sysroot + "/proc/sys/kernel/hostname") >> peerName;
-  ASSERT_FALSE(peerName.empty());
   constexpr int kRounds = 20;
-
   for (int squatting : {9, 50}) {
     SCOPED_TRACE(std::to_string(squatting) + " connections that ask and say nothing");
-    ServerMode server;
-    QTimer serverRequest;
-    serverRequest.setSingleShot(true);
-    serverRequest.setInterval(100);
-    MainWindowRemoteControls controls;
-    controls.timerServerRequest = &serverRequest;
-    controls.computerName = [] { return std::string("controller"); };
-    MainWindowRemote window(server.mode(), controls);
-    ASSERT_TRUE(server.remote().StartRemote());
+    WindowedServerMode server;
+    ASSERT_TRUE(server.started());
     AskingSquatters squatters(server.port(), squatting);
-
-    int through = 0;
-    std::string failures;
-    for (int round = 0; round < kRounds; ++round) {
+    const RoundsResult result = server.connectTestedComputer(kRounds, [&] {
       squatters.reopen();
-      ASSERT_TRUE(pumpUntil([&] { return squatters.settled(); }));
-      TestedComputer tested(sysroot);
-      ASSERT_TRUE(tested.start({"--connect", QString("127.0.0.1:%1").arg(server.port())}));
-      // It has got through, or it has been sent away (and ends).
-      pumpUntil([&] {
-        return (server.remote().ConnectionStatus() == kConnected && server.remote().PeerName() == peerName) ||
-               tested.output().find("controller disconnected") != std::string::npos ||
-               tested.output().find("closing the link") != std::string::npos;
-      }, 60000);
-      if (server.remote().ConnectionStatus() == kConnected && tested.count("-> 28 version") == 1) {
-        ++through;
-        window.mnuConnectionClose_Click();
-        EXPECT_TRUE(tested.saw("<- 21 close connection")) << tested.output();
-      } else {
-        failures += "round " + std::to_string(round) + ":\n" + tested.output() + "\n";
-      }
-      tested.kill();
-      ASSERT_TRUE(pumpUntil([&] { return server.remote().ConnectionStatus() != kConnected; }));
-    }
-    EXPECT_EQ(through, kRounds) << failures;
+      EXPECT_TRUE(pumpUntil([&] { return squatters.settled(); }));
+    });
+    EXPECT_EQ(result.through, kRounds) << result.failures;
   }
 }
 
