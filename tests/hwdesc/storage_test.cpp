@@ -262,6 +262,27 @@ TEST_F(ScratchTree, ADiskNodeWithOtherNumbersThanTheTreeListsIsNeverOpened) {
   }
 }
 
+// A partition is listed in its disk's folder, and the description reads its node by the same
+// rule as the drive library (platform::isListedDisk): only with the numbers listed there. A
+// loop device's node (7:0, opened read-only) stands in for it, so that an open acts on nothing.
+TEST_F(ScratchTree, APartitionNodeIsReadOnlyWithTheNumbersTheTreeListsBelowItsDisk) {
+  disk("sda", "8192\n", "Disk\n");
+  const std::string partition = "sys/devices/pci0000:00/host0/0:0:0:0/block/sda/sda1";
+  write(partition + "/partition", "1\n");
+  fs::create_directories(path("dev"));
+  const std::string node = path("dev/sda1");
+  if (const auto why = testsupport::makeWatchableNode(node, S_IFBLK | 0400, ::makedev(7, 0))) GTEST_SKIP() << *why;
+  platform::SysRoot root(dir_.string());
+  LiveDeviceProbe probe(root);
+  for (const auto& [listed, opened] : {std::pair{"8:1\n", false}, std::pair{"7:0\n", true}}) {
+    SCOPED_TRACE(std::string("sda1 listed as ") + listed);
+    write(partition + "/dev", listed);
+    NodeWatch watch(node);
+    probe.readFirstSector("/dev/sda1");
+    EXPECT_EQ((watch.events() & IN_OPEN) != 0, opened);
+  }
+}
+
 TEST_F(ScratchTree, UnreadableSourcesLeaveTheirElementsOutAndTheCallSucceeds) {
   write("proc/meminfo", "MemTotal: lots kB\nMemAvailable: 99999999999999999999999 kB\nSwapTotal: 0 kB\n");
   disk("sda", "not a number\n", "Disk\n");
