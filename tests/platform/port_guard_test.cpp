@@ -29,6 +29,15 @@ using hvx::testsupport::HeldTerminal;
 
 namespace {
 
+// The ways another process holds a terminal, and how the refusal of a port it holds begins.
+const struct {
+  HeldTerminal::How how;
+  std::string refusal;
+} kHoldings[] = {
+    {HeldTerminal::How::kOpen, "COM1 is in use by another program ("},
+    {HeldTerminal::How::kSessionTerminal, "COM1 is the terminal of a running session ("},
+};
+
 class PortTree : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -225,14 +234,7 @@ TEST_F(PortTree, ATerminalSwappedInUnderAClaimedPortNameIsJudgedWhereItIsOpened)
     fs::create_symlink(terminal, dir_ / "dev/ttyUSB0");
   };
   const SysRoot root(dir_.string());
-  const struct {
-    HeldTerminal::How how;
-    std::string refusal;  // how the refusal begins
-  } cases[] = {
-      {HeldTerminal::How::kOpen, "COM1 is in use by another program ("},
-      {HeldTerminal::How::kSessionTerminal, "COM1 is the terminal of a running session ("},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kHoldings) {
     SCOPED_TRACE(c.refusal);
     HeldTerminal held(c.how);
     ASSERT_GT(held.child(), 0);
@@ -309,14 +311,7 @@ TEST(LivePorts, TheTerminalOfASessionIsRefused) {
 // holds, or that is a session's terminal, is refused under whatever name the tree gives it,
 // though the tree's own /proc shows no process at all.
 TEST_F(PortTree, ATerminalTheMachinesProcessesHoldIsRefusedInATree) {
-  const struct {
-    HeldTerminal::How how;
-    std::string refusal;  // how the refusal begins
-  } cases[] = {
-      {HeldTerminal::How::kOpen, "COM1 is in use by another program ("},
-      {HeldTerminal::How::kSessionTerminal, "COM1 is the terminal of a running session ("},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kHoldings) {
     SCOPED_TRACE(c.refusal);
     HeldTerminal held(c.how);
     ASSERT_GT(held.child(), 0);
