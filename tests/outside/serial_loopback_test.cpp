@@ -190,7 +190,8 @@ TEST(SerialLoopback, APortSwappedForAHeldTerminalAfterItsClaimGetsNoByte) {
   std::string refusal;
   const auto claim = platform::PortClaim::take(root, "/dev/ttyUSB0", "COM1", refusal);
   ASSERT_TRUE(claim) << refusal;
-  LoopbackRequest swapped = request("/dev/ttyUSB0", 9600, 16, 200);
+  // A generous time-out: the plug answers within it however busy the machine.
+  LoopbackRequest swapped = request("/dev/ttyUSB0", 9600, 16, 10000);
   swapped.claim = &*claim;
   swapped.root = &root;
   // The control: through the free terminal the test passes.
