@@ -19,6 +19,7 @@
 #include <climits>
 #include <ctime>
 
+#include "platform/listed_disk.h"
 #include "platform/unique_fd.h"
 
 namespace hvx::hwdesc {
@@ -46,18 +47,10 @@ class ReadOnlyDevice {
   int fd_;
 };
 
-// A disk's node is opened only when it is the disk the tree lists under its name: a block node
-// whose numbers are those of /sys/class/block/<name>/dev (or /sys/block/<name>/dev); another
-// disk, or a device whose opening acts, may lie under a disk's name. A regular file, a disk
-// image of a fixture tree, passes.
+// A disk's node is opened only when it is the disk the tree lists under its name
+// (platform::isListedDisk); a regular file, a disk image of a fixture tree, passes.
 platform::SysRoot::DeviceCheck listedBlockDevice(const platform::SysRoot& root, const std::string& device) {
-  const std::string name = device.substr(device.rfind('/') + 1);
-  std::optional<dev_t> listed;
-  if (!name.empty() && name != "." && name != "..") {
-    listed = root.readDeviceNumber("/sys/class/block/" + name + "/dev");
-    if (!listed) listed = root.readDeviceNumber("/sys/block/" + name + "/dev");
-  }
-  return [listed](const struct stat& node) { return !S_ISBLK(node.st_mode) || node.st_rdev == listed; };
+  return platform::isListedDisk(root, std::string_view(device).substr(device.rfind('/') + 1));
 }
 
 // An input device node has the input devices' own major number. A tree's node under an input

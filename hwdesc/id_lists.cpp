@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/unique_fd.h"
+
 namespace hvx::hwdesc {
 namespace {
 
@@ -126,37 +128,42 @@ const std::vector<const char*>& listPaths(IdList list) {
   return list == IdList::Pci ? pci : usb;
 }
 
-std::shared_ptr<const MappedList> mapFile(const std::string& real, const struct stat& info) {
-  if (info.st_size <= 0 || static_cast<uint64_t>(info.st_size) > kMaxIdListBytes) return nullptr;
-  const int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return nullptr;
+// What tells one version of a list from another: the file itself, its size and its time.
+std::string stampOf(const struct stat& info) {
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
+         std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+}
+
+// The list at `path` opened through the tree (regular files only, looked at before they are
+// opened, links resolved inside the tree) and mapped; its stamp in `stamp`.
+std::shared_ptr<const MappedList> mapFile(const platform::SysRoot& root, const char* path, std::string& stamp) {
+  const platform::UniqueFd fd(root.openFile(path));
   struct stat opened {};
-  void* data = MAP_FAILED;
-  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size == info.st_size) {
-    data = ::mmap(nullptr, static_cast<size_t>(opened.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-  }
-  ::close(fd);
+  if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0) return nullptr;
+  if (opened.st_size <= 0 || static_cast<uint64_t>(opened.st_size) > kMaxIdListBytes) return nullptr;
+  void* data = ::mmap(nullptr, static_cast<size_t>(opened.st_size), PROT_READ, MAP_PRIVATE, fd.get(), 0);
   if (data == MAP_FAILED) return nullptr;
-  return std::make_shared<const MappedList>(data, static_cast<size_t>(info.st_size));
+  stamp = stampOf(opened);
+  return std::make_shared<const MappedList>(data, static_cast<size_t>(opened.st_size));
 }
 
 // The mapping of the first list found, kept for the life of the process and mapped again
-// when the file changes.
+// when the file changes. Whether it changed is seen through a path-only descriptor, which
+// opens nothing; only a list to be mapped is opened.
 std::shared_ptr<const MappedList> mappedList(const platform::SysRoot& root, IdList list) {
   static std::mutex mutex;
   static std::map<std::string, std::pair<std::string, std::shared_ptr<const MappedList>>> cache;
   for (const char* path : listPaths(list)) {
-    const std::string real = root.path(path);
+    const platform::UniqueFd node(root.openInside(path, O_PATH));
     struct stat info {};
-    if (::stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    const std::string stamp = std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
-                              std::to_string(info.st_mtim.tv_nsec);
+    if (node.get() < 0 || ::fstat(node.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     std::lock_guard lock(mutex);
-    auto& entry = cache[real];
-    if (entry.second == nullptr || entry.first != stamp) {
-      auto mapping = mapFile(real, info);
+    auto& entry = cache[root.path(path)];
+    if (entry.second == nullptr || entry.first != stampOf(info)) {
+      std::string stamp;
+      auto mapping = mapFile(root, path, stamp);
       if (mapping == nullptr) continue;
-      entry = {stamp, std::move(mapping)};
+      entry = {std::move(stamp), std::move(mapping)};
     }
     return entry.second;
   }

@@ -41,25 +41,31 @@ void addName(PortIdentity& identity, std::string_view path, std::string_view fol
   identity.names.push_back(std::move(name));
 }
 
-// The port as the tree leads to it: its path resolved inside the root, never outside it.
-PortIdentity identify(const SysRoot& root, const std::string& device) {
+// The port as the descriptor `node` holds it (a path-only look, or the port opened), found
+// under the tree's name `device`.
+PortIdentity identifyNode(const SysRoot& root, const std::string& device, int node) {
   PortIdentity identity;
   addName(identity, device, "/dev/");
-  const UniqueFd node(root.openInside(device, O_PATH));
-  if (node.get() < 0) return identity;
+  if (node < 0) return identity;
   char resolved[PATH_MAX];
-  const std::string self = "/proc/self/fd/" + std::to_string(node.get());
+  const std::string self = "/proc/self/fd/" + std::to_string(node);
   const ssize_t length = ::readlink(self.c_str(), resolved, sizeof resolved - 1);
   if (length > 0) {
     const std::string_view path(resolved, static_cast<size_t>(length));
     addName(identity, path, root.isLive() ? std::string("/dev/") : root.root() + "/dev/");
   }
   struct stat info {};
-  if (::fstat(node.get(), &info) == 0 && S_ISCHR(info.st_mode)) {
+  if (::fstat(node, &info) == 0 && S_ISCHR(info.st_mode)) {
     identity.number = info.st_rdev;
     identity.node = std::make_pair(info.st_dev, info.st_ino);
   }
   return identity;
+}
+
+// The port as the tree leads to it: its path resolved inside the root, never outside it.
+PortIdentity identify(const SysRoot& root, const std::string& device) {
+  const UniqueFd node(root.openInside(device, O_PATH));
+  return identifyNode(root, device, node.get());
 }
 
 std::vector<std::string> words(std::string_view text) {
@@ -197,6 +203,14 @@ std::optional<std::string> processRefusal(const SysRoot& proc, const PortIdentit
   return inUse;
 }
 
+// A process that holds the port, as the tree's /proc shows it and, for a node of a fixture tree
+// (a device of this machine), as the machine's own processes hold its numbers.
+std::optional<std::string> heldRefusal(const SysRoot& root, const PortIdentity& identity, const std::string& portName) {
+  if (auto refusal = processRefusal(root, identity, true, portName)) return refusal;
+  if (!root.isLive() && identity.number) return processRefusal(SysRoot("/"), identity, false, portName);
+  return std::nullopt;
+}
+
 // A pseudo-terminal's terminal side: the kernel lists these in no sysfs folder.
 bool isPseudoTerminal(dev_t number) {
   const unsigned int major = ::major(number);
@@ -285,7 +299,7 @@ int openPort(const SysRoot& root, const std::string& device, const std::string& 
   bool lookedAt = false;
   bool console = false;
   bool unlisted = false;
-  const int fd = root.openDevice(device, SysRoot::DeviceKind::kCharacter, flags, [&](const struct stat& node) {
+  int fd = root.openDevice(device, SysRoot::DeviceKind::kCharacter, flags, [&](const struct stat& node) {
     lookedAt = true;
     console = isConsoleDevice(root, node.st_rdev);
     unlisted = !console && !isListedPort(root, identity, node.st_rdev);
@@ -308,6 +322,14 @@ int openPort(const SysRoot& root, const std::string& device, const std::string& 
       refusal = portName + " (" + device + ") cannot be opened: " + std::strerror(error);
     }
     errno = error;
+  } else if (auto held = heldRefusal(root, identifyNode(root, device, fd), portName)) {
+    // Judged on the port that was opened, by its numbers, whatever stood under its name when it
+    // was claimed: a port another process holds is closed again with nothing written to it.
+    ::close(fd);
+    fd = -1;
+    why = PortOpenFailure::kHeld;
+    refusal = *held;
+    errno = EBUSY;
   }
   if (failure != nullptr) *failure = why;
   return fd;
@@ -319,11 +341,7 @@ std::optional<std::string> portRefusal(const SysRoot& root, const std::string& d
   for (const std::string& console : consoleNames(root)) {
     if (named(identity, console)) return portName + " is the system console";
   }
-  if (auto refusal = processRefusal(root, identity, true, portName)) return refusal;
-  // A node in a fixture tree is a device of this machine: the machine's processes hold it.
-  if (!root.isLive() && identity.number) {
-    if (auto refusal = processRefusal(SysRoot("/"), identity, false, portName)) return refusal;
-  }
+  if (auto refusal = heldRefusal(root, identity, portName)) return refusal;
   return lockRefusal(root, identity, portName);
 }
 
@@ -334,7 +352,7 @@ std::optional<PortClaim> PortClaim::take(const SysRoot& root, const std::string&
     return std::nullopt;
   }
   const PortIdentity identity = identify(root, device);
-  if (identity.names.empty()) return PortClaim(portName);
+  if (identity.names.empty()) return PortClaim(root, portName);
   const std::string name = lockFileName(identity.names.front());
   for (const char* folder : kLockFolders) {
     // The folder is looked up inside the tree and the file made and removed relative to it:
@@ -348,40 +366,54 @@ std::optional<PortClaim> PortClaim::take(const SysRoot& root, const std::string&
         return std::nullopt;
       }
       // A lock folder we may not write: the port is still checked and locked once open.
-      return PortClaim(portName);
+      return PortClaim(root, portName);
     }
     // The UUCP form: the process number in ten columns and a line end.
     char text[16];
     const int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(::getpid()));
-    const bool written = ::write(fd, text, static_cast<size_t>(length)) == length;
+    struct stat made {};
+    const bool written = ::write(fd, text, static_cast<size_t>(length)) == length && ::fstat(fd, &made) == 0;
     ::close(fd);
     if (!written) {
       ::unlinkat(folderFd.get(), name.c_str(), 0);
-      return PortClaim(portName);
+      return PortClaim(root, portName);
     }
-    return PortClaim(portName, folderFd.release(), name, std::string(folder) + "/" + name);
+    return PortClaim(root, portName, folderFd.release(), name, std::string(folder) + "/" + name,
+                     MadeFile{made.st_dev, made.st_ino});
   }
-  return PortClaim(portName);
+  return PortClaim(root, portName);
 }
 
 PortClaim::PortClaim(PortClaim&& other) noexcept
-    : portName_(std::move(other.portName_)),
+    : root_(other.root_),
+      portName_(std::move(other.portName_)),
       lockFolder_(std::exchange(other.lockFolder_, -1)),
       lockName_(std::move(other.lockName_)),
-      lockFile_(std::exchange(other.lockFile_, std::string())) {}
+      lockFile_(std::exchange(other.lockFile_, std::string())),
+      made_(other.made_) {}
+
+bool PortClaim::lockFileIsOurs() const {
+  // The name looked at in the folder the file was made in, without following a link and
+  // without opening anything: a link or another file put in its place is not ours.
+  struct stat named {};
+  if (::fstatat(lockFolder_, lockName_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != made_.device ||
+      named.st_ino != made_.inode) {
+    return false;
+  }
+  // Read like every file of the tree: looked at first, opened only as a regular file.
+  const UniqueFd fd(root_.openFile(lockFile_));
+  struct stat opened {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || opened.st_dev != made_.device || opened.st_ino != made_.inode) {
+    return false;
+  }
+  const auto text = readAtMost(fd.get(), 31);
+  // Still our number: a program that wrote its own into the file keeps its lock.
+  return text && parsePid(*text) == static_cast<int>(::getpid());
+}
 
 PortClaim::~PortClaim() {
   if (lockFolder_ < 0) return;
-  // Removed only while it still holds our number: a lock another program wrote stays.
-  const int fd = ::openat(lockFolder_, lockName_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    char text[32] = {};
-    const ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (got > 0 && parsePid(std::string_view(text, static_cast<size_t>(got))) == static_cast<int>(::getpid())) {
-      ::unlinkat(lockFolder_, lockName_.c_str(), 0);
-    }
-  }
+  if (lockFileIsOurs()) ::unlinkat(lockFolder_, lockName_.c_str(), 0);
   ::close(lockFolder_);
 }
 

@@ -26,11 +26,13 @@ bool isConsoleDevice(const SysRoot& root, dev_t number);
 // inside the root, without waiting, never as the controlling terminal, and only when it is a
 // character device that is no console and whose numbers are those the tree's sysfs gives for
 // the port's name (/sys/class/tty/<name>/dev; a pseudo-terminal, which sysfs never lists, by
-// its numbers alone), all looked at before it is opened. -1 with the reason in `refusal`
-// ("COM1 is the system console", "COM1 (/dev/ttyS0) is not a serial port"), errno kept from
-// the failing call.
+// its numbers alone), all looked at before it is opened. The port that was opened is then
+// judged by its own numbers: when another process holds it (a port swapped in under the name
+// after it was claimed), it is closed again with nothing written to it. -1 with the reason in
+// `refusal` ("COM1 is the system console", "COM1 (/dev/ttyS0) is not a serial port", "COM1 is
+// in use by another program (...)"), errno kept from the failing call (EBUSY when held).
 // `failure` (when given) receives why it was not opened.
-enum class PortOpenFailure { kNone, kConsole, kNotAPort, kSystem };
+enum class PortOpenFailure { kNone, kConsole, kNotAPort, kHeld, kSystem };
 int openPort(const SysRoot& root, const std::string& device, const std::string& portName, int flags,
              std::string& refusal, PortOpenFailure* failure = nullptr);
 
@@ -42,7 +44,8 @@ std::optional<std::string> portRefusal(const SysRoot& root, const std::string& d
 // A port held for a probe or test: its UUCP lock file (where the tree's lock folder can be
 // written; made and removed inside the tree, never through a link out of it) and, once the port
 // is open, an advisory lock on it. The lock file is removed when the claim ends, and only when
-// it is still the one this claim wrote.
+// it is still the file this claim made and holds its number; it is read like every file of the
+// tree (SysRoot::openFile), so whatever else stands under its name then is never opened.
 class PortClaim {
  public:
   // Checks the port (portRefusal) and takes its lock file; nullopt with the reason in
@@ -61,14 +64,25 @@ class PortClaim {
   const std::string& lockFile() const { return lockFile_; }
 
  private:
-  explicit PortClaim(std::string portName) : portName_(std::move(portName)) {}
-  PortClaim(std::string portName, int lockFolder, std::string lockName, std::string lockFile)
-      : portName_(std::move(portName)), lockFolder_(lockFolder), lockName_(std::move(lockName)),
-        lockFile_(std::move(lockFile)) {}
+  // What identifies the lock file this claim made: its file system and inode.
+  struct MadeFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+  PortClaim(const SysRoot& root, std::string portName) : root_(root), portName_(std::move(portName)) {}
+  PortClaim(const SysRoot& root, std::string portName, int lockFolder, std::string lockName, std::string lockFile,
+            MadeFile made)
+      : root_(root), portName_(std::move(portName)), lockFolder_(lockFolder), lockName_(std::move(lockName)),
+        lockFile_(std::move(lockFile)), made_(made) {}
+  // Whether the lock file is still the one this claim made, holding this process's number.
+  bool lockFileIsOurs() const;
+
+  SysRoot root_;
   std::string portName_;
   int lockFolder_ = -1;   // the lock folder of the tree, held open: the file is made and removed in it
   std::string lockName_;  // "LCK..ttyS0"
   std::string lockFile_;
+  MadeFile made_;
 };
 
 }  // namespace hvx::platform

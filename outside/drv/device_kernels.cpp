@@ -7,6 +7,7 @@
 #include "outside/drv/device_reader.h"
 #include "outside/drv/track_geometry.h"
 #include "outside/drv/transfer.h"
+#include "platform/listed_disk.h"
 
 namespace hvx::drv {
 namespace {
@@ -20,14 +21,13 @@ auto withDevice(const platform::Drive& drive, const DrvContext& context, Work wo
 }
 
 // The device size from sysfs, when the device itself cannot be opened (a plain user may read
-// the track count, though a seek then fails).
+// the track count, though a seek then fails): the size of the folder that lists the drive's
+// device (platform::listedBlockFolder).
 std::optional<uint64_t> sysfsBytes(const platform::Drive& drive, const platform::SysRoot& root) {
-  for (const std::string& file : {"/sys/class/block/" + drive.blockName + "/size",
-                                  "/sys/block/" + drive.diskName + "/" + drive.blockName + "/size",
-                                  "/sys/block/" + drive.blockName + "/size"}) {
-    if (auto sectors = root.readInteger(file); sectors && *sectors >= 0) return static_cast<uint64_t>(*sectors) * 512u;
-  }
-  return std::nullopt;
+  const auto folder = platform::listedBlockFolder(root, drive.blockName);
+  const auto sectors = folder ? root.readInteger(*folder + "/size") : std::nullopt;
+  if (!sectors || *sectors < 0) return std::nullopt;
+  return static_cast<uint64_t>(*sectors) * 512u;
 }
 
 TrackGeometry geometryOf(uint64_t bytes, const platform::Drive& drive) {

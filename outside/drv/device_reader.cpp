@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <optional>
 
 #include "outside/drv/aligned_buffer.h"
+#include "platform/listed_disk.h"
 #include "platform/unique_fd.h"
 
 namespace hvx::drv {
@@ -19,20 +19,6 @@ namespace {
 std::string openFailureReason(int error) {
   const std::string hint = deviceOpenHint(error, ::geteuid() == 0);
   return "(" + systemText(error) + (hint.empty() ? "" : "; " + hint) + ")";
-}
-
-// The numbers the tree's sysfs gives for the drive's block device ("8:16" for sdb): its entry
-// in /sys/class/block, or its folder under /sys/block (a partition's below its disk's).
-std::optional<dev_t> listedNumber(const platform::Drive& drive, const platform::SysRoot& root) {
-  const std::string& name = drive.blockName;
-  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return std::nullopt;
-  if (drive.diskName.find('/') != std::string::npos || drive.diskName == "..") return std::nullopt;
-  for (const std::string& file : {"/sys/class/block/" + name + "/dev",
-                                  "/sys/block/" + drive.diskName + "/" + name + "/dev",
-                                  "/sys/block/" + name + "/dev"}) {
-    if (auto number = root.readDeviceNumber(file)) return number;
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -70,12 +56,12 @@ DeviceReader::DeviceReader(const platform::Drive& drive, const platform::SysRoot
   // opened, and opened only when it is a disk image or the very disk the tree lists for the
   // drive (a tape, a terminal or another disk under the drive's name might act on being
   // opened, or be the wrong disk). `lookedAt` tells a node that was found from one that was not.
-  const std::optional<dev_t> listed = listedNumber(drive, root);
+  const platform::SysRoot::DeviceCheck listed = platform::isListedDisk(root, drive.blockName);
   bool lookedAt = false;
   bool unlisted = false;
   const auto found = [&](const struct stat& node) {
     lookedAt = true;
-    unlisted = S_ISBLK(node.st_mode) && node.st_rdev != listed;
+    unlisted = !listed(node);
     return !unlisted;
   };
   using Kind = platform::SysRoot::DeviceKind;

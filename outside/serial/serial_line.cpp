@@ -97,7 +97,9 @@ SerialLine::SerialLine(const std::string& device, const std::string& portName, c
   fd_ = platform::openPort(root, device, portName, O_RDWR, refusal, &failure);
   if (fd_ < 0) {
     const int error = errno;
-    if (failure == platform::PortOpenFailure::kConsole) throw SerialFailure(kSerialNoSuchPort, refusal);
+    if (failure == platform::PortOpenFailure::kConsole || failure == platform::PortOpenFailure::kHeld) {
+      throw SerialFailure(kSerialNoSuchPort, refusal);
+    }
     if (failure == platform::PortOpenFailure::kNotAPort) throw SerialFailure(kSerialSetupFailed, refusal);
     throw SerialFailure(kSerialNoSuchPort, openFailureText(portName, device, error));
   }

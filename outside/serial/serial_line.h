@@ -15,8 +15,9 @@ namespace hvx::serial {
 class SerialLine {
  public:
   // Opens `device` (its path in the system tree `root`) for the port called `portName` in
-  // texts, through platform::openPort: never a console, a FIFO or anything outside the tree;
-  // with a claim, also takes the port's advisory lock. Throws SerialFailure.
+  // texts, through platform::openPort: never a console, a FIFO, anything outside the tree or a
+  // port another process holds; with a claim, also takes the port's advisory lock. Throws
+  // SerialFailure.
   SerialLine(const std::string& device, const std::string& portName, const platform::PortClaim* claim = nullptr,
              const platform::SysRoot& root = platform::SysRoot::system());
   ~SerialLine();

@@ -241,24 +241,37 @@ TEST_F(ScratchTree, AnInputNodeWithAnotherDevicesNumbersIsNeverOpened) {
 }
 
 // A disk node is read only when it is the disk the tree lists under its name: the tree's sysfs
-// says sda is 8:0, so a block node at dev/sda with other numbers is some other device and is
-// never opened. A loop device's node (7:0, opened read-only) stands in for it, so that an
-// open, were one made, acts on nothing.
+// says sda is 8:0, and its partition sda1, listed in the disk's folder, 8:1, so a block node at
+// dev/sda or dev/sda1 with other numbers is some other device and is never opened. The rule is
+// the drive library's too (platform::isListedDisk). A loop device's node (7:0, opened
+// read-only) stands in for the disk, so that an open, were one made, acts on nothing.
 TEST_F(ScratchTree, ADiskNodeWithOtherNumbersThanTheTreeListsIsNeverOpened) {
   disk("sda", "8192\n", "Disk\n");
+  const std::string folder = "sys/devices/pci0000:00/host0/0:0:0:0/block/sda";
+  write(folder + "/sda1/partition", "1\n");
   fs::create_directories(path("dev"));
-  const std::string node = path("dev/sda");
-  if (const auto why = testsupport::makeWatchableNode(node, S_IFBLK | 0400, ::makedev(7, 0))) GTEST_SKIP() << *why;
+  const struct {
+    const char* device;
+    std::string listing;  // the file of the tree's sysfs that gives its numbers
+    const char* numbers;  // what the tree lists there
+  } disks[] = {
+      {"/dev/sda", folder + "/dev", "8:0\n"},
+      {"/dev/sda1", folder + "/sda1/dev", "8:1\n"},
+  };
   platform::SysRoot root(dir_.string());
   LiveDeviceProbe probe(root);
-  for (const auto& [listed, opened] : {std::pair{"8:0\n", false}, std::pair{"7:0\n", true}}) {
-    SCOPED_TRACE(std::string("sda listed as ") + listed);
-    write("sys/devices/pci0000:00/host0/0:0:0:0/block/sda/dev", listed);
-    NodeWatch watch(node);
-    probe.readFirstSector("/dev/sda");
-    probe.floppyGeometry("/dev/sda");
-    probe.cdromDriveStatus("/dev/sda");
-    EXPECT_EQ((watch.events() & IN_OPEN) != 0, opened);
+  for (const auto& d : disks) {
+    const std::string node = path(std::string(d.device).substr(1));
+    if (const auto why = testsupport::makeWatchableNode(node, S_IFBLK | 0400, ::makedev(7, 0))) GTEST_SKIP() << *why;
+    for (const auto& [listed, opened] : {std::pair{d.numbers, false}, std::pair{"7:0\n", true}}) {
+      SCOPED_TRACE(std::string(d.device) + " listed as " + listed);
+      write(d.listing, listed);
+      NodeWatch watch(node);
+      probe.readFirstSector(d.device);
+      probe.floppyGeometry(d.device);
+      probe.cdromDriveStatus(d.device);
+      EXPECT_EQ((watch.events() & IN_OPEN) != 0, opened);
+    }
   }
 }
 

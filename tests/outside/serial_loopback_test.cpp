@@ -16,6 +16,8 @@
 #include "outside/serial/serial_line.h"
 #include "tests/outside/drive_fixture.h"
 #include "tests/outside/pty_loopback.h"
+#include "tests/support/held_terminal.h"
+#include "tests/support/pts_in_tree.h"
 
 namespace hvx::serial {
 namespace {
@@ -164,6 +166,41 @@ TEST(SerialLoopback, APortIsOpenedOnlyInsideTheSystemTree) {
   // The same terminal through the live system is a port.
   EXPECT_EQ(opened(plug.portDevice()).first, kSerialNoSuchPort) << "a fixture tree does not reach the live system";
   EXPECT_EQ(outcome(request(plug.portDevice(), 9600)).second, "");
+}
+
+// A port swapped under its name after it was claimed: the tree's COM1 led to a free terminal
+// with a loopback plug when it was claimed, and leads to a terminal another process holds when
+// the test opens it. Not one byte reaches the held terminal, and the user reads why.
+TEST(SerialLoopback, APortSwappedForAHeldTerminalAfterItsClaimGetsNoByte) {
+  namespace fs = std::filesystem;
+  hvx::testing::TempDir tree;
+  // Before any thread starts: the tree shows the machine's terminals in a namespace of its own.
+  testsupport::PtsInTree pts(tree.path());
+  if (!pts.available()) GTEST_SKIP() << pts.reason();
+  PtyLoopback plug;
+  testsupport::HeldTerminal held(testsupport::HeldTerminal::How::kOpen);
+  ASSERT_GT(held.child(), 0);
+  const auto leadTo = [&](const std::string& terminal) {
+    fs::remove(tree.path() + "/dev/ttyUSB0");
+    fs::create_symlink(terminal, tree.path() + "/dev/ttyUSB0");
+  };
+  fs::create_directories(tree.path() + "/dev");
+  leadTo(plug.portDevice());
+  const platform::SysRoot root(tree.path());
+  std::string refusal;
+  const auto claim = platform::PortClaim::take(root, "/dev/ttyUSB0", "COM1", refusal);
+  ASSERT_TRUE(claim) << refusal;
+  // A generous time-out: the plug answers within it however busy the machine.
+  LoopbackRequest swapped = request("/dev/ttyUSB0", 9600, 16, 10000);
+  swapped.claim = &*claim;
+  swapped.root = &root;
+  // The control: through the free terminal the test passes.
+  EXPECT_EQ(outcome(swapped), std::make_pair(kSerialPassed, std::string()));
+  leadTo(held.device());
+  const auto [status, text] = outcome(swapped);
+  EXPECT_EQ(status, kSerialNoSuchPort);
+  EXPECT_THAT(text, ::testing::StartsWith("COM1 is in use by another program ("));
+  EXPECT_EQ(held.received(), "") << "bytes were sent to the terminal another process holds";
 }
 
 // What a user reads when a port cannot be opened: the cause in words, then the system's text.

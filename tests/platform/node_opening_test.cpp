@@ -1,7 +1,7 @@
 // A node of a system tree is opened only once it is known to be what the tree says it is: a
 // file of the description or the mount table only when it is a regular file, a port only when its numbers are
-// those the tree's sysfs lists for it. Nodes with the numbers of /dev/null (1:3) stand in for
-// devices whose opening would act; inotify shows whether they were opened at all.
+// those the tree's sysfs lists for it. Nodes with the numbers of /dev/null (1:3) or /dev/full
+// (1:7) stand in for devices whose opening would act; inotify shows whether they were opened.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -29,6 +29,9 @@ using testsupport::NodeWatch;
 using testsupport::WriteFile;
 
 const dev_t kNullNumbers = ::makedev(1, 3);
+// /dev/full's numbers: a device whose opening acts on nothing and that programs rarely keep
+// open, so a port node with them is free where /dev/null is held by many.
+const dev_t kFullNumbers = ::makedev(1, 7);
 
 class NodeTree : public ::testing::Test {
  protected:
@@ -36,11 +39,11 @@ class NodeTree : public ::testing::Test {
 
   // A character node with /dev/null's numbers at `relative`, or a FIFO; a reason to skip when
   // this machine does not let the test make one or see it opened.
-  std::optional<std::string> makeNode(const std::string& relative, mode_t kind) const {
+  std::optional<std::string> makeNode(const std::string& relative, mode_t kind, dev_t numbers = kNullNumbers) const {
     const std::string node = path(relative);
     fs::create_directories(fs::path(node).parent_path());
     fs::remove(node);
-    return testsupport::makeWatchableNode(node, kind | 0600, kind == S_IFCHR ? kNullNumbers : 0);
+    return testsupport::makeWatchableNode(node, kind | 0600, kind == S_IFCHR ? numbers : 0);
   }
 
   testsupport::TempFolder tree_{"hvx-node-tree"};
@@ -95,9 +98,11 @@ TEST_F(NodeTree, AFileOfTheDescriptionThatIsNoRegularFileIsNeverOpened) {
 
 // The tree lists ttyS2 as 4:66; a node under that name (or a link to it) with other numbers is
 // some other device and is refused before it is opened. With the numbers the tree lists, the
-// same node is opened: the check compares numbers, it does not refuse every node.
+// same node is opened: the check compares numbers, it does not refuse every node. (The node is
+// a device of this machine that no process may hold, or the port would be refused as in use.)
 TEST_F(NodeTree, APortNodeIsOpenedOnlyWithTheNumbersTheTreeListsForIt) {
-  if (auto why = makeNode("dev/ttyS2", S_IFCHR)) GTEST_SKIP() << *why;
+  if (auto held = portRefusal(SysRoot("/"), "/dev/full", "/dev/full")) GTEST_SKIP() << *held;
+  if (auto why = makeNode("dev/ttyS2", S_IFCHR, kFullNumbers)) GTEST_SKIP() << *why;
   fs::create_symlink("ttyS2", path("dev/modem"));
   const SysRoot root(tree_.path());
   const struct {
@@ -108,8 +113,8 @@ TEST_F(NodeTree, APortNodeIsOpenedOnlyWithTheNumbersTheTreeListsForIt) {
       {"/dev/ttyS2", "4:66\n", false},
       {"/dev/modem", "4:66\n", false},
       {"/dev/ttyS2", std::nullopt, false},   // listed nowhere, and no pseudo-terminal
-      {"/dev/ttyS2", "1:3\n", true},
-      {"/dev/modem", "1:3\n", true},
+      {"/dev/ttyS2", "1:7\n", true},
+      {"/dev/modem", "1:7\n", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.device) + " listed as " + c.listed.value_or("nothing"));

@@ -15,13 +15,28 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+
+#include "tests/support/held_terminal.h"
+#include "tests/support/node_watch.h"
+#include "tests/support/pts_in_tree.h"
 
 namespace fs = std::filesystem;
 using hvx::platform::PortClaim;
 using hvx::platform::portRefusal;
 using hvx::platform::SysRoot;
+using hvx::testsupport::HeldTerminal;
 
 namespace {
+
+// The ways another process holds a terminal, and how the refusal of a port it holds begins.
+const struct {
+  HeldTerminal::How how;
+  std::string refusal;
+} kHoldings[] = {
+    {HeldTerminal::How::kOpen, "COM1 is in use by another program ("},
+    {HeldTerminal::How::kSessionTerminal, "COM1 is the terminal of a running session ("},
+};
 
 class PortTree : public ::testing::Test {
  protected:
@@ -174,6 +189,76 @@ TEST_F(PortTree, AClaimWritesItsLockFileAndRemovesOnlyItsOwn) {
   EXPECT_TRUE(fs::exists(lock));
 }
 
+// The claim's clean-up reads its lock file like every file of the tree: a FIFO or a device node
+// (with /dev/null's numbers, so an open would act on nothing) put under the lock file's name
+// while the port was held is never opened, and is left where it is.
+TEST_F(PortTree, TheClaimsCleanUpOpensNoNodePutUnderItsLockFilesName) {
+  const SysRoot root(dir_.string());
+  const std::string lock = (dir_ / "run/lock/LCK..ttyS3").string();
+  for (const mode_t kind : {S_IFIFO, S_IFCHR}) {
+    SCOPED_TRACE(kind == S_IFIFO ? "a FIFO" : "a character device");
+    std::optional<hvx::testsupport::NodeWatch> watch;
+    {
+      std::string refusal;
+      auto claim = PortClaim::take(root, "/dev/ttyS3", "COM4", refusal);
+      ASSERT_TRUE(claim) << refusal;
+      ASSERT_TRUE(fs::remove(lock));
+      if (auto why = hvx::testsupport::makeWatchableNode(lock, kind | 0600, ::makedev(1, 3))) GTEST_SKIP() << *why;
+      watch.emplace(lock);
+      ASSERT_TRUE(watch->watching());
+    }
+    EXPECT_EQ(watch->events(), 0u) << "the node under the lock file's name was opened";
+    struct stat node {};
+    ASSERT_EQ(::lstat(lock.c_str(), &node), 0) << "the node was removed";
+    EXPECT_EQ(node.st_mode & S_IFMT, kind);
+    fs::remove(lock);
+  }
+}
+
+// A port is judged where it is opened, on the node that was opened: the tree's port name led to
+// a free terminal when the port was claimed, and to one another process holds (open, or as its
+// session's terminal) by the time it is opened. The held terminal is closed again with nothing
+// written to it; led back to the free one, the port opens.
+TEST_F(PortTree, ATerminalSwappedInUnderAClaimedPortNameIsJudgedWhereItIsOpened) {
+  using hvx::platform::openPort;
+  using hvx::platform::PortOpenFailure;
+  hvx::testsupport::PtsInTree pts(dir_.string());
+  if (!pts.available()) GTEST_SKIP() << pts.reason();
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string free = ::ptsname(master);
+  const auto leadTo = [&](const std::string& terminal) {
+    fs::remove(dir_ / "dev/ttyUSB0");
+    fs::create_symlink(terminal, dir_ / "dev/ttyUSB0");
+  };
+  const SysRoot root(dir_.string());
+  for (const auto& c : kHoldings) {
+    SCOPED_TRACE(c.refusal);
+    HeldTerminal held(c.how);
+    ASSERT_GT(held.child(), 0);
+    leadTo(free);
+    std::string refusal;
+    const auto claim = PortClaim::take(root, "/dev/ttyUSB0", "COM1", refusal);
+    ASSERT_TRUE(claim) << refusal;
+    leadTo(held.device());
+    PortOpenFailure failure = PortOpenFailure::kNone;
+    const int fd = openPort(root, "/dev/ttyUSB0", "COM1", O_RDWR, refusal, &failure);
+    if (fd >= 0) ::close(fd);
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(failure, PortOpenFailure::kHeld);
+    EXPECT_EQ(refusal.rfind(c.refusal, 0), 0u) << refusal;
+    EXPECT_NE(refusal.find("process " + std::to_string(held.child()) + ")"), std::string::npos) << refusal;
+    // The control: the free terminal under the same name opens.
+    leadTo(free);
+    const int opened = openPort(root, "/dev/ttyUSB0", "COM1", O_RDWR, refusal, &failure);
+    EXPECT_GE(opened, 0) << refusal;
+    if (opened >= 0) ::close(opened);
+  }
+  ::close(master);
+}
+
 // A tree whose lock folder is a link, by an absolute path or out by "..", to a folder outside
 // it: the link is followed inside the tree (to the tree's own folder of that path), and no lock
 // file is ever made or removed in the folder outside.
@@ -202,55 +287,6 @@ TEST_F(PortTree, ALockFolderLinkedOutOfTheTreeGetsItsLockFileInsideTheTree) {
   fs::remove_all(outside);
 }
 
-// A pseudo-terminal pair whose terminal side a child process takes, as another program would.
-class HeldTerminal {
- public:
-  enum class How { kOpen, kSessionTerminal };
-  explicit HeldTerminal(How how) {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
-    device_ = ::ptsname(master_);
-    int ready[2];
-    if (::pipe(ready) != 0) return;
-    child_ = ::fork();
-    if (child_ == 0) {
-      if (how == How::kSessionTerminal) {
-        // A new session's first terminal becomes its controlling terminal; the descriptor
-        // is closed again, the session keeps the terminal.
-        ::setsid();
-        const int fd = ::open(device_.c_str(), O_RDWR);
-        ::close(fd);
-      } else {
-        (void)::open(device_.c_str(), O_RDWR | O_NOCTTY);
-      }
-      (void)!::write(ready[1], "x", 1);
-      ::pause();
-      ::_exit(0);
-    }
-    char byte;
-    (void)!::read(ready[0], &byte, 1);
-    ::close(ready[0]);
-    ::close(ready[1]);
-  }
-  ~HeldTerminal() {
-    release();
-    if (master_ >= 0) ::close(master_);
-  }
-  void release() {
-    if (child_ <= 0) return;
-    ::kill(child_, SIGKILL);
-    ::waitpid(child_, nullptr, 0);
-    child_ = -1;
-  }
-  const std::string& device() const { return device_; }
-  pid_t child() const { return child_; }
-
- private:
-  int master_ = -1;
-  pid_t child_ = -1;
-  std::string device_;
-};
-
 TEST(LivePorts, ATerminalAnotherProcessHoldsIsInUseAndFreeOnceReleased) {
   HeldTerminal held(HeldTerminal::How::kOpen);
   ASSERT_GT(held.child(), 0);
@@ -275,14 +311,7 @@ TEST(LivePorts, TheTerminalOfASessionIsRefused) {
 // holds, or that is a session's terminal, is refused under whatever name the tree gives it,
 // though the tree's own /proc shows no process at all.
 TEST_F(PortTree, ATerminalTheMachinesProcessesHoldIsRefusedInATree) {
-  const struct {
-    HeldTerminal::How how;
-    std::string refusal;  // how the refusal begins
-  } cases[] = {
-      {HeldTerminal::How::kOpen, "COM1 is in use by another program ("},
-      {HeldTerminal::How::kSessionTerminal, "COM1 is the terminal of a running session ("},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kHoldings) {
     SCOPED_TRACE(c.refusal);
     HeldTerminal held(c.how);
     ASSERT_GT(held.child(), 0);
