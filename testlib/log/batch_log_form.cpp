@@ -24,9 +24,16 @@ bool startsAsStamps(std::string_view text) {
   return true;
 }
 
+bool holdsControl(std::string_view line) {
+  for (const char c : line)
+    if (static_cast<unsigned char>(c) < 0x20) return true;
+  return false;
+}
+
 // True when `line` (of `length` characters) is a result line, or its start when `cut`.
 bool isResultLine(std::string_view line, std::size_t length, bool cut) {
   if (line.substr(0, 2) != "  " || (cut ? length >= kResultLineLength : length != kResultLineLength)) return false;
+  if (cut && holdsControl(line)) return false;   // what is left of a line of the writer's holds none
   const std::size_t stampsAt = utf8Prefix(std::string(line), kStampsFrom).size();
   return startsAsStamps(line.substr(stampsAt)) && (cut || line.size() - stampsAt == kStampsShape.size());
 }

@@ -73,7 +73,6 @@ std::optional<std::string> folderRefusal(const std::string& path) {
   const UniqueFd looked(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (looked.get() < 0) {
     if (errno == ENOENT) return "its folder " + folder + " does not exist";
-    if (errno == ENOTDIR) return "its folder " + folder + " is not a folder";
     return "its folder " + folder + " cannot be opened (" + std::strerror(errno) + ")";
   }
   if (::faccessat(looked.get(), ".", W_OK | X_OK, AT_EACCESS) != 0)

@@ -31,9 +31,9 @@ HVX_EXPORT bool appendLogLine(const std::string& path, const std::string& text, 
 // Why the file at `path` cannot take a batch log ("it is not a regular file", "it is a link
 // that leads nowhere", "it is not a batch log of this program", "it is a file of the kernel
 // (as in /proc or /sys)", "it kept changing while it was read", "it cannot be opened
-// (Permission denied)", or, when nothing is there yet, "its folder <folder> does not exist",
-// "... is not a folder", "... cannot be written (<why>)"); nullopt when it can: nothing is there
-// yet and its folder takes a new file, or it is a batch log of ours that can be written.
+// (Permission denied)", or, when nothing is there yet, "its folder <folder> does not exist" or
+// "... cannot be written (<why>)"); nullopt when it can: nothing is there yet and its folder
+// takes a new file, or it is a batch log of ours that can be written.
 HVX_EXPORT std::optional<std::string> batchLogRefusal(const std::string& path);
 
 // Appends text + CR LF to the batch log under the rule above (a missing file is created).
