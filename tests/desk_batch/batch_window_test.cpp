@@ -287,7 +287,7 @@ TEST_F(BatchWindow, RunRefusesALogThatIsNoBatchLogOfOurs) {
   std::ofstream(folder_ / "new.log", std::ios::binary)
       << "      a comment of that run\r\n  Memory" << std::string(39, ' ') << "OK        14:05:09   14:05:10\r\n\r\n";
   window->imgRun_Click();
-  EXPECT_EQ(runs_.size(), 2u) << boxes().back();
+  EXPECT_EQ(runs_.size(), 2u) << ::testing::PrintToString(boxes());
 }
 
 // A log in a folder that does not exist is refused before the run, named with the reason, and
@@ -318,7 +318,7 @@ TEST_F(BatchWindow, RunRefusesALogWhoseFolderDoesNotExist) {
   std::filesystem::create_directory(folder_ / "Documents");
   window->txtFileName()->setText(QStringLiteral("~/Documents/x.txt"));
   window->imgRun_Click();
-  ASSERT_EQ(runs_.size(), 1u) << boxes().back();
+  ASSERT_EQ(runs_.size(), 1u) << ::testing::PrintToString(boxes());
   EXPECT_EQ(duringRun_.path, documents + "/x.txt");
 }
 
