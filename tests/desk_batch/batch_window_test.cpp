@@ -3,6 +3,7 @@
 // route. The test window is replaced by a recording one; the whole run is in batch_e2e_test.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -22,7 +23,6 @@
 #include "tests/desk_batch/modal_box_ui.h"
 #include "tests/desk_starters/starter_support.h"
 #include "tests/desk_testrun/test_support.h"
-#include "tests/support/scoped_env.h"
 
 using hvx::remote_codec::ITestBuilder;
 
@@ -293,30 +293,38 @@ TEST_F(BatchWindow, RunRefusesALogThatIsNoBatchLogOfOurs) {
 // A log in a folder that does not exist is refused before the run, named with the reason, and
 // nothing is made; "~/" in the name is the home folder, as in a shell.
 TEST_F(BatchWindow, RunRefusesALogWhoseFolderDoesNotExist) {
-  const testsupport::ScopedEnv home("HOME", folder_.c_str());
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home != '/') GTEST_SKIP() << "no home folder to expand ~/ to";
+  // A folder of the home that is not there (the home is only looked at).
+  const std::string absent = "hvx-no-folder-" + std::to_string(::getpid());
+  ASSERT_FALSE(std::filesystem::exists(std::filesystem::path(home) / absent));
   auto window = open();
-  EXPECT_EQ(window->logPath("~/Documents/x.txt"), (folder_ / "Documents" / "x.txt").string());
+  EXPECT_EQ(window->logPath("~/" + absent + "/x.txt"), std::string(home) + "/" + absent + "/x.txt");
   EXPECT_EQ(window->logPath("~"), (folder_ / "~").string());   // a name of its own in the log folder
   userTicks(*window, "T2_1", true);
   const std::string tail =
       ".\n\nA batch log is written only into a new file or into a batch log of this program. Choose another log "
       "file; the batch has not been run.";
-  for (const char* typed : {"~/Documents/x.txt", "missing/x.txt"}) {
-    window->txtFileName()->setText(QString::fromUtf8(typed));
+  const std::string documents = (folder_ / "Documents").string();
+  for (const std::string& typed : {"~/" + absent + "/x.txt", documents + "/x.txt", std::string("missing/x.txt")}) {
+    window->txtFileName()->setText(QString::fromStdString(typed));
     window->imgRun_Click();
   }
   EXPECT_TRUE(runs_.empty());
-  const std::string documents = (folder_ / "Documents").string();
+  const std::string homeFolder = std::string(home) + "/" + absent;
   EXPECT_EQ(boxes(), (std::vector<std::string>{
+                         "Halvex: The batch log " + homeFolder + "/x.txt cannot be used: its folder " + homeFolder +
+                             " does not exist" + tail,
                          "Halvex: The batch log " + documents + "/x.txt cannot be used: its folder " + documents +
                              " does not exist" + tail,
                          "Halvex: The batch log missing/x.txt cannot be used: its folder missing does not exist" + tail}));
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "Documents"));
+  EXPECT_FALSE(std::filesystem::exists(homeFolder));
+  EXPECT_FALSE(std::filesystem::exists(documents));
   EXPECT_FALSE(std::filesystem::exists("missing"));
 
   // Once the folder is there, the same name runs, and its log is made there.
-  std::filesystem::create_directory(folder_ / "Documents");
-  window->txtFileName()->setText(QStringLiteral("~/Documents/x.txt"));
+  std::filesystem::create_directory(documents);
+  window->txtFileName()->setText(QString::fromStdString(documents + "/x.txt"));
   window->imgRun_Click();
   ASSERT_EQ(runs_.size(), 1u) << ::testing::PrintToString(boxes());
   EXPECT_EQ(duringRun_.path, documents + "/x.txt");
