@@ -78,7 +78,8 @@ TEST(BatchRun, TwoPassesOfProcessorAndMemoryTestsReachBothLogs) {
   window.txtNoOfPasses()->setText("2");
   // The last run's log; re-write empties it.
   std::ofstream(folder / "log.txt", std::ios::binary)
-      << "      a comment of the last run\r\n  Memory" << std::string(39, ' ') << "OK        14:05:09   14:05:10\r\n\r\n";
+      << "      a comment of the last run\r\n"
+      << "  Memory" << std::string(39, ' ') << "OK        14:05:09   14:05:10\r\n\r\n";
 
   // The user closes the test window once its run has ended.
   int windows = 0;

@@ -317,7 +317,8 @@ TEST_F(BatchWindow, RunRefusesALogWhoseFolderDoesNotExist) {
                              " does not exist" + tail,
                          "Halvex: The batch log " + documents + "/x.txt cannot be used: its folder " + documents +
                              " does not exist" + tail,
-                         "Halvex: The batch log missing/x.txt cannot be used: its folder missing does not exist" + tail}));
+                         "Halvex: The batch log missing/x.txt cannot be used: its folder missing does not exist" +
+                             tail}));
   EXPECT_FALSE(std::filesystem::exists(homeFolder));
   EXPECT_FALSE(std::filesystem::exists(documents));
   EXPECT_FALSE(std::filesystem::exists("missing"));

@@ -44,7 +44,10 @@ std::string sixBlankLetter() {
 }
 std::string recordsUnderAnIndentedLine() {
   std::string records = "      " + std::string(71, '=') + "\r\n";
-  for (int i = 1; i <= 20; ++i) records += "REC" + std::string(74 - std::to_string(i).size(), '.') + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= 20; ++i) {
+    const std::string number = std::to_string(i);
+    records += "REC" + std::string(74 - number.size(), '.') + number + "\r\n";   // 77 characters
+  }
   return records + "end of records\r\n";
 }
 

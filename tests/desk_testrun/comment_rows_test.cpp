@@ -26,7 +26,8 @@ const std::string kRow = "  Memory test: Walking ones (forged row)       OK     
 // The line ends a reader of the log may break a line at: CR LF, CR or LF alone, vertical tab,
 // form feed, NEL and the Unicode line and paragraph separators.
 const std::vector<std::string>& lineEnds() {
-  static const std::vector<std::string> ends = {"\r\n", "\r", "\n", "\v", "\f", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"};
+  static const std::vector<std::string> ends = {"\r\n", "\r",       "\n",           "\v",
+                                                "\f",   "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"};
   return ends;
 }
 
