@@ -35,6 +35,12 @@ void moduleAnchor() {}
 
 }  // namespace
 
+std::string expandHome(const std::string& path) {
+  if (path.rfind("~/", 0) != 0) return path;
+  const std::string home = homeFolder();
+  return home.empty() ? path : joinPath(home, path.substr(2));
+}
+
 std::string joinPath(const std::string& a, const std::string& b) {
   if (a.empty()) return b;
   if (b.empty()) return a;

@@ -20,6 +20,11 @@ std::string moduleFolder();
 // The folder of the executable or shared library that holds `address`; "" when none does.
 std::string folderOfAddress(const void* address);
 
+// A path typed by the user with a leading "~/" in the home folder (HOME, else the password
+// database's entry), as a shell reads it; any other path, and "~/..." when no home folder is
+// known, as it is.
+std::string expandHome(const std::string& path);
+
 // "a" + "/" + "b" with exactly one slash between; `b` alone when `a` is empty.
 std::string joinPath(const std::string& a, const std::string& b);
 

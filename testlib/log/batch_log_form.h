@@ -1,15 +1,21 @@
 #pragma once
-// Whether a text is a batch log of this program: every line of it, ended by CR LF, is one that
-// the log writer produces, read piece by piece so that a log of any length is known without
-// being held whole. The lines the writer produces:
+// Whether a text is a batch log of this program, read piece by piece so that a log of any
+// length is known without being held whole. Every line of it, ended by CR LF, is one that the
+// log writer produces:
 //   - an empty line (the empty text of a run);
 //   - a result line of the session log's form ("  " + name + result + two stamps, 76
 //     characters), followed by the empty line the writer's own line end makes;
 //   - a comment line: six blanks, at most 77 characters in all;
 //   - after a comment line of exactly 77 characters, any line of at most 77 characters: a
-//     comment's rest without the blanks, the form that logs of earlier versions hold.
-// Nothing after the last CR LF: the writer ends every text it writes.
+//     comment's rest without the blanks, the form that logs of earlier versions hold;
+//   - a line a full disk cut short: the start of a result line (followed by the empty line the
+//     writer adds when it goes on after it) or a few blanks, the start of a comment.
+// The form alone does not make a text ours: a letter indented six blanks has the comment form.
+// A text is ours only when it holds a result line, which only the writer makes, or nothing but
+// empty lines. Its last line may be cut short; the writer then first adds the line ends it
+// lacks (ending()), so the log stays in the form.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,23 +25,29 @@ namespace hvxtest {
 
 class HVX_EXPORT BatchLogForm {
  public:
-  // Takes the next bytes of the text; false once what was taken shows it is no batch log of
-  // ours (everything taken later is then passed over).
+  // Takes the next bytes of the text; false once what was taken shows it is not in the form
+  // (everything taken later is then passed over).
   bool take(std::string_view bytes);
-  // True when everything taken is a batch log of ours: only whole lines, and no result line
-  // still waiting for its empty line.
-  bool complete() const;
+  // The line ends that make everything taken whole lines of the form: "" when it already is,
+  // what a cut-short last text lacks otherwise; nullopt when no line end makes it one.
+  std::optional<std::string> ending() const;
+  // True when everything taken is a batch log of ours: in the form (its last line possibly cut
+  // short) and holding a result line or only empty lines.
+  bool isOurs() const;
 
  private:
   void takeLine(std::string_view line);
+  bool isWhole() const;
 
   std::string partial_;            // the bytes of the line not yet ended
   bool broken_ = false;
-  bool awaitingEmptyLine_ = false;  // the last line was a result line
+  bool awaitingEmptyLine_ = false;  // the last line was a result line, whole or cut short
   bool afterFullComment_ = false;   // the last line was a comment line of exactly 77 characters
+  bool holdsResultLine_ = false;    // a whole result line was taken
+  bool holdsText_ = false;          // a line that is not empty was taken
 };
 
-// The whole text through BatchLogForm.
+// The whole text through BatchLogForm: true when it is a batch log of ours.
 HVX_EXPORT bool isBatchLogText(std::string_view text);
 
 }  // namespace hvxtest

@@ -8,11 +8,15 @@
 //
 // The batch log has one more rule, the same for HalvexDesk and for the tested computer: its
 // file may be a file of the user's that a batch file merely names, so it is emptied or written
-// only when it is new or already a batch log of this program: every line of it, to its end,
-// one that the log writer produces (see batch_log_form.h). An empty file counts as one: it
-// holds nothing to lose. Anything else (a document, an indented report, a text with other
-// line ends, another program's log) is refused before anything is written, and so is a link
-// that leads nowhere: the file it would make is not the one the user named.
+// only when it is new or already a batch log of this program (see batch_log_form.h): every
+// line of it, read to its end, is one that the log writer produces, and it holds a result
+// line, which only the writer makes, or nothing but empty lines. Its last text may have been
+// cut short by a full disk; the next line first ends it. Anything else (a document, even one
+// indented like a comment, another program's log) is refused before anything is written, and
+// so is a link that leads nowhere (the file it would make is not the one the user named) and
+// a file of the kernel's own file systems (/proc, /sys and the like), whatever it reads as.
+// The log is judged on a descriptor opened for reading only; it is opened for writing after,
+// and written or emptied only while it holds exactly what was judged.
 #include <optional>
 #include <string>
 
@@ -25,8 +29,11 @@ namespace hvxtest {
 HVX_EXPORT bool appendLogLine(const std::string& path, const std::string& text, std::string* error = nullptr);
 
 // Why the file at `path` cannot take a batch log ("it is not a regular file", "it is a link
-// that leads nowhere", "it is not a batch log of this program", "it cannot be opened
-// (Permission denied)"); nullopt when it can: nothing is there yet, or it is a batch log of ours.
+// that leads nowhere", "it is not a batch log of this program", "it is a file of the kernel
+// (as in /proc or /sys)", "it kept changing while it was read", "it cannot be opened
+// (Permission denied)", or, when nothing is there yet, "its folder <folder> does not exist" or
+// "... cannot be written (<why>)"); nullopt when it can: nothing is there yet and its folder
+// takes a new file, or it is a batch log of ours that can be written.
 HVX_EXPORT std::optional<std::string> batchLogRefusal(const std::string& path);
 
 // Appends text + CR LF to the batch log under the rule above (a missing file is created).

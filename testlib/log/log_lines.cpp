@@ -1,6 +1,7 @@
 #include "testlib/log/log_lines.h"
 
 #include "runtime/date_format.h"
+#include "runtime/text.h"
 
 namespace hvxtest {
 namespace {
@@ -33,12 +34,16 @@ std::string utf8Prefix(const std::string& text, std::size_t count) {
 
 std::string sessionLogResultLine(const std::string& name, const std::string& result, const hvx::DateTime& start,
                                  const hvx::DateTime& end) {
-  const std::string shown = utf8Length(name) > kLogNameMaxLength ? utf8Prefix(name, kLogNameMaxLength) : name;
+  const std::string visible = hvx::showControls(name);   // a name's line end starts no line
+  const std::string shown = utf8Length(visible) > kLogNameMaxLength ? utf8Prefix(visible, kLogNameMaxLength) : visible;
   return "  " + padded(shown, kLogNameWidth) + padded(result, kLogResultWidth) + hvx::timeStamp(start) + "   " +
          hvx::timeStamp(end) + "\r\n";
 }
 
-std::string sessionLogComment(const std::string& message) {
+std::string sessionLogComment(const std::string& raw) {
+  // Its own line ends and other controls shown, never obeyed: every line the comment takes
+  // is one of the writer's, whatever the text's source.
+  const std::string message = hvx::showControls(raw);
   const std::string indent(kLogCommentIndent, ' ');
   constexpr std::size_t kPerLine = kLogCommentLineLength - kLogCommentIndent;
   std::string out = indent;

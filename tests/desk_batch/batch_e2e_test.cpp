@@ -76,7 +76,10 @@ TEST(BatchRun, TwoPassesOfProcessorAndMemoryTestsReachBothLogs) {
   window.show();   // loads the tree
   for (const char* key : {"T1_1", "T1_2", "T2_1"}) window.node(key)->setCheckState(0, Qt::Checked);
   window.txtNoOfPasses()->setText("2");
-  std::ofstream(folder / "log.txt") << "      a comment of the last run\r\n";   // re-write empties it
+  // The last run's log; re-write empties it.
+  std::ofstream(folder / "log.txt", std::ios::binary)
+      << "      a comment of the last run\r\n"
+      << "  Memory" << std::string(39, ' ') << "OK        14:05:09   14:05:10\r\n\r\n";
 
   // The user closes the test window once its run has ended.
   int windows = 0;

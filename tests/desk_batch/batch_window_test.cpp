@@ -3,6 +3,7 @@
 // route. The test window is replaced by a recording one; the whole run is in batch_e2e_test.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "desk/testrun/batch/frm_batch_file.h"
 #include "desk/testrun/batch_log.h"
@@ -105,6 +107,31 @@ TEST_F(BatchWindow, MachineWithoutAdaptersOrSecondCoreHasFewerNodes) {
   EXPECT_EQ(window->node("T12")->childCount(), 0);
   EXPECT_EQ(window->node("T1_4194304"), nullptr);
   EXPECT_EQ(window->node("T1_1048576"), nullptr);
+}
+
+// The Network tests are offered for the adapters a batch tests, as on the Tests tab: not for a
+// machine whose only adapters are loopback or virtual ones.
+TEST_F(BatchWindow, NetworkTestsAreOfferedOnlyForAdaptersABatchTests) {
+  class Adapters : public FakeMachine {
+   public:
+    bool IsNetCardListed(int32_t index) override { return listed.count(index) != 0; }
+    std::set<int32_t> listed;
+  } adapters;
+  adapters.cardNames = {"lo", "ifb0", "veth1"};
+  adapters.cardTypes = {kNetCardLoopback, kNetCardEthernet, kNetCardEthernet};
+  const struct {
+    std::set<int32_t> listed;
+    int tests;
+  } cases[] = {{{}, 0}, {{0}, 0}, {{2}, 3}};   // none listed; only loopback "listed"; a device of its own
+  for (const auto& c : cases) {
+    adapters.listed = c.listed;
+    frmBatchFile::Services s = services();
+    s.hardware = &adapters;
+    frmBatchFile window(s);
+    window.Form_Load();
+    EXPECT_EQ(window.node("T12")->childCount(), c.tests);
+  }
+  EXPECT_TRUE(boxes().empty()) << boxes().front();   // adapters were found: no error to tell
 }
 
 TEST_F(BatchWindow, TickingANodeTicksItsDescendantsOnly) {
@@ -257,9 +284,51 @@ TEST_F(BatchWindow, RunRefusesALogThatIsNoBatchLogOfOurs) {
   // A new file is fine, and so is it once it holds that run's lines.
   window->txtFileName()->setText(QStringLiteral("new.log"));
   window->imgRun_Click();
-  std::ofstream(folder_ / "new.log") << "      a comment of that run\r\n";
+  std::ofstream(folder_ / "new.log", std::ios::binary)
+      << "      a comment of that run\r\n  Memory" << std::string(39, ' ') << "OK        14:05:09   14:05:10\r\n\r\n";
   window->imgRun_Click();
-  EXPECT_EQ(runs_.size(), 2u);
+  EXPECT_EQ(runs_.size(), 2u) << ::testing::PrintToString(boxes());
+}
+
+// A log in a folder that does not exist is refused before the run, named with the reason, and
+// nothing is made; "~/" in the name is the home folder, as in a shell.
+TEST_F(BatchWindow, RunRefusesALogWhoseFolderDoesNotExist) {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home != '/') GTEST_SKIP() << "no home folder to expand ~/ to";
+  // A folder of the home that is not there (the home is only looked at).
+  const std::string absent = "hvx-no-folder-" + std::to_string(::getpid());
+  ASSERT_FALSE(std::filesystem::exists(std::filesystem::path(home) / absent));
+  auto window = open();
+  EXPECT_EQ(window->logPath("~/" + absent + "/x.txt"), std::string(home) + "/" + absent + "/x.txt");
+  EXPECT_EQ(window->logPath("~"), (folder_ / "~").string());   // a name of its own in the log folder
+  userTicks(*window, "T2_1", true);
+  const std::string tail =
+      ".\n\nA batch log is written only into a new file or into a batch log of this program. Choose another log "
+      "file; the batch has not been run.";
+  const std::string documents = (folder_ / "Documents").string();
+  for (const std::string& typed : {"~/" + absent + "/x.txt", documents + "/x.txt", std::string("missing/x.txt")}) {
+    window->txtFileName()->setText(QString::fromStdString(typed));
+    window->imgRun_Click();
+  }
+  EXPECT_TRUE(runs_.empty());
+  const std::string homeFolder = std::string(home) + "/" + absent;
+  EXPECT_EQ(boxes(), (std::vector<std::string>{
+                         "Halvex: The batch log " + homeFolder + "/x.txt cannot be used: its folder " + homeFolder +
+                             " does not exist" + tail,
+                         "Halvex: The batch log " + documents + "/x.txt cannot be used: its folder " + documents +
+                             " does not exist" + tail,
+                         "Halvex: The batch log missing/x.txt cannot be used: its folder missing does not exist" +
+                             tail}));
+  EXPECT_FALSE(std::filesystem::exists(homeFolder));
+  EXPECT_FALSE(std::filesystem::exists(documents));
+  EXPECT_FALSE(std::filesystem::exists("missing"));
+
+  // Once the folder is there, the same name runs, and its log is made there.
+  std::filesystem::create_directory(documents);
+  window->txtFileName()->setText(QString::fromStdString(documents + "/x.txt"));
+  window->imgRun_Click();
+  ASSERT_EQ(runs_.size(), 1u) << ::testing::PrintToString(boxes());
+  EXPECT_EQ(duringRun_.path, documents + "/x.txt");
 }
 
 // The tested computer's batch: the request gets every test; the route is asked for once.
@@ -306,12 +375,20 @@ TEST_F(BatchWindow, WhileConnectedTheWholeBatchGoesToTheTestedComputer) {
   EXPECT_EQ(remote.settings.FileName, (folder_ / "log.txt").string());
 }
 
+// View names the file it cannot show and says why.
 TEST_F(BatchWindow, ViewLogLooksInTheLogFolderAndWarnsWhenThereIsNone) {
   auto window = open();
   EXPECT_EQ(window->logPath("log.txt"), (folder_ / "log.txt").string());
   EXPECT_EQ(window->logPath("/var/tmp/x.log"), "/var/tmp/x.log");
   window->imgViewLog_Click();
-  EXPECT_EQ(boxes(), std::vector<std::string>{"Halvex: Cannot open the log file."});
+  const std::string pipe = (folder_ / "pipe").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  window->txtFileName()->setText(QString::fromStdString(pipe));
+  window->imgViewLog_Click();
+  EXPECT_EQ(boxes(), (std::vector<std::string>{
+                         "Halvex: Cannot open the log file " + (folder_ / "log.txt").string() +
+                             ": it cannot be opened (No such file or directory).",
+                         "Halvex: Cannot open the log file " + pipe + ": it is not a regular file."}));
 }
 
 // The passes field is checked when the focus leaves it for another control of the window, and

@@ -1,6 +1,8 @@
 // Which files are batch logs of this program: every line of the whole file is one the log writer
-// makes. A document of the user's that a batch file names is refused, neither emptied nor
-// appended to; a log the program wrote, in the form it writes now or wrote before, goes on.
+// makes, and it holds a result line, which only the writer makes, or nothing but empty lines. A
+// document of the user's that a batch file names is refused, neither emptied nor appended to,
+// however it is indented; a log the program wrote, in the form it writes now or wrote before,
+// its last text cut short included, goes on.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -34,6 +36,20 @@ std::string resultLine(const std::string& name, const std::string& result) {
 
 // What the writer leaves for one text: the text and its CR LF.
 std::string written(const std::string& text) { return text + "\r\n"; }
+
+// Documents whose every line has the comment's form: six blanks before each line, or a chain of
+// lines of at most 77 characters after one of exactly 77.
+std::string sixBlankLetter() {
+  return "      Dear Ana,\r\n\r\n      the figures are attached.\r\n      Yours, Ben\r\n";
+}
+std::string recordsUnderAnIndentedLine() {
+  std::string records = "      " + std::string(71, '=') + "\r\n";
+  for (int i = 1; i <= 20; ++i) {
+    const std::string number = std::to_string(i);
+    records += "REC" + std::string(74 - number.size(), '.') + number + "\r\n";   // 77 characters
+  }
+  return records + "end of records\r\n";
+}
 
 // A log another program was writing: a heading in six blanks, then its own lines.
 std::string anotherProgramsLog() {
@@ -84,7 +100,12 @@ TEST_F(BatchLogFiles, ADocumentOfTheUsersIsRefusedAndKept) {
       {"a comment line not ended", "      an indented line"},
       {"an indented line with a Unix line end", "      indented\n"},
       {"a result line without its empty line", resultLine("Memory", "OK") + "Minutes\r\n"},
-      {"a result line at the end without its empty line", resultLine("Memory", "OK")},
+      {"a letter indented six blanks", sixBlankLetter()},
+      {"a quoted block", "      > Can you send the figures?\r\n      > Thanks\r\n\r\n      Here they are.\r\n"},
+      {"fixed-width records under one indented line", recordsUnderAnIndentedLine()},
+      {"a chain of lines after a 77-character line",
+       "      " + std::string(71, 'a') + "\r\n" + std::string(77, 'b') + "\r\n" + std::string(77, 'c') + "\r\nbye\r\n"},
+      {"only comments, as a letter", written(hvxtest::sessionLogComment("Dear Ana, the figures are attached."))},
       {"a 77-character line that is no comment, then a short line",
        std::string(77, 'x') + "\r\n" + std::string(10, 'y') + "\r\n"},
       {"a line longer than 77 characters after a full comment line",
@@ -107,11 +128,15 @@ TEST_F(BatchLogFiles, ALogOfOursWithADocumentLineAtItsEndIsRefused) {
 }
 
 TEST_F(BatchLogFiles, ADocumentThroughALinkIsRefusedAndKept) {
-  const std::string report = "      QUARTERLY REPORT\r\n\r\nSales rose 4% over the quarter.\r\n";
-  const std::string target = put("report.txt", report);
-  fs::create_symlink(target, folder_ / "log.txt");
-  expectRefusedAndKept((folder_ / "log.txt").string(), report, kNotOurs);
-  EXPECT_EQ(readFile(target), report);
+  for (const std::string& document :
+       {std::string("      QUARTERLY REPORT\r\n\r\nSales rose 4% over the quarter.\r\n"), sixBlankLetter()}) {
+    SCOPED_TRACE(document);
+    fs::remove(folder_ / "log.txt");
+    const std::string target = put("report.txt", document);
+    fs::create_symlink(target, folder_ / "log.txt");
+    expectRefusedAndKept((folder_ / "log.txt").string(), document, kNotOurs);
+    EXPECT_EQ(readFile(target), document);
+  }
 }
 
 // As root every file can be opened: the content alone keeps another user's file safe.
@@ -155,11 +180,14 @@ TEST_F(BatchLogFiles, ALogTheProgramWroteIsUsedAndCanBeRewritten) {
            written(hvxtest::sessionLogComment(std::string(300, 'x'))) + written("") +
            written(resultLine("Processor branch", "Aborted"))},
       {"a comment shaped like a result line",
-       written(hvxtest::sessionLogComment(std::string(41, 'n') + "OK        12:00:00   12:00:01"))},
+       written(hvxtest::sessionLogComment(std::string(41, 'n') + "OK        12:00:00   12:00:01")) +
+           written(resultLine("Memory", "OK"))},
       {"a comment in the older form", written(olderComment) + written(resultLine("Memory", "OK"))},
       {"an older comment whose rest starts with six blanks",
-       written("      " + std::string(71, 'a') + "\r\n" + "      " + std::string(71, 'b') + "\r\n" + "x")},
-      {"a comment of characters of two bytes", written(hvxtest::sessionLogComment(repeated("\xC3\xA9", 200)))},
+       written(resultLine("Memory", "OK")) +
+           written("      " + std::string(71, 'a') + "\r\n" + "      " + std::string(71, 'b') + "\r\n" + "x")},
+      {"a comment of characters of two bytes",
+       written(hvxtest::sessionLogComment(repeated("\xC3\xA9", 200))) + written(resultLine("Memory", "OK"))},
       {"many runs appended", repeated(written("") + written(hvxtest::sessionLogComment(std::string(100, 'r'))) +
                                           written(resultLine("Memory test: Walking ones", "OK")), 3000)},
   };
@@ -196,20 +224,21 @@ TEST_F(BatchLogFiles, ALineAddedBySomeoneElseBetweenTwoLinesIsFound) {
 TEST(BatchLogForm, TheVerdictIsTheSameForEveryCutOfTheText) {
   const std::string ours = written("") + written(hvxtest::sessionLogComment(std::string(160, 'x'))) +
                            written(resultLine("Memory", "OK")) + "      " + std::string(71, 'a') + "\r\nrest\r\n";
-  const std::string documents[] = {ours + "Notes\r\n", ours + "      note", ours.substr(0, ours.size() - 1),
-                                   written(resultLine("Memory", "OK")) + "x\r\n"};
-  ASSERT_TRUE(hvxtest::isBatchLogText(ours));
+  // Logs of ours, the last two with a last text a full disk cut short.
+  const std::string logs[] = {ours, ours + "      note", ours.substr(0, ours.size() - 1)};
+  const std::string documents[] = {ours + "Notes\r\n", ours + "Notes", written(resultLine("Memory", "OK")) + "x\r\n",
+                                   sixBlankLetter()};
+  auto verdict = [](const std::string& text, std::size_t size) {
+    hvxtest::BatchLogForm form;
+    for (std::size_t at = 0; at < text.size(); at += size) form.take(std::string_view(text).substr(at, size));
+    return form.isOurs();
+  };
+  for (const std::string& log : logs) ASSERT_TRUE(hvxtest::isBatchLogText(log)) << log;
+  for (const std::string& document : documents) ASSERT_FALSE(hvxtest::isBatchLogText(document)) << document;
   for (std::size_t size = 1; size <= ours.size(); ++size) {
     SCOPED_TRACE(size);
-    hvxtest::BatchLogForm form;
-    for (std::size_t at = 0; at < ours.size(); at += size) form.take(std::string_view(ours).substr(at, size));
-    EXPECT_TRUE(form.complete());
-    for (const std::string& document : documents) {
-      ASSERT_FALSE(hvxtest::isBatchLogText(document));
-      hvxtest::BatchLogForm other;
-      for (std::size_t at = 0; at < document.size(); at += size) other.take(std::string_view(document).substr(at, size));
-      EXPECT_FALSE(other.complete()) << document;
-    }
+    for (const std::string& log : logs) EXPECT_TRUE(verdict(log, size)) << log;
+    for (const std::string& document : documents) EXPECT_FALSE(verdict(document, size)) << document;
   }
 }
 

@@ -1,5 +1,6 @@
-// A comment's text comes from testers and from the tested computer. However it is made, none of
-// its lines in the session log or the batch log reads as a result row: every line keeps the
+// A comment's text comes from testers, from local names (a file on a medium, a device) and from
+// the tested computer. However it is made, none of its lines in the session log or the batch log
+// reads as a result row: its own line ends are shown, never obeyed, and every line keeps the
 // comment's six blanks, so no text reaches the Test Name column at column 3.
 #include <gtest/gtest.h>
 
@@ -22,11 +23,33 @@ namespace {
 
 const std::string kRow = "  Memory test: Walking ones (forged row)       OK        12:00:00   12:00:01";
 
+// The line ends a reader of the log may break a line at: CR LF, CR or LF alone, vertical tab,
+// form feed, NEL and the Unicode line and paragraph separators.
+const std::vector<std::string>& lineEnds() {
+  static const std::vector<std::string> ends = {"\r\n", "\r",       "\n",           "\v",
+                                                "\f",   "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"};
+  return ends;
+}
+
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t from = 0;
-  for (std::size_t end; (end = text.find("\r\n", from)) != std::string::npos; from = end + 2)
-    lines.push_back(text.substr(from, end - from));
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t endLength = 0;
+    for (const std::string& end : lineEnds()) {
+      if (text.compare(at, end.size(), end) == 0) {
+        endLength = end.size();
+        break;
+      }
+    }
+    if (endLength == 0) {
+      ++at;
+      continue;
+    }
+    lines.push_back(text.substr(from, at - from));
+    at += endLength;
+    from = at;
+  }
   if (from < text.size()) lines.push_back(text.substr(from));
   return lines;
 }
@@ -53,20 +76,30 @@ std::string repeated(const std::string& text, int count) {
 
 // Texts that would put a row of their making on a line of their own, or line up under the
 // columns: the row after a filler that fills the first line, after fillers one character off
-// and two lines long, after characters of two bytes, and rows cut to fit the comment's blanks.
+// and two lines long, after characters of two bytes, rows cut to fit the comment's blanks, and
+// the row after a line end of the text's own, of every kind, at the start and after a filler.
 const std::vector<std::string>& forgingTexts() {
-  static const std::vector<std::string> texts = {
-      std::string(71, 'x') + kRow,
-      std::string(70, 'x') + kRow,
-      std::string(72, 'x') + kRow,
-      std::string(142, 'x') + kRow,
-      repeated("\xC3\xA9", 71) + kRow,
-      kRow,
-      kRow.substr(2),
-      std::string(71, 'x') + kRow.substr(2),
-      std::string(71, 'x') + kRow.substr(4) + kRow,
-      std::string(71, 'x') + "    " + kRow,
-  };
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> all = {
+        std::string(71, 'x') + kRow,
+        std::string(70, 'x') + kRow,
+        std::string(72, 'x') + kRow,
+        std::string(142, 'x') + kRow,
+        repeated("\xC3\xA9", 71) + kRow,
+        kRow,
+        kRow.substr(2),
+        std::string(71, 'x') + kRow.substr(2),
+        std::string(71, 'x') + kRow.substr(4) + kRow,
+        std::string(71, 'x') + "    " + kRow,
+        "disk label\r\n" + kRow + "\r\n",
+        "\r\n\r\n" + kRow + "\r\n\r\n",
+    };
+    for (const std::string& end : lineEnds()) {
+      all.push_back("file name" + end + kRow);
+      all.push_back(std::string(65, 'x') + end + kRow + end);
+    }
+    return all;
+  }();
   return texts;
 }
 
@@ -89,7 +122,8 @@ TEST(CommentRows, TheRowOfTheCheckIsARowAndNoCommentLineIs) {
 }
 
 // Through the test window's writer: the session log and the batch log of a batch run get the
-// comments, no row of their making, and the batch log stays one of ours.
+// comments, no row of their making, and the batch log, once a test's result follows, stays one
+// of ours.
 TEST(CommentRows, NeitherLogGetsARowFromAComment) {
   const std::filesystem::path folder = scratchFolder("CommentRows");
   const std::filesystem::path session = folder / "SessionLog.log.txt";
@@ -101,14 +135,18 @@ TEST(CommentRows, NeitherLogGetsARowFromAComment) {
     SessionLogWriter writer(session.string());
     writer.startRun(clock.now());
     for (const std::string& text : forgingTexts()) writer.LogComment(text);
+    writer.LogTest("Memory test: Walking ones", "OK");
     EXPECT_FALSE(writer.hadFailure()) << writer.takeFailureNotice();
   }
   batchLogState() = BatchLogState{};
+  const std::string result =
+      hvxtest::sessionLogResultLine("Memory test: Walking ones", "OK", runStart(), runStart()) + "\r\n";
   for (const std::filesystem::path& log : {session, batch}) {
     SCOPED_TRACE(log.string());
     const std::string text = readFile(log);
-    ASSERT_FALSE(text.empty());
-    expectNoResultRow(text);
+    ASSERT_GT(text.size(), result.size());
+    ASSERT_EQ(text.substr(text.size() - result.size()), result);   // the test's own row, last
+    expectNoResultRow(text.substr(0, text.size() - result.size()));
   }
   EXPECT_TRUE(hvxtest::isBatchLogText(readFile(batch)));
 }

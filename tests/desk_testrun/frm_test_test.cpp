@@ -350,11 +350,12 @@ TEST_F(TestWindow, SessionLogFailureNeverEndsTheRunAndIsToldOnce) {
 
 TEST_F(TestWindow, RunStartEmptiesTheBatchLogInReWriteMode) {
   const auto batch = folder_ / "log.txt";
-  std::ofstream(batch, std::ios::binary) << "      a comment of the last batch run\r\n";
+  const std::string row = "  Serial COM1" + std::string(34, ' ') + "OK        14:05:09   14:05:09\r\n\r\n";
+  std::ofstream(batch, std::ios::binary) << "      a comment of the last batch run\r\n" + row;
   batchLogState() = BatchLogState{true, true, true, batch.string()};
   engine_->then([](ScriptedEngine& e) { e.completion("Serial COM1", hvxtest::TESTRES_OK); });
   run();
-  EXPECT_EQ(readFile(batch), "  Serial COM1" + std::string(34, ' ') + "OK        14:05:09   14:05:09\r\n\r\n");
+  EXPECT_EQ(readFile(batch), row);
 }
 
 TEST_F(TestWindow, ClosingBeforeTheRunBeginsRunsNothing) {

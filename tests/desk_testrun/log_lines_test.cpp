@@ -120,4 +120,26 @@ TEST(Comment, CharactersNotBytesCountForTheBreak) {
   EXPECT_EQ(text, "      " + message.substr(0, 142) + "\r\n      " + message.substr(142));
 }
 
+// A text's own line ends and other controls are shown as runtime/text.h shows a peer's text,
+// whatever the source: a comment or a test name never starts a line of its own.
+TEST(ShownControls, CommentsAndNamesShowTheirControlsAndNeverBreakALine) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"disk\r\nlabel", "disk\\r\\nlabel"},         {"a\nb", "a\\nb"},
+      {"a\rb", "a\\rb"},                             {"page\fbreak", "page\\x0Cbreak"},
+      {"next\xC2\x85line", "next\\u0085line"},      {"line\xE2\x80\xA8separator", "line\\u2028separator"},
+      {"para\xE2\x80\xA9graph", "para\\u2029graph"}, {"C:\\ tab\there", "C:\\ tab\\there"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(sessionLogComment(c.text), std::string("      ") + c.shown);
+    const std::string line = sessionLogResultLine(c.text, "OK", kStart, kEnd);
+    EXPECT_EQ(line.substr(2, std::string(c.shown).size()), c.shown);
+    EXPECT_EQ(line.find('\n'), line.size() - 1);
+    EXPECT_EQ(utf8Length(line), 78u);
+  }
+}
+
 }  // namespace

@@ -102,7 +102,8 @@ TEST_F(SessionLogWriterTest, BatchLogGetsTheSameTextsOnlyWhileABatchLogs) {
 }
 
 TEST_F(SessionLogWriterTest, ReWriteModeEmptiesTheBatchLogAtEachRunStart) {
-  const std::string earlier = "      earlier run\r\n";
+  const std::string earlier =
+      "      earlier run\r\n" + hvxtest::sessionLogResultLine("Memory", "OK", runStart(), runStart()) + "\r\n";
   std::ofstream(batch_, std::ios::binary) << earlier;
   openBatchWindow(true, false);
   EXPECT_TRUE(EmptyBatchLogForRun());
@@ -131,8 +132,11 @@ TEST_F(SessionLogWriterTest, OnlyANewFileOrABatchLogOfOursIsEmptiedOrWritten) {
   } cases[] = {
       {"an empty file", "", true},
       {"a result line and its empty line", result + "\r\n", true},
-      {"empty texts, then a comment", "\r\n\r\n      Core 2 was skipped\r\n", true},
-      {"a comment of several lines", hvxtest::sessionLogComment(std::string(200, 'x')) + "\r\n", true},
+      {"empty texts only", "\r\n\r\n", true},
+      {"empty texts, a comment and a result", "\r\n\r\n      Core 2 was skipped\r\n" + result + "\r\n", true},
+      {"a comment of several lines and a result",
+       hvxtest::sessionLogComment(std::string(200, 'x')) + "\r\n" + result + "\r\n", true},
+      {"a comment and no result", "\r\n\r\n      Core 2 was skipped\r\n", false},
       {"a letter", "Dear Ana,\nthe figures are attached.\n", false},
       {"a text with Windows line ends", "Minutes of the meeting\r\n\r\nPresent: all\r\n", false},
       {"an indented line with a Unix line end", "      indented\n", false},

@@ -102,14 +102,9 @@ int32_t QueueBatchTests(const BatchQueueInput& input, ITestBuilder& b) {
           ++id, ++queued;
         }
       } else if (component == "T12") {
-        if (input.netCardsNo <= 0 || input.hardware == nullptr) continue;
+        if (input.hardware == nullptr) continue;
         // Asked again for every network test of every pass.
-        std::vector<std::string> names(static_cast<size_t>(input.netCardsNo));
-        std::vector<int32_t> types(static_cast<size_t>(input.netCardsNo));
-        input.hardware->GetNetCards(names, types);
-        for (int32_t card = 0; card < input.netCardsNo && card < static_cast<int32_t>(types.size()); ++card) {
-          // Only the adapters the Network page lists: not loopback, not a virtual interface.
-          if (!IsOfferedNetCard(*input.hardware, types[static_cast<size_t>(card)], card)) continue;
+        for (const int32_t card : OfferedNetCards(*input.hardware, input.netCardsNo)) {
           b.AddNETCARDSTest(code, 4, card, g.NetcardReadIn, g.NetcardReadOut, g.NetcardWriteIn, g.NetcardWriteOut);
           ++queued;
         }
@@ -117,6 +112,17 @@ int32_t QueueBatchTests(const BatchQueueInput& input, ITestBuilder& b) {
     }
   }
   return queued;
+}
+
+std::vector<int32_t> OfferedNetCards(IHardwareFacade& hardware, int32_t count) {
+  std::vector<int32_t> offered;
+  if (count <= 0) return offered;
+  std::vector<std::string> names(static_cast<size_t>(count));
+  std::vector<int32_t> types(static_cast<size_t>(count));
+  hardware.GetNetCards(names, types);
+  for (int32_t card = 0; card < count && card < static_cast<int32_t>(types.size()); ++card)
+    if (IsOfferedNetCard(hardware, types[static_cast<size_t>(card)], card)) offered.push_back(card);
+  return offered;
 }
 
 }  // namespace hvx::desk

@@ -25,6 +25,10 @@ struct BatchQueueInput {
 // the caller.
 int32_t QueueBatchTests(const BatchQueueInput& input, remote_codec::ITestBuilder& builder);
 
+// The indexes of the adapters a batch tests, of the `count` the facade lists: those
+// IsOfferedNetCard offers (not loopback, not a virtual interface), asked of the facade now.
+std::vector<int32_t> OfferedNetCards(IHardwareFacade& hardware, int32_t count);
+
 // The processor tests' core mask: cores entries 1 and a last entry 0.
 std::vector<uint8_t> BatchCoreMask(int32_t cores);
 

@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <filesystem>
+#include <fcntl.h>
 
 #include "desk/main/bas_tools.h"
 #include "desk/testrun/batch/batch_run.h"
@@ -21,6 +21,8 @@
 #include "desk/testrun/button_pictures.h"
 #include "desk/testrun/pickers/frm_log.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
+#include "platform/unique_fd.h"
 #include "remote_codec/program_version.h"
 #include "runtime/error.h"
 #include "runtime/numeric.h"
@@ -186,7 +188,8 @@ void frmBatchFile::buildTree() {
   const bool win64 = hardware && hardware->HVX_CPUIsWin64();
   machine.has64BitRegisters = has64 && win64;
   glngNetCardsNo_ = hardware ? hardware->GetNetCardsCount() : 0;
-  machine.netCards = glngNetCardsNo_;
+  // The Network tests are offered for the adapters a batch tests, as on the Tests tab.
+  machine.netCards = hardware ? static_cast<int32_t>(OfferedNetCards(*hardware, glngNetCardsNo_).size()) : 0;
 
   fromCode_ = true;
   tvTests_->clear();
@@ -337,16 +340,21 @@ void frmBatchFile::imgBrowseLogFile_Click() {
 }
 
 std::string frmBatchFile::logPath(const std::string& name) const {
-  if (name.find('/') != std::string::npos) return name;
+  const std::string typed = platform::expandHome(name);
+  if (typed.find('/') != std::string::npos) return typed;
   const std::string folder = services_.logFolder.empty() ? platform::userDataFolder() : services_.logFolder;
-  return platform::joinPath(folder, name);
+  return platform::joinPath(folder, typed);
+}
+
+std::string frmBatchFile::CannotOpenLogText(const std::string& path, const std::string& reason) {
+  return "Cannot open the log file " + path + ": " + reason + ".";
 }
 
 void frmBatchFile::imgViewLog_Click() {
   const std::string path = logPath(txtFileName_->text().toStdString());
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
-    warn("", kCannotOpenLog);
+  platform::RegularFileFailure failure;
+  if (const platform::UniqueFd readable(platform::openRegularFile(path, O_RDONLY, &failure)); readable.get() < 0) {
+    warn("", CannotOpenLogText(path, platform::regularFileProblem("it", failure)));
     return;
   }
   frmLog viewer(this);

@@ -49,7 +49,8 @@ class frmBatchFile : public QDialog {
 
   static constexpr const char* kPassesMessage = "Number of test passes must be a number between 1 and 1000";
   static constexpr const char* kNetCardsMessage = "An error has occured while search for net cards";
-  static constexpr const char* kCannotOpenLog = "Cannot open the log file.";
+  // What View says when the log cannot be read: the file and why.
+  static std::string CannotOpenLogText(const std::string& path, const std::string& reason);
 
   explicit frmBatchFile(Services services, QWidget* parent = nullptr);
   ~frmBatchFile() override;
@@ -85,7 +86,8 @@ class frmBatchFile : public QDialog {
   const CBatchTestFile& batchTestFile() const { return mobjBatchTestFile_; }
   // The engine of the last run (kept until the next run or the window's end).
   const std::shared_ptr<hvxtest::CTestMain>& mvaroMainTest() const { return mvaroMainTest_; }
-  // The log path of a name as typed: a name without a folder lies in the log folder.
+  // The log path of a name as typed: a leading "~/" is the home folder; a name without a
+  // folder lies in the log folder.
   std::string logPath(const std::string& name) const;
 
  protected:

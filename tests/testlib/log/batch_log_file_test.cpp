@@ -1,0 +1,320 @@
+// The batch log's file rule where it meets the system: a file the kernel serves is refused on a
+// look through a descriptor opened for reading only, whatever it reads as; a log of ours whose
+// last text a full disk cut short stays ours and is ended by the next line; a log is emptied or
+// written only while it holds what was judged; a log in a folder that does not exist is refused
+// before anything is made.
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/date.h"
+#include "testlib/log/batch_log_form.h"
+#include "testlib/log/kernel_files.h"
+#include "testlib/log/log_file.h"
+#include "testlib/log/log_lines.h"
+#include "tests/support/temp_folder.h"
+
+namespace hvxtest {
+namespace {
+
+namespace fs = std::filesystem;
+using hvx::testsupport::ReadFile;
+using hvx::testsupport::TempFolder;
+using hvx::testsupport::WriteFile;
+
+const std::string kNotOurs = "it is not a batch log of this program";
+const std::string kKernelFile = "it is a file of the kernel (as in /proc or /sys)";
+
+std::string resultLine(const std::string& name, const std::string& result) {
+  const hvx::DateTime at{2024, 3, 7, 14, 5, 9};
+  return sessionLogResultLine(name, result, at, at);
+}
+
+// What the writer leaves for one text: the text and its CR LF.
+std::string written(const std::string& text) { return text + "\r\n"; }
+
+// A log the program wrote: a comment and a result.
+std::string ourLog() { return written(sessionLogComment("Core 2 was skipped")) + written(resultLine("Memory", "OK")); }
+
+// The file system type every descriptor the batch log looks at is judged by, while it is set,
+// and the access mode of each descriptor looked at. `onLook` runs at each look (the count from 1).
+class ProbedFileSystems {
+ public:
+  explicit ProbedFileSystems(std::optional<int64_t> type = std::nullopt) : type_(type) {
+    setFileSystemTypeOf([this](int fd) -> std::optional<int64_t> {
+      modes.push_back(::fcntl(fd, F_GETFL) & O_ACCMODE);
+      if (onLook) onLook(static_cast<int>(modes.size()));
+      if (type_) return type_;
+      struct statfs info {};
+      if (::fstatfs(fd, &info) != 0) return std::nullopt;
+      return static_cast<int64_t>(info.f_type);
+    });
+  }
+  ~ProbedFileSystems() { setFileSystemTypeOf({}); }
+  ProbedFileSystems(const ProbedFileSystems&) = delete;
+  ProbedFileSystems& operator=(const ProbedFileSystems&) = delete;
+
+  bool onlyReadingLooks() const {
+    for (const int mode : modes)
+      if (mode != O_RDONLY) return false;
+    return true;
+  }
+
+  std::vector<int> modes;
+  std::function<void(int)> onLook;
+
+ private:
+  std::optional<int64_t> type_;
+};
+
+class BatchLogFile : public ::testing::Test {
+ protected:
+  // A file of its own for each content: nothing known of an earlier one carries over.
+  std::string put(const std::string& content) {
+    const std::string path = folder_.path() + "/log" + std::to_string(++files_) + ".txt";
+    WriteFile(path, content);
+    return path;
+  }
+  // Another log looked at meanwhile: the log at `path` is then judged afresh, read whole, as a
+  // program started later finds it.
+  void lookAfresh() { ASSERT_EQ(batchLogRefusal(put(ourLog())), std::nullopt); }
+  static void appendTo(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << text;
+  }
+
+  TempFolder folder_{"hvx-batch-log"};
+  int files_ = 0;
+};
+
+// The kernel's own files, read through the look only: /proc and /sys report a size of 0 and
+// used to pass as empty logs. Each is named directly and through a link; only descriptors
+// opened for reading are looked at, and the settings read the same afterwards.
+TEST_F(BatchLogFile, TheKernelsOwnFilesAreRefusedOnALookThatOnlyReads) {
+  const char* kernelFiles[] = {"/proc/meminfo",          "/proc/sys/kernel/hostname",
+                               "/proc/sys/kernel/core_pattern", "/proc/sys/kernel/modprobe",
+                               "/sys/kernel/uevent_seqnum",     "/sys/devices/system/cpu/online"};
+  int present = 0;
+  for (const char* path : kernelFiles) {
+    std::error_code missing;
+    if (!fs::is_regular_file(path, missing)) continue;
+    ++present;
+    const std::string link = folder_.path() + "/link" + std::to_string(present) + ".log";
+    fs::create_symlink(path, link);
+    for (const std::string& named : {std::string(path), link}) {
+      SCOPED_TRACE(named);
+      const std::string before = ReadFile(path);
+      ProbedFileSystems probe;
+      EXPECT_EQ(batchLogRefusal(named), kKernelFile);
+      EXPECT_EQ(probe.modes, std::vector<int>{O_RDONLY}) << "judged once, on a descriptor opened for reading";
+      if (std::string(path).rfind("/proc/sys/", 0) == 0) EXPECT_EQ(ReadFile(path), before);
+    }
+  }
+  if (present == 0) GTEST_SKIP() << "neither /proc nor /sys is mounted here";
+}
+
+// A report of the kernel that takes no writes: once its refusal is seen, the run's re-write and
+// its lines are refused too, judged on reading descriptors only.
+TEST_F(BatchLogFile, ARunsWritesToAKernelReportAreRefusedBeforeAnyOpenForWriting) {
+  std::error_code missing;
+  if (!fs::is_regular_file("/proc/meminfo", missing)) GTEST_SKIP() << "no /proc here";
+  ASSERT_EQ(batchLogRefusal("/proc/meminfo"), kKernelFile);
+  ProbedFileSystems probe;
+  std::string error;
+  EXPECT_FALSE(emptyBatchLog("/proc/meminfo", &error));
+  EXPECT_EQ(error, "cannot use /proc/meminfo as the batch log: " + kKernelFile);
+  EXPECT_FALSE(appendBatchLogLine("/proc/meminfo", resultLine("Memory", "OK"), &error));
+  EXPECT_EQ(error, "cannot use /proc/meminfo as the batch log: " + kKernelFile);
+  EXPECT_EQ(probe.modes, (std::vector<int>{O_RDONLY, O_RDONLY}));
+}
+
+// Whatever a file holds, its file system decides first: a log of ours on a kernel's file
+// system (told by the seam) is neither emptied nor written; on a disk's it is.
+TEST_F(BatchLogFile, TheFileSystemTypeDecidesBeforeTheContent) {
+  const struct {
+    const char* what;
+    int64_t type;
+    bool kernel;
+  } systems[] = {
+      {"proc", PROC_SUPER_MAGIC, true},     {"sysfs", SYSFS_MAGIC, true},
+      {"debugfs", DEBUGFS_MAGIC, true},     {"tracefs", TRACEFS_MAGIC, true},
+      {"cgroup", CGROUP_SUPER_MAGIC, true}, {"cgroup2", CGROUP2_SUPER_MAGIC, true},
+      {"securityfs", SECURITYFS_MAGIC, true}, {"configfs", 0x62656570, true},
+      {"bpf", BPF_FS_MAGIC, true},          {"pstore", PSTOREFS_MAGIC, true},
+      {"efivarfs", EFIVARFS_MAGIC, true},   {"ext4", 0xEF53, false},
+      {"tmpfs", TMPFS_MAGIC, false},        {"xfs", 0x58465342, false},
+      {"btrfs", BTRFS_SUPER_MAGIC, false},  {"a type read sign-extended", static_cast<int32_t>(BPF_FS_MAGIC), true},
+  };
+  for (const auto& s : systems) {
+    SCOPED_TRACE(s.what);
+    const std::string log = ourLog();
+    const std::string path = put(log);
+    ProbedFileSystems probe(s.type);
+    std::string emptyError, writeError;
+    const bool emptied = emptyBatchLog(path, &emptyError);
+    const bool appended = appendBatchLogLine(path, resultLine("Memory", "OK"), &writeError);
+    if (s.kernel) {
+      EXPECT_EQ(batchLogRefusal(path), kKernelFile);
+      EXPECT_FALSE(emptied || appended);
+      EXPECT_EQ(emptyError, "cannot use " + path + " as the batch log: " + kKernelFile);
+      EXPECT_EQ(writeError, emptyError);
+      EXPECT_EQ(ReadFile(path), log);
+      EXPECT_TRUE(probe.onlyReadingLooks());
+    } else {
+      EXPECT_EQ(batchLogRefusal(path), std::nullopt);
+      EXPECT_TRUE(emptied && appended) << emptyError << writeError;
+      EXPECT_EQ(ReadFile(path), written(resultLine("Memory", "OK")));
+    }
+  }
+}
+
+// A full disk cut the last text short anywhere: the log stays ours, and the next line first
+// ends the cut text, so the log keeps the writer's form and loses nothing.
+TEST_F(BatchLogFile, ALogWhoseLastTextWasCutShortStaysOursAndIsEnded) {
+  const std::string texts[] = {written(resultLine("Memory test: Walking ones", "Failed")),
+                               written(sessionLogComment(std::string(100, 'c'))), written("")};
+  const std::string next = sessionLogComment("next run");
+  for (const std::string& text : texts) {
+    for (std::size_t cut = 1; cut < text.size(); ++cut) {
+      SCOPED_TRACE(text.substr(0, cut));
+      const std::string content = ourLog() + text.substr(0, cut);
+      const std::string path = put(content);
+      ASSERT_EQ(batchLogRefusal(path), std::nullopt);
+      std::string error;
+      ASSERT_TRUE(appendBatchLogLine(path, next, &error)) << error;
+      const std::string now = ReadFile(path);
+      EXPECT_EQ(now.substr(0, content.size()), content);
+      EXPECT_EQ(now.substr(now.size() - next.size() - 2), written(next));
+      EXPECT_TRUE(isBatchLogText(now)) << now;
+      lookAfresh();
+      EXPECT_EQ(batchLogRefusal(path), std::nullopt);
+      EXPECT_TRUE(emptyBatchLog(path, &error)) << error;
+      EXPECT_EQ(ReadFile(path), "");
+    }
+  }
+  // What no writer's line starts as is no cut text of ours.
+  const std::string path = put(ourLog() + "Notes");
+  EXPECT_EQ(batchLogRefusal(path), kNotOurs);
+}
+
+// Files stop growing at a size limit as on a full disk: the write of a result line is cut
+// short. The run's next line still goes to the log, and a later program still finds it ours.
+TEST_F(BatchLogFile, ALineAfterAFullDiskEndsTheCutTextAndTheLogStaysOurs) {
+  const std::string path = folder_.path() + "/batch.txt";
+  ASSERT_TRUE(emptyBatchLog(path));
+  ASSERT_TRUE(appendBatchLogLine(path, resultLine("Memory", "OK")));
+  ASSERT_TRUE(appendBatchLogLine(path, sessionLogComment("Core 2 was skipped")));
+  const std::string before = ReadFile(path);
+
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+  rlimit limit{}, saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  limit = saved;
+  limit.rlim_cur = before.size() + 30;   // the disk fills in the middle of the next result line
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  std::string error;
+  const bool cutWrite = appendBatchLogLine(path, resultLine("Processor cache", "Failed"), &error);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  ASSERT_EQ(::sigaction(SIGXFSZ, &previous, nullptr), 0);
+  EXPECT_FALSE(cutWrite);
+  EXPECT_EQ(error, "cannot write " + path + ": " + std::strerror(EFBIG));
+  const std::string cut = ReadFile(path);
+  ASSERT_EQ(cut.size(), before.size() + 30);
+
+  // The run goes on: its next line ends the cut one first.
+  EXPECT_TRUE(appendBatchLogLine(path, sessionLogComment("after the disk was full"), &error)) << error;
+  const std::string after = ReadFile(path);
+  EXPECT_EQ(after, cut + "\r\n\r\n" + written(sessionLogComment("after the disk was full")));
+  EXPECT_TRUE(isBatchLogText(after));
+  lookAfresh();
+  EXPECT_EQ(batchLogRefusal(path), std::nullopt);
+  EXPECT_TRUE(appendBatchLogLine(path, resultLine("Memory", "OK"), &error)) << error;
+}
+
+// Another program appends to the log between the judgement and the emptying (here: while the
+// descriptor to write is looked at). The log is judged again with that line, so the line is
+// never emptied unseen: a line of a document makes the file no log of ours, and it is kept.
+TEST_F(BatchLogFile, ALineAppendedAfterTheJudgementIsNeverEmptiedUnseen) {
+  const std::string line = "Sales rose 4% over the quarter.\r\n";
+  for (const bool rewrite : {true, false}) {
+    SCOPED_TRACE(rewrite ? "re-write" : "append");
+    const std::string path = put(ourLog());
+    ProbedFileSystems probe;
+    probe.onLook = [&](int look) {
+      if (look == 2) appendTo(path, line);   // the second look: the descriptor to write
+    };
+    std::string error;
+    EXPECT_FALSE(rewrite ? emptyBatchLog(path, &error) : appendBatchLogLine(path, resultLine("Memory", "OK"), &error));
+    EXPECT_EQ(error, "cannot use " + path + " as the batch log: " + kNotOurs);
+    EXPECT_EQ(ReadFile(path), ourLog() + line);
+    EXPECT_EQ(probe.modes.size(), 3u) << "looked at again after the change";
+  }
+}
+
+// A log another program never stops writing is not read for ever: after a few looks it is
+// refused, and everything written to it is still there.
+TEST_F(BatchLogFile, ALogThatKeepsChangingIsRefusedAndKept) {
+  const std::string path = put(ourLog());
+  std::string expected = ourLog();
+  ProbedFileSystems probe;
+  probe.onLook = [&](int look) {
+    if (look % 2 == 0) {   // each look at the descriptor to write
+      const std::string line = written(sessionLogComment("line " + std::to_string(look)));
+      expected += line;
+      appendTo(path, line);
+    }
+  };
+  std::string error;
+  EXPECT_FALSE(emptyBatchLog(path, &error));
+  EXPECT_EQ(error, "cannot use " + path + " as the batch log: it kept changing while it was read");
+  EXPECT_EQ(ReadFile(path), expected);
+}
+
+// A new log goes only where a file can be made: its folder must be there and take files.
+TEST_F(BatchLogFile, ALogInAFolderThatDoesNotExistIsRefusedBeforeAnythingIsMade) {
+  const std::string file = put("not a folder");
+  const struct {
+    std::string path;
+    std::string why;
+  } cases[] = {
+      {folder_.path() + "/Documents/x.txt", "its folder " + folder_.path() + "/Documents does not exist"},
+      {folder_.path() + "/a/b/x.txt", "its folder " + folder_.path() + "/a/b does not exist"},
+      {file + "/x.txt", "it cannot be opened (Not a directory)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(batchLogRefusal(c.path), c.why);
+  }
+  EXPECT_EQ(batchLogRefusal(folder_.path() + "/new.txt"), std::nullopt);
+  EXPECT_EQ(folder_.entries(), std::vector<std::string>{"log1.txt"});
+}
+
+TEST_F(BatchLogFile, ALogInAFolderThatCannotBeWrittenIsRefused) {
+  const std::string locked = folder_.path() + "/locked";
+  fs::create_directory(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  if (::access(locked.c_str(), W_OK) == 0) {
+    fs::permissions(locked, fs::perms::owner_all);
+    GTEST_SKIP() << "this user writes into any folder";
+  }
+  EXPECT_EQ(batchLogRefusal(locked + "/x.txt"), "its folder " + locked + " cannot be written (Permission denied)");
+  fs::permissions(locked, fs::perms::owner_all);
+}
+
+}  // namespace
+}  // namespace hvxtest
