@@ -434,7 +434,9 @@ TEST_F(TestsMenu, SessionLogViewerShowsTheFileAsItIsOnDisk) {
   EXPECT_EQ(shown, "header\n  Test                OK        10:00:00   10:00:01\n\n");
   std::filesystem::remove(log);
   menu.Click(TestsMenuItem::kSessionLog);
-  EXPECT_EQ(boxTexts(), std::vector<std::string>{"Cannot open the log file."});
+  // The warning names the file and why it cannot be shown.
+  EXPECT_EQ(boxTexts(), std::vector<std::string>{"Cannot open the log file " + log.string() +
+                                                 ": it cannot be opened (No such file or directory)."});
 }
 
 }  // namespace

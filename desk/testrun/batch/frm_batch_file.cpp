@@ -12,7 +12,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <fcntl.h>
 
 #include "desk/main/bas_tools.h"
 #include "desk/testrun/batch/batch_run.h"
@@ -21,8 +20,6 @@
 #include "desk/testrun/button_pictures.h"
 #include "desk/testrun/pickers/frm_log.h"
 #include "platform/paths.h"
-#include "platform/regular_file.h"
-#include "platform/unique_fd.h"
 #include "remote_codec/program_version.h"
 #include "runtime/error.h"
 #include "runtime/numeric.h"
@@ -346,15 +343,10 @@ std::string frmBatchFile::logPath(const std::string& name) const {
   return platform::joinPath(folder, typed);
 }
 
-std::string frmBatchFile::CannotOpenLogText(const std::string& path, const std::string& reason) {
-  return "Cannot open the log file " + path + ": " + reason + ".";
-}
-
 void frmBatchFile::imgViewLog_Click() {
   const std::string path = logPath(txtFileName_->text().toStdString());
-  platform::RegularFileFailure failure;
-  if (const platform::UniqueFd readable(platform::openRegularFile(path, O_RDONLY, &failure)); readable.get() < 0) {
-    warn("", CannotOpenLogText(path, platform::regularFileProblem("it", failure)));
+  if (const std::string problem = LogOpenProblem(path); !problem.empty()) {
+    warn("", problem);
     return;
   }
   frmLog viewer(this);

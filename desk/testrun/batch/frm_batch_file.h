@@ -49,8 +49,6 @@ class frmBatchFile : public QDialog {
 
   static constexpr const char* kPassesMessage = "Number of test passes must be a number between 1 and 1000";
   static constexpr const char* kNetCardsMessage = "An error has occured while search for net cards";
-  // What View says when the log cannot be read: the file and why.
-  static std::string CannotOpenLogText(const std::string& path, const std::string& reason);
 
   explicit frmBatchFile(Services services, QWidget* parent = nullptr);
   ~frmBatchFile() override;

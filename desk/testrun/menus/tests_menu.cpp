@@ -310,9 +310,9 @@ void TestsMenuCommands::mnuTestCompManual_Click(int index) {
 void TestsMenuCommands::mnuTestsSessionLog_Click() {
   const std::string path = services_.sessionLogPath.empty() ? sessionLogPath() : services_.sessionLogPath;
   std::string text;
-  if (!ReadWholeFile(path, text)) {
+  if (std::string problem = LogOpenProblem(path); !problem.empty() || !ReadWholeFile(path, text)) {
     std::string title;
-    ShowWarning(title, "Cannot open the log file.");
+    ShowWarning(title, problem.empty() ? "Cannot open the log file " + path + "." : problem);
     return;
   }
   frmLog viewer(services_.owner);

@@ -5,10 +5,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 
 #include "desk/testrun/pickers/picker_style.h"
+#include "platform/regular_file.h"
+#include "platform/unique_fd.h"
 
 namespace hvx::desk {
 
@@ -19,6 +22,13 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
   content << in.rdbuf();
   text = content.str();
   return true;
+}
+
+std::string LogOpenProblem(const std::string& path) {
+  platform::RegularFileFailure failure;
+  const platform::UniqueFd readable(platform::openRegularFile(path, O_RDONLY, &failure));
+  if (readable.get() >= 0) return "";
+  return "Cannot open the log file " + path + ": " + platform::regularFileProblem("it", failure) + ".";
 }
 
 frmLog::frmLog(QWidget* parent) : QDialog(parent) {

@@ -32,4 +32,9 @@ class frmLog : public QDialog {
 // Reads a whole file; false when it cannot be opened.
 bool ReadWholeFile(const std::string& path, std::string& text);
 
+// Why the log at `path` cannot be shown ("Cannot open the log file <path>: <reason>."), or ""
+// when it is a regular file this user can read. Looked at before it is opened, so a FIFO or a
+// device under a log's name is named in the warning instead of being read.
+std::string LogOpenProblem(const std::string& path);
+
 }  // namespace hvx::desk
