@@ -16,6 +16,7 @@
 namespace hvxtest {
 namespace {
 
+using hvx::platform::isNothingThere;
 using hvx::platform::RegularFileFailure;
 using hvx::platform::UniqueFd;
 
@@ -24,10 +25,6 @@ using hvx::platform::UniqueFd;
 constexpr size_t kPieceBytes = 64 * 1024;
 
 constexpr const char* kNotABatchLog = "it is not a batch log of this program";
-
-bool isNothingThere(const RegularFileFailure& failure) {
-  return failure.kind == RegularFileFailure::Kind::kCannotOpen && failure.error == ENOENT && !failure.danglingLink;
-}
 
 // The log at `path` opened with `access` (O_WRONLY or O_RDWR, O_APPEND when wanted): the
 // regular file there, or a new one when nothing is there; -1 with the error text otherwise.
