@@ -219,28 +219,28 @@ TEST(DataFolderLock, ALockFileThisUserCannotOpenStillKeepsOneProgram) {
     if (!switched) GTEST_SKIP() << "as root, this process cannot act as another user (setfsuid)";
     if (c.movedAside && !cannotOpen) GTEST_SKIP() << "this process opens a file of mode 000";
 
+    // Every case is judged to its end: no check stops the cases after it.
     struct stat now {};
+    const std::vector<std::string> told = {
+        c.movedAside ? "The lock file " + lock + " could not be used: it cannot be opened (Permission denied).\n\n" +
+                           "It was moved to " + held.setAside() + "."
+                     : anotherProgramRunningText(folder.path())};
+    std::vector<std::string> said;
+    for (const auto& box : ui.messageBoxes()) said.push_back(box.text);
+    EXPECT_EQ(said, told);
+    EXPECT_EQ(second, State::kHeldElsewhere);
     if (c.movedAside) {
       EXPECT_EQ(held.state(), State::kHeld) << held.error();
-      EXPECT_EQ(second, State::kHeldElsewhere);
       EXPECT_EQ(third, State::kHeldElsewhere);
-      ASSERT_FALSE(held.setAside().empty());
-      ASSERT_EQ(::lstat(held.setAside().c_str(), &now), 0) << "moved, not deleted";
-      EXPECT_EQ(now.st_ino, before.st_ino);
-      EXPECT_EQ(now.st_mode, before.st_mode);
-      ASSERT_EQ(ui.messageBoxes().size(), 1u);
-      EXPECT_EQ(ui.messageBoxes()[0].text, "The lock file " + lock +
-                                               " could not be used: it cannot be opened (Permission denied).\n\n"
-                                               "It was moved to " + held.setAside() + ".");
+      EXPECT_TRUE(!held.setAside().empty() && ::lstat(held.setAside().c_str(), &now) == 0 &&
+                  now.st_ino == before.st_ino && now.st_mode == before.st_mode)
+          << "moved aside as it was, not deleted: " << held.setAside();
     } else {
       EXPECT_EQ(held.state(), State::kHeldElsewhere) << held.error();
-      EXPECT_EQ(second, State::kHeldElsewhere);
       EXPECT_TRUE(held.setAside().empty()) << held.setAside();
-      ASSERT_EQ(::lstat(lock.c_str(), &now), 0);
-      EXPECT_EQ(now.st_ino, before.st_ino) << "the running program's lock stays where it is";
+      EXPECT_TRUE(::lstat(lock.c_str(), &now) == 0 && now.st_ino == before.st_ino)
+          << "the running program's lock stays where it is";
       EXPECT_EQ(folder.entries(), std::vector<std::string>{kDataFolderLockFileName});
-      ASSERT_EQ(ui.messageBoxes().size(), 1u);
-      EXPECT_EQ(ui.messageBoxes()[0].text, anotherProgramRunningText(folder.path()));
     }
   }
 }
