@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "desk/main/data_folder_lock.h"
 #include "desk/main/session_log.h"
 #include "tests/support/temp_folder.h"
 
@@ -115,6 +116,31 @@ FileState stateOf(const std::string& path) {
   return {ReadFile(path), info.st_ino};
 }
 
+// A second and a third program on the first one's folder, both at once, are told why and end;
+// the first one's session log and the previous one stay where they were, as they were
+// (`firstLog`, `firstPrevious`), and the first one runs on.
+void expectTheOthersToEndLeavingTheLogsAlone(const std::string& data, const std::string& config, const ProgramUser& user,
+                                             Desk& first, const FileState& firstLog, const FileState& firstPrevious) {
+  const std::string log = data + "/" + kSessionLogFileName;
+  const std::string previous = previousSessionLogPath(log);
+  const std::string told = "Another HalvexDesk is already running with the data folder " + data +
+                           ". Only one can keep its session log; this one ends now.";
+  {
+    Desk second(data, config, user);
+    Desk third(data, config, user);
+    ASSERT_TRUE(second.started());
+    ASSERT_TRUE(third.started());
+    EXPECT_TRUE(second.said(told)) << second.output();
+    EXPECT_TRUE(third.said(told)) << third.output();
+    EXPECT_EQ(stateOf(log), firstLog) << "the first program's log is where it was, as it was";
+    EXPECT_EQ(stateOf(previous), firstPrevious);
+    // They wait only for the user to read the box; they are ended here.
+  }
+  EXPECT_EQ(stateOf(log), firstLog);
+  EXPECT_EQ(stateOf(previous), firstPrevious);
+  EXPECT_TRUE(first.running()) << first.output();
+}
+
 TEST(OneProgramPerDataFolder, TheFirstKeepsItsLogAndTheOthersEndWithoutTouchingIt) {
   static int argc = 1;
   static char name[] = "desk_main_one_program";
@@ -139,23 +165,7 @@ TEST(OneProgramPerDataFolder, TheFirstKeepsItsLogAndTheOthersEndWithoutTouchingI
   const FileState firstLog = stateOf(log);
   const FileState firstPrevious = stateOf(previous);
 
-  // A second and a third program on the same folder, both at once.
-  const std::string told = "Another HalvexDesk is already running with the data folder " + data.path() +
-                           ". Only one can keep its session log; this one ends now.";
-  {
-    Desk second(data.path(), config.path());
-    Desk third(data.path(), config.path());
-    ASSERT_TRUE(second.started());
-    ASSERT_TRUE(third.started());
-    EXPECT_TRUE(second.said(told)) << second.output();
-    EXPECT_TRUE(third.said(told)) << third.output();
-    EXPECT_EQ(stateOf(log), firstLog) << "the first program's log is where it was, as it was";
-    EXPECT_EQ(stateOf(previous), firstPrevious);
-    // They wait only for the user to read the box; they are ended here.
-  }
-  EXPECT_EQ(stateOf(log), firstLog);
-  EXPECT_EQ(stateOf(previous), firstPrevious);
-  EXPECT_TRUE(first.running()) << first.output();
+  expectTheOthersToEndLeavingTheLogsAlone(data.path(), config.path(), {}, first, firstLog, firstPrevious);
 
   // Killed, the first program lets the folder go: the next start keeps its log, results and all,
   // as the previous one.
@@ -163,7 +173,7 @@ TEST(OneProgramPerDataFolder, TheFirstKeepsItsLogAndTheOthersEndWithoutTouchingI
   Desk next(data.path(), config.path());
   ASSERT_TRUE(next.started());
   EXPECT_TRUE(waitFor([&] { return ReadFile(previous) == firstLog.content; })) << next.output();
-  EXPECT_EQ(next.output().find(told), std::string::npos);
+  EXPECT_EQ(next.output().find(anotherProgramRunningText(data.path())), std::string::npos);
   EXPECT_TRUE(waitFor([&] { return ReadFile(log).rfind("Test Log   ", 0) == 0; }));
 }
 
@@ -253,24 +263,7 @@ TEST(OneProgramPerDataFolder, ALockFileThatCannotBeOpenedStillKeepsTheFirstOnesR
       { std::ofstream(log, std::ios::app | std::ios::binary) << "First program's result 12:19:35\r\n"; }
       ASSERT_EQ(::chmod(lock.c_str(), 0), 0);
     }
-    const FileState firstLog = stateOf(log);
-    const FileState firstPrevious = stateOf(previous);
-
-    const std::string told = "Another HalvexDesk is already running with the data folder " + data.path() +
-                             ". Only one can keep its session log; this one ends now.";
-    {
-      Desk second(data.path(), config.path(), *user);
-      Desk third(data.path(), config.path(), *user);
-      ASSERT_TRUE(second.started());
-      ASSERT_TRUE(third.started());
-      EXPECT_TRUE(second.said(told)) << second.output();
-      EXPECT_TRUE(third.said(told)) << third.output();
-      EXPECT_EQ(stateOf(log), firstLog) << "the first program's log is where it was, as it was";
-      EXPECT_EQ(stateOf(previous), firstPrevious);
-    }
-    EXPECT_EQ(stateOf(log), firstLog);
-    EXPECT_EQ(stateOf(previous), firstPrevious);
-    EXPECT_TRUE(first.running()) << first.output();
+    expectTheOthersToEndLeavingTheLogsAlone(data.path(), config.path(), *user, first, stateOf(log), stateOf(previous));
   }
 }
 
