@@ -18,11 +18,12 @@ int failWith(RegularFileFailure* failure, RegularFileFailure::Kind kind, int err
   return -1;
 }
 
-// The path-only descriptor of the regular file at `path` (links followed) and what it is;
-// -1 with the reason otherwise. Nothing is opened for reading or writing.
-int lookAt(const std::string& path, struct stat& looked, RegularFileFailure* failure) {
+// The path-only descriptor of the regular file at `path` (links followed unless `flags` holds
+// O_NOFOLLOW) and what it is; -1 with the reason otherwise. Nothing is opened for reading or
+// writing.
+int lookAt(const std::string& path, int flags, struct stat& looked, RegularFileFailure* failure) {
   using Kind = RegularFileFailure::Kind;
-  UniqueFd node(::open(path.c_str(), O_PATH | O_CLOEXEC));
+  UniqueFd node(::open(path.c_str(), O_PATH | O_CLOEXEC | (flags & O_NOFOLLOW)));
   if (node.get() < 0) {
     const int error = errno;
     struct stat name {};
@@ -41,28 +42,38 @@ int lookAt(const std::string& path, struct stat& looked, RegularFileFailure* fai
 
 }  // namespace
 
+bool isNothingThere(const RegularFileFailure& failure) {
+  return failure.kind == RegularFileFailure::Kind::kCannotOpen && failure.error == ENOENT && !failure.danglingLink;
+}
+
 bool isRegularFile(const std::string& path, RegularFileFailure* failure) {
   struct stat looked {};
-  return UniqueFd(lookAt(path, looked, failure)).get() >= 0;
+  return UniqueFd(lookAt(path, 0, looked, failure)).get() >= 0;
+}
+
+int reopenLookedAt(int node, const struct stat& looked, int flags, const std::function<int(int flags)>& openByName) {
+  // The descriptor's /proc link is followed whatever the name was.
+  const std::string self = "/proc/self/fd/" + std::to_string(node);
+  UniqueFd opened(::open(self.c_str(), flags & ~O_NOFOLLOW));
+  if (opened.get() < 0 && errno == ENOENT) opened.reset(openByName(flags));   // no /proc
+  if (opened.get() < 0) return -1;
+  struct stat now {};
+  if (::fstat(opened.get(), &now) != 0) return -1;
+  if (now.st_dev != looked.st_dev || now.st_ino != looked.st_ino) {
+    errno = ENODEV;
+    return -1;
+  }
+  return opened.release();
 }
 
 int openRegularFile(const std::string& path, int flags, RegularFileFailure* failure) {
   using Kind = RegularFileFailure::Kind;
   struct stat looked {};
-  const UniqueFd node(lookAt(path, looked, failure));
+  const UniqueFd node(lookAt(path, flags, looked, failure));
   if (node.get() < 0) return -1;
   flags = (flags & ~(O_CREAT | O_TRUNC | O_EXCL)) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  // Reopened through the descriptor looked at, not by name again, so nothing can be put in
-  // its place in between.
-  const std::string self = "/proc/self/fd/" + std::to_string(node.get());
-  UniqueFd opened(::open(self.c_str(), flags));
-  if (opened.get() < 0 && errno == ENOENT) opened.reset(::open(path.c_str(), flags));   // no /proc
-  if (opened.get() < 0) return failWith(failure, Kind::kCannotOpen, errno);
-  struct stat now {};
-  if (::fstat(opened.get(), &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != looked.st_dev ||
-      now.st_ino != looked.st_ino) {
-    return failWith(failure, Kind::kNotRegular, ENODEV);
-  }
+  UniqueFd opened(reopenLookedAt(node.get(), looked, flags, [&](int again) { return ::open(path.c_str(), again); }));
+  if (opened.get() < 0) return failWith(failure, errno == ENODEV ? Kind::kNotRegular : Kind::kCannotOpen, errno);
   if (failure) *failure = {};
   return opened.release();
 }

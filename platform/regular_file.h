@@ -4,7 +4,10 @@
 // regular file is opened, through that descriptor, so the file looked at is the file opened.
 // A FIFO, a device, a socket or a folder under the name (or a link to one) is never opened:
 // a FIFO would hold the program for ever, a device would act on being opened.
+#include <sys/stat.h>
+
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,14 +29,27 @@ struct RegularFileFailure {
   bool danglingLink = false;
 };
 
+// True when nothing at all stands under the name, so a new file may be made there. A link that
+// leads nowhere is something: the name is taken, and a file made through it would land wherever
+// the link points. Every user's file is judged by this one rule.
+bool isNothingThere(const RegularFileFailure& failure);
+
 // True when `path` names a regular file (links followed), looked at through a path-only
 // descriptor and nothing opened; false with the reason in `failure` otherwise.
 bool isRegularFile(const std::string& path, RegularFileFailure* failure = nullptr);
 
-// The descriptor of the regular file at `path` (links followed), opened with `flags` (O_RDONLY,
-// O_WRONLY or O_RDWR, with O_APPEND when wanted; O_CLOEXEC, O_NOCTTY and O_NONBLOCK are added,
-// O_CREAT and O_TRUNC are not honoured). -1 with the reason in `failure` otherwise.
+// The descriptor of the regular file at `path` (links followed, or with O_NOFOLLOW judged as
+// links: not a regular file), opened with `flags` (O_RDONLY, O_WRONLY or O_RDWR, with O_APPEND
+// when wanted; O_CLOEXEC, O_NOCTTY and O_NONBLOCK are added, O_CREAT and O_TRUNC are not
+// honoured). -1 with the reason in `failure` otherwise.
 int openRegularFile(const std::string& path, int flags, RegularFileFailure* failure = nullptr);
+
+// The second half of every look-then-open: the node behind the path-only descriptor `node`
+// (`looked` is what fstat said of it) opened anew with `flags` through that descriptor, not by
+// its name again, so nothing put in its place in between is opened. Without /proc, `openByName`
+// opens the name again with the flags it is given, and what it opens is kept only when it is the
+// node looked at. -1 with errno otherwise (ENODEV: another node stood there by then).
+int reopenLookedAt(int node, const struct stat& looked, int flags, const std::function<int(int flags)>& openByName);
 
 // At most maxBytes of the regular file at `path`; nullopt with the reason in `failure`.
 std::optional<std::string> readRegularFile(const std::string& path, size_t maxBytes,

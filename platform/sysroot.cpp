@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/open_in_root.h"
+#include "platform/regular_file.h"
 #include "platform/unique_fd.h"
 
 namespace hvx::platform {
@@ -107,21 +108,8 @@ int SysRoot::openLookedAt(std::string_view absolute, int flags,
     errno = refusal;
     return -1;
   }
-  // Reopened through the descriptor of the node looked at, not by its name again, so nothing
-  // can be put in its place in between.
-  const std::string self = "/proc/self/fd/" + std::to_string(node.get());
-  const int fd = ::open(self.c_str(), flags);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  // Without /proc: opened by name inside the root (which never waits), and kept only when it
-  // is the same node.
-  UniqueFd again(openInside(absolute, flags));
-  struct stat opened {};
-  if (again.get() < 0) return -1;
-  if (::fstat(again.get(), &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino) {
-    errno = ENODEV;
-    return -1;
-  }
-  return again.release();
+  // Without /proc, opened by name inside the root again (which never waits).
+  return reopenLookedAt(node.get(), info, flags, [&](int again) { return openInside(absolute, again); });
 }
 
 int SysRoot::openDevice(std::string_view absolute, DeviceKind kind, int flags, const DeviceCheck& allowed,

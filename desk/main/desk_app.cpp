@@ -60,6 +60,7 @@ void DeskApplication::createRemoteObjects() {
 }
 
 void DeskApplication::recreateSessionLog() {
+  if (!options_.dataFolderHeld) return;   // the user was told when the lock could not be had
   // A log that cannot be written does not stop the program; the user is told once.
   desk::startSessionLog(sessionLogPath(), clock().now());
 }

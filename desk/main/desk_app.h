@@ -26,6 +26,9 @@ class DeskApplication final : public IStartupSteps {
     std::string programFolder;          // build/bin
     ISettingsStore* settings = nullptr; // required
     bool webView = true;                // false: a page view that shows nothing
+    // False when this program could not lock its data folder: another program may be using the
+    // folder unnoticed, so the session log there is left as it is and no new one is started.
+    bool dataFolderHeld = true;
   };
   explicit DeskApplication(Options options);
   ~DeskApplication() override;

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     hvx::desk::DeskApplication::Options options;
     options.programFolder = hvx::platform::executableFolder();
     options.settings = &settings;
+    options.dataFolderHeld = dataFolder.state() == hvx::desk::DataFolderLock::State::kHeld;
     hvx::desk::DeskApplication desk(options);
     hvx::desk::Main(desk);
     result = QApplication::exec();

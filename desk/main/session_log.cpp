@@ -51,7 +51,7 @@ constexpr size_t kLookedAtBytes = 64 * 1024;
 bool mayHoldResults(const std::string& path) {
   platform::RegularFileFailure failure;
   const auto content = platform::readRegularFile(path, kLookedAtBytes, &failure);
-  if (!content) return !(failure.kind == platform::RegularFileFailure::Kind::kCannotOpen && failure.error == ENOENT);
+  if (!content) return !platform::isNothingThere(failure);
   if (content->size() == kLookedAtBytes) return true;
   size_t lines = 0;
   for (char c : *content) lines += c == '\n' ? 1 : 0;

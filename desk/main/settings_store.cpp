@@ -2,17 +2,14 @@
 
 #include <sys/stat.h>
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QObject>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
-#include <dirent.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,7 +18,6 @@
 #include <vector>
 
 #include "desk/main/user_file.h"
-#include "platform/own_file.h"
 #include "platform/regular_file.h"
 #include "platform/ui.h"
 
@@ -106,47 +102,11 @@ std::string defaultIniPath() {
       .toStdString();
 }
 
-// The name QSettings gives the file it writes a save into before renaming it over the settings
-// file: "<settings file name>." and six ASCII letters.
-bool isSaveTemporaryName(const std::string& name, const std::string& settingsName) {
-  constexpr size_t kRandomLetters = 6;
-  const std::string prefix = settingsName + ".";
-  if (name.size() != prefix.size() + kRandomLetters || name.compare(0, prefix.size(), prefix) != 0) return false;
-  for (size_t i = prefix.size(); i < name.size(); ++i) {
-    const char c = name[i];
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
-  }
-  return true;
-}
-
-// A save cut short (the program killed while it wrote) leaves its temporary file beside the
-// settings file for good. Removed here: only regular files of the user's under exactly that
-// name, in the settings file's own folder, and only while no save is under way (the lock
-// QSettings holds while it writes is taken, without waiting, for the time of the look).
-void removeInterruptedSaves(const std::string& iniPath) {
-  const QFileInfo ini(QString::fromStdString(iniPath));
-  QLockFile saving(ini.absoluteFilePath() + QStringLiteral(".lock"));
-  if (!saving.tryLock(0)) return;
-  const std::string folder = ini.absolutePath().toStdString();
-  const std::string settingsName = ini.fileName().toStdString();
-  std::vector<std::string> leftovers;
-  if (DIR* listing = ::opendir(folder.c_str())) {
-    while (const dirent* entry = ::readdir(listing)) {
-      if (isSaveTemporaryName(entry->d_name, settingsName)) leftovers.emplace_back(entry->d_name);
-    }
-    ::closedir(listing);
-  }
-  platform::OwnFileCheck check;
-  check.force = true;   // a save copies the settings file's mode, read-only included
-  check.insideFolder = folder;
-  for (const std::string& name : leftovers) platform::deleteOwnFile(folder + "/" + name, check);
-}
-
 }  // namespace
 
-IniSettingsStore::IniSettingsStore() { open(defaultIniPath()); }
+IniSettingsStore::IniSettingsStore() : saving_(std::make_unique<QObject>()) { open(defaultIniPath()); }
 
-IniSettingsStore::IniSettingsStore(const std::string& iniPath) { open(iniPath); }
+IniSettingsStore::IniSettingsStore(const std::string& iniPath) : saving_(std::make_unique<QObject>()) { open(iniPath); }
 
 IniSettingsStore::~IniSettingsStore() {
   // The store writes its pending changes as it goes; the last of them are written here, and a
@@ -181,7 +141,6 @@ void IniSettingsStore::open(const std::string& iniPath) {
   }
   if (!reason) {
     setOddLockAside();
-    if (!impl_->inMemory) removeInterruptedSaves(iniPath);
     return;
   }
   // Moved, not deleted: the user may want what was in it.
@@ -204,7 +163,6 @@ void IniSettingsStore::open(const std::string& iniPath) {
   }
   openSettings();
   setOddLockAside();
-  if (!impl_->inMemory) removeInterruptedSaves(iniPath);
 }
 
 // QSettings writes its changes under the lock file "<settings file>.lock" (QLockFile) and waits
@@ -251,6 +209,22 @@ void IniSettingsStore::SaveSetting(const std::string& section, const std::string
   setOddLockAside();
   impl_->settings->setValue(entryName(section, key), QString::fromStdString(text));
   tellFailedSave();   // a save the event loop tried meanwhile
+  saveSoon();
+}
+
+// The change is written as soon as the event loop runs again, together with every change made
+// until then (Tools > Options saves a score of settings at once), so a save that fails is told
+// right after the change that could not be kept, not only when the program ends.
+void IniSettingsStore::saveSoon() {
+  if (impl_->inMemory || saveDue_) return;
+  saveDue_ = true;
+  QMetaObject::invokeMethod(
+      saving_.get(),
+      [this] {
+        saveDue_ = false;
+        sync();
+      },
+      Qt::QueuedConnection);
 }
 
 void IniSettingsStore::sync() {

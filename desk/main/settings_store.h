@@ -6,6 +6,8 @@
 
 #include "desk/pages/main_window_services.h"
 
+class QObject;
+
 namespace hvx::desk {
 
 // Sections of the settings store.
@@ -34,9 +36,12 @@ class MemorySettingsStore final : public ISettingsStore {
 // "<name>.bad-<date>" before QSettings touches it (which would wait on a FIFO, or rewrite the
 // garbage as settings on exit); the user is told in a message box and the program starts with
 // its defaults. A lock file beside it ("<name>.lock", which QSettings takes while it writes)
-// that is no regular file is moved aside the same way, and the settings are written.
-// A save that cannot be written is told once in a message box. At opening, the temporary file
-// of a save that was cut short ("<name>." and six letters, beside it) is removed.
+// that is no regular file (a link that leads nowhere included) is moved aside the same way, and
+// the settings are written.
+// A change is written when the event loop next runs (with every other change made until then),
+// and at the end; a save that cannot be written is told once in a message box, when it fails.
+// Nothing else beside the file is touched: a save cut short may leave its temporary file there
+// ("<name>." and six letters, a form a user's own copy may have too), and that is left alone.
 class IniSettingsStore final : public ISettingsStore {
  public:
   // The user's own file: ~/.config/Halvex/HalvexDesk.ini ($XDG_CONFIG_HOME honoured).
@@ -59,9 +64,12 @@ class IniSettingsStore final : public ISettingsStore {
   void open(const std::string& iniPath);
   void setOddLockAside();
   void tellFailedSave();
+  void saveSoon();
   std::unique_ptr<Impl> impl_;
   std::string setAside_;
   bool saveFailureTold_ = false;
+  std::unique_ptr<QObject> saving_;   // what a save due soon is queued on; goes with the store
+  bool saveDue_ = false;
 };
 
 }  // namespace hvx::desk

@@ -5,15 +5,14 @@
 #include <QDateTime>
 #include <QString>
 
-#include <cerrno>
-
 namespace hvx::desk {
 
 std::optional<std::string> notRegularFileReason(const std::string& path) {
   platform::RegularFileFailure failure;
   if (platform::isRegularFile(path, &failure)) return std::nullopt;
-  // Nothing there yet (a dangling link included): the file is made when it is first written.
-  if (failure.kind == platform::RegularFileFailure::Kind::kCannotOpen && failure.error == ENOENT) return std::nullopt;
+  // Nothing there yet: the file is made when it is first written. A link that leads nowhere is
+  // something there, and not a regular file.
+  if (platform::isNothingThere(failure)) return std::nullopt;
   return platform::regularFileProblem("it", failure);
 }
 

@@ -10,9 +10,10 @@
 
 namespace hvx::desk {
 
-// Why the file is no regular file ("it is not a regular file", "it cannot be opened (...)", in
-// platform::regularFileProblem's words); nullopt when it is one, or when nothing is there yet
-// (a dangling link included). Links are followed; nothing is opened.
+// Why the file is no regular file ("it is not a regular file", "it is a link that leads
+// nowhere", "it cannot be opened (...)", in platform::regularFileProblem's words); nullopt when
+// it is one, or when nothing is there yet (platform::isNothingThere). Links are followed;
+// nothing is opened.
 std::optional<std::string> notRegularFileReason(const std::string& path);
 
 // A free name beside the file to move it to: "<name>.bad-2026-12-12", or with the time and a

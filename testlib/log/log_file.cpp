@@ -16,6 +16,7 @@
 namespace hvxtest {
 namespace {
 
+using hvx::platform::isNothingThere;
 using hvx::platform::RegularFileFailure;
 using hvx::platform::UniqueFd;
 
@@ -31,10 +32,6 @@ constexpr int kLooks = 4;
 constexpr const char* kNotABatchLog = "it is not a batch log of this program";
 constexpr const char* kKernelFile = "it is a file of the kernel (as in /proc or /sys)";
 constexpr const char* kKeptChanging = "it kept changing while it was read";
-
-bool isNothingThere(const RegularFileFailure& failure) {
-  return failure.kind == RegularFileFailure::Kind::kCannotOpen && failure.error == ENOENT && !failure.danglingLink;
-}
 
 std::string cannotRead(int error) {
   return hvx::platform::regularFileProblem("it", {RegularFileFailure::Kind::kCannotRead, error});

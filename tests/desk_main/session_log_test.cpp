@@ -105,6 +105,7 @@ TEST(SessionLogFile, AnythingButARegularFileIsMovedAsideUnreadAndANewLogStarts) 
   struct Case {
     const char* what;
     std::function<void(const std::string& path, const std::string& folder)> make;
+    std::string reason = "it is not a regular file";
   };
   const std::vector<Case> cases = {
       {"FIFO", [](const std::string& path, const std::string&) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
@@ -115,6 +116,10 @@ TEST(SessionLogFile, AnythingButARegularFileIsMovedAsideUnreadAndANewLogStarts) 
          fs::create_symlink(folder + "/pipe", path);
        }},
       {"folder", [](const std::string& path, const std::string&) { fs::create_directory(path); }},
+      // The user's link is kept, not removed as if nothing were there.
+      {"link that leads nowhere",
+       [](const std::string& path, const std::string& folder) { fs::create_symlink(folder + "/elsewhere/log.txt", path); },
+       "it is a link that leads nowhere"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -136,8 +141,8 @@ TEST(SessionLogFile, AnythingButARegularFileIsMovedAsideUnreadAndANewLogStarts) 
     EXPECT_TRUE(fs::exists(fs::symlink_status(outcome.setAside)));
     EXPECT_FALSE(fs::exists(fs::symlink_status(previousSessionLogPath(path))));
     ASSERT_EQ(ui.messageBoxes().size(), 1u);
-    EXPECT_EQ(ui.messageBoxes()[0].text, "The session log " + path + " could not be used: it is not a regular file.\n\n"
-                                         "It was moved to " + outcome.setAside + " and a new log is started.");
+    EXPECT_EQ(ui.messageBoxes()[0].text, "The session log " + path + " could not be used: " + c.reason +
+                                             ".\n\nIt was moved to " + outcome.setAside + " and a new log is started.");
   }
 }
 

@@ -184,28 +184,35 @@ TEST(IniSettingsStore, AnUnusableFileIsMovedAsideWithAMessage) {
 }
 
 // QSettings writes under the lock file "<name>.lock" and waits as long as that stands: a
-// folder or FIFO of that name would hold the program for ever after its window closes, with the
-// settings never written. Such a lock file is set aside with a message, and the settings are
+// folder, a FIFO or a link that leads nowhere of that name would hold the program for ever after
+// its window closes, with the settings never written. Such a lock file is set aside with a message, and the settings are
 // written. The store lives on a thread of its own here, so that a fault fails the test
 // (after the FIFO or folder is taken away) instead of hanging it.
 TEST(IniSettingsStore, AnOddLockFileIsSetAsideAndTheSettingsAreWritten) {
   namespace fs = std::filesystem;
+  enum class Kind { kFolder, kFifo, kDanglingLink };
   const struct {
     const char* name;
-    bool fifo;
-  } cases[] = {{"folder", false}, {"fifo", true}};
+    Kind kind;
+    const char* reason;
+  } cases[] = {{"folder", Kind::kFolder, "it is not a regular file"},
+               {"fifo", Kind::kFifo, "it is not a regular file"},
+               {"link that leads nowhere", Kind::kDanglingLink, "it is a link that leads nowhere"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string ini = dir.filePath("HalvexDesk.ini").toStdString();
     const std::string lock = ini + ".lock";
+    const std::string nowhere = dir.filePath("gone/HalvexDesk.ini.lock").toStdString();
     std::ofstream(ini) << "[Settings]\nUserName=Ana\n";
-    if (c.fifo) {
+    if (c.kind == Kind::kFifo) {
       ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
-    } else {
+    } else if (c.kind == Kind::kFolder) {
       fs::create_directory(lock);
       std::ofstream(lock + "/kept") << "x";
+    } else {
+      fs::create_symlink(nowhere, lock);
     }
     platform::fakes::RecordingUi ui;
     platform::fakes::ScopedUi scoped(ui);
@@ -227,9 +234,16 @@ TEST(IniSettingsStore, AnOddLockFileIsSetAsideAndTheSettingsAreWritten) {
     const size_t from = text.find(movedTo) + movedTo.size();
     const std::string aside = text.substr(from, text.find(saved) - from);
     EXPECT_EQ(aside.rfind(lock + ".bad-", 0), 0u) << aside;
-    EXPECT_EQ(text, "The settings lock file " + lock + " could not be used: it is not a regular file.\n\n" + movedTo +
-                        aside + saved);
-    EXPECT_TRUE(c.fifo ? fs::is_fifo(aside) : fs::exists(aside + "/kept")) << "kept as it was";
+    EXPECT_EQ(text, "The settings lock file " + lock + " could not be used: " + c.reason + ".\n\n" + movedTo + aside +
+                        saved);
+    switch (c.kind) {
+      case Kind::kFifo: EXPECT_TRUE(fs::is_fifo(aside)) << "kept as it was"; break;
+      case Kind::kFolder: EXPECT_TRUE(fs::exists(aside + "/kept")) << "kept as it was"; break;
+      case Kind::kDanglingLink:
+        EXPECT_TRUE(fs::is_symlink(aside) && fs::read_symlink(aside) == nowhere) << "kept as it was";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere))) << "nothing made where it leads";
+        break;
+    }
     IniSettingsStore again(ini);
     EXPECT_EQ(again.GetSetting("Settings", "UserName", ""), "Maria");
   }

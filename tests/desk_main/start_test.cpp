@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -79,6 +80,31 @@ TEST(ProgramStart, ClearsOldFilesWritesTheLogHeaderAndShowsTheMainWindow) {
   }
   EXPECT_TRUE(settings.contains("Settings", "MainWidth")) << "closing saves the placement";
   NativeLibrary::clearOverrides();
+}
+
+// A program that could not lock its data folder may share it with another one unnoticed: its
+// start leaves the session log there, and the one before, as they are.
+TEST(ProgramStart, WithoutTheDataFolderLockTheSessionLogIsLeftAsItIs) {
+  platform::fakes::RecordingUi ui;
+  platform::fakes::ScopedUi scopedUi(ui);
+  platform::userDataFolder(true);
+  const std::string earlier = sessionLogHeader(DateTime{2026, 12, 12, 9, 0, 0}) + "Another program's result\r\n";
+  { std::ofstream(sessionLogPath(), std::ios::binary) << earlier; }
+  std::remove(previousSessionLogPath(sessionLogPath()).c_str());
+  MemorySettingsStore settings;
+  DeskApplication::Options options;
+  options.settings = &settings;
+  options.dataFolderHeld = false;
+  DeskApplication desk(options);
+  desk.recreateSessionLog();
+  EXPECT_EQ(readAll(sessionLogPath()), earlier);
+  EXPECT_FALSE(std::ifstream(previousSessionLogPath(sessionLogPath())).good());
+
+  options.dataFolderHeld = true;
+  DeskApplication held(options);
+  held.recreateSessionLog();
+  EXPECT_EQ(readAll(previousSessionLogPath(sessionLogPath())), earlier) << "held, the start keeps it as the previous log";
+  EXPECT_TRUE(ui.messageBoxes().empty());
 }
 
 }  // namespace

@@ -28,26 +28,29 @@ TEST(RegularFile, EachKindOfNodeIsJudgedAndSaidInOneWording) {
   fs::create_symlink(dir / "pipe", dir / "to-pipe");
   fs::create_symlink(dir / "gone", dir / "dangling");
   fs::create_symlink(dir / "loop", dir / "loop");
+  // Only "missing" leaves the name free for a new file: a link that leads nowhere takes it.
   const struct {
     const char* name;
     bool regular;
     bool dangling;
+    bool nothingThere;
     std::string said;
   } cases[] = {
-      {"plain", true, false, ""},
-      {"to-plain", true, false, ""},
-      {"pipe", false, false, "it is not a regular file"},
-      {"to-pipe", false, false, "it is not a regular file"},
-      {"folder", false, false, "it is not a regular file"},
-      {"missing", false, false, "it cannot be opened (No such file or directory)"},
-      {"dangling", false, true, "it is a link that leads nowhere"},
-      {"loop", false, false, "it cannot be opened (Too many levels of symbolic links)"},
+      {"plain", true, false, false, ""},
+      {"to-plain", true, false, false, ""},
+      {"pipe", false, false, false, "it is not a regular file"},
+      {"to-pipe", false, false, false, "it is not a regular file"},
+      {"folder", false, false, false, "it is not a regular file"},
+      {"missing", false, false, true, "it cannot be opened (No such file or directory)"},
+      {"dangling", false, true, false, "it is a link that leads nowhere"},
+      {"loop", false, false, false, "it cannot be opened (Too many levels of symbolic links)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RegularFileFailure failure{RegularFileFailure::Kind::kCannotRead, -1, true};
     EXPECT_EQ(isRegularFile((dir / c.name).string(), &failure), c.regular);
     EXPECT_EQ(failure.danglingLink, c.dangling);
+    EXPECT_EQ(isNothingThere(failure), c.nothingThere);
     if (!c.regular) {
       EXPECT_EQ(regularFileProblem("it", failure), c.said);
     }
@@ -58,6 +61,14 @@ TEST(RegularFile, EachKindOfNodeIsJudgedAndSaidInOneWording) {
     if (fd >= 0) ::close(fd);
     EXPECT_EQ(opening.kind, failure.kind);
     EXPECT_EQ(opening.danglingLink, c.dangling);
+    // Not following links, every link is judged as what it is: no regular file.
+    const bool link = fs::is_symlink(dir / c.name);
+    RegularFileFailure notFollowing;
+    const int own = openRegularFile((dir / c.name).string(), O_RDONLY | O_NOFOLLOW, &notFollowing);
+    EXPECT_EQ(own >= 0, c.regular && !link);
+    if (own >= 0) ::close(own);
+    EXPECT_EQ(notFollowing.kind, link ? RegularFileFailure::Kind::kNotRegular : failure.kind);
+    EXPECT_EQ(isNothingThere(notFollowing), c.nothingThere);
   }
   EXPECT_EQ(regularFileProblem("/home/ana/batch.xml", {RegularFileFailure::Kind::kCannotRead, EIO}),
             "/home/ana/batch.xml cannot be read (Input/output error)");
