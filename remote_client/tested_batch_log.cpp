@@ -1,6 +1,12 @@
 #include "remote_client/tested_batch_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "platform/paths.h"
 #include "runtime/text.h"
@@ -9,6 +15,26 @@
 #include "testlib/model/enums.h"
 
 namespace hvx::remoteclient {
+namespace {
+
+// Why the remote logs' folder cannot hold a log, made first when missing; nullopt when it can.
+// It is looked at through a path-only descriptor that follows no link, so a link under its name
+// never leads the logs elsewhere.
+std::optional<std::string> remoteLogsFolderRefusal(const std::string& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return std::string("it cannot be made (") + std::strerror(errno) + ")";
+  const int fd = ::open(folder.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOTDIR || errno == ELOOP) return std::string("it is not a folder");
+    return std::string("it cannot be opened (") + std::strerror(errno) + ")";
+  }
+  ::close(fd);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string remoteLogsFolder() { return platform::joinPath(platform::userDataFolder(), kRemoteLogsFolderName); }
 
 std::optional<std::string> batchLogName(const std::string& fileName) {
   const size_t slash = fileName.find_last_of("/\\");
@@ -37,7 +63,12 @@ void TestedBatchLog::request(const BatchOptions& options) {
     refuse("the file name \"" + shownCapBytes(options.fileName, 256) + "\" names no file");
     return;
   }
-  const std::string path = platform::joinPath(platform::userDataFolder(), *name);
+  const std::string folder = remoteLogsFolder();
+  if (const auto refusal = remoteLogsFolderRefusal(folder)) {
+    refuse(folder + ": " + *refusal);
+    return;
+  }
+  const std::string path = platform::joinPath(folder, *name);
   if (const auto refusal = hvxtest::batchLogRefusal(path)) {
     refuse(path + ": " + *refusal);
     return;
