@@ -158,7 +158,7 @@ TEST(PeerBounds, ADescriptionTooLargeForAMessageIsAnsweredCutAndBuiltOnce) {
   controller.send(kMsgConnectRequest, str("controller"));
   auto ask = [&](std::size_t answers) {
     controller.send(kMsgFileInfoRequest, le({hvx::platform::kConfigSystemIni}));
-    return pumpUntil([&] { return controller.bodiesOf(kMsgFileInfoResponse).size() == answers; }, 120000);
+    return pumpUntil([&] { return controller.bodiesOf(kMsgFileInfoResponse).size() == answers; }, 60000);
   };
   auto lastAnswer = [&] {
     const auto body = controller.bodiesOf(kMsgFileInfoResponse).back();

@@ -163,7 +163,7 @@ TEST_F(RunReports, AnAbortIsObeyedWhileTheControllersAnswersPileUp) {
   controller.stopReading();
   for (int i = 0; i < 16; ++i) controller.send(kMsgFileInfoRequest, le({hvx::platform::kConfigSystemIni}));
   controller.send(kMsgServerResponse, le({3, 5}));
-  EXPECT_TRUE(tested.saw("   run aborted", 60000)) << tested.output();
+  ASSERT_TRUE(tested.saw("   run aborted", 60000)) << tested.output();
   ASSERT_TRUE(tested.saw("-> 13 run finished", kRunMs)) << tested.output();
 
   controller.readAgain();
