@@ -17,14 +17,15 @@
 namespace hvx::remoteclient {
 namespace {
 
-// Why the remote logs' folder cannot hold a log, made first when missing; nullopt when it can.
-// It is looked at through a path-only descriptor that follows no link, so a link under its name
-// never leads the logs elsewhere.
-std::optional<std::string> remoteLogsFolderRefusal(const std::string& folder) {
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+// Why the remote logs' folder cannot hold a log; nullopt when it can. With `make` a missing one
+// is made first, without it a missing one will do. It is looked at through a path-only
+// descriptor that follows no link, so a link under its name never leads the logs elsewhere.
+std::optional<std::string> remoteLogsFolderRefusal(const std::string& folder, bool make) {
+  if (make && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
     return std::string("it cannot be made (") + std::strerror(errno) + ")";
   const int fd = ::open(folder.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
+    if (!make && errno == ENOENT) return std::nullopt;
     if (errno == ENOTDIR || errno == ELOOP) return std::string("it is not a folder");
     return std::string("it cannot be opened (") + std::strerror(errno) + ")";
   }
@@ -64,7 +65,7 @@ void TestedBatchLog::request(const BatchOptions& options) {
     return;
   }
   const std::string folder = remoteLogsFolder();
-  if (const auto refusal = remoteLogsFolderRefusal(folder)) {
+  if (const auto refusal = remoteLogsFolderRefusal(folder, false)) {
     refuse(folder + ": " + *refusal);
     return;
   }
@@ -83,6 +84,10 @@ std::string TestedBatchLog::startRun() {
   failed_ = false;
   lastLogTime_ = clock().now();
   std::string error;
+  // The folder is made only now: asking for a log writes nothing before the run.
+  const std::string folder = remoteLogsFolder();
+  if (const auto refusal = path_.empty() ? std::nullopt : remoteLogsFolderRefusal(folder, true))
+    refuse(folder + ": " + *refusal);
   if (!path_.empty() && rewrite_ && !hvxtest::emptyBatchLog(path_, &error)) refuse(error);
   if (refusal_.empty()) return {};
   return "The batch log is not written on the tested computer: " + refusal_ + ".";
