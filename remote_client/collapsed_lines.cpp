@@ -17,6 +17,12 @@ std::string withCount(const std::string& line, std::size_t more) {
 
 CollapsedLines::CollapsedLines(std::ostream& out, Clock clock) : out_(out), clock_(std::move(clock)) {}
 
+CollapsedLines::~CollapsedLines() {
+  if (!partial_.empty()) line(partial_);
+  for (auto& entry : kinds_) tell(entry.second);
+  out_.flush();
+}
+
 std::string CollapsedLines::kindOf(std::string_view line) {
   std::string kind;
   for (std::size_t i = 0; i < line.size() && kind.size() < kKindChars; ++i) {
@@ -55,13 +61,20 @@ void CollapsedLines::line(const std::string& text) {
   kind.lastLeftOut.clear();
 }
 
+void CollapsedLines::tell(Kind& kind) {
+  if (kind.leftOut == 0) return;
+  out_ << withCount(kind.lastLeftOut, kind.leftOut - 1) << '\n';
+  kind.leftOut = 0;
+  kind.lastLeftOut.clear();
+}
+
 void CollapsedLines::release() {
   bool printed = false;
   for (auto& [key, kind] : kinds_) {
-    if (kind.leftOut == 0 || !spend(kind)) continue;
-    out_ << withCount(kind.lastLeftOut, kind.leftOut - 1) << '\n';
-    kind.leftOut = 0;
-    kind.lastLeftOut.clear();
+    if (kind.leftOut == 0) continue;
+    // The line a second this takes counts against the kind's own.
+    spend(kind);
+    tell(kind);
     printed = true;
   }
   if (printed) out_.flush();

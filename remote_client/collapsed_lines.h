@@ -1,8 +1,9 @@
 #pragma once
 // What the tested side prints, bounded: a peer decides how often most of its lines come, so a
 // terminal or a log it is written to would otherwise fill as fast as a peer can ask. Lines of
-// one kind are printed as they come up to a burst; beyond it one line of the kind a second,
-// the newest one with "(and N more like it)" for the lines of its kind left out before it.
+// one kind are printed as they come up to a burst; beyond it one line of the kind a second as
+// it comes, and once a second the newest one left out with "(and N more like it)" for the
+// others of its kind left out before it: at most two lines of a kind a second.
 // A line's kind is its beginning, where the program's own words stand, with every run of
 // digits counted as one digit: "<- 22 keep-alive" and "<- 5 ignored" are two kinds,
 // "<- 5 ignored" and "<- 77 ignored" one.
@@ -27,8 +28,10 @@ class CollapsedLines final : public std::streambuf {
   static constexpr std::size_t kKindChars = 20;
 
   explicit CollapsedLines(std::ostream& out, Clock clock = std::chrono::steady_clock::now);
-  // Prints the lines left out of each kind that may print again, so a flood that has stopped
-  // is still told; called once a second.
+  // What was left out is told at the end.
+  ~CollapsedLines() override;
+  // Prints the newest line left out of each kind with the count of the others, so a flood that
+  // has stopped is still told; called once a second.
   void release();
   static std::string kindOf(std::string_view line);
 
@@ -47,6 +50,7 @@ class CollapsedLines final : public std::streambuf {
   void take(std::string_view text);
   void line(const std::string& text);
   bool spend(Kind& kind);
+  void tell(Kind& kind);
 
   std::ostream& out_;
   Clock clock_;

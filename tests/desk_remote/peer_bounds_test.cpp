@@ -48,38 +48,49 @@ TEST(CollapsedLines, ALinesKindIsItsBeginningWithNumbersAsOne) {
   for (const auto& c : cases) EXPECT_EQ(remoteclient::CollapsedLines::kindOf(c.line), c.kind) << c.line;
 }
 
-// Twenty lines of a kind pass at once, then one a second with the count of those left out; a
-// kind of its own is not held back by another, and release() tells what a stopped flood left.
+// Twenty lines of a kind pass at once, then one a second as it comes, and once a second the
+// newest left out with the count of the others; a kind of its own is not held back by another,
+// and what is still left out is told at the end.
 TEST(CollapsedLines, BeyondABurstOneLineASecondSaysHowManyWereLeftOut) {
   using Clock = std::chrono::steady_clock;
   Clock::time_point now{};
   std::ostringstream printed;
-  remoteclient::CollapsedLines lines(printed, [&] { return now; });
-  std::ostream out(&lines);
-  for (int i = 0; i < 1000; ++i) out << "<- 22 keep-alive " << i << std::endl;
-  out << "controller connected" << std::endl;
   std::string expected;
-  for (int i = 0; i < 20; ++i) expected += "<- 22 keep-alive " + std::to_string(i) + "\n";
-  expected += "controller connected\n";
-  EXPECT_EQ(printed.str(), expected);
+  {
+    remoteclient::CollapsedLines lines(printed, [&] { return now; });
+    std::ostream out(&lines);
+    for (int i = 0; i < 1000; ++i) out << "<- 22 keep-alive " << i << std::endl;
+    out << "controller connected" << std::endl;
+    for (int i = 0; i < 20; ++i) expected += "<- 22 keep-alive " + std::to_string(i) + "\n";
+    expected += "controller connected\n";
+    EXPECT_EQ(printed.str(), expected);
 
-  now += std::chrono::milliseconds(500);
-  lines.release();
-  EXPECT_EQ(printed.str(), expected) << "half a second gives no line";
-  now += std::chrono::milliseconds(600);
-  out << "<- 22 keep-alive 1000" << std::endl;
-  expected += "<- 22 keep-alive 1000 (and 980 more like it)\n";
-  EXPECT_EQ(printed.str(), expected);
+    now += std::chrono::seconds(1);
+    lines.release();
+    expected += "<- 22 keep-alive 999 (and 979 more like it)\n";
+    EXPECT_EQ(printed.str(), expected);
+    lines.release();
+    EXPECT_EQ(printed.str(), expected) << "nothing more was left out";
 
-  out << "<- 22 keep-alive 1001" << std::endl << "<- 22 keep-alive 1002" << std::endl;
-  now += std::chrono::seconds(1);
-  lines.release();
-  expected += "<- 22 keep-alive 1002 (and 1 more like it)\n";
-  EXPECT_EQ(printed.str(), expected);
-  now += std::chrono::seconds(20);
-  lines.release();
-  out << "<- 22 keep-alive 1003" << std::endl;
-  expected += "<- 22 keep-alive 1003\n";
+    now += std::chrono::milliseconds(500);
+    out << "<- 22 keep-alive 1000" << std::endl;
+    EXPECT_EQ(printed.str(), expected) << "half a second gives no line";
+    now += std::chrono::milliseconds(600);
+    out << "<- 22 keep-alive 1001" << std::endl;
+    expected += "<- 22 keep-alive 1001 (and 1 more like it)\n";
+    EXPECT_EQ(printed.str(), expected);
+
+    out << "<- 22 keep-alive 1002" << std::endl << "<- 22 keep-alive 1003" << std::endl;
+    now += std::chrono::seconds(20);
+    out << "<- 22 keep-alive 1004" << std::endl;
+    expected += "<- 22 keep-alive 1004 (and 2 more like it)\n";
+    out << "<- 22 keep-alive 1005" << std::endl;
+    expected += "<- 22 keep-alive 1005\n";
+    EXPECT_EQ(printed.str(), expected);
+    for (int i = 0; i < 30; ++i) out << "<- 5 ignored" << std::endl;
+    for (int i = 0; i < 20; ++i) expected += "<- 5 ignored\n";
+  }
+  expected += "<- 5 ignored (and 9 more like it)\n";
   EXPECT_EQ(printed.str(), expected);
 }
 
