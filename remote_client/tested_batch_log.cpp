@@ -17,20 +17,21 @@
 namespace hvx::remoteclient {
 namespace {
 
-// Why the remote logs' folder cannot hold a log; nullopt when it can. With `make` a missing one
-// is made first, without it a missing one will do. It is looked at through a path-only
-// descriptor that follows no link, so a link under its name never leads the logs elsewhere.
-std::optional<std::string> remoteLogsFolderRefusal(const std::string& folder, bool make) {
-  if (make && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-    return std::string("it cannot be made (") + std::strerror(errno) + ")";
+// The remote logs' folder: there, not made yet, or unable to hold a log (with why). It is looked
+// at through a path-only descriptor that follows no link, so a link under its name never leads
+// the logs elsewhere.
+enum class FolderLook { kThere, kMissing, kRefused };
+
+FolderLook lookAtRemoteLogsFolder(const std::string& folder, std::string& why) {
   const int fd = ::open(folder.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    if (!make && errno == ENOENT) return std::nullopt;
-    if (errno == ENOTDIR || errno == ELOOP) return std::string("it is not a folder");
-    return std::string("it cannot be opened (") + std::strerror(errno) + ")";
+  if (fd >= 0) {
+    ::close(fd);
+    return FolderLook::kThere;
   }
-  ::close(fd);
-  return std::nullopt;
+  if (errno == ENOENT) return FolderLook::kMissing;
+  why = errno == ENOTDIR || errno == ELOOP ? std::string("it is not a folder")
+                                           : std::string("it cannot be opened (") + std::strerror(errno) + ")";
+  return FolderLook::kRefused;
 }
 
 }  // namespace
@@ -65,12 +66,15 @@ void TestedBatchLog::request(const BatchOptions& options) {
     return;
   }
   const std::string folder = remoteLogsFolder();
-  if (const auto refusal = remoteLogsFolderRefusal(folder, false)) {
-    refuse(folder + ": " + *refusal);
+  std::string why;
+  const FolderLook look = lookAtRemoteLogsFolder(folder, why);
+  if (look == FolderLook::kRefused) {
+    refuse(folder + ": " + why);
     return;
   }
+  // Until the run makes the folder, the log is a new file in it.
   const std::string path = platform::joinPath(folder, *name);
-  if (const auto refusal = hvxtest::batchLogRefusal(path)) {
+  if (const auto refusal = look == FolderLook::kThere ? hvxtest::batchLogRefusal(path) : std::nullopt) {
     refuse(path + ": " + *refusal);
     return;
   }
@@ -85,9 +89,14 @@ std::string TestedBatchLog::startRun() {
   lastLogTime_ = clock().now();
   std::string error;
   // The folder is made only now: asking for a log writes nothing before the run.
-  const std::string folder = remoteLogsFolder();
-  if (const auto refusal = path_.empty() ? std::nullopt : remoteLogsFolderRefusal(folder, true))
-    refuse(folder + ": " + *refusal);
+  if (!path_.empty()) {
+    const std::string folder = remoteLogsFolder();
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+      refuse(folder + ": it cannot be made (" + std::strerror(errno) + ")");
+    } else if (std::string why; lookAtRemoteLogsFolder(folder, why) != FolderLook::kThere) {
+      refuse(folder + ": " + (why.empty() ? "it is gone" : why));
+    }
+  }
   if (!path_.empty() && rewrite_ && !hvxtest::emptyBatchLog(path_, &error)) refuse(error);
   if (refusal_.empty()) return {};
   return "The batch log is not written on the tested computer: " + refusal_ + ".";
