@@ -58,7 +58,8 @@ SentDescriptions::Answer SentDescriptions::build(int32_t component, int32_t inde
   if (answer.builtBytes <= maxBytes_) return answer;
   // Whole entries of a component's list are kept, whole lines inside a file's CONTENT, as the
   // controller cuts what it cannot show.
-  const xml::CutLimits limits{cutBytes_, std::numeric_limits<std::size_t>::max(), component == kFileComponent ? 3u : 2u};
+  const std::size_t depth = component == kFileComponent ? 3 : 2;
+  const xml::CutLimits limits{cutBytes_, std::numeric_limits<std::size_t>::max(), depth};
   answer.xml = xml::cutToLimits(*answer.xml, limits, xml::kCutMark).value_or(std::string());
   answer.cut = true;
   return answer;

@@ -227,12 +227,8 @@ bool SocketLink::SendReport(uint64_t link, int32_t type, const std::vector<uint8
   if (!kind.empty()) {
     const auto older = std::find_if(heldReports_.begin(), heldReports_.end(),
                                     [&](const HeldReport& held) { return held.kind == kind; });
-    if (older != heldReports_.end()) {
-      heldReportBytes_ -= older->frame.size();
-      heldReports_.erase(older);
-    }
+    if (older != heldReports_.end()) heldReports_.erase(older);
   }
-  heldReportBytes_ += frame->size();
   heldReports_.push_back({std::move(*frame), kind});
   return true;
 }
@@ -241,15 +237,11 @@ void SocketLink::sendHeldReports() {
   while (!heldReports_.empty() && connected() && unsentBytes() < kMaxUnsentReportBytes) {
     const std::vector<uint8_t>& frame = heldReports_.front().frame;
     socket_->write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
-    heldReportBytes_ -= frame.size();
     heldReports_.pop_front();
   }
 }
 
-void SocketLink::dropHeldReports() {
-  heldReports_.clear();
-  heldReportBytes_ = 0;
-}
+void SocketLink::dropHeldReports() { heldReports_.clear(); }
 
 void SocketLink::pump() {
   bool gotBytes = false;

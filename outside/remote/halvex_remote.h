@@ -101,8 +101,6 @@ class HVX_EXPORT SocketLink : public QObject {
   // end) and one of each kind. False, and nothing is sent, when `link` is not the link up: a
   // run's reports never reach a peer that did not start it.
   bool SendReport(uint64_t link, int32_t type, const std::vector<uint8_t>& body, const std::string& kind = {});
-  // Bytes of the reports held beside the link (tests).
-  std::size_t heldReportBytes() const { return heldReportBytes_; }
   // Why the last connection ended or failed ("" while none did).
   const std::string& lastError() const { return lastError_; }
   // The two time-outs in milliseconds (kPeerTimeoutMs unless set; tests shorten them). The
@@ -187,7 +185,6 @@ class HVX_EXPORT SocketLink : public QObject {
   FrameTest unanswered_;
   // Reports of the link waiting for the peer to take what was written before them.
   std::deque<HeldReport> heldReports_;
-  std::size_t heldReportBytes_ = 0;
   uint64_t linkId_ = 0;
   uint64_t messageLink_ = 0;
   std::string lastError_;

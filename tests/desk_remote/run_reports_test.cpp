@@ -36,7 +36,8 @@ constexpr int kRunMs = 300000;   // a run of a few thousand tests, on a loaded m
 
 int32_t longAt(const std::vector<uint8_t>& body, std::size_t at) {
   if (body.size() < at + 4) return -1;
-  return static_cast<int32_t>(body[at] | body[at + 1] << 8 | body[at + 2] << 16 | static_cast<uint32_t>(body[at + 3]) << 24);
+  return static_cast<int32_t>(body[at] | body[at + 1] << 8 | body[at + 2] << 16 |
+                              static_cast<uint32_t>(body[at + 3]) << 24);
 }
 
 // The sub-type of a test report (1 status, 2 completion, 3 overall progress).
