@@ -1,7 +1,6 @@
 #include "remote_client/client_session.h"
 
 #include <QCoreApplication>
-#include <libxml/tree.h>
 
 #include <algorithm>
 
@@ -11,7 +10,6 @@
 #include "remote_client/listed_adapters.h"
 #include "remote_client/request_reader.h"
 #include "platform/sysroot.h"
-#include "runtime/native_binding.h"
 #include "remote_client/peer_allow_list.h"
 #include "runtime/error.h"
 #include "runtime/text.h"
@@ -30,33 +28,26 @@ std::vector<uint8_t> packed(CMsg& m) {
 // This computer's name, read as HalvexDesk reads its own.
 std::string hostName() { return platform::SysRoot::system().readLine("/proc/sys/kernel/hostname").value_or(""); }
 
-}  // namespace
+// A description goes in one message with at most three numbers and its length beside it; one
+// longer is answered with its beginning, small enough to be kept for the next request.
+constexpr std::size_t kMaxDescriptionBytes = hvx::remote::kMaxBodyLength - 16;
+constexpr std::size_t kCutDescriptionBytes = 256u * 1024u;
 
-std::optional<std::string> describe(int32_t component, int32_t index) {
-  try {
-    // HalvexDisc, bound by name at the first call like every native library.
-    static const NativeFunction<int32_t(xmlDocPtr*, int32_t, int32_t)> describeWith("HalvexDisc",
-                                                                                   "HXHW_GetXMLDescription");
-    xmlDocPtr doc = nullptr;
-    const int32_t result = describeWith(&doc, component, index);
-    std::optional<std::string> xml;
-    if (result == 1 && doc != nullptr) {
-      xmlChar* text = nullptr;
-      int size = 0;
-      xmlDocDumpMemoryEnc(doc, &text, &size, "UTF-8");
-      if (text) xml.emplace(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
-      xmlFree(text);
-    }
-    if (doc) xmlFreeDoc(doc);
-    return xml;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+// The controller's messages that are never answered: resume, abort and its answers to this
+// side's questions (the run state above all).
+bool neverAnswered(int32_t type) {
+  return type == k::kMsgResumeRequest || type == k::kMsgAbortRequest || type == k::kMsgServerResponse;
 }
 
-ClientSession::ClientSession(Options options, std::ostream& out) : options_(std::move(options)), out_(out) {
+}  // namespace
+
+ClientSession::ClientSession(Options options, std::ostream& out)
+    : options_(std::move(options)), lines_(out), descriptions_(kMaxDescriptionBytes, kCutDescriptionBytes) {
   pollTimer_.setInterval(options_.runStatePollMs);
   QObject::connect(&pollTimer_, &QTimer::timeout, [this] { pollRunState(); });
+  releaseTimer_.setInterval(1000);
+  QObject::connect(&releaseTimer_, &QTimer::timeout, [this] { lines_.release(); });
+  releaseTimer_.start();
 }
 
 ClientSession::~ClientSession() {
@@ -71,9 +62,11 @@ hvxtest::CHardwareConfig& ClientSession::hardware() {
 
 bool ClientSession::start() {
   auto handler = [this](int32_t type, const std::vector<uint8_t>& payload) { onMessage(type, payload); };
+  auto unanswered = [](int32_t type, const std::vector<uint8_t>&) { return neverAnswered(type); };
   if (options_.listen) {
     server_ = std::make_unique<hvx::remote::CSocketServer>();
     server_->OnMsgReceived(handler);
+    server_->SetUnanswered(unanswered);
     server_->SetTimeouts(options_.peerTimeoutMs, options_.peerTimeoutMs);
     server_->SetHandshake({[this](int32_t type, uint32_t length) { return opensLink(type, length); }, nullptr});
     if (!options_.allowed.empty()) {
@@ -93,6 +86,7 @@ bool ClientSession::start() {
   }
   client_ = std::make_unique<hvx::remote::CSocketClient>();
   client_->OnMsgReceived(handler);
+  client_->SetUnanswered(unanswered);
   client_->SetTimeouts(options_.peerTimeoutMs, options_.peerTimeoutMs);
   if (client_->Connect(options_.address, options_.port) != 1) {
     out_ << "cannot connect to " << options_.address << " port " << options_.port << std::endl;
@@ -104,8 +98,18 @@ bool ClientSession::start() {
 
 int32_t ClientSession::port() const { return server_ ? server_->port() : options_.port; }
 
+hvx::remote::SocketLink* ClientSession::link() const {
+  if (server_) return server_.get();
+  return client_.get();
+}
+
 bool ClientSession::transmit(int32_t type, const std::vector<uint8_t>& body) {
   return (server_ ? server_->Send(type, body) : client_ ? client_->Send(type, body) : 0) != 0;
+}
+
+bool ClientSession::report(int32_t type, const std::vector<uint8_t>& body, const std::string& kind) {
+  hvx::remote::SocketLink* up = link();
+  return up != nullptr && up->SendReport(runLink_, type, body, kind);
 }
 
 void ClientSession::printSent(int32_t type, const std::string& what, bool sent) {
@@ -175,13 +179,16 @@ void ClientSession::onMessage(int32_t type, const std::vector<uint8_t>& payload)
       const std::string why = server_ ? server_->lastError() : client_ ? client_->lastError() : "";
       out_ << "controller disconnected" << (why.empty() ? "" : " (" + shownCapBytes(why, kMaxLogLineBytes) + ")")
            << std::endl;
-      // Without a controller a run ends: nobody could pause, resume or abort it any more.
+      // Without a controller a run ends: nobody could pause, resume or abort it any more. Tests
+      // it queued and did not start are not run for the next one.
       if (running_ && engine_) engine_->AbortTests();
-      if (!options_.listen) QCoreApplication::exit(0);
+      else engine_.reset();
+      if (!options_.listen) QCoreApplication::exit(exitStatus());
       return;
     }
     case k::kMsgConnectRequest: {
       connectRequested_ = true;
+      served_ = true;
       if (server_) server_->HandshakeDone();
       else if (client_) client_->HandshakeDone();
       // Printed as one line whatever it holds: a line break in it shows as "\n".
@@ -291,13 +298,7 @@ void ClientSession::answerComponent(const std::vector<uint8_t>& payload) {
   const int32_t component = in.DeserializeLong();
   const int32_t element = in.DeserializeLong();
   out_ << "<- 6 description of component " << component << std::endl;
-  // Components 0-18 only: 19 and above are configuration files, asked with their own message.
-  const auto xml = component >= 0 && component <= 18 ? describe(component, 0) : std::nullopt;
-  CMsg m;
-  m.SerializeLong(component);
-  m.SerializeLong(element);
-  m.SerializeString(xml.value_or(""));
-  send(k::kMsgComInfoResponse, packed(m), "description, " + std::to_string(xml ? xml->size() : 0) + " bytes");
+  sendDescription(k::kMsgComInfoResponse, {component, element}, descriptions_.component(component), "description");
 }
 
 void ClientSession::answerFile(const std::vector<uint8_t>& payload) {
@@ -305,11 +306,19 @@ void ClientSession::answerFile(const std::vector<uint8_t>& payload) {
   in.SetPayload(payload);
   const int32_t fileId = in.DeserializeLong();
   out_ << "<- 29 configuration file " << fileId << std::endl;
-  const auto xml = fileId >= 1 && fileId <= 8 ? describe(19, fileId) : std::nullopt;
+  sendDescription(k::kMsgFileInfoResponse, {fileId}, descriptions_.file(fileId), "file description");
+}
+
+void ClientSession::sendDescription(int32_t type, const std::vector<int32_t>& fields,
+                                    const SentDescriptions::Answer& answer, const std::string& what) {
   CMsg m;
-  m.SerializeLong(fileId);
-  m.SerializeString(xml.value_or(""));
-  send(k::kMsgFileInfoResponse, packed(m), "file description, " + std::to_string(xml ? xml->size() : 0) + " bytes");
+  for (int32_t field : fields) m.SerializeLong(field);
+  m.SerializeString(answer.xml.value_or(""));
+  std::string shown = what + ", " + std::to_string(answer.xml ? answer.xml->size() : 0) + " bytes";
+  if (answer.cut)
+    shown += " (cut: the " + std::to_string(answer.builtBytes) + " bytes built do not fit a message" +
+             (answer.kept ? "; kept from before, the file is unchanged)" : ")");
+  send(type, packed(m), shown);
 }
 
 void ClientSession::answerNetcards() {
@@ -388,6 +397,8 @@ void ClientSession::queueTests(int32_t type, const std::vector<uint8_t>& payload
 void ClientSession::execute() {
   answerLong(k::kMsgExecResponse, 0, "run started");
   if (running_) return;
+  // The run's reports go to the controller that asked for it, and to no other.
+  if (hvx::remote::SocketLink* up = link()) runLink_ = up->messageLink();
   // The run starts from the event loop, after the answer has left.
   QTimer::singleShot(0, [this] { runQueued(); });
 }
@@ -399,11 +410,9 @@ void ClientSession::runQueued() {
   shownStatus_.reset();
   std::shared_ptr<hvxtest::CTestMain> engine = engine_;
   if (engine) {
-    // A batch log that cannot be written is told as an error line of the run (no progress).
-    if (std::string notice = batchLog_.startRun(); !notice.empty()) {
-      std::string none;
-      TestStatusInformation(none, none, notice, -1);
-    }
+    // A batch log that cannot be written is told as an error line of the run (no progress),
+    // which no later status takes the place of.
+    if (std::string notice = batchLog_.startRun(); !notice.empty()) sendStatus("", "", notice, -1, "");
     engine->EventSink(this);
     pollTimer_.start();
     engine->ExecuteTests();
@@ -413,13 +422,15 @@ void ClientSession::runQueued() {
   batchLog_.endRun();
   running_ = false;
   engine_.reset();
-  answerLong(k::kMsgExecResponse, 1, "run finished");
+  CMsg end;
+  end.SerializeLong(1);
+  printSent(k::kMsgExecResponse, "run finished", report(k::kMsgExecResponse, packed(end)));
 }
 
 void ClientSession::pollRunState() {
   CMsg m;
   m.SerializeLong(3);
-  transmit(k::kMsgServerRequest, packed(m));   // asked several times a second: not printed
+  report(k::kMsgServerRequest, packed(m), "run state");   // asked several times a second: not printed
 }
 
 void ClientSession::applyRunState(int32_t state) {
@@ -449,26 +460,33 @@ void ClientSession::dropController() {
   if (server_) server_->DropPeer(0);
   else if (client_) {
     client_->Disconnect();
-    QCoreApplication::exit(0);
+    QCoreApplication::exit(exitStatus());
   }
 }
 
 // ---- the engine's events ----
 
 void ClientSession::TestStatusInformation(std::string& Name, std::string& Parameters, std::string& Log, int32_t Percent) {
+  // A newer status of the same test takes the place of one still waiting for the controller;
+  // one that carries a line for the test window's log only that of an older line.
+  sendStatus(Name, Parameters, Log, Percent, (Log.empty() ? "status\n" : "log line\n") + Name);
+}
+
+void ClientSession::sendStatus(const std::string& name, const std::string& parameters, const std::string& log,
+                               int32_t percent, const std::string& kind) {
   CMsg m;
   m.SerializeLong(1);
-  m.SerializeString(Name);
-  m.SerializeString(Parameters);
-  m.SerializeString(Log);
-  m.SerializeLong(Percent);
-  const bool sent = transmit(k::kMsgTestResponse, packed(m));
+  m.SerializeString(name);
+  m.SerializeString(parameters);
+  m.SerializeString(log);
+  m.SerializeLong(percent);
+  const bool sent = report(k::kMsgTestResponse, packed(m), kind);
   // Every status goes to the controller, but a test reports the same one many times a second:
   // a line is printed only when the test or its percentage changes.
-  std::pair<std::string, int32_t> status{Name, Percent};
+  std::pair<std::string, int32_t> status{name, percent};
   if (shownStatus_ == status) return;
   shownStatus_ = std::move(status);
-  printSent(k::kMsgTestResponse, "status " + Name + " " + std::to_string(Percent) + "%", sent);
+  printSent(k::kMsgTestResponse, "status " + name + " " + std::to_string(percent) + "%", sent);
 }
 
 void ClientSession::TestCompletion(std::string& Name, int32_t result) {
@@ -477,7 +495,8 @@ void ClientSession::TestCompletion(std::string& Name, int32_t result) {
   m.SerializeLong(2);
   m.SerializeString(Name);
   m.SerializeLong(result);
-  send(k::kMsgTestResponse, packed(m), "completion " + Name + " result " + std::to_string(result));
+  printSent(k::kMsgTestResponse, "completion " + Name + " result " + std::to_string(result),
+            report(k::kMsgTestResponse, packed(m)));
 }
 
 void ClientSession::LogComment(std::string& Name) {
@@ -489,7 +508,8 @@ void ClientSession::TestsOverallProgress(int32_t lngValue) {
   CMsg m;
   m.SerializeLong(3);
   m.SerializeLong(lngValue);
-  send(k::kMsgTestResponse, packed(m), "overall progress " + std::to_string(lngValue) + "%");
+  printSent(k::kMsgTestResponse, "overall progress " + std::to_string(lngValue) + "%",
+            report(k::kMsgTestResponse, packed(m), "overall progress"));
 }
 
 }  // namespace hvx::remoteclient

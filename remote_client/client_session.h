@@ -2,7 +2,10 @@
 // The tested computer's side of remote mode: answers every request of the controller from this
 // computer, runs the requested tests on HVXTest's engine with progress and results sent back,
 // asks the controller for the run state while a run lasts and obeys pause, resume and abort.
-// One controller at a time; every request and answer is printed as one line.
+// One controller at a time; every request and answer is printed as one line, lines a peer
+// repeats collapsed (collapsed_lines.h). A run's reports belong to the link whose controller
+// started it: they wait while that controller takes nothing (a newer status of a test in place
+// of an older one) and end with its link; its pause, resume and abort are obeyed even then.
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -16,6 +19,8 @@
 #include <vector>
 
 #include "outside/remote/halvex_remote.h"
+#include "remote_client/collapsed_lines.h"
+#include "remote_client/sent_descriptions.h"
 #include "remote_client/tested_batch_log.h"
 #include "testlib/engine/test_main.h"
 #include "testlib/hwconfig/hardware_config.h"
@@ -46,6 +51,9 @@ class ClientSession final : public hvxtest::ITestMainEvents {
   void onMessage(int32_t type, const std::vector<uint8_t>& payload);
   bool running() const { return running_; }
   int32_t port() const;
+  // Connecting out: the status the program ends with once the link has ended, 0 when a
+  // controller was served, 1 when none was (the connection could not be made, or ended first).
+  int exitStatus() const { return served_ ? 0 : 1; }
 
   // ---- the engine's events, sent as type 11 ----
   void TestStatusInformation(std::string& Name, std::string& Parameters, std::string& Log, int32_t Percent) override;
@@ -58,6 +66,14 @@ class ClientSession final : public hvxtest::ITestMainEvents {
   bool send(int32_t type, const std::vector<uint8_t>& body, const std::string& what);
   bool transmit(int32_t type, const std::vector<uint8_t>& body);
   void printSent(int32_t type, const std::string& what, bool sent);
+  // Sends a report of the run on the link that started it; `kind` as SocketLink::SendReport.
+  bool report(int32_t type, const std::vector<uint8_t>& body, const std::string& kind = {});
+  void sendStatus(const std::string& name, const std::string& parameters, const std::string& log, int32_t percent,
+                  const std::string& kind);
+  hvx::remote::SocketLink* link() const;
+  // Answers with a description and prints how it went.
+  void sendDescription(int32_t type, const std::vector<int32_t>& fields, const SentDescriptions::Answer& answer,
+                       const std::string& what);
   void answerLong(int32_t type, int32_t value, const std::string& what);
   void answerComponent(const std::vector<uint8_t>& payload);
   void answerFile(const std::vector<uint8_t>& payload);
@@ -78,7 +94,9 @@ class ClientSession final : public hvxtest::ITestMainEvents {
   hvxtest::CHardwareConfig& hardware();
 
   Options options_;
-  std::ostream& out_;
+  CollapsedLines lines_;
+  std::ostream out_{&lines_};
+  QTimer releaseTimer_;   // prints the lines left out of a flood that has stopped
   std::unique_ptr<hvx::remote::CSocketServer> server_;
   std::unique_ptr<hvx::remote::CSocketClient> client_;
   std::unique_ptr<hvxtest::CHardwareConfig> hardware_;
@@ -87,12 +105,11 @@ class ClientSession final : public hvxtest::ITestMainEvents {
   bool running_ = false;
   int32_t lastRunState_ = 0;
   bool connectRequested_ = false;   // the controller of this link has sent its connect request
+  bool served_ = false;             // a controller has made its connect request
+  uint64_t runLink_ = 0;            // the link whose controller asked for the run
+  SentDescriptions descriptions_;
   TestedBatchLog batchLog_{out_};   // the log a batch request asks for
   std::optional<std::pair<std::string, int32_t>> shownStatus_;   // the last status printed this run
 };
-
-// The description of one component (code 0-18) or configuration file (code 19, index = file
-// id) from HalvexDisc, as XML text; nullopt when the library cannot describe it.
-std::optional<std::string> describe(int32_t component, int32_t index);
 
 }  // namespace hvx::remoteclient

@@ -40,11 +40,14 @@ constexpr const char* kHelp =
     "request is served. Nothing is answered before the controller's connect request, and a\n"
     "controller that sends anything else first is disconnected. In either mode a link that\n"
     "brings no connect request within 10 seconds (with --connect, counted from the start of\n"
-    "the connection), or stops in the middle of a message for 10 seconds, is closed. Every\n"
-    "request and answer is printed as one line. Tests that need a window use this computer's\n"
-    "display. A batch's log is written in this computer's data folder (HVX_DATA_DIR, or\n"
-    "~/.local/share/Halvex) under the last part of the name the controller gives, into a new\n"
-    "file or a batch log of ours.\n";
+    "the connection), or stops in the middle of a message for 10 seconds, is closed. With\n"
+    "--connect the program ends with its link: with status 0 when it served the controller,\n"
+    "1 when the connection could not be made or ended before the connect request. Every\n"
+    "request and answer is printed as one line; beyond 20 lines of one kind, one a second is\n"
+    "printed, ending in \"(and N more like it)\" for the lines left out. Tests that need a window\n"
+    "use this computer's display. A batch's log is written in the folder RemoteLogs of this\n"
+    "computer's data folder (HVX_DATA_DIR, or ~/.local/share/Halvex) under the last part of the\n"
+    "name the controller gives, into a new file or a batch log of ours.\n";
 
 bool parsePort(const std::string& text, int32_t& port) {
   if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;

@@ -1,6 +1,12 @@
 #include "remote_client/tested_batch_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "platform/paths.h"
 #include "runtime/text.h"
@@ -9,6 +15,28 @@
 #include "testlib/model/enums.h"
 
 namespace hvx::remoteclient {
+namespace {
+
+// The remote logs' folder: there, not made yet, or unable to hold a log (with why). It is looked
+// at through a path-only descriptor that follows no link, so a link under its name never leads
+// the logs elsewhere.
+enum class FolderLook { kThere, kMissing, kRefused };
+
+FolderLook lookAtRemoteLogsFolder(const std::string& folder, std::string& why) {
+  const int fd = ::open(folder.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return FolderLook::kThere;
+  }
+  if (errno == ENOENT) return FolderLook::kMissing;
+  why = errno == ENOTDIR || errno == ELOOP ? std::string("it is not a folder")
+                                           : std::string("it cannot be opened (") + std::strerror(errno) + ")";
+  return FolderLook::kRefused;
+}
+
+}  // namespace
+
+std::string remoteLogsFolder() { return platform::joinPath(platform::userDataFolder(), kRemoteLogsFolderName); }
 
 std::optional<std::string> batchLogName(const std::string& fileName) {
   const size_t slash = fileName.find_last_of("/\\");
@@ -37,8 +65,16 @@ void TestedBatchLog::request(const BatchOptions& options) {
     refuse("the file name \"" + shownCapBytes(options.fileName, 256) + "\" names no file");
     return;
   }
-  const std::string path = platform::joinPath(platform::userDataFolder(), *name);
-  if (const auto refusal = hvxtest::batchLogRefusal(path)) {
+  const std::string folder = remoteLogsFolder();
+  std::string why;
+  const FolderLook look = lookAtRemoteLogsFolder(folder, why);
+  if (look == FolderLook::kRefused) {
+    refuse(folder + ": " + why);
+    return;
+  }
+  // Until the run makes the folder, the log is a new file in it.
+  const std::string path = platform::joinPath(folder, *name);
+  if (const auto refusal = look == FolderLook::kThere ? hvxtest::batchLogRefusal(path) : std::nullopt) {
     refuse(path + ": " + *refusal);
     return;
   }
@@ -52,6 +88,15 @@ std::string TestedBatchLog::startRun() {
   failed_ = false;
   lastLogTime_ = clock().now();
   std::string error;
+  // The folder is made only now: asking for a log writes nothing before the run.
+  if (!path_.empty()) {
+    const std::string folder = remoteLogsFolder();
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+      refuse(folder + ": it cannot be made (" + std::strerror(errno) + ")");
+    } else if (std::string why; lookAtRemoteLogsFolder(folder, why) != FolderLook::kThere) {
+      refuse(folder + ": " + (why.empty() ? "it is gone" : why));
+    }
+  }
   if (!path_.empty() && rewrite_ && !hvxtest::emptyBatchLog(path_, &error)) refuse(error);
   if (refusal_.empty()) return {};
   return "The batch log is not written on the tested computer: " + refusal_ + ".";

@@ -1,7 +1,9 @@
 #pragma once
-// The batch log a remote batch asks for, written on this computer: in this side's data folder
-// (HVX_DATA_DIR or ~/.local/share/Halvex) under the last part of the controller's file name
-// only, never in a folder the controller chooses, and by the local batch log's own rule and
+// The batch log a remote batch asks for, written on this computer: in a folder of its own below
+// this side's data folder (RemoteLogs in HVX_DATA_DIR or ~/.local/share/Halvex) under the last
+// part of the controller's file name only, never in a folder the controller chooses, so no name
+// it gives reaches the program's own files there (the session log, the lock, a local batch
+// log). It is written by the local batch log's own rule and
 // writer (testlib/log/log_file.h): a regular file, new or already a batch log of ours. It
 // receives the lines the controller's test window writes: one result line per finished test,
 // and the comments. What becomes of the log is printed as one line, and a log that cannot be
@@ -15,6 +17,10 @@
 #include "runtime/clock.h"
 
 namespace hvx::remoteclient {
+
+// The folder below the data folder that holds the remote batch logs, and nothing else.
+inline constexpr char kRemoteLogsFolderName[] = "RemoteLogs";
+std::string remoteLogsFolder();
 
 // The log's file name from the controller's: its last part after "/" or "\"; nullopt for "",
 // ".", "..", a name with control characters, or one longer than a file name may be.

@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 
 #include <netinet/in.h>
@@ -66,6 +67,9 @@ void prepareSocket(QTcpSocket* socket) {
   socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
   // Without a bound Qt would take everything the kernel holds, however much the peer sends.
   socket->setReadBufferSize(kSocketReadBuffer);
+  // Left to itself the kernel grows a socket's send buffer to megabytes for a peer that reads
+  // nothing, past every bound this side keeps on what waits for the peer.
+  socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSocketSendBuffer);
 }
 
 bool isNotice(int32_t type) { return type == kNoticeConnected || type == kNoticeDisconnected; }
@@ -142,6 +146,7 @@ void SocketLink::attach(QTcpSocket* socket, bool deadline, bool newLink) {
   // were held back for them.
   connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
     if (socket != socket_) return;
+    sendHeldReports();
     if (holdingBack_) pump();
     if (socket == socket_ && !queue_.empty()) scheduleDelivery();
   });
@@ -167,6 +172,7 @@ void SocketLink::detach() {
   inHandshake_ = false;
   holdingBack_ = false;
   dropQueuedFrames();
+  dropHeldReports();
   if (!socket_) return;
   QTcpSocket* old = socket_;
   socket_ = nullptr;
@@ -197,12 +203,45 @@ int32_t SocketLink::sendFrame(int32_t type, const std::vector<uint8_t>& body) {
 }
 
 bool SocketLink::holdsEnough() const {
-  return queuedFrames_ >= kMaxHeldFrames || queuedBytes_ >= kMaxHeldBytes || answersPileUp();
+  // While answers pile up, reading goes on only to find the messages that are never answered.
+  return queuedFrames_ >= kMaxHeldFrames || queuedBytes_ >= kMaxHeldBytes || (answersPileUp() && !unanswered_);
 }
 
-bool SocketLink::answersPileUp() const {
-  return socket_ && static_cast<std::size_t>(socket_->bytesToWrite()) >= kMaxUnsentBytes;
+std::size_t SocketLink::unsentBytes() const {
+  const qint64 waiting = socket_ ? socket_->bytesToWrite() : 0;
+  return static_cast<std::size_t>(waiting > 0 ? waiting : 0);
 }
+
+bool SocketLink::answersPileUp() const { return unsentBytes() >= kMaxUnsentBytes; }
+
+bool SocketLink::SendReport(uint64_t link, int32_t type, const std::vector<uint8_t>& body, const std::string& kind) {
+  if (link != linkId_ || !connected()) return false;
+  auto frame = encodeFrame(type, body);
+  if (!frame) return false;
+  sendHeldReports();
+  if (heldReports_.empty() && unsentBytes() < kMaxUnsentReportBytes) {
+    const auto size = static_cast<qint64>(frame->size());
+    return socket_->write(reinterpret_cast<const char*>(frame->data()), size) == size;
+  }
+  // The newest of a kind is all the peer needs of it; it goes where the newest one stands.
+  if (!kind.empty()) {
+    const auto older = std::find_if(heldReports_.begin(), heldReports_.end(),
+                                    [&](const HeldReport& held) { return held.kind == kind; });
+    if (older != heldReports_.end()) heldReports_.erase(older);
+  }
+  heldReports_.push_back({std::move(*frame), kind});
+  return true;
+}
+
+void SocketLink::sendHeldReports() {
+  while (!heldReports_.empty() && connected() && unsentBytes() < kMaxUnsentReportBytes) {
+    const std::vector<uint8_t>& frame = heldReports_.front().frame;
+    socket_->write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
+    heldReports_.pop_front();
+  }
+}
+
+void SocketLink::dropHeldReports() { heldReports_.clear(); }
 
 void SocketLink::pump() {
   bool gotBytes = false;
@@ -278,12 +317,19 @@ void SocketLink::deliver() {
     return;
   }
   // Each message handled may be answered: while the peer leaves our answers untaken, no more of
-  // them are built. Delivery goes on from bytesWritten once the peer takes them.
-  if (queue_.front().fromPeer && answersPileUp()) return;
+  // them are built, and only a message that is never answered goes on, out of its turn.
+  // Delivery goes on from bytesWritten once the peer takes them.
+  auto next = queue_.begin();
+  if (next->fromPeer && answersPileUp()) {
+    next = std::find_if(queue_.begin(), queue_.end(), [this](const Queued& q) {
+      return q.fromPeer && unanswered_ && unanswered_(q.type, q.body);
+    });
+    if (next == queue_.end()) return;
+  }
   // One message per turn of the event loop; the rest follow in later turns, so a handler
   // that pumps sees them in order.
-  Queued message = std::move(queue_.front());
-  queue_.pop_front();
+  Queued message = std::move(*next);
+  queue_.erase(next);
   if (message.fromPeer) {
     --queuedFrames_;
     queuedBytes_ -= message.body.size();

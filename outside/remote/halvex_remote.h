@@ -10,8 +10,11 @@
 // A peer is read only while what this side holds of it unhandled (and of its own answers not
 // yet taken by it) is small; the rest stays in the kernel, which makes the peer wait. No further
 // message of it is handled while this side's answers not yet taken reach kMaxUnsentBytes: a
-// peer that asks without reading gets no more answers built than it takes. When a link ends,
-// whatever it sent that is not yet handled ends with it.
+// peer that asks without reading gets no more answers built than it takes. Messages this side
+// never answers (a run's controls) are still read and handled then. A run's reports wait beside
+// the link while the peer takes nothing, a newer one of a kind in place of the one before, and
+// reach only the link that started the run. When a link ends, whatever it sent that is not yet
+// handled, and whatever of its reports still waits, ends with it.
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -53,6 +56,12 @@ inline constexpr std::size_t kMaxWaitingPeers = 8;
 inline constexpr std::size_t kMaxHeldFrames = 256;
 inline constexpr std::size_t kMaxHeldBytes = 1u << 20;
 inline constexpr std::size_t kMaxUnsentBytes = 1u << 20;
+// A run's reports are written only while less than this waits for the peer, so answers to its
+// questions keep room beside them; the rest wait beside the link (SendReport).
+inline constexpr std::size_t kMaxUnsentReportBytes = kMaxUnsentBytes / 4;
+// What the kernel may hold of this side's sending: beyond it, what waits stays where this side
+// can still bound it (its own buffer, the held reports).
+inline constexpr int kSocketSendBuffer = 256 * 1024;
 // What Qt itself may take from the kernel ahead of the link's reading.
 inline constexpr qint64 kSocketReadBuffer = 256 * 1024;
 
@@ -82,6 +91,17 @@ class HVX_EXPORT SocketLink : public QObject {
 
   // The handler of OnMsgReceived; an empty one drops what arrives.
   void OnMsgReceived(MsgReceived handler) { handler_ = std::move(handler); }
+  // The peer's messages that this side never answers: they are read and handled even while
+  // this side's answers wait for the peer, out of turn, so a peer that takes nothing can still
+  // stop a run. Without a test every message waits its turn.
+  void SetUnanswered(FrameTest test) { unanswered_ = std::move(test); }
+  // One report of a run on `link` (the link that started it): written now while little waits
+  // for the peer, otherwise held beside the link until the peer has taken what waits. A report
+  // with a `kind` takes the place of a held one of the same kind (a newer status of the same
+  // test), so what is held stays within the reports that must all arrive (results, the run's
+  // end) and one of each kind. False, and nothing is sent, when `link` is not the link up: a
+  // run's reports never reach a peer that did not start it.
+  bool SendReport(uint64_t link, int32_t type, const std::vector<uint8_t>& body, const std::string& kind = {});
   // Why the last connection ended or failed ("" while none did).
   const std::string& lastError() const { return lastError_; }
   // The two time-outs in milliseconds (kPeerTimeoutMs unless set; tests shorten them). The
@@ -136,6 +156,10 @@ class HVX_EXPORT SocketLink : public QObject {
     bool fromPeer;   // a frame of the link, not a notice
     uint64_t link;   // the link it belongs to
   };
+  struct HeldReport {
+    std::vector<uint8_t> frame;
+    std::string kind;   // "" = every one must arrive
+  };
   void pump();
   bool holdsEnough() const;
   bool answersPileUp() const;
@@ -144,6 +168,9 @@ class HVX_EXPORT SocketLink : public QObject {
   void scheduleDelivery();
   void raiseFrame(int32_t type, std::vector<uint8_t> body);
   void dropQueuedFrames();
+  std::size_t unsentBytes() const;
+  void sendHeldReports();
+  void dropHeldReports();
 
   QPointer<QTcpSocket> socket_;
   FrameReader reader_;
@@ -156,6 +183,9 @@ class HVX_EXPORT SocketLink : public QObject {
   bool holdingBack_ = false;
   bool deliveryQueued_ = false;
   MsgReceived handler_;
+  FrameTest unanswered_;
+  // Reports of the link waiting for the peer to take what was written before them.
+  std::deque<HeldReport> heldReports_;
   uint64_t linkId_ = 0;
   uint64_t messageLink_ = 0;
   std::string lastError_;

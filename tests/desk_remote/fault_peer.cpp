@@ -76,6 +76,13 @@ void FaultPeer::stopReading() {
   socket_->setReadBufferSize(1);
 }
 
+void FaultPeer::readAgain() {
+  if (!socket_) return;
+  socket_->setReadBufferSize(0);
+  QObject::connect(socket_, &QTcpSocket::readyRead, socket_, [this] { read(); });
+  read();
+}
+
 bool FaultPeer::sendWhileTaken(const QByteArray& bytes, qint64 ahead) {
   if (!socket_ || socket_->bytesToWrite() > ahead) return false;
   socket_->write(bytes);
@@ -83,7 +90,9 @@ bool FaultPeer::sendWhileTaken(const QByteArray& bytes, qint64 ahead) {
 }
 
 void FaultPeer::read() {
-  pending_.append(socket_->readAll());
+  const QByteArray bytes = socket_->readAll();
+  receivedBytes_ += bytes.size();
+  pending_.append(bytes);
   while (pending_.size() >= 12) {
     auto at = [&](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(pending_[i])); };
     const uint32_t length = at(8) | at(9) << 8 | at(10) << 16 | at(11) << 24;
@@ -120,6 +129,14 @@ std::vector<uint8_t> str(const std::string& ascii) {
 std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+
+std::vector<uint8_t> copyRecord(int32_t code, const std::string& source, const std::string& destination) {
+  const bool reads = code == 2;
+  const auto paths = str(source) + str(destination);
+  const auto none = str("") + str("");
+  const auto fields = le({code, 1, 0}) + (reads ? paths + none : none + paths);
+  return le({12, static_cast<int32_t>(fields.size())}) + fields;
 }
 
 uint16_t freePort() {

@@ -38,6 +38,10 @@ class FaultPeer {
   // Takes nothing more of what the other side sends: it piles up in the kernel, and the other
   // side's own sending stalls once the kernel's buffers are full.
   void stopReading();
+  // Takes again what the other side sends, what piled up first.
+  void readAgain();
+  // Bytes taken of what the other side sent so far.
+  qint64 receivedBytes() const { return receivedBytes_; }
   // Writes `bytes` unless more than `ahead` bytes of its own still wait to be taken by the
   // kernel; true when it wrote them.
   bool sendWhileTaken(const QByteArray& bytes, qint64 ahead);
@@ -59,12 +63,16 @@ class FaultPeer {
   QByteArray pending_;
   std::vector<Frame> received_;
   qint64 taken_ = 0;
+  qint64 receivedBytes_ = 0;
 };
 
 // Four bytes little-endian, for bodies written by hand.
 std::vector<uint8_t> le(std::initializer_list<int32_t> values);
 std::vector<uint8_t> str(const std::string& ascii);
 std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t>& b);
+// One record of a test request (its kind and length first): a network copy test, code 2 (read)
+// or 3 (write), from `source` to `destination`, once, on the first adapter listed.
+std::vector<uint8_t> copyRecord(int32_t code, const std::string& source, const std::string& destination);
 
 // A loopback port that is free now and that the kernel never hands out by itself.
 uint16_t freePort();

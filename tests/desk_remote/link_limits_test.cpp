@@ -78,9 +78,10 @@ TEST(LinkLimits, AFloodFromAControllerThatNeverReadsIsHeldOffAndEndsWithTheLink)
   QElapsedTimer total, unchanged;
   total.start();
   unchanged.start();
-  // The flood goes on until the program has stopped handling for two seconds: every answer
-  // stays unread, so it must stop reading once its answers pile up.
-  while (unchanged.elapsed() < 2000 && total.elapsed() < 120000) {
+  // The flood goes on until the program has stopped handling for five seconds (it tells what it
+  // handled at least once a second): every answer stays unread, so it must stop reading once its
+  // answers pile up.
+  while (unchanged.elapsed() < 5000 && total.elapsed() < 120000) {
     controller.sendWhileTaken(keepAlives, 1 << 20);
     pumpFor(20);
     peak = std::max(peak, tested.residentKiB());

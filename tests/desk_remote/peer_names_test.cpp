@@ -54,7 +54,7 @@ TEST(PeerNames, BatchLogNamesWithControlsAreRefusedAndEveryNameIsPrintedEscaped)
   const std::string dataDir = folder.path() + "/data\xC2\x85";
   fs::create_directories(dataDir);
   testsupport::ScopedEnv data("HVX_DATA_DIR", dataDir.c_str());
-  const std::string shownDir = folder.path() + "/data\\u0085";
+  const std::string shownDir = folder.path() + "/data\\u0085/RemoteLogs";
 
   const struct {
     std::string wire;
@@ -124,14 +124,17 @@ TEST(PeerNames, ADriveIndexOutsideAToZIsRefused) {
   EXPECT_TRUE(queue.drives.empty());
 }
 
-// Every status the engine reports reaches the controller; the printout has one line per change
-// of the test or its percentage.
+// Every status the engine reports reaches the controller that started the run; the printout has
+// one line per change of the test or its percentage.
 TEST(PeerNames, AStatusIsPrintedOnlyWhenTheTestOrItsPercentageChanges) {
   std::ostringstream out;
   const auto session = desk::remote::testing::loopbackSession(out);
   ASSERT_NE(session, nullptr);
   FaultPeer controller;
   ASSERT_TRUE(desk::remote::testing::connectController(controller, *session));
+  // A run (of nothing) makes this controller the one reports go to.
+  controller.send(k::kMsgExecRequest, {0});
+  ASSERT_TRUE(pumpUntil([&] { return controller.bodiesOf(k::kMsgExecResponse).size() == 2; }));
 
   const std::string flood = "Memory test - Flood";
   const struct {

@@ -1,5 +1,6 @@
-// The batch log a remote batch asks for, on the tested computer: written in this side's data
-// folder under the last part of the controller's file name only, by the local batch log's rule
+// The batch log a remote batch asks for, on the tested computer: written in the remote logs'
+// folder below this side's data folder under the last part of the controller's file name only,
+// by the local batch log's rule
 // (new, or already a batch log of ours), and a log that cannot be written is told to the
 // controller. The session runs in this process against the scripted controller on loopback.
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <sstream>
 
 #include "remote_client/client_session.h"
@@ -14,6 +17,7 @@
 #include "remote_codec/messages.h"
 #include "testlib/log/batch_log_form.h"
 #include "testlib/log/log_file.h"
+#include "testlib/log/log_lines.h"
 #include "tests/desk_remote/fault_peer.h"
 #include "tests/desk_remote/loopback_session.h"
 #include "tests/support/scoped_env.h"
@@ -24,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace k = remote_codec;
+using desk::remote::testing::copyRecord;
 using desk::remote::testing::FaultPeer;
 using desk::remote::testing::freePort;
 using desk::remote::testing::le;
@@ -62,16 +67,16 @@ class RemoteBatchLog : public ::testing::Test {
     ASSERT_NE(session_, nullptr);
   }
 
-  // Runs the batch; false when the run did not end in time.
-  bool runBatch(const std::string& fileName, bool rewrite) {
+  // Runs the batch (by default a read from a file that is not there); false when the run did
+  // not end in time.
+  bool runBatch(const std::string& fileName, bool rewrite, std::vector<uint8_t> tests = {}) {
     FaultPeer controller;
     controller.onFrame = [&](const FaultPeer::Frame& f) {
       if (f.first == k::kMsgServerRequest) controller.send(k::kMsgServerResponse, le({3, 2}));
     };
     if (!desk::remote::testing::connectController(controller, *session_)) return false;
     const std::string missing = elsewhere_.path() + "/missing.bin";
-    const auto fields = le({2, 1, 0}) + str(missing) + str(missing) + str(missing) + str(missing);
-    const auto tests = le({1, 12, static_cast<int32_t>(fields.size())}) + fields;
+    if (tests.empty()) tests = le({1}) + copyRecord(2, missing, missing);
     controller.send(k::kMsgBatchTestRequest, le({1, 1}) + str(fileName) + le({rewrite ? 1 : 0}) + tests);
     if (!pumpUntil([&] { return !controller.bodiesOf(k::kMsgBatchTestResponse).empty(); })) return false;
     controller.send(k::kMsgExecRequest, {0});
@@ -82,6 +87,13 @@ class RemoteBatchLog : public ::testing::Test {
     return ended;
   }
   std::string data(const std::string& name) const { return data_.path() + "/" + name; }
+  std::string remoteLog(const std::string& name) const { return data_.path() + "/RemoteLogs/" + name; }
+  std::vector<std::string> remoteLogs() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(data("RemoteLogs"))) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   bool toldNotWritten() const {
     return std::any_of(told_.begin(), told_.end(), [](const std::string& body) {
       return body.find("The batch log is not written on the tested computer: ") != std::string::npos;
@@ -97,7 +109,7 @@ class RemoteBatchLog : public ::testing::Test {
   std::vector<std::string> told_;   // the bodies of the status and completion reports
 };
 
-TEST_F(RemoteBatchLog, TheLogIsWrittenInTheDataFolderUnderTheNamesLastPart) {
+TEST_F(RemoteBatchLog, TheLogIsWrittenInTheRemoteLogsFolderUnderTheNamesLastPart) {
   const struct {
     const char* given;
     const char* written;
@@ -109,7 +121,7 @@ TEST_F(RemoteBatchLog, TheLogIsWrittenInTheDataFolderUnderTheNamesLastPart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.given);
     ASSERT_TRUE(runBatch(c.given, true)) << printed();
-    const std::string log = testsupport::ReadFile(data(c.written));
+    const std::string log = testsupport::ReadFile(remoteLog(c.written));
     // The test's comment (six blanks, broken after 77 characters), then its result line of
     // the session log's form and the empty line after it.
     EXPECT_TRUE(hvxtest::isBatchLogText(log)) << log;
@@ -117,28 +129,30 @@ TEST_F(RemoteBatchLog, TheLogIsWrittenInTheDataFolderUnderTheNamesLastPart) {
     const std::string result = "\r\n  Test Read" + std::string(45 - 9, ' ') + "Failed    ";
     ASSERT_NE(log.find(result), std::string::npos) << log;
     EXPECT_EQ(log.size() - log.find(result), result.size() + 19 + 4) << "the two stamps, two line ends";
-    EXPECT_NE(printed().find("   batch log " + data(c.written) + " (re-written)\n"), std::string::npos) << printed();
+    EXPECT_NE(printed().find("   batch log " + remoteLog(c.written) + " (re-written)\n"), std::string::npos)
+        << printed();
     EXPECT_FALSE(toldNotWritten());
   }
   EXPECT_FALSE(fs::exists(fs::path(data_.path()).parent_path().parent_path() / "outside.log"));
-  EXPECT_EQ(data_.entries(), (std::vector<std::string>{"log.txt", "outside.log", "run.log"}));
+  EXPECT_EQ(data_.entries(), (std::vector<std::string>{"RemoteLogs"}));
+  EXPECT_EQ(remoteLogs(), (std::vector<std::string>{"log.txt", "outside.log", "run.log"}));
   EXPECT_TRUE(elsewhere_.entries().empty());
 
   // Appended to on the next run; emptied first in re-write mode.
-  const std::string first = testsupport::ReadFile(data("log.txt"));
+  const std::string first = testsupport::ReadFile(remoteLog("log.txt"));
   ASSERT_TRUE(runBatch("log.txt", false));
-  EXPECT_EQ(testsupport::ReadFile(data("log.txt")).size(), 2 * first.size());
+  EXPECT_EQ(testsupport::ReadFile(remoteLog("log.txt")).size(), 2 * first.size());
   ASSERT_TRUE(runBatch("log.txt", true));
-  EXPECT_EQ(testsupport::ReadFile(data("log.txt")).size(), first.size());
+  EXPECT_EQ(testsupport::ReadFile(remoteLog("log.txt")).size(), first.size());
 }
 
-// A name that names no file, a file of the user's and a FIFO are refused before the run, and
-// the controller's test window is told; nothing in the data folder changes.
+// A name that names no file, a file of the user's and a FIFO in the remote logs' folder are
+// refused before the run, and the controller's test window is told; nothing there changes.
 TEST_F(RemoteBatchLog, ALogThatCannotBeUsedIsRefusedAndTheControllerIsTold) {
   const std::string letter = "Dear Ana,\nthe figures are attached.\n";
-  testsupport::WriteFile(data("letter.txt"), letter);
-  ASSERT_EQ(::mkfifo(data("pipe").c_str(), 0600), 0);
-  const auto before = data_.entries();
+  testsupport::WriteFile(remoteLog("letter.txt"), letter);
+  ASSERT_EQ(::mkfifo(remoteLog("pipe").c_str(), 0600), 0);
+  const auto before = remoteLogs();
   const struct {
     std::string given;
     std::string printed;
@@ -148,8 +162,8 @@ TEST_F(RemoteBatchLog, ALogThatCannotBeUsedIsRefusedAndTheControllerIsTold) {
       {"C:\\logs\\", "   batch log refused: the file name \"C:\\logs\\\" names no file\n"},
       {"bad\x01name", "   batch log refused: the file name \"bad\\x01name\" names no file\n"},
       {"/home/ana/letter.txt",
-       "   batch log refused: " + data("letter.txt") + ": it is not a batch log of this program\n"},
-      {"pipe", "   batch log refused: " + data("pipe") + ": it is not a regular file\n"},
+       "   batch log refused: " + remoteLog("letter.txt") + ": it is not a batch log of this program\n"},
+      {"pipe", "   batch log refused: " + remoteLog("pipe") + ": it is not a regular file\n"},
   };
   for (const auto& c : cases) {
     for (const bool rewrite : {true, false}) {
@@ -158,11 +172,87 @@ TEST_F(RemoteBatchLog, ALogThatCannotBeUsedIsRefusedAndTheControllerIsTold) {
       ASSERT_TRUE(runBatch(c.given, rewrite)) << printed();
       EXPECT_NE(printed().find(c.printed), std::string::npos) << printed();
       EXPECT_TRUE(toldNotWritten());
-      EXPECT_EQ(data_.entries(), before);
-      EXPECT_EQ(testsupport::ReadFile(data("letter.txt")), letter);
+      EXPECT_EQ(remoteLogs(), before);
+      EXPECT_EQ(testsupport::ReadFile(remoteLog("letter.txt")), letter);
     }
   }
-  EXPECT_TRUE(fs::is_fifo(data("pipe")));
+  EXPECT_TRUE(fs::is_fifo(remoteLog("pipe")));
+}
+
+// HalvexDesk may share the data folder: its session logs, its lock and its own batch log lie
+// there. Whatever name the controller gives, in either mode, the remote log goes into the
+// remote logs' folder and none of those files changes.
+TEST_F(RemoteBatchLog, NoNameAControllerGivesReachesTheProgramsOwnFiles) {
+  const std::string ownBatchLog = hvxtest::sessionLogComment("a local batch run") + "\r\n";
+  const std::map<std::string, std::string> own = {
+      {"log.txt", ownBatchLog},
+      {"SessionLog.log.txt", ownBatchLog},
+      {"SessionLog.previous.log.txt", ownBatchLog},
+      {"HalvexDesk.lock", ""},
+  };
+  for (const auto& [name, content] : own) testsupport::WriteFile(data(name), content);
+  for (const auto& [name, content] : own) {
+    for (const std::string& given : {name, "C:\\Halvex\\" + name, "../" + name}) {
+      for (const bool rewrite : {true, false}) {
+        SCOPED_TRACE(given + (rewrite ? ", re-write" : ", append"));
+        ASSERT_TRUE(runBatch(given, rewrite)) << printed();
+        EXPECT_NE(testsupport::ReadFile(remoteLog(name)).find("Failed"), std::string::npos);
+        for (const auto& [other, otherContent] : own) EXPECT_EQ(testsupport::ReadFile(data(other)), otherContent) << other;
+      }
+    }
+  }
+  std::vector<std::string> names{"RemoteLogs"};
+  for (const auto& entry : own) names.push_back(entry.first);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(data_.entries(), names);
+}
+
+// A link or a file in the place of the remote logs' folder leads no log anywhere: the batch
+// log is refused and the controller told.
+TEST_F(RemoteBatchLog, ALinkOrAFileInPlaceOfTheRemoteLogsFolderIsRefused) {
+  const std::string ownBatchLog = hvxtest::sessionLogComment("a local batch run") + "\r\n";
+  testsupport::WriteFile(data("log.txt"), ownBatchLog);
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"a link to the data folder", [&] { fs::create_symlink(data_.path(), data("RemoteLogs")); }},
+      {"a file", [&] { testsupport::WriteFile(data("RemoteLogs"), ownBatchLog); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(data("RemoteLogs"));
+    c.make();
+    told_.clear();
+    ASSERT_TRUE(runBatch("log.txt", true)) << printed();
+    EXPECT_NE(printed().find("   batch log refused: " + data("RemoteLogs") + ": it is not a folder\n"),
+              std::string::npos)
+        << printed();
+    EXPECT_TRUE(toldNotWritten());
+    EXPECT_EQ(testsupport::ReadFile(data("log.txt")), ownBatchLog);
+  }
+  fs::remove_all(data("RemoteLogs"));
+}
+
+// A write test whose destination is a folder with a line break in its name fails with a text
+// that quotes that name. Its comment stays in the log writer's form, so the log remains a batch
+// log of ours and the test's Failed row follows it.
+TEST_F(RemoteBatchLog, AControllersLineBreaksInACommentLeaveTheLogOursAndItsResultRow) {
+  const std::string source = elsewhere_.path() + "/source.bin";
+  testsupport::WriteFile(source, std::string(4096, 's'));
+  // The link carries Windows-1252, so of the line breaks only the control characters can come.
+  for (const char* breaks : {"\r\n", "\n", "\r", "\f", "\v"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(breaks)));
+    const std::string folder = elsewhere_.path() + "/to" + breaks + "  Test Forged                    OK";
+    fs::remove_all(folder);
+    ASSERT_TRUE(fs::create_directory(folder));
+    ASSERT_TRUE(runBatch("breaks.txt", true, le({1}) + copyRecord(3, source, folder))) << printed();
+    const std::string log = testsupport::ReadFile(remoteLog("breaks.txt"));
+    EXPECT_TRUE(hvxtest::isBatchLogText(log)) << log;
+    EXPECT_NE(log.find("\r\n  Test Write" + std::string(45 - 10, ' ') + "Failed    "), std::string::npos) << log;
+    EXPECT_EQ(log.find("\r\n  Test Forged"), std::string::npos) << log;
+    fs::remove_all(folder);
+  }
 }
 
 }  // namespace

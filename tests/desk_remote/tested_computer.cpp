@@ -74,11 +74,29 @@ std::string TestedComputer::line(const std::string& text, int ms) {
   return output_.substr(from, output_.find('\n', at) - from);
 }
 
+std::size_t collapsedBeside(std::string_view line) {
+  constexpr std::string_view kOpen = " (and ", kClose = " more like it)";
+  if (line.size() < kClose.size() || line.substr(line.size() - kClose.size()) != kClose) return 0;
+  const std::size_t open = line.rfind(kOpen);
+  if (open == std::string_view::npos) return 0;
+  const std::string_view number = line.substr(open + kOpen.size(), line.size() - kClose.size() - open - kOpen.size());
+  std::size_t n = 0;
+  for (const char c : number) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return n;
+}
+
 std::size_t TestedComputer::count(const std::string& text) const {
   std::size_t n = 0;
   for (const auto& [prefix, lines] : counted_)
     if (prefix == text) n += lines;
-  for (auto at = output_.find(text); at != std::string::npos; at = output_.find(text, at + 1)) ++n;
+  for (auto at = output_.find(text); at != std::string::npos; at = output_.find(text, at + 1)) {
+    const std::size_t start = output_.rfind('\n', at);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    n += 1 + collapsedBeside(std::string_view(output_).substr(from, output_.find('\n', at) - from));
+  }
   return n;
 }
 
@@ -104,9 +122,10 @@ void TestedComputer::take(const QByteArray& text) {
   for (std::size_t end; (end = partial_.find('\n', start)) != std::string::npos; start = end + 1) {
     const std::string_view l(partial_.data() + start, end - start);
     bool onlyCounted = false;
+    ++printedLines_;
     for (auto& [prefix, lines] : counted_)
       if (l.substr(0, prefix.size()) == prefix) {
-        ++lines;
+        lines += 1 + collapsedBeside(l);
         onlyCounted = true;
       }
     if (!onlyCounted) output_.append(l).append("\n");

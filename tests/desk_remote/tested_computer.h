@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,8 +35,11 @@ class TestedComputer {
   bool saw(const std::string& text, int ms = 60000);
   // The first kept line that contains `text`, waiting for it up to `ms`; "" when none came.
   std::string line(const std::string& text, int ms = 60000);
-  // How often `text` was printed; a counted prefix also counts the lines only counted.
+  // How often `text` was printed; a counted prefix also counts the lines only counted. A line
+  // the program collapsed, "... (and N more like it)", counts N + 1 times.
   std::size_t count(const std::string& text) const;
+  // Lines the program printed, each collapsed line once.
+  std::size_t printedLines() const { return printedLines_; }
   // Whether the program has ended, waiting up to `ms`.
   bool finished(int ms);
   int exitCode() const { return process_.exitCode(); }
@@ -53,6 +57,10 @@ class TestedComputer {
   std::string output_;
   std::string partial_;   // the line still arriving
   std::vector<std::pair<std::string, std::size_t>> counted_;
+  std::size_t printedLines_ = 0;
 };
+
+// The lines a collapsed line "... (and N more like it)" stands for besides itself: N, or 0.
+std::size_t collapsedBeside(std::string_view line);
 
 }  // namespace hvx::desk::remote::testing
