@@ -49,13 +49,14 @@ void checkRequest(const LoopbackRequest& request) {
 void runLoopback(const LoopbackRequest& request) {
   checkRequest(request);
   const std::string where = request.portName + " at " + std::to_string(request.baud) + " baud";
-  // 64-bit milliseconds: the longest time-out cannot wrap round.
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(int64_t{request.timeOutMs});
-
   SerialLine line(request.device, request.portName, request.claim,
                   request.root != nullptr ? *request.root : platform::SysRoot::system());
   line.configure(request.baud);
   line.discardPending();
+  // The time-out is the exchange's: opening the port, and making sure no other program holds
+  // it (a look through every process's open files, slow on a busy machine), come before it.
+  // 64-bit milliseconds: the longest time-out cannot wrap round.
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(int64_t{request.timeOutMs});
 
   const size_t length = static_cast<size_t>(request.bufferLen);
   const std::vector<unsigned char> sent = randomBytes(length);
