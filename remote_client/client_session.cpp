@@ -60,14 +60,18 @@ hvxtest::CHardwareConfig& ClientSession::hardware() {
   return *hardware_;
 }
 
+// What both ways of making the link share: the handler, the messages taken out of turn and
+// the time-outs.
+void ClientSession::prepareLink(hvx::remote::SocketLink& link) {
+  link.OnMsgReceived([this](int32_t type, const std::vector<uint8_t>& payload) { onMessage(type, payload); });
+  link.SetUnanswered([](int32_t type, const std::vector<uint8_t>&) { return neverAnswered(type); });
+  link.SetTimeouts(options_.peerTimeoutMs, options_.peerTimeoutMs);
+}
+
 bool ClientSession::start() {
-  auto handler = [this](int32_t type, const std::vector<uint8_t>& payload) { onMessage(type, payload); };
-  auto unanswered = [](int32_t type, const std::vector<uint8_t>&) { return neverAnswered(type); };
   if (options_.listen) {
     server_ = std::make_unique<hvx::remote::CSocketServer>();
-    server_->OnMsgReceived(handler);
-    server_->SetUnanswered(unanswered);
-    server_->SetTimeouts(options_.peerTimeoutMs, options_.peerTimeoutMs);
+    prepareLink(*server_);
     server_->SetHandshake({[this](int32_t type, uint32_t length) { return opensLink(type, length); }, nullptr});
     if (!options_.allowed.empty()) {
       server_->SetPeerFilter([this](const QHostAddress& peer) {
@@ -85,9 +89,7 @@ bool ClientSession::start() {
     return true;
   }
   client_ = std::make_unique<hvx::remote::CSocketClient>();
-  client_->OnMsgReceived(handler);
-  client_->SetUnanswered(unanswered);
-  client_->SetTimeouts(options_.peerTimeoutMs, options_.peerTimeoutMs);
+  prepareLink(*client_);
   if (client_->Connect(options_.address, options_.port) != 1) {
     out_ << "cannot connect to " << options_.address << " port " << options_.port << std::endl;
     return false;
@@ -176,7 +178,7 @@ void ClientSession::onMessage(int32_t type, const std::vector<uint8_t>& payload)
       return;
     case hvx::remote::kNoticeDisconnected: {
       connectRequested_ = false;
-      const std::string why = server_ ? server_->lastError() : client_ ? client_->lastError() : "";
+      const std::string why = link() ? link()->lastError() : "";
       out_ << "controller disconnected" << (why.empty() ? "" : " (" + shownCapBytes(why, kMaxLogLineBytes) + ")")
            << std::endl;
       // Without a controller a run ends: nobody could pause, resume or abort it any more. Tests

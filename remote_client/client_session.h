@@ -70,7 +70,9 @@ class ClientSession final : public hvxtest::ITestMainEvents {
   bool report(int32_t type, const std::vector<uint8_t>& body, const std::string& kind = {});
   void sendStatus(const std::string& name, const std::string& parameters, const std::string& log, int32_t percent,
                   const std::string& kind);
+  // The link this side made, listening or connecting; null before start().
   hvx::remote::SocketLink* link() const;
+  void prepareLink(hvx::remote::SocketLink& link);
   // Answers with a description and prints how it went.
   void sendDescription(int32_t type, const std::vector<int32_t>& fields, const SentDescriptions::Answer& answer,
                        const std::string& what);
