@@ -206,7 +206,9 @@ struct Refusal {
   }
 };
 
-std::string rewriteError(const std::string& path, const std::string& why) { return "cannot re-write " + path + ": " + why; }
+std::string rewriteError(const std::string& path, const std::string& why) {
+  return "cannot re-write " + path + ": " + why;
+}
 
 // The batch log at `path` opened with `access` (O_RDWR, with O_APPEND when wanted) under the
 // rule of log_file.h: opened for reading and judged first, then opened for writing only when

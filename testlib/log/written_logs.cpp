@@ -78,8 +78,8 @@ std::optional<std::string> unescaped(std::string_view text) {
       continue;
     }
     unsigned byte = 0;
-    if (i + 2 >= text.size() || std::from_chars(text.data() + i + 1, text.data() + i + 3, byte, 16).ptr != text.data() + i + 3)
-      return std::nullopt;
+    const char* digits = text.data() + i + 1;
+    if (i + 2 >= text.size() || std::from_chars(digits, digits + 2, byte, 16).ptr != digits + 2) return std::nullopt;
     out += static_cast<char>(byte);
     i += 2;
   }
@@ -101,8 +101,8 @@ bool takeNumber(std::string_view& line, Number& value, int base = 10) {
 std::string entryLine(const WrittenLogState& s, const std::string& path) {
   char numbers[128];
   std::snprintf(numbers, sizeof numbers, "%ju %ju %jd %jd %ld %016" PRIx64 " ", static_cast<uintmax_t>(s.device),
-                static_cast<uintmax_t>(s.inode), static_cast<intmax_t>(s.size), static_cast<intmax_t>(s.modified.tv_sec),
-                static_cast<long>(s.modified.tv_nsec), s.digest);
+                static_cast<uintmax_t>(s.inode), static_cast<intmax_t>(s.size),
+                static_cast<intmax_t>(s.modified.tv_sec), static_cast<long>(s.modified.tv_nsec), s.digest);
   return numbers + escaped(path) + "\n";
 }
 

@@ -192,7 +192,8 @@ TEST_F(RemoteBatchLog, OnlyALogThisSideWroteAsItLeftItIsReWritten) {
   const std::map<std::string, std::string> users = {
       {"notes.txt", "  Server room, March\r\n\r\n  Disk 2 clicks when it is cold\r\n\r\n" + row +
                         "\r\n  Ask Ben about the fan\r\n\r\n"},
-      {"letter.txt", "      Dear Ana,\r\n\r\n      here is the line from Monday's log:\r\n" + row + "\r\n      Yours, Ben\r\n"},
+      {"letter.txt",
+       "      Dear Ana,\r\n\r\n      here is the line from Monday's log:\r\n" + row + "\r\n      Yours, Ben\r\n"},
   };
   for (const auto& [name, content] : users) {
     SCOPED_TRACE(name);
@@ -200,7 +201,8 @@ TEST_F(RemoteBatchLog, OnlyALogThisSideWroteAsItLeftItIsReWritten) {
     testsupport::WriteFile(remoteLog(name), content);
     told_.clear();
     ASSERT_TRUE(runBatch(name, true)) << printed();
-    EXPECT_NE(printed().find("   batch log refused: " + remoteLog(name) + ": this program has no record of writing it\n"),
+    EXPECT_NE(printed().find("   batch log refused: " + remoteLog(name) +
+                             ": this program has no record of writing it\n"),
               std::string::npos)
         << printed();
     EXPECT_TRUE(toldNotWritten());

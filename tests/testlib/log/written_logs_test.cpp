@@ -54,8 +54,8 @@ std::string notesWithAPastedLine() {
 
 // A letter indented six blanks, as a comment is, with one line pasted from a log.
 std::string letterWithAPastedLine() {
-  return "      Dear Ana,\r\n\r\n      here is the line from Monday's log:\r\n" + resultLine("Processor cache", "Failed") +
-         "\r\n\r\n      Yours, Ben\r\n";
+  return "      Dear Ana,\r\n\r\n      here is the line from Monday's log:\r\n" +
+         resultLine("Processor cache", "Failed") + "\r\n\r\n      Yours, Ben\r\n";
 }
 
 class WrittenLogsTest : public ::testing::Test {
