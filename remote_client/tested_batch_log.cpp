@@ -74,8 +74,9 @@ void TestedBatchLog::request(const BatchOptions& options) {
   }
   // Until the run makes the folder, the log is a new file in it.
   const std::string path = platform::joinPath(folder, *name);
-  if (const auto refusal = look == FolderLook::kThere ? hvxtest::batchLogRefusal(path) : std::nullopt) {
-    refuse(path + ": " + *refusal);
+  const auto use = options.rewrite ? hvxtest::BatchLogUse::kRewrite : hvxtest::BatchLogUse::kAppend;
+  if (const auto refusal = look == FolderLook::kThere ? hvxtest::batchLogRefusal(path, use) : std::nullopt) {
+    refuse(path + ": " + refusal->why);
     return;
   }
   path_ = path;

@@ -3,11 +3,12 @@
 // this side's data folder (RemoteLogs in HVX_DATA_DIR or ~/.local/share/Halvex) under the last
 // part of the controller's file name only, never in a folder the controller chooses, so no name
 // it gives reaches the program's own files there (the session log, the lock, a local batch
-// log). It is written by the local batch log's own rule and
-// writer (testlib/log/log_file.h): a regular file, new or already a batch log of ours. It
-// receives the lines the controller's test window writes: one result line per finished test,
-// and the comments. What becomes of the log is printed as one line, and a log that cannot be
-// written is told to the controller when the run starts.
+// log). It is written by the local batch log's own rules and writer (testlib/log/log_file.h):
+// a regular file, new or already a batch log of ours, and re-written only when it is empty or
+// this side's record (written_logs.h, in this side's data folder) shows this program wrote it
+// as it is now. It receives the lines the controller's test window writes: one result line
+// per finished test, and the comments. What becomes of the log is printed as one line, and a
+// log that cannot be written, or re-written, is told to the controller when the run starts.
 #include <cstdint>
 #include <optional>
 #include <ostream>

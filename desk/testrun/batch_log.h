@@ -18,11 +18,13 @@ BatchLogState& batchLogState();
 
 // Appends text + CR LF to the batch log when the batch window is open and logging is on;
 // otherwise does nothing. False only when a write was due and failed (reason in `error`). The
-// file is written only when it is new or a batch log of ours (testlib/log/log_file.h).
+// file is written only when it is new or a batch log of ours (testlib/log/log_file.h), and the
+// program's record of the batch logs it wrote is brought up to date after the write.
 bool SaveBatchLog(const std::string& text, std::string* error = nullptr);
 
 // At the start of a run: empties the batch log when the batch window is open in re-write mode
-// (with logging on), under the same rule. False only when that was due and failed.
+// (with logging on), only when it is empty or the record shows the program wrote it as it is
+// now. False only when that was due and failed (refused included, with why).
 bool EmptyBatchLogForRun(std::string* error = nullptr);
 
 }  // namespace hvx::desk

@@ -11,9 +11,11 @@
 //   - a line a full disk cut short: the start of a result line (followed by the empty line the
 //     writer adds when it goes on after it) or a few blanks, the start of a comment.
 // The form alone does not make a text ours: a letter indented six blanks has the comment form.
-// A text is ours only when it holds a result line, which only the writer makes, or nothing but
-// empty lines. Its last line may be cut short; the writer then first adds the line ends it
-// lacks (ending()), so the log stays in the form.
+// A text is taken for a log lines may be added to only when it holds a result line, which only
+// the writer makes, or nothing but empty lines. Its last line may be cut short; the writer then
+// first adds the line ends it lacks (ending()), so the log stays in the form. The form never
+// lets a log be emptied: a user's notes may hold a result line pasted from a log, so only the
+// program's record of what it wrote decides that (written_logs.h).
 #include <cstddef>
 #include <optional>
 #include <string>

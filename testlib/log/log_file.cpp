@@ -6,12 +6,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "platform/regular_file.h"
 #include "platform/unique_fd.h"
 #include "testlib/log/batch_log_form.h"
 #include "testlib/log/kernel_files.h"
+#include "testlib/log/written_logs.h"
 
 namespace hvxtest {
 namespace {
@@ -32,6 +34,17 @@ constexpr int kLooks = 4;
 constexpr const char* kNotABatchLog = "it is not a batch log of this program";
 constexpr const char* kKernelFile = "it is a file of the kernel (as in /proc or /sys)";
 constexpr const char* kKeptChanging = "it kept changing while it was read";
+constexpr const char* kTheRecord = "it is the program's record of the batch logs it wrote";
+
+// The log's name as every message gives it and the record keeps it: a name without a leading
+// "/" is taken from the working folder, and said with that folder, so the user sees which
+// folder was meant.
+std::string wholePath(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  std::error_code failed;
+  const std::filesystem::path whole = std::filesystem::absolute(path, failed);
+  return failed ? path : whole.string();
+}
 
 std::string cannotRead(int error) {
   return hvx::platform::regularFileProblem("it", {RegularFileFailure::Kind::kCannotRead, error});
@@ -88,6 +101,7 @@ struct KnownLog {
   off_t size = -1;
   timespec changed{};
   BatchLogForm form;   // the log read up to `size`
+  LogDigest digest;    // of the same bytes
 };
 
 std::mutex knownLogMutex;
@@ -103,8 +117,8 @@ bool isKnown(const struct stat& info) {
          knownLog.changed.tv_sec == info.st_ctim.tv_sec && knownLog.changed.tv_nsec == info.st_ctim.tv_nsec;
 }
 
-void remember(const struct stat& info, const BatchLogForm& form) {
-  knownLog = KnownLog{info.st_dev, info.st_ino, info.st_size, info.st_ctim, form};
+void remember(const struct stat& info, const BatchLogForm& form, const LogDigest& digest) {
+  knownLog = KnownLog{info.st_dev, info.st_ino, info.st_size, info.st_ctim, form, digest};
 }
 
 // What looking at an open file found: a refusal, a file that changed while it was read (to be
@@ -113,6 +127,7 @@ struct Judgement {
   std::optional<std::string> refusal;
   bool changed = false;
   BatchLogForm form;
+  LogDigest digest;
   struct stat seen {};
 };
 
@@ -133,6 +148,7 @@ Judgement judge(int fd) {
   }
   if (isKnown(before)) {
     verdict.form = knownLog.form;
+    verdict.digest = knownLog.digest;
     verdict.seen = before;
     return verdict;
   }
@@ -151,10 +167,12 @@ Judgement judge(int fd) {
       return verdict;
     }
     if (got == 0) break;
-    if (!verdict.form.take(std::string_view(piece.data(), static_cast<size_t>(got)))) {
+    const std::string_view bytes(piece.data(), static_cast<size_t>(got));
+    if (!verdict.form.take(bytes)) {
       verdict.refusal = kNotABatchLog;
       return verdict;
     }
+    verdict.digest.take(bytes);
     at += got;
   }
   if (::fstat(fd, &verdict.seen) != 0 || !sameState(before, verdict.seen)) {
@@ -162,16 +180,20 @@ Judgement judge(int fd) {
   } else if (!verdict.form.isOurs()) {
     verdict.refusal = kNotABatchLog;
   } else {
-    remember(verdict.seen, verdict.form);
+    remember(verdict.seen, verdict.form, verdict.digest);
   }
   return verdict;
 }
 
-// A batch log opened for writing: the form of what it holds and the state it was judged in.
+// A batch log opened for writing: the form and digest of what it holds and the state it was
+// judged in.
 struct OpenBatchLog {
   UniqueFd file{-1};
   BatchLogForm form;
+  LogDigest digest;
   struct stat seen {};
+
+  WrittenLogState state() const { return writtenLogState(seen, digest); }
 };
 
 // Why the batch log at `path` cannot be used, and how an error names it: as a file, or, for
@@ -183,6 +205,10 @@ struct Refusal {
     return "cannot use " + path + (asBatchLog ? " as the batch log: " : ": ") + why;
   }
 };
+
+std::string rewriteError(const std::string& path, const std::string& why) {
+  return "cannot re-write " + path + ": " + why;
+}
 
 // The batch log at `path` opened with `access` (O_RDWR, with O_APPEND when wanted) under the
 // rule of log_file.h: opened for reading and judged first, then opened for writing only when
@@ -207,6 +233,7 @@ std::optional<Refusal> openBatchLog(const std::string& path, int access, bool cr
     Judgement verdict = judge(reader.get());
     if (verdict.refusal) return Refusal{*verdict.refusal, true};
     if (verdict.changed) continue;
+    if (isWrittenLogsFile(verdict.seen)) return Refusal{kTheRecord, true};
     UniqueFd writer(hvx::platform::openRegularFile(path, access, &failure));
     if (writer.get() < 0) {
       if (isNothingThere(failure)) continue;   // gone meanwhile
@@ -220,40 +247,66 @@ std::optional<Refusal> openBatchLog(const std::string& path, int access, bool cr
     if (!sameState(now, verdict.seen)) continue;
     log.file.reset(writer.release());
     log.form = verdict.form;
+    log.digest = verdict.digest;
     log.seen = now;
     return std::nullopt;
   }
   return Refusal{kKeptChanging, true};
 }
 
-// After `bytes` were written, in whole or in part, to the open log: still known when nothing
-// else changed it and what reached the file keeps the form (a text cut short included); the
-// log is forgotten otherwise, so the next line reads it whole.
-void noteWritten(int fd, const struct stat& before, std::string_view bytes) {
+// After `bytes` were written, in whole or in part, to the open log: the state it was left in
+// when it holds what was judged and what of `bytes` reached it, in the form (a text cut short
+// included); nullopt when something else changed it meanwhile. The log stays known in the
+// first case and is forgotten otherwise, so the next line reads it whole.
+std::optional<WrittenLogState> noteWritten(const OpenBatchLog& log, std::string_view bytes) {
   const std::lock_guard lock(knownLogMutex);
+  const off_t before = log.seen.st_size;
   struct stat after {};
-  if (!isKnown(before) || ::fstat(fd, &after) != 0 || after.st_size < before.st_size ||
-      after.st_size > before.st_size + static_cast<off_t>(bytes.size())) {
+  if (::fstat(log.file.get(), &after) != 0 || after.st_size < before ||
+      after.st_size > before + static_cast<off_t>(bytes.size())) {
     knownLog = KnownLog{};
-    return;
+    return std::nullopt;
   }
-  BatchLogForm form = knownLog.form;
-  form.take(bytes.substr(0, static_cast<size_t>(after.st_size - before.st_size)));
-  if (form.ending()) {
-    remember(after, form);
-  } else {
+  const std::string_view reached = bytes.substr(0, static_cast<size_t>(after.st_size - before));
+  BatchLogForm form = log.form;
+  LogDigest digest = log.digest;
+  form.take(reached);
+  digest.take(reached);
+  if (!form.ending()) {
     knownLog = KnownLog{};
+    return std::nullopt;
   }
+  remember(after, form, digest);
+  return writtenLogState(after, digest);
 }
 
-void noteEmptied(int fd) {
+std::optional<WrittenLogState> noteEmptied(int fd) {
   const std::lock_guard lock(knownLogMutex);
   struct stat after {};
-  if (::fstat(fd, &after) == 0 && after.st_size == 0) {
-    remember(after, BatchLogForm{});
-  } else {
+  if (::fstat(fd, &after) != 0 || after.st_size != 0) {
     knownLog = KnownLog{};
+    return std::nullopt;
   }
+  remember(after, BatchLogForm{}, LogDigest{});
+  return writtenLogState(after, LogDigest{});
+}
+
+// The record after a write to the log that held `before`: the log's new state is noted when
+// everything in it is the program's (it was empty, or its entry showed it as it was) and the
+// write is accounted for; otherwise what it holds is not vouched for, and its entry goes. The
+// record's own failures are no failure of the log: a log the record does not show is refused
+// for re-write, and told then.
+void recordWrite(WrittenLogs& record, const std::string& path, const OpenBatchLog& before,
+                 const std::optional<WrittenLogState>& after) {
+  const bool provenBefore = before.seen.st_size == 0 || !record.rewriteRefusal(before.state());
+  if (provenBefore && after) {
+    record.note(path, *after);
+  } else {
+    record.forget(before.seen.st_dev, before.seen.st_ino);
+  }
+  const int writeError = errno;
+  record.commit();
+  errno = writeError;
 }
 
 bool failWith(const std::string& path, std::string failure, std::string* error) {
@@ -271,38 +324,57 @@ bool appendLogLine(const std::string& path, const std::string& text, std::string
   return failWith(path, file.get() >= 0 ? std::string() : failure, error);
 }
 
-std::optional<std::string> batchLogRefusal(const std::string& path) {
+std::optional<BatchLogRefusal> batchLogRefusal(const std::string& name, BatchLogUse use) {
+  const std::string path = wholePath(name);
   OpenBatchLog log;
   std::string unused;
-  if (const auto refusal = openBatchLog(path, O_RDWR, false, log, unused)) return refusal->why;
-  if (log.file.get() < 0) return folderRefusal(path);   // nothing there yet
+  if (const auto refusal = openBatchLog(path, O_RDWR, false, log, unused)) return BatchLogRefusal{refusal->why};
+  if (log.file.get() < 0) {   // nothing there yet
+    if (std::optional<std::string> why = folderRefusal(path)) return BatchLogRefusal{std::move(*why)};
+    return std::nullopt;
+  }
+  if (use == BatchLogUse::kRewrite && log.seen.st_size > 0) {
+    if (std::optional<std::string> why = WrittenLogs(WrittenLogs::Access::kRead).rewriteRefusal(log.state()))
+      return BatchLogRefusal{std::move(*why), true};
+  }
   return std::nullopt;
 }
 
-bool appendBatchLogLine(const std::string& path, const std::string& text, std::string* error) {
+bool appendBatchLogLine(const std::string& name, const std::string& text, std::string* error) {
+  const std::string path = wholePath(name);
   OpenBatchLog log;
   std::string createError;
   if (const auto refusal = openBatchLog(path, O_RDWR | O_APPEND, true, log, createError))
     return failWith(path, createError.empty() ? refusal->error(path) : createError, error);
+  // Held from before the write to after its entry, so no other program's change of the record
+  // falls between.
+  WrittenLogs record(WrittenLogs::Access::kChange);
   // A last text a full disk cut short first gets the line ends it lacks.
   const std::string bytes = log.form.ending().value_or("") + text + "\r\n";
   const bool written = hvx::platform::writeAll(log.file.get(), bytes);
   const int writeError = errno;
-  noteWritten(log.file.get(), log.seen, bytes);
+  recordWrite(record, path, log, noteWritten(log, bytes));
   errno = writeError;
   if (written && ::close(log.file.release()) == 0) return true;
   return failWith(path, {}, error);
 }
 
-bool emptyBatchLog(const std::string& path, std::string* error) {
+bool emptyBatchLog(const std::string& name, std::string* error) {
+  const std::string path = wholePath(name);
   OpenBatchLog log;
   std::string createError;
   if (const auto refusal = openBatchLog(path, O_RDWR, true, log, createError))
     return failWith(path, createError.empty() ? refusal->error(path) : createError, error);
-  if (::ftruncate(log.file.get(), 0) == 0) {
-    noteEmptied(log.file.get());
-    if (::close(log.file.release()) == 0) return true;
+  WrittenLogs record(WrittenLogs::Access::kChange);
+  // Emptying loses what the log holds: only what the record shows the program wrote, as it
+  // left it, may go.
+  if (log.seen.st_size > 0) {
+    if (const std::optional<std::string> why = record.rewriteRefusal(log.state()))
+      return failWith(path, rewriteError(path, *why), error);
   }
+  if (::ftruncate(log.file.get(), 0) != 0) return failWith(path, {}, error);
+  recordWrite(record, path, log, noteEmptied(log.file.get()));
+  if (::close(log.file.release()) == 0) return true;
   return failWith(path, {}, error);
 }
 

@@ -20,6 +20,7 @@
 #include "desk/testrun/frm_test.h"
 #include "platform/fakes/recording_ui.h"
 #include "runtime/native_binding.h"
+#include "testlib/log/log_file.h"
 #include "tests/desk_starters/starter_support.h"
 #include "tests/desk_testrun/test_support.h"
 #include "tests/testlib/memory/fakes/fake_backends.h"
@@ -76,10 +77,10 @@ TEST(BatchRun, TwoPassesOfProcessorAndMemoryTestsReachBothLogs) {
   window.show();   // loads the tree
   for (const char* key : {"T1_1", "T1_2", "T2_1"}) window.node(key)->setCheckState(0, Qt::Checked);
   window.txtNoOfPasses()->setText("2");
-  // The last run's log; re-write empties it.
-  std::ofstream(folder / "log.txt", std::ios::binary)
-      << "      a comment of the last run\r\n"
-      << "  Memory" << std::string(39, ' ') << "OK        14:05:09   14:05:10\r\n\r\n";
+  // The log the program wrote in the last run; re-write empties it.
+  const std::string last = (folder / "log.txt").string();
+  ASSERT_TRUE(hvxtest::appendBatchLogLine(last, "      a comment of the last run"));
+  ASSERT_TRUE(hvxtest::appendBatchLogLine(last, "  Memory" + std::string(39, ' ') + "OK        14:05:09   14:05:10\r\n"));
 
   // The user closes the test window once its run has ended.
   int windows = 0;

@@ -19,6 +19,7 @@
 #include "desk/testrun/batch/frm_batch_file.h"
 #include "desk/testrun/batch_log.h"
 #include "platform/fakes/recording_ui.h"
+#include "testlib/log/log_file.h"
 #include "tests/desk_batch/box_texts.h"
 #include "tests/desk_batch/modal_box_ui.h"
 #include "tests/desk_starters/starter_support.h"
@@ -290,8 +291,44 @@ TEST_F(BatchWindow, RunRefusesALogThatIsNoBatchLogOfOurs) {
   EXPECT_EQ(runs_.size(), 2u) << ::testing::PrintToString(boxes());
 }
 
+// A re-write empties only a log the program's record shows it wrote, as it left it. A user's
+// notes with a row pasted from a log wear the log's form: Run refuses to re-write them, names
+// the file and why, and runs nothing; appending to them runs. The log the program wrote is
+// re-written; once edited by hand it is refused too.
+TEST_F(BatchWindow, RunReWritesOnlyALogTheProgramWroteAsItLeftIt) {
+  const std::string row = "  Memory" + std::string(39, ' ') + "OK        14:05:09   14:05:10";
+  const std::string notes = "  Server room, March\r\n\r\n" + row + "\r\n\r\n  Ask Ben about the fan\r\n\r\n";
+  const std::string notesPath = (folder_ / "notes.txt").string(), ours = (folder_ / "log.txt").string();
+  std::ofstream(notesPath, std::ios::binary) << notes;
+  ASSERT_TRUE(hvxtest::appendBatchLogLine(ours, row + "\r\n"));   // a row and its empty line, as the writer makes them
+  auto window = open();
+  userTicks(*window, "T2_1", true);
+  auto runWith = [&](const std::string& log, int option) {
+    window->rbLogRewrite(option)->setChecked(true);
+    window->txtFileName()->setText(QString::fromStdString(log));
+    window->imgRun_Click();
+  };
+  runWith(notesPath, 0);
+  runWith(ours, 0);
+  std::ofstream(ours, std::ios::binary | std::ios::app) << row << "\r\n\r\n";   // edited by hand
+  runWith(ours, 0);
+  runWith(notesPath, 1);
+  EXPECT_EQ(runs_.size(), 2u) << ::testing::PrintToString(boxes());
+  const std::string tail =
+      ".\n\nA re-write empties only a log this program wrote, and only while nothing else has changed it. Append to "
+      "it, choose another log file or remove this one; the batch has not been run.";
+  EXPECT_EQ(boxes(), (std::vector<std::string>{
+                         "Halvex: The batch log " + notesPath +
+                             " cannot be re-written: this program has no record of writing it" + tail,
+                         "Halvex: The batch log " + ours +
+                             " cannot be re-written: it was changed since this program last wrote it" + tail}));
+  EXPECT_EQ(testing::readFile(notesPath), notes);
+}
+
 // A log in a folder that does not exist is refused before the run, named with the reason, and
-// nothing is made; "~/" in the name is the home folder, as in a shell.
+// nothing is made; "~/" in the name is the home folder, as in a shell. A name with a folder
+// but no leading "/" is taken from the working folder, and the message names the whole path, so
+// the user sees that "Documents/x.txt" did not mean ~/Documents.
 TEST_F(BatchWindow, RunRefusesALogWhoseFolderDoesNotExist) {
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home != '/') GTEST_SKIP() << "no home folder to expand ~/ to";
@@ -306,6 +343,8 @@ TEST_F(BatchWindow, RunRefusesALogWhoseFolderDoesNotExist) {
       ".\n\nA batch log is written only into a new file or into a batch log of this program. Choose another log "
       "file; the batch has not been run.";
   const std::string documents = (folder_ / "Documents").string();
+  const std::string working = std::filesystem::current_path().string();
+  EXPECT_EQ(window->logPath("Documents/x.txt"), working + "/Documents/x.txt");
   for (const std::string& typed : {"~/" + absent + "/x.txt", documents + "/x.txt", std::string("missing/x.txt")}) {
     window->txtFileName()->setText(QString::fromStdString(typed));
     window->imgRun_Click();
@@ -317,8 +356,8 @@ TEST_F(BatchWindow, RunRefusesALogWhoseFolderDoesNotExist) {
                              " does not exist" + tail,
                          "Halvex: The batch log " + documents + "/x.txt cannot be used: its folder " + documents +
                              " does not exist" + tail,
-                         "Halvex: The batch log missing/x.txt cannot be used: its folder missing does not exist" +
-                             tail}));
+                         "Halvex: The batch log " + working + "/missing/x.txt cannot be used: its folder " + working +
+                             "/missing does not exist" + tail}));
   EXPECT_FALSE(std::filesystem::exists(homeFolder));
   EXPECT_FALSE(std::filesystem::exists(documents));
   EXPECT_FALSE(std::filesystem::exists("missing"));

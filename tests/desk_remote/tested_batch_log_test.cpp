@@ -1,8 +1,9 @@
 // The batch log a remote batch asks for, on the tested computer: written in the remote logs'
 // folder below this side's data folder under the last part of the controller's file name only,
-// by the local batch log's rule
-// (new, or already a batch log of ours), and a log that cannot be written is told to the
-// controller. The session runs in this process against the scripted controller on loopback.
+// by the local batch log's rules (new, or already a batch log of ours; re-written only when
+// this side's record shows it wrote it as it is now), and a log that cannot be written or
+// re-written is told to the controller. The session runs in this process against the scripted
+// controller on loopback.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -134,7 +135,9 @@ TEST_F(RemoteBatchLog, TheLogIsWrittenInTheRemoteLogsFolderUnderTheNamesLastPart
     EXPECT_FALSE(toldNotWritten());
   }
   EXPECT_FALSE(fs::exists(fs::path(data_.path()).parent_path().parent_path() / "outside.log"));
-  EXPECT_EQ(data_.entries(), (std::vector<std::string>{"RemoteLogs"}));
+  // Beside the logs' folder: the record of the logs this side wrote, and its lock.
+  EXPECT_EQ(data_.entries(),
+            (std::vector<std::string>{"RemoteLogs", "WrittenBatchLogs.record", "WrittenBatchLogs.record.lock"}));
   EXPECT_EQ(remoteLogs(), (std::vector<std::string>{"log.txt", "outside.log", "run.log"}));
   EXPECT_TRUE(elsewhere_.entries().empty());
 
@@ -179,6 +182,54 @@ TEST_F(RemoteBatchLog, ALogThatCannotBeUsedIsRefusedAndTheControllerIsTold) {
   EXPECT_TRUE(fs::is_fifo(remoteLog("pipe")));
 }
 
+// A re-write empties only a log this side's record shows it wrote, as it left it. A user's
+// notes and a letter that hold a row pasted from a log wear the log's form: they are refused for
+// re-write before the run, the controller is told why, and they keep every byte. The log this
+// side wrote is re-written, also by a new session; once edited by hand it is refused and told.
+TEST_F(RemoteBatchLog, OnlyALogThisSideWroteAsItLeftItIsReWritten) {
+  const std::string row = hvxtest::sessionLogResultLine("Memory", "OK", DateTime{2024, 3, 7, 14, 5, 9},
+                                                        DateTime{2024, 3, 7, 14, 5, 10});
+  const std::map<std::string, std::string> users = {
+      {"notes.txt", "  Server room, March\r\n\r\n  Disk 2 clicks when it is cold\r\n\r\n" + row +
+                        "\r\n  Ask Ben about the fan\r\n\r\n"},
+      {"letter.txt",
+       "      Dear Ana,\r\n\r\n      here is the line from Monday's log:\r\n" + row + "\r\n      Yours, Ben\r\n"},
+  };
+  for (const auto& [name, content] : users) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(hvxtest::isBatchLogText(content));
+    testsupport::WriteFile(remoteLog(name), content);
+    told_.clear();
+    ASSERT_TRUE(runBatch(name, true)) << printed();
+    EXPECT_NE(printed().find("   batch log refused: " + remoteLog(name) +
+                             ": this program has no record of writing it\n"),
+              std::string::npos)
+        << printed();
+    EXPECT_TRUE(toldNotWritten());
+    EXPECT_EQ(testsupport::ReadFile(remoteLog(name)), content);
+  }
+
+  ASSERT_TRUE(runBatch("log.txt", true)) << printed();
+  const std::string first = testsupport::ReadFile(remoteLog("log.txt"));
+  ASSERT_NE(first.find("Failed"), std::string::npos);
+  session_ = desk::remote::testing::loopbackSession(out_);   // the tested side started again
+  ASSERT_NE(session_, nullptr);
+  told_.clear();
+  ASSERT_TRUE(runBatch("log.txt", true)) << printed();
+  EXPECT_FALSE(toldNotWritten());
+  EXPECT_EQ(testsupport::ReadFile(remoteLog("log.txt")).size(), first.size());
+
+  testsupport::WriteFile(remoteLog("log.txt"), first + row);   // edited by hand
+  told_.clear();
+  ASSERT_TRUE(runBatch("log.txt", true)) << printed();
+  EXPECT_NE(printed().find("   batch log refused: " + remoteLog("log.txt") +
+                           ": it was changed since this program last wrote it\n"),
+            std::string::npos)
+      << printed();
+  EXPECT_TRUE(toldNotWritten());
+  EXPECT_EQ(testsupport::ReadFile(remoteLog("log.txt")), first + row);
+}
+
 // HalvexDesk may share the data folder: its session logs, its lock and its own batch log lie
 // there. Whatever name the controller gives, in either mode, the remote log goes into the
 // remote logs' folder and none of those files changes.
@@ -201,7 +252,7 @@ TEST_F(RemoteBatchLog, NoNameAControllerGivesReachesTheProgramsOwnFiles) {
       }
     }
   }
-  std::vector<std::string> names{"RemoteLogs"};
+  std::vector<std::string> names{"RemoteLogs", "WrittenBatchLogs.record", "WrittenBatchLogs.record.lock"};
   for (const auto& entry : own) names.push_back(entry.first);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(data_.entries(), names);

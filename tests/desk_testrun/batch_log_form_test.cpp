@@ -1,8 +1,9 @@
 // Which files are batch logs of this program: every line of the whole file is one the log writer
 // makes, and it holds a result line, which only the writer makes, or nothing but empty lines. A
 // document of the user's that a batch file names is refused, neither emptied nor appended to,
-// however it is indented; a log the program wrote, in the form it writes now or wrote before,
-// its last text cut short included, goes on.
+// however it is indented; a log in the form the program writes now or wrote before, its last
+// text cut short included, goes on, and is re-written only when the program's record shows it
+// wrote it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,6 +24,12 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kNotOurs = "it is not a batch log of this program";
+const std::string kNoRecord = "this program has no record of writing it";
+
+std::optional<std::string> refusal(const std::string& path, hvxtest::BatchLogUse use) {
+  const auto refused = hvxtest::batchLogRefusal(path, use);
+  return refused ? std::optional<std::string>(refused->why) : std::nullopt;
+}
 
 std::string repeated(const std::string& text, int count) {
   std::string out;
@@ -71,7 +78,8 @@ class BatchLogFiles : public ::testing::Test {
   // Refused before the run, by the re-write at the run's start and by every line; the file
   // keeps every byte.
   void expectRefusedAndKept(const std::string& path, const std::string& content, const std::string& why) {
-    EXPECT_EQ(hvxtest::batchLogRefusal(path), why);
+    EXPECT_EQ(refusal(path, hvxtest::BatchLogUse::kAppend), why);
+    EXPECT_EQ(refusal(path, hvxtest::BatchLogUse::kRewrite), why);
     std::string error;
     EXPECT_FALSE(hvxtest::emptyBatchLog(path, &error));
     EXPECT_EQ(error, "cannot use " + path + " as the batch log: " + why);
@@ -155,7 +163,7 @@ TEST_F(BatchLogFiles, ALinkThatLeadsNowhereIsRefusedBeforeTheRun) {
   const fs::path link = folder_ / "log.txt";
   fs::create_symlink(folder_ / "gone" / "target.txt", link);
   const std::string why = "it is a link that leads nowhere";
-  EXPECT_EQ(hvxtest::batchLogRefusal(link.string()), why);
+  EXPECT_EQ(refusal(link.string(), hvxtest::BatchLogUse::kRewrite), why);
   std::string error;
   EXPECT_FALSE(hvxtest::emptyBatchLog(link.string(), &error));
   EXPECT_EQ(error, "cannot use " + link.string() + ": " + why);
@@ -165,9 +173,11 @@ TEST_F(BatchLogFiles, ALinkThatLeadsNowhereIsRefusedBeforeTheRun) {
   EXPECT_FALSE(fs::exists(folder_ / "gone"));
 }
 
-// Logs the program wrote, through its writer and by hand in the form older versions wrote
-// (a comment's rest after 77 characters on lines of its own, without blanks).
-TEST_F(BatchLogFiles, ALogTheProgramWroteIsUsedAndCanBeRewritten) {
+// Logs in the writer's form, as it writes now and as older versions wrote (a comment's rest
+// after 77 characters on lines of its own, without blanks), made by hand: lines are added to
+// them, but only an empty one is re-written (nothing in it to lose), since no record shows the
+// program wrote the others. Once the program has emptied a log, it re-writes it again.
+TEST_F(BatchLogFiles, ALogInTheWritersFormIsAppendedToAndReWrittenOnlyWhenTheProgramWroteIt) {
   std::string olderComment = "      " + std::string(71, 'a') + "\r\n" + std::string(77, 'b') + "\r\n" + "      tail";
   const struct {
     const char* what;
@@ -195,11 +205,22 @@ TEST_F(BatchLogFiles, ALogTheProgramWroteIsUsedAndCanBeRewritten) {
   for (const auto& l : logs) {
     SCOPED_TRACE(l.what);
     EXPECT_TRUE(hvxtest::isBatchLogText(l.content));
-    const std::string path = put("batch.txt", l.content);
-    EXPECT_EQ(hvxtest::batchLogRefusal(path), std::nullopt);
+    const std::string path = put("batch-" + std::to_string(&l - logs) + ".txt", l.content);
+    EXPECT_EQ(refusal(path, hvxtest::BatchLogUse::kAppend), std::nullopt);
+    const std::optional<std::string> rewrite = l.content.empty() ? std::nullopt : std::optional(kNoRecord);
+    EXPECT_EQ(refusal(path, hvxtest::BatchLogUse::kRewrite), rewrite);
     std::string error;
     EXPECT_TRUE(hvxtest::appendBatchLogLine(path, next, &error)) << error;
     EXPECT_EQ(readFile(path), l.content + written(next));
+    if (rewrite) {
+      EXPECT_FALSE(hvxtest::emptyBatchLog(path, &error));
+      EXPECT_EQ(error, "cannot re-write " + path + ": " + *rewrite);
+      EXPECT_EQ(readFile(path), l.content + written(next));
+      continue;
+    }
+    EXPECT_TRUE(hvxtest::emptyBatchLog(path, &error)) << error;
+    EXPECT_EQ(readFile(path), "");
+    EXPECT_TRUE(hvxtest::appendBatchLogLine(path, next, &error)) << error;
     EXPECT_TRUE(hvxtest::emptyBatchLog(path, &error)) << error;
     EXPECT_EQ(readFile(path), "");
   }

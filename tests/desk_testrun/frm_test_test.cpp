@@ -16,6 +16,7 @@
 #include "desk/testrun/frm_test.h"
 #include "platform/fakes/recording_ui.h"
 #include "test_support.h"
+#include "testlib/log/log_file.h"
 #include "testlib/model/enums.h"
 
 using namespace hvx;
@@ -348,14 +349,46 @@ TEST_F(TestWindow, SessionLogFailureNeverEndsTheRunAndIsToldOnce) {
   EXPECT_EQ(ui_.messageBoxes()[0].icon, platform::MessageIcon::kExclamation);
 }
 
+// The log the last batch run wrote is emptied when the run starts in re-write mode; a user's
+// notes that wear the log's form (a pasted row) are not: the run's rows are added to them, and
+// the user is told why the notes were not emptied.
 TEST_F(TestWindow, RunStartEmptiesTheBatchLogInReWriteMode) {
-  const auto batch = folder_ / "log.txt";
-  const std::string row = "  Serial COM1" + std::string(34, ' ') + "OK        14:05:09   14:05:09\r\n\r\n";
-  std::ofstream(batch, std::ios::binary) << "      a comment of the last batch run\r\n" + row;
-  batchLogState() = BatchLogState{true, true, true, batch.string()};
-  engine_->then([](ScriptedEngine& e) { e.completion("Serial COM1", hvxtest::TESTRES_OK); });
-  run();
-  EXPECT_EQ(readFile(batch), row);
+  const std::string row = "  Serial COM1" + std::string(34, ' ') + "OK        14:05:09   14:05:09";
+  const std::string notes = "  Server room, March\r\n\r\n" + row + "\r\n\r\n";
+  for (const bool ours : {true, false}) {
+    SCOPED_TRACE(ours ? "the last run's log" : "the user's notes");
+    const auto batch = folder_ / (ours ? "log.txt" : "notes.txt");
+    if (ours) {
+      ASSERT_TRUE(hvxtest::appendBatchLogLine(batch.string(), "      a comment of the last batch run"));
+      ASSERT_TRUE(hvxtest::appendBatchLogLine(batch.string(), row));
+    } else {
+      std::ofstream(batch, std::ios::binary) << notes;
+    }
+    if (!ours) {   // a new window and engine for the second run
+      engine_->EventSink(nullptr);
+      events_.reset();
+      window_.reset();
+      engine_ = std::make_shared<ScriptedEngine>();
+      window_ = std::make_unique<frmTest>(options());
+      window_->mvaroMainTest(engine_);
+      events_ = std::make_unique<TestWindowEvents>(window_.get(), true);
+      engine_->EventSink(events_.get());
+    }
+    const size_t boxes = ui_.messageBoxes().size();
+    batchLogState() = BatchLogState{true, true, true, batch.string()};
+    engine_->then([](ScriptedEngine& e) { e.completion("Serial COM1", hvxtest::TESTRES_OK); });
+    run();
+    EXPECT_EQ(readFile(batch), (ours ? std::string() : notes) + row + "\r\n\r\n");
+    if (ours) {
+      EXPECT_EQ(ui_.messageBoxes().size(), boxes);
+    } else {
+      ASSERT_EQ(ui_.messageBoxes().size(), boxes + 1);
+      EXPECT_NE(ui_.messageBoxes().back().text.find("cannot re-write " + batch.string() +
+                                                    ": this program has no record of writing it"),
+                std::string::npos)
+          << ui_.messageBoxes().back().text;
+    }
+  }
 }
 
 TEST_F(TestWindow, ClosingBeforeTheRunBeginsRunsNothing) {

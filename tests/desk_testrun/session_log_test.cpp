@@ -101,11 +101,14 @@ TEST_F(SessionLogWriterTest, BatchLogGetsTheSameTextsOnlyWhileABatchLogs) {
   EXPECT_EQ(session.substr(session.size() - batch.size()), batch);
 }
 
+// The log an earlier run of the program wrote is emptied at the start of a run in re-write mode.
 TEST_F(SessionLogWriterTest, ReWriteModeEmptiesTheBatchLogAtEachRunStart) {
-  const std::string earlier =
-      "      earlier run\r\n" + hvxtest::sessionLogResultLine("Memory", "OK", runStart(), runStart()) + "\r\n";
-  std::ofstream(batch_, std::ios::binary) << earlier;
+  const std::string result = hvxtest::sessionLogResultLine("Memory", "OK", runStart(), runStart());
+  const std::string earlier = "      earlier run\r\n" + result + "\r\n";
   openBatchWindow(true, false);
+  ASSERT_TRUE(SaveBatchLog("      earlier run"));
+  ASSERT_TRUE(SaveBatchLog(result));
+  ASSERT_EQ(readFile(batch_), earlier);
   EXPECT_TRUE(EmptyBatchLogForRun());
   EXPECT_EQ(readFile(batch_), earlier);   // appending mode keeps it
 
@@ -120,9 +123,10 @@ TEST_F(SessionLogWriterTest, ReWriteModeEmptiesTheBatchLogAtEachRunStart) {
   EXPECT_EQ(readFile(batch_), "kept\r\n");
 }
 
-// The log a batch file names may be any file of the user's: it is emptied or written only
-// when it is new or already a batch log of ours; anything else is refused, named with the
-// reason, and kept as it was. The documents a user may name are tabled in batch_log_form_test.
+// The log a batch file names may be any file of the user's: it is written only when it is new
+// or in the form of a batch log of ours, and emptied only when it is empty (or the program's
+// record shows it wrote it, as above); anything else is refused, named with the reason, and
+// kept as it was. The documents a user may name are tabled in batch_log_form_test.
 TEST_F(SessionLogWriterTest, OnlyANewFileOrABatchLogOfOursIsEmptiedOrWritten) {
   const std::string result = hvxtest::sessionLogResultLine("Memory", "OK", runStart(), runStart());
   const struct {
@@ -144,15 +148,23 @@ TEST_F(SessionLogWriterTest, OnlyANewFileOrABatchLogOfOursIsEmptiedOrWritten) {
       {"an office document", std::string("PK\x03\x04\x14\0\x06\0", 8) + std::string(5000, 'z'), false},
   };
   const std::string appended = hvxtest::sessionLogComment("appended");
+  int files = 0;
   for (const auto& c : cases) {
     for (const bool rewrite : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (rewrite ? ", re-write" : ", append"));
+      batch_ = folder_ / ("batch-" + std::to_string(++files) + ".txt");
       std::ofstream(batch_, std::ios::binary | std::ios::trunc) << c.content;
       openBatchWindow(true, rewrite);
       std::string emptyError, writeError;
       const bool emptied = EmptyBatchLogForRun(&emptyError);
       const bool written = SaveBatchLog(appended, &writeError);
-      if (c.ours) {
+      if (c.ours && rewrite && !c.content.empty()) {
+        // Its form lets lines be added, but no record shows the program wrote it.
+        EXPECT_FALSE(emptied);
+        EXPECT_EQ(emptyError, "cannot re-write " + batch_.string() + ": this program has no record of writing it");
+        EXPECT_TRUE(written) << writeError;
+        EXPECT_EQ(readFile(batch_), c.content + appended + "\r\n");
+      } else if (c.ours) {
         EXPECT_TRUE(emptied && written) << emptyError << writeError;
         EXPECT_EQ(readFile(batch_), (rewrite ? std::string() : c.content) + appended + "\r\n");
       } else {
@@ -193,7 +205,8 @@ TEST_F(SessionLogWriterTest, ABatchLogThatIsNoRegularFileIsRefusedWithoutWaiting
     EXPECT_FALSE(written);
     EXPECT_EQ(emptyError, "cannot use " + (folder_ / name).string() + ": it is not a regular file");
     EXPECT_EQ(writeError, emptyError);
-    EXPECT_EQ(hvxtest::batchLogRefusal((folder_ / name).string()), "it is not a regular file");
+    const auto refused = hvxtest::batchLogRefusal((folder_ / name).string(), hvxtest::BatchLogUse::kRewrite);
+    EXPECT_EQ(refused ? refused->why : "", "it is not a regular file");
   }
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_TRUE(fs::is_empty(folder_ / "folder"));

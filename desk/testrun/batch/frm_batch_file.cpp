@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "desk/main/bas_tools.h"
 #include "desk/testrun/batch/batch_run.h"
@@ -338,9 +339,15 @@ void frmBatchFile::imgBrowseLogFile_Click() {
 
 std::string frmBatchFile::logPath(const std::string& name) const {
   const std::string typed = platform::expandHome(name);
-  if (typed.find('/') != std::string::npos) return typed;
-  const std::string folder = services_.logFolder.empty() ? platform::userDataFolder() : services_.logFolder;
-  return platform::joinPath(folder, typed);
+  std::string path = typed;
+  if (typed.find('/') == std::string::npos) {
+    const std::string folder = services_.logFolder.empty() ? platform::userDataFolder() : services_.logFolder;
+    path = platform::joinPath(folder, typed);
+  }
+  if (path.empty() || path.front() == '/') return path;
+  std::error_code failed;
+  const std::filesystem::path whole = std::filesystem::absolute(path, failed);
+  return failed ? path : whole.string();
 }
 
 void frmBatchFile::imgViewLog_Click() {

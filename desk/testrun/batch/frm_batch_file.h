@@ -17,6 +17,7 @@
 #include "desk/testrun/leave_field_check.h"
 #include "desk/testrun/run_test_window.h"
 #include "testlib/engine/test_main.h"
+#include "testlib/log/log_file.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -84,8 +85,9 @@ class frmBatchFile : public QDialog {
   const CBatchTestFile& batchTestFile() const { return mobjBatchTestFile_; }
   // The engine of the last run (kept until the next run or the window's end).
   const std::shared_ptr<hvxtest::CTestMain>& mvaroMainTest() const { return mvaroMainTest_; }
-  // The log path of a name as typed: a leading "~/" is the home folder; a name without a
-  // folder lies in the log folder.
+  // The whole log path of a name as typed, as every batch-log message names it: a leading "~/"
+  // is the home folder; a name without a folder lies in the log folder; any other name without
+  // a leading "/" is taken from the program's working folder.
   std::string logPath(const std::string& name) const;
 
  protected:
@@ -125,7 +127,9 @@ class frmBatchFile : public QDialog {
 int BatchWindowsOpen();
 
 // The warning Run shows when the batch log cannot be used (a file that is neither new nor a
-// batch log of ours): it names the file and why, and the batch does not run.
-std::string BatchLogRefusalText(const std::string& path, const std::string& reason);
+// batch log of ours), or cannot be re-written (a file the program cannot prove it wrote as it
+// is now): it names the file by its whole path and says why and what the user may do; the
+// batch does not run.
+std::string BatchLogRefusalText(const std::string& path, const hvxtest::BatchLogRefusal& refusal);
 
 }  // namespace hvx::desk

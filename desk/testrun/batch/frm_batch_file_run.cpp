@@ -47,16 +47,19 @@ void frmBatchFile::imgRun_Click() {
   }
   const bool logOn = chkSaveLogToFile_->isChecked();
   const std::string log = logPath(txtFileName_->text().toStdString());
+  const bool rewrite = rbLogRewrite_[0]->isChecked();
   // The log a batch file names may be any file of the user's: it is refused before the run
-  // unless it is new or a batch log of ours.
-  if (const auto refusal = logOn ? hvxtest::batchLogRefusal(log) : std::nullopt) {
+  // unless it is new or a batch log of ours, and a re-write unless the program's record shows
+  // it wrote the file as it is now.
+  const auto use = rewrite ? hvxtest::BatchLogUse::kRewrite : hvxtest::BatchLogUse::kAppend;
+  if (const auto refusal = logOn ? hvxtest::batchLogRefusal(log, use) : std::nullopt) {
     std::string title = "Error";
     ShowWarning(title, BatchLogRefusalText(log, *refusal));
     return;
   }
   // The previous run's engine goes; its window is already gone.
   mvaroMainTest_.reset();
-  BatchLoggingDuringRun logging(logOn, log, rbLogRewrite_[0]->isChecked());
+  BatchLoggingDuringRun logging(logOn, log, rewrite);
 
   IRemoteBatchLink& remote = services_.remote ? *services_.remote : remoteBatchLink();
   const bool viaRemote = remote.connected();   // one route for the whole run
@@ -93,8 +96,13 @@ void frmBatchFile::imgRun_Click() {
     RunTestWindow(this, mvaroMainTest_, services_.runOptions);
 }
 
-std::string BatchLogRefusalText(const std::string& path, const std::string& reason) {
-  return "The batch log " + path + " cannot be used: " + reason +
+std::string BatchLogRefusalText(const std::string& path, const hvxtest::BatchLogRefusal& refusal) {
+  if (refusal.rewriteOnly) {
+    return "The batch log " + path + " cannot be re-written: " + refusal.why +
+           ".\n\nA re-write empties only a log this program wrote, and only while nothing else has changed it. "
+           "Append to it, choose another log file or remove this one; the batch has not been run.";
+  }
+  return "The batch log " + path + " cannot be used: " + refusal.why +
          ".\n\nA batch log is written only into a new file or into a batch log of this program. "
          "Choose another log file; the batch has not been run.";
 }

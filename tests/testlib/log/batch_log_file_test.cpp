@@ -2,7 +2,7 @@
 // look through a descriptor opened for reading only, whatever it reads as; a log of ours whose
 // last text a full disk cut short stays ours and is ended by the next line; a log is emptied or
 // written only while it holds what was judged; a log in a folder that does not exist is refused
-// before anything is made.
+// before anything is made, and named by its whole path.
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <signal.h>
@@ -26,6 +26,7 @@
 #include "testlib/log/kernel_files.h"
 #include "testlib/log/log_file.h"
 #include "testlib/log/log_lines.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
 namespace hvxtest {
@@ -38,6 +39,7 @@ using hvx::testsupport::WriteFile;
 
 const std::string kNotOurs = "it is not a batch log of this program";
 const std::string kKernelFile = "it is a file of the kernel (as in /proc or /sys)";
+const std::string kNoRecord = "this program has no record of writing it";
 
 std::string resultLine(const std::string& name, const std::string& result) {
   const hvx::DateTime at{2024, 3, 7, 14, 5, 9};
@@ -49,6 +51,12 @@ std::string written(const std::string& text) { return text + "\r\n"; }
 
 // A log the program wrote: a comment and a result.
 std::string ourLog() { return written(sessionLogComment("Core 2 was skipped")) + written(resultLine("Memory", "OK")); }
+
+// The reason a use of the log at `path` is refused, if it is.
+std::optional<std::string> refusal(const std::string& path, BatchLogUse use) {
+  const std::optional<BatchLogRefusal> refused = batchLogRefusal(path, use);
+  return refused ? std::optional<std::string>(refused->why) : std::nullopt;
+}
 
 // The file system type every descriptor the batch log looks at is judged by, while it is set,
 // and the access mode of each descriptor looked at. `onLook` runs at each look (the count from 1).
@@ -89,14 +97,24 @@ class BatchLogFile : public ::testing::Test {
     WriteFile(path, content);
     return path;
   }
+  // ourLog(), written by the program into a new file of its own.
+  std::string putOurs() {
+    const std::string path = folder_.path() + "/log" + std::to_string(++files_) + ".txt";
+    EXPECT_TRUE(appendBatchLogLine(path, sessionLogComment("Core 2 was skipped")));
+    EXPECT_TRUE(appendBatchLogLine(path, resultLine("Memory", "OK")));
+    EXPECT_EQ(ReadFile(path), ourLog());
+    return path;
+  }
   // Another log looked at meanwhile: the log at `path` is then judged afresh, read whole, as a
   // program started later finds it.
-  void lookAfresh() { ASSERT_EQ(batchLogRefusal(put(ourLog())), std::nullopt); }
+  void lookAfresh() { ASSERT_EQ(refusal(put(ourLog()), BatchLogUse::kAppend), std::nullopt); }
   static void appendTo(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::app) << text;
   }
 
   TempFolder folder_{"hvx-batch-log"};
+  TempFolder data_{"hvx-batch-log-data"};   // where the record of the logs written lies
+  hvx::testsupport::ScopedEnv dataDir_{"HVX_DATA_DIR", data_.path().c_str()};
   int files_ = 0;
 };
 
@@ -118,7 +136,7 @@ TEST_F(BatchLogFile, TheKernelsOwnFilesAreRefusedOnALookThatOnlyReads) {
       SCOPED_TRACE(named);
       const std::string before = ReadFile(path);
       ProbedFileSystems probe;
-      EXPECT_EQ(batchLogRefusal(named), kKernelFile);
+      EXPECT_EQ(refusal(named, BatchLogUse::kRewrite), kKernelFile);
       EXPECT_EQ(probe.modes, std::vector<int>{O_RDONLY}) << "judged once, on a descriptor opened for reading";
       if (std::string(path).rfind("/proc/sys/", 0) == 0) EXPECT_EQ(ReadFile(path), before);
     }
@@ -131,7 +149,7 @@ TEST_F(BatchLogFile, TheKernelsOwnFilesAreRefusedOnALookThatOnlyReads) {
 TEST_F(BatchLogFile, ARunsWritesToAKernelReportAreRefusedBeforeAnyOpenForWriting) {
   std::error_code missing;
   if (!fs::is_regular_file("/proc/meminfo", missing)) GTEST_SKIP() << "no /proc here";
-  ASSERT_EQ(batchLogRefusal("/proc/meminfo"), kKernelFile);
+  ASSERT_EQ(refusal("/proc/meminfo", BatchLogUse::kAppend), kKernelFile);
   ProbedFileSystems probe;
   std::string error;
   EXPECT_FALSE(emptyBatchLog("/proc/meminfo", &error));
@@ -141,8 +159,8 @@ TEST_F(BatchLogFile, ARunsWritesToAKernelReportAreRefusedBeforeAnyOpenForWriting
   EXPECT_EQ(probe.modes, (std::vector<int>{O_RDONLY, O_RDONLY}));
 }
 
-// Whatever a file holds, its file system decides first: a log of ours on a kernel's file
-// system (told by the seam) is neither emptied nor written; on a disk's it is.
+// Whatever a file holds, its file system decides first: a log the program wrote, on a kernel's
+// file system (told by the seam), is neither emptied nor written; on a disk's it is.
 TEST_F(BatchLogFile, TheFileSystemTypeDecidesBeforeTheContent) {
   const struct {
     const char* what;
@@ -161,28 +179,30 @@ TEST_F(BatchLogFile, TheFileSystemTypeDecidesBeforeTheContent) {
   for (const auto& s : systems) {
     SCOPED_TRACE(s.what);
     const std::string log = ourLog();
-    const std::string path = put(log);
+    const std::string path = putOurs();
     ProbedFileSystems probe(s.type);
     std::string emptyError, writeError;
     const bool emptied = emptyBatchLog(path, &emptyError);
     const bool appended = appendBatchLogLine(path, resultLine("Memory", "OK"), &writeError);
     if (s.kernel) {
-      EXPECT_EQ(batchLogRefusal(path), kKernelFile);
+      EXPECT_EQ(refusal(path, BatchLogUse::kRewrite), kKernelFile);
       EXPECT_FALSE(emptied || appended);
       EXPECT_EQ(emptyError, "cannot use " + path + " as the batch log: " + kKernelFile);
       EXPECT_EQ(writeError, emptyError);
       EXPECT_EQ(ReadFile(path), log);
       EXPECT_TRUE(probe.onlyReadingLooks());
     } else {
-      EXPECT_EQ(batchLogRefusal(path), std::nullopt);
+      EXPECT_EQ(refusal(path, BatchLogUse::kRewrite), std::nullopt);
       EXPECT_TRUE(emptied && appended) << emptyError << writeError;
       EXPECT_EQ(ReadFile(path), written(resultLine("Memory", "OK")));
     }
   }
 }
 
-// A full disk cut the last text short anywhere: the log stays ours, and the next line first
-// ends the cut text, so the log keeps the writer's form and loses nothing.
+// A full disk cut the last text short anywhere: the log stays in the writer's form, and the
+// next line first ends the cut text, so it keeps the form and loses nothing. Made by hand, it
+// is not proven the program's, so a re-write keeps it (the writer's own cut log is re-written,
+// below).
 TEST_F(BatchLogFile, ALogWhoseLastTextWasCutShortStaysOursAndIsEnded) {
   const std::string texts[] = {written(resultLine("Memory test: Walking ones", "Failed")),
                                written(sessionLogComment(std::string(100, 'c'))), written("")};
@@ -192,7 +212,7 @@ TEST_F(BatchLogFile, ALogWhoseLastTextWasCutShortStaysOursAndIsEnded) {
       SCOPED_TRACE(text.substr(0, cut));
       const std::string content = ourLog() + text.substr(0, cut);
       const std::string path = put(content);
-      ASSERT_EQ(batchLogRefusal(path), std::nullopt);
+      ASSERT_EQ(refusal(path, BatchLogUse::kAppend), std::nullopt);
       std::string error;
       ASSERT_TRUE(appendBatchLogLine(path, next, &error)) << error;
       const std::string now = ReadFile(path);
@@ -200,22 +220,25 @@ TEST_F(BatchLogFile, ALogWhoseLastTextWasCutShortStaysOursAndIsEnded) {
       EXPECT_EQ(now.substr(now.size() - next.size() - 2), written(next));
       EXPECT_TRUE(isBatchLogText(now)) << now;
       lookAfresh();
-      EXPECT_EQ(batchLogRefusal(path), std::nullopt);
-      EXPECT_TRUE(emptyBatchLog(path, &error)) << error;
-      EXPECT_EQ(ReadFile(path), "");
+      EXPECT_EQ(refusal(path, BatchLogUse::kAppend), std::nullopt);
+      EXPECT_EQ(refusal(path, BatchLogUse::kRewrite), kNoRecord);
+      EXPECT_FALSE(emptyBatchLog(path, &error));
+      EXPECT_EQ(ReadFile(path), now);
     }
   }
   // What no writer's line starts as is no cut text of ours.
   const std::string path = put(ourLog() + "Notes");
-  EXPECT_EQ(batchLogRefusal(path), kNotOurs);
+  EXPECT_EQ(refusal(path, BatchLogUse::kAppend), kNotOurs);
 }
 
 // Files stop growing at a size limit as on a full disk: the write of a result line is cut
-// short. The run's next line still goes to the log, and a later program still finds it ours.
+// short. The run's next line still goes to the log, and a later program still finds it ours
+// and re-writes it. (The log holds a few lines first, so the limit leaves room for the record.)
 TEST_F(BatchLogFile, ALineAfterAFullDiskEndsTheCutTextAndTheLogStaysOurs) {
   const std::string path = folder_.path() + "/batch.txt";
   ASSERT_TRUE(emptyBatchLog(path));
-  ASSERT_TRUE(appendBatchLogLine(path, resultLine("Memory", "OK")));
+  for (const char* test : {"Memory", "Processor", "Video memory", "Keyboard", "Serial loopback"})
+    ASSERT_TRUE(appendBatchLogLine(path, resultLine(test, "OK")));
   ASSERT_TRUE(appendBatchLogLine(path, sessionLogComment("Core 2 was skipped")));
   const std::string before = ReadFile(path);
 
@@ -242,8 +265,11 @@ TEST_F(BatchLogFile, ALineAfterAFullDiskEndsTheCutTextAndTheLogStaysOurs) {
   EXPECT_EQ(after, cut + "\r\n\r\n" + written(sessionLogComment("after the disk was full")));
   EXPECT_TRUE(isBatchLogText(after));
   lookAfresh();
-  EXPECT_EQ(batchLogRefusal(path), std::nullopt);
+  EXPECT_EQ(refusal(path, BatchLogUse::kRewrite), std::nullopt);
   EXPECT_TRUE(appendBatchLogLine(path, resultLine("Memory", "OK"), &error)) << error;
+  lookAfresh();
+  EXPECT_TRUE(emptyBatchLog(path, &error)) << error;
+  EXPECT_EQ(ReadFile(path), "");
 }
 
 // Another program appends to the log between the judgement and the emptying (here: while the
@@ -253,7 +279,7 @@ TEST_F(BatchLogFile, ALineAppendedAfterTheJudgementIsNeverEmptiedUnseen) {
   const std::string line = "Sales rose 4% over the quarter.\r\n";
   for (const bool rewrite : {true, false}) {
     SCOPED_TRACE(rewrite ? "re-write" : "append");
-    const std::string path = put(ourLog());
+    const std::string path = putOurs();
     ProbedFileSystems probe;
     probe.onLook = [&](int look) {
       if (look == 2) appendTo(path, line);   // the second look: the descriptor to write
@@ -298,9 +324,9 @@ TEST_F(BatchLogFile, ALogInAFolderThatDoesNotExistIsRefusedBeforeAnythingIsMade)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(batchLogRefusal(c.path), c.why);
+    EXPECT_EQ(refusal(c.path, BatchLogUse::kRewrite), c.why);
   }
-  EXPECT_EQ(batchLogRefusal(folder_.path() + "/new.txt"), std::nullopt);
+  EXPECT_EQ(refusal(folder_.path() + "/new.txt", BatchLogUse::kRewrite), std::nullopt);
   EXPECT_EQ(folder_.entries(), std::vector<std::string>{"log1.txt"});
 }
 
@@ -312,8 +338,46 @@ TEST_F(BatchLogFile, ALogInAFolderThatCannotBeWrittenIsRefused) {
     fs::permissions(locked, fs::perms::owner_all);
     GTEST_SKIP() << "this user writes into any folder";
   }
-  EXPECT_EQ(batchLogRefusal(locked + "/x.txt"), "its folder " + locked + " cannot be written (Permission denied)");
+  EXPECT_EQ(refusal(locked + "/x.txt", BatchLogUse::kAppend),
+            "its folder " + locked + " cannot be written (Permission denied)");
   fs::permissions(locked, fs::perms::owner_all);
+}
+
+// The working folder for one test; the old one comes back however the test ends.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::string& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
+  ~WorkingFolder() { fs::current_path(previous_); }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+ private:
+  fs::path previous_;
+};
+
+// A name without a leading "/" is taken from the working folder, and every message names the
+// log by its whole path, so the user sees which folder was meant ("its folder Documents does
+// not exist" while ~/Documents does was no help). The record keeps the whole path too.
+TEST_F(BatchLogFile, ARelativeNameIsToldByItsWholePath) {
+  const std::string letter = "Dear Ana,\nthe figures are attached.\n";
+  WriteFile(folder_.path() + "/letter.txt", letter);
+  std::string here;
+  {
+    const WorkingFolder working(folder_.path());
+    here = fs::current_path().string();
+    EXPECT_EQ(refusal("Documents/x.txt", BatchLogUse::kAppend), "its folder " + here + "/Documents does not exist");
+    std::string error;
+    EXPECT_FALSE(emptyBatchLog("Documents/x.txt", &error));
+    EXPECT_EQ(error, "cannot create " + here + "/Documents/x.txt: " + std::strerror(ENOENT));
+    EXPECT_FALSE(appendBatchLogLine("./letter.txt", resultLine("Memory", "OK"), &error));
+    EXPECT_EQ(error, "cannot use " + here + "/./letter.txt as the batch log: " + kNotOurs);
+    ASSERT_TRUE(appendBatchLogLine("ours.txt", resultLine("Memory", "OK"), &error)) << error;
+  }
+  EXPECT_EQ(ReadFile(folder_.path() + "/letter.txt"), letter);
+  EXPECT_FALSE(fs::exists(folder_.path() + "/Documents"));
+  putOurs();   // the record is written again from another working folder, and keeps the entry
+  lookAfresh();
+  EXPECT_EQ(refusal(here + "/ours.txt", BatchLogUse::kRewrite), std::nullopt);
 }
 
 }  // namespace

@@ -1,0 +1,267 @@
+#include "testlib/log/written_logs.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
+#include "platform/regular_file.h"
+
+namespace hvxtest {
+namespace {
+
+using hvx::platform::RegularFileFailure;
+using hvx::platform::UniqueFd;
+
+constexpr std::string_view kHeader = "Halvex batch log record 1";
+// Far more than kMaxWrittenLogs entries of the longest paths take: a larger file is no record.
+constexpr size_t kMaxRecordBytes = 4 << 20;
+// Another program holds the lock only while it reads and replaces the record; one that holds
+// it longer (stopped, or stuck on a slow disk) is not waited for without end.
+constexpr auto kLockWait = std::chrono::seconds(5);
+constexpr auto kLockRetry = std::chrono::milliseconds(10);
+
+constexpr const char* kNoRecord = "this program has no record of writing it";
+constexpr const char* kChangedSince = "it was changed since this program last wrote it";
+
+bool sameState(const WrittenLogState& a, const WrittenLogState& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
+         a.modified.tv_nsec == b.modified.tv_nsec && a.digest == b.digest;
+}
+
+// The file's state on the disk now, as far as it shows without reading it.
+bool stillAsNoted(const std::string& path, const WrittenLogState& noted) {
+  struct stat now {};
+  if (::stat(path.c_str(), &now) != 0) return false;
+  WrittenLogState state = writtenLogState(now, {});
+  state.digest = noted.digest;
+  return sameState(state, noted);
+}
+
+// The file noted is still the one under the name noted (links followed).
+bool stillNamed(const std::string& path, const WrittenLogState& noted) {
+  struct stat now {};
+  return ::stat(path.c_str(), &now) == 0 && now.st_dev == noted.device && now.st_ino == noted.inode;
+}
+
+// A path on one line: "%", the controls and DEL as "%XX".
+std::string escaped(const std::string& path) {
+  std::string out;
+  char hex[4];
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f || c == '%') {
+      std::snprintf(hex, sizeof hex, "%%%02X", byte);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> unescaped(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    unsigned byte = 0;
+    const char* digits = text.data() + i + 1;
+    if (i + 2 >= text.size() || std::from_chars(digits, digits + 2, byte, 16).ptr != digits + 2) return std::nullopt;
+    out += static_cast<char>(byte);
+    i += 2;
+  }
+  return out;
+}
+
+// The next word of `line` up to a blank, as a number; false when it is none.
+template <typename Number>
+bool takeNumber(std::string_view& line, Number& value, int base = 10) {
+  const size_t end = line.find(' ');
+  if (end == std::string_view::npos || end == 0) return false;
+  const auto [ptr, ec] = std::from_chars(line.data(), line.data() + end, value, base);
+  if (ec != std::errc() || ptr != line.data() + end) return false;
+  line.remove_prefix(end + 1);
+  return true;
+}
+
+// "<device> <inode> <size> <seconds> <nanoseconds> <digest in hex> <path>"
+std::string entryLine(const WrittenLogState& s, const std::string& path) {
+  char numbers[128];
+  std::snprintf(numbers, sizeof numbers, "%ju %ju %jd %jd %ld %016" PRIx64 " ", static_cast<uintmax_t>(s.device),
+                static_cast<uintmax_t>(s.inode), static_cast<intmax_t>(s.size),
+                static_cast<intmax_t>(s.modified.tv_sec), static_cast<long>(s.modified.tv_nsec), s.digest);
+  return numbers + escaped(path) + "\n";
+}
+
+bool parseEntry(std::string_view line, WrittenLogState& s, std::string& path) {
+  uintmax_t device = 0, inode = 0;
+  intmax_t size = 0, seconds = 0;
+  long nanoseconds = 0;
+  if (!takeNumber(line, device) || !takeNumber(line, inode) || !takeNumber(line, size) || !takeNumber(line, seconds) ||
+      !takeNumber(line, nanoseconds) || !takeNumber(line, s.digest, 16) || line.empty() || size < 0 ||
+      nanoseconds < 0 || nanoseconds > 999999999)
+    return false;
+  const std::optional<std::string> name = unescaped(line);
+  if (!name || name->empty() || name->front() != '/') return false;
+  s.device = static_cast<dev_t>(device);
+  s.inode = static_cast<ino_t>(inode);
+  s.size = static_cast<off_t>(size);
+  s.modified = {static_cast<time_t>(seconds), nanoseconds};
+  path = *name;
+  return true;
+}
+
+// The record's lock: a regular file of our own beside it, never followed when a link, never
+// written; a FIFO or a device under its name is not opened. -1 when no lock can be had.
+int takeLock() {
+  const std::string path = writtenLogsLockPath();
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644));
+  if (fd.get() < 0 && errno == EEXIST) fd.reset(hvx::platform::openRegularFile(path, O_RDONLY | O_NOFOLLOW));
+  if (fd.get() < 0) return -1;
+  const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() > giveUp) return -1;
+    std::this_thread::sleep_for(kLockRetry);
+  }
+  return fd.release();
+}
+
+bool sameNode(const std::string& path, const struct stat& info) {
+  struct stat there {};
+  return ::lstat(path.c_str(), &there) == 0 && there.st_dev == info.st_dev && there.st_ino == info.st_ino;
+}
+
+}  // namespace
+
+void LogDigest::take(std::string_view bytes) {
+  for (const char c : bytes) {
+    value_ ^= static_cast<unsigned char>(c);
+    value_ *= 1099511628211ULL;
+  }
+}
+
+WrittenLogState writtenLogState(const struct stat& info, const LogDigest& digest) {
+  return WrittenLogState{info.st_dev, info.st_ino, info.st_size, info.st_mtim, digest.value()};
+}
+
+std::string writtenLogsRecordPath() {
+  return hvx::platform::joinPath(hvx::platform::userDataFolder(false), kWrittenLogsRecordName);
+}
+
+std::string writtenLogsLockPath() {
+  return hvx::platform::joinPath(hvx::platform::userDataFolder(false), kWrittenLogsLockName);
+}
+
+bool isWrittenLogsFile(const struct stat& info) {
+  return sameNode(writtenLogsRecordPath(), info) || sameNode(writtenLogsLockPath(), info);
+}
+
+WrittenLogs::WrittenLogs(Access access) {
+  if (access == Access::kChange) {
+    hvx::platform::userDataFolder(true);   // the record is made there
+    lock_.reset(takeLock());
+  }
+  load();
+  writable_ = lock_.get() >= 0 && !unreadable_;
+}
+
+void WrittenLogs::load() {
+  const std::string path = writtenLogsRecordPath();
+  RegularFileFailure failure;
+  const UniqueFd file(hvx::platform::openRegularFile(path, O_RDONLY | O_NOFOLLOW, &failure));
+  if (file.get() < 0) {
+    if (!hvx::platform::isNothingThere(failure)) unreadable_ = hvx::platform::regularFileProblem("it", failure);
+    return;
+  }
+  const std::optional<std::string> text = hvx::platform::readAtMost(file.get(), kMaxRecordBytes + 1);
+  if (!text) {
+    unreadable_ = hvx::platform::regularFileProblem("it", {RegularFileFailure::Kind::kCannotRead, errno});
+    return;
+  }
+  std::string_view rest = *text;
+  const bool headed = rest.substr(0, kHeader.size() + 1) == std::string(kHeader) + "\n";
+  if (text->size() > kMaxRecordBytes || !headed) {
+    unreadable_ = "it is not a record of this program";
+    return;
+  }
+  rest.remove_prefix(kHeader.size() + 1);
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    Entry entry;
+    if (end == std::string_view::npos || !parseEntry(rest.substr(0, end), entry.state, entry.path)) {
+      unreadable_ = "it is not a record of this program";
+      entries_.clear();
+      return;
+    }
+    entries_.push_back(std::move(entry));
+    rest.remove_prefix(end + 1);
+  }
+}
+
+std::optional<std::string> WrittenLogs::rewriteRefusal(const WrittenLogState& state) const {
+  if (unreadable_) {
+    return "the record of the batch logs this program wrote, " + writtenLogsRecordPath() + ", cannot be used (" +
+           *unreadable_ + ")";
+  }
+  const auto entry = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+    return e.state.device == state.device && e.state.inode == state.inode;
+  });
+  // An entry whose file is gone from its name speaks of a file removed since: its inode may
+  // now be another file's.
+  if (entry == entries_.end() || !stillNamed(entry->path, entry->state)) return kNoRecord;
+  if (!sameState(entry->state, state)) return kChangedSince;
+  return std::nullopt;
+}
+
+void WrittenLogs::note(const std::string& path, const WrittenLogState& state) {
+  if (path.empty() || path.front() != '/') {   // no whole path (the working folder is gone): unproven
+    forget(state.device, state.inode);
+    return;
+  }
+  std::erase_if(entries_, [&](const Entry& e) {
+    return (e.state.device == state.device && e.state.inode == state.inode) || e.path == path;
+  });
+  entries_.push_back(Entry{state, path});
+  changed_ = true;
+}
+
+void WrittenLogs::forget(dev_t device, ino_t inode) {
+  if (std::erase_if(entries_, [&](const Entry& e) { return e.state.device == device && e.state.inode == inode; }) > 0)
+    changed_ = true;
+}
+
+bool WrittenLogs::commit(std::string* error) {
+  if (!changed_) return true;
+  const std::string path = writtenLogsRecordPath();
+  if (!writable_) {
+    if (error) {
+      *error = "the record of the batch logs this program wrote, " + path + ", cannot be changed (" +
+               unreadable_.value_or("it cannot be locked") + ")";
+    }
+    return false;
+  }
+  std::erase_if(entries_, [](const Entry& e) { return !stillAsNoted(e.path, e.state); });
+  if (entries_.size() > kMaxWrittenLogs)
+    entries_.erase(entries_.begin(), entries_.end() - static_cast<std::ptrdiff_t>(kMaxWrittenLogs));
+  std::string text = std::string(kHeader) + "\n";
+  for (const Entry& e : entries_) text += entryLine(e.state, e.path);
+  if (!hvx::platform::writeFileAtomically(path, text, error)) return false;
+  changed_ = false;
+  return true;
+}
+
+}  // namespace hvxtest

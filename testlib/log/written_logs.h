@@ -1,0 +1,115 @@
+#pragma once
+// The program's record of the batch logs it wrote: what alone lets a re-write empty a file.
+// A batch file may name any file as its log, and neither a name nor a form proves that a file
+// is ours (a user's notes may hold a result line pasted from a log). So after every write to a
+// batch log the program notes the state it left the file in: its device and inode, its size,
+// its time of last modification and a digest of everything it holds. A file still in the state
+// noted holds exactly what the program wrote; any other file that holds something is not
+// emptied (testlib/log/log_file.h).
+//
+// The record is one file in the data folder (platform::userDataFolder(), so the tested side
+// keeps its own), "WrittenBatchLogs.record", shared by every program writing there: a change
+// takes an exclusive flock on "WrittenBatchLogs.record.lock" beside it, reads the record and
+// writes it whole through a temporary file and a rename (as the settings are written), so a
+// reader finds the old record or the new one, never a part, and no program loses another's
+// entry. It keeps one entry per file, only while the file is still in the state noted, and at
+// most kMaxWrittenLogs entries (the oldest go first).
+//
+// It proves only what it can read: a missing record holds no entry, and a record that cannot
+// be read or is not in its form is left as it is (never replaced) while every re-write is
+// refused with that reason. The log is written first and its entry after, so a program killed
+// between the two leaves a log in a state that is not the one noted: refused, never emptied.
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/unique_fd.h"
+#include "runtime/export.h"
+
+namespace hvxtest {
+
+inline constexpr char kWrittenLogsRecordName[] = "WrittenBatchLogs.record";
+inline constexpr char kWrittenLogsLockName[] = "WrittenBatchLogs.record.lock";
+inline constexpr std::size_t kMaxWrittenLogs = 64;
+
+// A digest of a file's bytes (64-bit FNV-1a), continued as bytes are appended: a run adds line
+// after line without the log being read again. It guards against changes the times do not
+// show (a file system that keeps whole seconds), not against a forger.
+class LogDigest {
+ public:
+  void take(std::string_view bytes);
+  uint64_t value() const { return value_; }
+
+ private:
+  uint64_t value_ = 14695981039346656037ULL;
+};
+
+// A batch log's state as the record notes it.
+struct WrittenLogState {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  uint64_t digest = 0;
+};
+
+// The state of the open file `info` describes, holding the bytes `digest` took.
+WrittenLogState writtenLogState(const struct stat& info, const LogDigest& digest);
+
+// The record and its lock file in this program's data folder.
+HVX_EXPORT std::string writtenLogsRecordPath();
+HVX_EXPORT std::string writtenLogsLockPath();
+
+// True when `info` is the record or its lock file: neither is ever a batch log.
+bool isWrittenLogsFile(const struct stat& info);
+
+// The record as read at one moment, and the changes to be written back.
+class WrittenLogs {
+ public:
+  enum class Access {
+    // The record as it is now, read without the lock (it is only ever replaced whole);
+    // commit() writes nothing.
+    kRead,
+    // The record read under its lock, held until this object goes, for changes commit()
+    // writes. When no lock can be had, it is read as kRead does and commit() writes nothing:
+    // the files whose entries it would have changed then no longer match them, and are refused.
+    kChange,
+  };
+  explicit WrittenLogs(Access access);
+  WrittenLogs(const WrittenLogs&) = delete;
+  WrittenLogs& operator=(const WrittenLogs&) = delete;
+
+  // Why a file in `state` may not be emptied: "this program has no record of writing it",
+  // "it was changed since this program last wrote it", or "the record of the batch logs this
+  // program wrote, <path>, cannot be read (<why>)"; nullopt when its entry shows this state.
+  std::optional<std::string> rewriteRefusal(const WrittenLogState& state) const;
+  // The program left the file at `path` in `state`; its earlier entry goes. A path without a
+  // leading "/" is not noted (the entry could not be found again), and the file's entry goes.
+  void note(const std::string& path, const WrittenLogState& state);
+  // The file (device, inode) holds what the program cannot vouch for: its entry goes.
+  void forget(dev_t device, ino_t inode);
+  // Writes the record whole when it changed and may be written, after dropping the entries
+  // whose files are gone or changed; false with why (the record is then as it was).
+  bool commit(std::string* error = nullptr);
+
+ private:
+  struct Entry {
+    WrittenLogState state;
+    std::string path;
+  };
+  void load();
+
+  hvx::platform::UniqueFd lock_{-1};
+  bool writable_ = false;             // locked, and read or missing
+  std::optional<std::string> unreadable_;  // why the record cannot be read
+  std::vector<Entry> entries_;        // oldest first
+  bool changed_ = false;
+};
+
+}  // namespace hvxtest
