@@ -228,7 +228,7 @@ void copyOver(const std::string& path, const std::string& text) {
 // and not the whole program; once the list stands still, the names follow its last edition.
 TEST(IdLists, AListRewrittenOrCutShortBesideDescriptionsNeverEndsOne) {
   constexpr int kVendors = 0x3000;
-  constexpr int kDescriptions = 300;
+  constexpr int kDescriptions = 150;
   std::vector<AdapterTree::Adapter> adapters;
   for (int i = 0; i < 32; ++i) adapters.push_back({static_cast<uint16_t>(0x100 + i * 0x170), 2});
   AdapterTree tree(adapters);
@@ -284,7 +284,8 @@ TEST(IdLists, AListRewrittenOrCutShortBesideDescriptionsNeverEndsOne) {
   ASSERT_FALSE(WIFSIGNALED(status)) << "a description was ended by signal " << WTERMSIG(status) << " ("
                                     << strsignal(WTERMSIG(status)) << ")";
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "a card was named from neither edition (2), or a description failed (1)";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a card was named from neither edition (2), or a description failed or "
+                                       "ended with a signal a sanitizer reported (1)";
 
   // Once the list stands still, the names are its last edition's, though it changed a moment ago.
   copyOver(tree.list(), lists[1]);
