@@ -62,8 +62,9 @@ class ListVersion {
 
   // One search, counted only when the file still has the stamp it was opened with and every
   // read found what that stamp promised.
-  std::optional<std::string> search(const IdListSearch& search) const {
-    IdListWindow window(fd_.get(), static_cast<uint64_t>(stamp_.size));
+  // `still`: the list has not changed lately, so what the search notes may be kept.
+  std::optional<std::string> search(const IdListSearch& search, bool still) const {
+    IdListWindow window(fd_.get(), static_cast<uint64_t>(stamp_.size), still ? &notes_ : nullptr);
     std::string found = search(window);
     struct stat after {};
     if (window.failed() || ::fstat(fd_.get(), &after) != 0 || stampOf(after) != stamp_) return std::nullopt;
@@ -85,6 +86,7 @@ class ListVersion {
   Stamp stamp_;
   mutable std::mutex mutex_;
   mutable std::unordered_map<uint64_t, std::string> found_;
+  mutable IdListNotes notes_;
 };
 
 // The version of the first list of `paths` the tree holds, opened again when the file changed.
@@ -112,11 +114,15 @@ std::shared_ptr<const ListVersion> currentVersion(const platform::SysRoot& root,
 
 }  // namespace
 
-bool IdListWindow::load(uint64_t at) {
+bool IdListWindow::load(uint64_t at, size_t need) {
+  // A scan that goes on from the window reads ever larger windows; a jump elsewhere (a step of
+  // the binary search) reads a small one, as it needs only the next few lines.
+  const bool onward = !data_.empty() && at >= start_ && at <= start_ + data_.size();
+  span_ = onward ? std::min(span_ * 2, kWindowBytes) : kFirstWindowBytes;
   // From the page that holds `at`: a line that began a little before the end of the last window
   // is then found whole in the next.
   const uint64_t start = at - at % kAlignBytes;
-  const size_t want = static_cast<size_t>(std::min<uint64_t>(kWindowBytes, size_ - start));
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(span_, at - start + need), size_ - start));
   data_.resize(want);
   size_t have = 0;
   while (have < want) {
@@ -136,16 +142,14 @@ bool IdListWindow::load(uint64_t at) {
 
 std::string_view IdListWindow::bytes(uint64_t at, size_t count) {
   if (failed_ || at >= size_) return {};
-  count = static_cast<size_t>(std::min<uint64_t>({count, kWindowBytes - kAlignBytes, size_ - at}));
-  if (at < start_ || at + count > start_ + data_.size()) {
-    if (!load(at)) return {};
-  }
+  count = static_cast<size_t>(std::min<uint64_t>({count, kWindowBytes, size_ - at}));
+  if ((at < start_ || at + count > start_ + data_.size()) && !load(at, count)) return {};
   return {data_.data() + (at - start_), count};
 }
 
 std::string_view IdListWindow::rest(uint64_t at) {
   if (failed_ || at >= size_) return {};
-  if ((at < start_ || at >= start_ + data_.size()) && !load(at)) return {};
+  if ((at < start_ || at >= start_ + data_.size()) && !load(at, 1)) return {};
   return {data_.data() + (at - start_), static_cast<size_t>(start_ + data_.size() - at)};
 }
 
@@ -161,6 +165,19 @@ uint64_t IdListWindow::lineEnd(uint64_t at) {
   return std::string_view::npos;
 }
 
+std::optional<IdListNotes::Span> IdListWindow::noted(uint64_t key) const {
+  if (notes_ == nullptr) return std::nullopt;
+  std::lock_guard lock(notes_->mutex);
+  const auto it = notes_->spans.find(key);
+  return it == notes_->spans.end() ? std::nullopt : std::optional<IdListNotes::Span>(it->second);
+}
+
+void IdListWindow::note(uint64_t key, IdListNotes::Span span) {
+  if (notes_ == nullptr || failed_) return;
+  std::lock_guard lock(notes_->mutex);
+  notes_->spans.emplace(key, span);
+}
+
 std::string searchIdList(const platform::SysRoot& root, const std::vector<const char*>& paths, uint64_t key,
                          const IdListSearch& search) {
   for (int attempt = 0; attempt < kSearchAttempts; ++attempt) {
@@ -168,8 +185,8 @@ std::string searchIdList(const platform::SysRoot& root, const std::vector<const 
     if (version == nullptr) return {};
     if (auto known = version->known(key)) return *known;
     const bool still = !changedLately(version->stamp());
-    auto found = version->search(search);
-    if (found && !still && version->search(search) != found) found.reset();
+    auto found = version->search(search, still);
+    if (found && !still && version->search(search, still) != found) found.reset();
     if (!found) continue;   // the list changed while it was searched
     if (still) version->remember(key, *found);
     return *found;

@@ -7,7 +7,11 @@
 // list, not all of it.
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -18,36 +22,53 @@ namespace hvx::hwdesc {
 // A list larger than this is no list the system ships (pci.ids is under 2 MiB): it is not read.
 inline constexpr uint64_t kMaxIdListBytes = 64u << 20;
 
+// Offsets a search found in one version of a list and will look for again (where a vendor's
+// line lies: its name and each of its devices need it), by a key of the search's choosing.
+struct IdListNotes {
+  using Span = std::pair<uint64_t, uint64_t>;
+  std::mutex mutex;
+  std::unordered_map<uint64_t, Span> spans;
+};
+
 // One version of a list as a search sees it: the bytes of the file up to the size it had when
 // it was opened, read through one window of the file at a time.
 class IdListWindow {
  public:
-  static constexpr size_t kWindowBytes = 64 * 1024;
-  static constexpr size_t kAlignBytes = 4096;   // windows start at a page
+  static constexpr size_t kFirstWindowBytes = 4096;
+  static constexpr size_t kWindowBytes = 64 * 1024;   // the largest window, and the most bytes() gives
+  static constexpr size_t kAlignBytes = 4096;         // windows start at a page
 
-  IdListWindow(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  // `notes` are those kept with this version of the list; none for a list that changed lately.
+  IdListWindow(int fd, uint64_t size, IdListNotes* notes) : fd_(fd), size_(size), notes_(notes) {}
 
   uint64_t size() const { return size_; }
   // A read failed or found the file shorter than it was: nothing this window gave is to be
   // trusted, and from then on it gives nothing.
   bool failed() const { return failed_; }
 
-  // At most `count` (no more than kWindowBytes - kAlignBytes) bytes from `at`; fewer at the end of the list,
+  // At most `count` (no more than kWindowBytes) bytes from `at`; fewer at the end of the list,
   // none past it or after a failed read.
   std::string_view bytes(uint64_t at, size_t count);
   // Where the line that holds `at` ends (the offset of its line feed); npos when the list ends
   // first: a last line without its line end may be one a writer has not finished.
   uint64_t lineEnd(uint64_t at);
 
+  // What a search of this version noted under `key`, and noting it.
+  std::optional<IdListNotes::Span> noted(uint64_t key) const;
+  void note(uint64_t key, IdListNotes::Span span);
+
  private:
   // What the window holds from `at` on, read anew from `at` when it does not hold `at`.
   std::string_view rest(uint64_t at);
-  bool load(uint64_t at);
+  // A window that holds at least `need` bytes from `at` (fewer at the end of the list).
+  bool load(uint64_t at, size_t need);
 
   int fd_;
   uint64_t size_;
+  IdListNotes* notes_;
   uint64_t start_ = 0;          // where in the file data_ begins
   std::vector<char> data_;      // the bytes read at start_
+  size_t span_ = kFirstWindowBytes;   // how much the last window read
   bool failed_ = false;
 };
 

@@ -21,18 +21,23 @@ constexpr size_t kMaxNameChars = 256;
 // each), so a name that fills them is longer than that.
 constexpr size_t kNameBytes = 4 * kMaxNameChars + 4;
 
-// A whole line of a list: from its first byte to its line feed.
+// A whole line of a list, from its first byte to its line feed, with its first bytes (enough to
+// tell a vendor's line and a device's line), read before the scan for its end moves on.
 struct Line {
+  static constexpr size_t kHeadBytes = 7;
   uint64_t start = 0;
   uint64_t end = 0;
+  std::string head;
   uint64_t length() const { return end - start; }
 };
 
 // The line that starts at `start`; nullopt when the list ends (or fails) before its line feed.
 std::optional<Line> lineAt(IdListWindow& list, uint64_t start) {
-  const uint64_t end = list.lineEnd(start);
-  if (end == kNone) return std::nullopt;
-  return Line{start, end};
+  Line line{start, 0, std::string(list.bytes(start, Line::kHeadBytes))};
+  line.end = list.lineEnd(start);
+  if (line.end == kNone) return std::nullopt;
+  line.head.resize(std::min<uint64_t>(line.head.size(), line.length()));
+  return line;
 }
 
 std::optional<uint16_t> hex4(std::string_view text) {
@@ -50,11 +55,9 @@ std::string_view trimmed(std::string_view text) {
 }
 
 // "8086  Intel Corporation": four hexadecimal digits at the start of the line, a blank.
-std::optional<uint16_t> vendorId(IdListWindow& list, const Line& line) {
-  if (line.length() < 6) return std::nullopt;
-  const std::string_view head = list.bytes(line.start, 5);
-  if (head.size() < 5 || head[4] != ' ') return std::nullopt;
-  return hex4(head);
+std::optional<uint16_t> vendorId(const Line& line) {
+  if (line.length() < 6 || line.head[4] != ' ') return std::nullopt;
+  return hex4(line.head);
 }
 
 // A vendor's line and its id.
@@ -74,7 +77,7 @@ std::optional<VendorLine> vendorLineFrom(IdListWindow& list, uint64_t offset, ui
     at = end + 1;
   }
   for (auto line = lineAt(list, at); line && line->start < limit; line = lineAt(list, line->end + 1)) {
-    if (const auto id = vendorId(list, *line)) return VendorLine{*line, *id};
+    if (const auto id = vendorId(*line)) return VendorLine{*line, *id};
   }
   return std::nullopt;
 }
@@ -104,6 +107,18 @@ std::optional<Line> findVendor(IdListWindow& list, uint16_t vendor) {
   return std::nullopt;
 }
 
+// Where the vendor's line lies, looked for once per version of the list: the vendor's name and
+// each of its devices ask for it.
+std::optional<Line> vendorLine(IdListWindow& list, uint16_t vendor) {
+  if (const auto noted = list.noted(vendor)) {
+    if (noted->first == kNone) return std::nullopt;
+    return Line{noted->first, noted->second, {}};
+  }
+  const auto line = findVendor(list, vendor);
+  list.note(vendor, line ? IdListNotes::Span{line->start, line->end} : IdListNotes::Span{kNone, kNone});
+  return line;
+}
+
 // The name that fills a line from `from` on, within kMaxNameChars characters: a longer one is
 // cut on a character boundary and ends in "..." and a note that it was cut. Only the name's
 // first kNameBytes are read.
@@ -130,21 +145,20 @@ const std::vector<const char*>& listPaths(IdList list) {
 
 std::string idListVendor(const platform::SysRoot& root, IdList list, uint16_t vendor) {
   return searchIdList(root, listPaths(list), uint64_t{1} << 32 | vendor, [&](IdListWindow& text) {
-    const auto line = findVendor(text, vendor);
+    const auto line = vendorLine(text, vendor);
     return line ? listedName(text, line->start + 5, *line) : std::string();
   });
 }
 
 std::string idListProduct(const platform::SysRoot& root, IdList list, uint16_t vendor, uint16_t product) {
   return searchIdList(root, listPaths(list), uint64_t{vendor} << 16 | product, [&](IdListWindow& text) {
-    const auto vendorLine = findVendor(text, vendor);
-    if (!vendorLine) return std::string();
+    const auto owner = vendorLine(text, vendor);
+    if (!owner) return std::string();
     // Products follow their vendor, one tab in ("\t1c03  GP106"); subsystems two tabs in;
     // comments may stand between them.
-    for (auto line = lineAt(text, vendorLine->end + 1); line; line = lineAt(text, line->end + 1)) {
-      const std::string_view head = text.bytes(line->start, 7);
-      if (head.size() < std::min<uint64_t>(line->length(), 7)) break;   // the list failed
-      if (line->length() == 0 || head.front() == '#') continue;
+    for (auto line = lineAt(text, owner->end + 1); line; line = lineAt(text, line->end + 1)) {
+      const std::string& head = line->head;
+      if (head.empty() || head.front() == '#') continue;
       if (head.front() != '\t') break;
       if (line->length() < 7 || head[1] == '\t' || head[5] != ' ') continue;
       if (hex4(head.substr(1)) == product) return listedName(text, line->start + 6, *line);
