@@ -10,9 +10,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
-#include <string_view>
 #include <vector>
 
 #include "platform/sysroot.h"
@@ -68,7 +68,7 @@ class IdListWindow {
   IdListNotes* notes_;
   uint64_t start_ = 0;          // where in the file data_ begins
   std::vector<char> data_;      // the bytes read at start_
-  size_t span_ = kFirstWindowBytes;   // how much the last window read
+  size_t span_ = kFirstWindowBytes;   // the size of the last window, before a need stretched it
   bool failed_ = false;
 };
 
@@ -83,8 +83,8 @@ class IdListWindow {
 // opened anew and searched again, a few times at most. A list changed in the last two seconds
 // may have changed again within one tick of the file system's clock, which its stamp cannot
 // show: it is searched twice, the answer counts only when both agree, and it is not remembered.
-// Otherwise answers (misses too) are remembered for as long as that version of the list stands:
-// a description asks for the same few ids again and again.
+// Otherwise answers (misses too) and what the search noted are kept for as long as that version
+// of the list stands: a description asks for the same few ids again and again.
 using IdListSearch = std::function<std::string(IdListWindow& list)>;
 std::string searchIdList(const platform::SysRoot& root, const std::vector<const char*>& paths, uint64_t key,
                          const IdListSearch& search);
