@@ -1,56 +1,44 @@
 #include "hwdesc/id_lists.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <charconv>
-#include <cstring>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <string_view>
 #include <vector>
 
-#include "platform/unique_fd.h"
+#include "hwdesc/id_list_file.h"
+#include "runtime/text.h"
 
 namespace hvx::hwdesc {
 namespace {
 
-constexpr size_t kMaxIdListBytes = 16u << 20;
+constexpr uint64_t kNone = std::string_view::npos;
 
-// A read-only mapping of one list file.
-class MappedList {
- public:
-  MappedList(void* data, size_t size) : data_(data), size_(size) {}
-  ~MappedList() { ::munmap(data_, size_); }
-  MappedList(const MappedList&) = delete;
-  MappedList& operator=(const MappedList&) = delete;
-  std::string_view text() const { return {static_cast<const char*>(data_), size_}; }
+// The longest name in the lists the system ships has under 200 characters. A longer one is cut
+// and says so, so that a list holding a huge name cannot make each device it names huge.
+constexpr size_t kMaxNameChars = 256;
+// What is read of a name: more bytes than kMaxNameChars characters can take (four at most
+// each), so a name that fills them is longer than that.
+constexpr size_t kNameBytes = 4 * kMaxNameChars + 4;
 
-  // Names found before, misses included: a description asks for the same few ids again and
-  // again, and each is searched for once (the list is indexed lazily, by what is asked).
-  template <typename Search>
-  std::string remembered(uint64_t key, Search&& search) const {
-    {
-      std::lock_guard lock(mutex_);
-      if (const auto it = found_.find(key); it != found_.end()) return it->second;
-    }
-    std::string name = search();
-    std::lock_guard lock(mutex_);
-    found_.emplace(key, name);
-    return name;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  mutable std::unordered_map<uint64_t, std::string> found_;
-  void* data_;
-  size_t size_;
+// A whole line of a list, from its first byte to its line feed, with its first bytes (enough to
+// tell a vendor's line and a device's line), read before the scan for its end moves on.
+struct Line {
+  static constexpr size_t kHeadBytes = 7;
+  uint64_t start = 0;
+  uint64_t end = 0;
+  std::string head;
+  uint64_t length() const { return end - start; }
 };
+
+// The line that starts at `start`; nullopt when the list ends (or fails) before its line feed.
+std::optional<Line> lineAt(IdListWindow& list, uint64_t start) {
+  Line line{start, 0, std::string(list.bytes(start, Line::kHeadBytes))};
+  line.end = list.lineEnd(start);
+  if (line.end == kNone) return std::nullopt;
+  line.head.resize(std::min<uint64_t>(line.head.size(), line.length()));
+  return line;
+}
 
 std::optional<uint16_t> hex4(std::string_view text) {
   if (text.size() < 4) return std::nullopt;
@@ -66,59 +54,84 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-std::string_view lineAt(std::string_view text, size_t start) {
-  const size_t end = text.find('\n', start);
-  return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-}
-
-size_t nextLine(std::string_view text, size_t start) {
-  const size_t end = text.find('\n', start);
-  return end == std::string_view::npos ? text.size() : end + 1;
-}
-
 // "8086  Intel Corporation": four hexadecimal digits at the start of the line, a blank.
-std::optional<uint16_t> vendorId(std::string_view line) {
-  if (line.size() < 6 || line[4] != ' ') return std::nullopt;
-  return hex4(line);
+std::optional<uint16_t> vendorId(const Line& line) {
+  if (line.length() < 6 || line.head[4] != ' ') return std::nullopt;
+  return hex4(line.head);
 }
 
-// The first vendor line that starts at or after offset; npos when none follows (the class
-// and language tables at the end hold no vendor lines).
-size_t vendorLineFrom(std::string_view text, size_t offset) {
-  size_t at = offset == 0 || text[offset - 1] == '\n' ? offset : nextLine(text, offset);
-  while (at < text.size()) {
-    if (vendorId(lineAt(text, at))) return at;
-    at = nextLine(text, at);
+// A vendor's line and its id.
+struct VendorLine {
+  Line line;
+  uint16_t id = 0;
+};
+
+// The first vendor line that starts at or after offset and before limit; nullopt when none
+// does (the class and language tables at the end hold no vendor lines). The scan stops at the
+// limit: a vendor's devices and subsystems can fill hundreds of kilobytes.
+std::optional<VendorLine> vendorLineFrom(IdListWindow& list, uint64_t offset, uint64_t limit) {
+  uint64_t at = offset;
+  if (offset > 0 && list.bytes(offset - 1, 1) != "\n") {
+    const uint64_t end = list.lineEnd(offset);
+    if (end == kNone) return std::nullopt;
+    at = end + 1;
   }
-  return std::string_view::npos;
+  for (auto line = lineAt(list, at); line && line->start < limit; line = lineAt(list, line->end + 1)) {
+    if (const auto id = vendorId(*line)) return VendorLine{*line, *id};
+  }
+  return std::nullopt;
 }
 
-size_t findVendor(std::string_view text, uint16_t vendor) {
+std::optional<Line> findVendor(IdListWindow& list, uint16_t vendor) {
   // The vendor's line, when listed, starts in [low, high).
-  size_t low = 0;
-  size_t high = text.size();
+  uint64_t low = 0;
+  uint64_t high = list.size();
   while (high - low > 4096) {
-    const size_t middle = low + (high - low) / 2;
-    const size_t line = vendorLineFrom(text, middle);
-    if (line == std::string_view::npos || line >= high) {
+    const uint64_t middle = low + (high - low) / 2;
+    const auto found = vendorLineFrom(list, middle, high);
+    if (!found) {
       high = middle;
       continue;
     }
-    const uint16_t id = *vendorId(lineAt(text, line));
-    if (id == vendor) return line;
-    if (id > vendor) {
+    if (found->id == vendor) return found->line;
+    if (found->id > vendor) {
       high = middle;   // the first vendor line from the middle on is already past it
     } else {
-      low = line + 1;
+      low = found->line.start + 1;
     }
   }
-  for (size_t at = vendorLineFrom(text, low); at != std::string_view::npos && at < high;
-       at = vendorLineFrom(text, nextLine(text, at))) {
-    const uint16_t id = *vendorId(lineAt(text, at));
-    if (id == vendor) return at;
-    if (id > vendor) break;
+  for (auto found = vendorLineFrom(list, low, high); found; found = vendorLineFrom(list, found->line.end + 1, high)) {
+    if (found->id == vendor) return found->line;
+    if (found->id > vendor) break;
   }
-  return std::string_view::npos;
+  return std::nullopt;
+}
+
+// Where the vendor's line lies, looked for once per version of the list: the vendor's name and
+// each of its devices ask for it.
+std::optional<Line> vendorLine(IdListWindow& list, uint16_t vendor) {
+  if (const auto noted = list.noted(vendor)) {
+    if (noted->first == kNone) return std::nullopt;
+    return Line{noted->first, noted->second, {}};
+  }
+  const auto line = findVendor(list, vendor);
+  list.note(vendor, line ? IdListNotes::Span{line->start, line->end} : IdListNotes::Span{kNone, kNone});
+  return line;
+}
+
+// The name that fills a line from `from` on, within kMaxNameChars characters: a longer one is
+// cut on a character boundary and ends in "..." and a note that it was cut. Only the name's
+// first kNameBytes are read.
+std::string listedName(IdListWindow& list, uint64_t from, const Line& line) {
+  const uint64_t length = line.end - from;
+  const std::string_view read = list.bytes(from, static_cast<size_t>(std::min<uint64_t>(length, kNameBytes)));
+  const bool more = read.size() < length;   // the line goes on past what was read
+  const std::string_view name = trimmed(read);
+  std::string shown = capCharacters(name, kMaxNameChars);
+  const bool cut = more || shown.size() < name.size();   // what capCharacters cut is always shorter
+  if (cut && shown.size() >= name.size()) shown += "...";
+  if (cut) shown += " (name cut at " + std::to_string(kMaxNameChars) + " characters)";
+  return shown;
 }
 
 const std::vector<const char*>& listPaths(IdList list) {
@@ -128,76 +141,27 @@ const std::vector<const char*>& listPaths(IdList list) {
   return list == IdList::Pci ? pci : usb;
 }
 
-// What tells one version of a list from another: the file itself, its size and its time.
-std::string stampOf(const struct stat& info) {
-  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
-         std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
-}
-
-// The list at `path` opened through the tree (regular files only, looked at before they are
-// opened, links resolved inside the tree) and mapped; its stamp in `stamp`.
-std::shared_ptr<const MappedList> mapFile(const platform::SysRoot& root, const char* path, std::string& stamp) {
-  const platform::UniqueFd fd(root.openFile(path));
-  struct stat opened {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0) return nullptr;
-  if (opened.st_size <= 0 || static_cast<uint64_t>(opened.st_size) > kMaxIdListBytes) return nullptr;
-  void* data = ::mmap(nullptr, static_cast<size_t>(opened.st_size), PROT_READ, MAP_PRIVATE, fd.get(), 0);
-  if (data == MAP_FAILED) return nullptr;
-  stamp = stampOf(opened);
-  return std::make_shared<const MappedList>(data, static_cast<size_t>(opened.st_size));
-}
-
-// The mapping of the first list found, kept for the life of the process and mapped again
-// when the file changes. Whether it changed is seen through a path-only descriptor, which
-// opens nothing; only a list to be mapped is opened.
-std::shared_ptr<const MappedList> mappedList(const platform::SysRoot& root, IdList list) {
-  static std::mutex mutex;
-  static std::map<std::string, std::pair<std::string, std::shared_ptr<const MappedList>>> cache;
-  for (const char* path : listPaths(list)) {
-    const platform::UniqueFd node(root.openInside(path, O_PATH));
-    struct stat info {};
-    if (node.get() < 0 || ::fstat(node.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    std::lock_guard lock(mutex);
-    auto& entry = cache[root.path(path)];
-    if (entry.second == nullptr || entry.first != stampOf(info)) {
-      std::string stamp;
-      auto mapping = mapFile(root, path, stamp);
-      if (mapping == nullptr) continue;
-      entry = {std::move(stamp), std::move(mapping)};
-    }
-    return entry.second;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 std::string idListVendor(const platform::SysRoot& root, IdList list, uint16_t vendor) {
-  const auto mapping = mappedList(root, list);
-  if (mapping == nullptr) return {};
-  return mapping->remembered(uint64_t{1} << 32 | vendor, [&] {
-    const std::string_view text = mapping->text();
-    const size_t line = findVendor(text, vendor);
-    if (line == std::string_view::npos) return std::string();
-    return std::string(trimmed(lineAt(text, line).substr(5)));
+  return searchIdList(root, listPaths(list), uint64_t{1} << 32 | vendor, [&](IdListWindow& text) {
+    const auto line = vendorLine(text, vendor);
+    return line ? listedName(text, line->start + 5, *line) : std::string();
   });
 }
 
 std::string idListProduct(const platform::SysRoot& root, IdList list, uint16_t vendor, uint16_t product) {
-  const auto mapping = mappedList(root, list);
-  if (mapping == nullptr) return {};
-  return mapping->remembered(uint64_t{vendor} << 16 | product, [&] {
-    const std::string_view text = mapping->text();
-    const size_t vendorLine = findVendor(text, vendor);
-    if (vendorLine == std::string_view::npos) return std::string();
+  return searchIdList(root, listPaths(list), uint64_t{vendor} << 16 | product, [&](IdListWindow& text) {
+    const auto owner = vendorLine(text, vendor);
+    if (!owner) return std::string();
     // Products follow their vendor, one tab in ("\t1c03  GP106"); subsystems two tabs in;
     // comments may stand between them.
-    for (size_t at = nextLine(text, vendorLine); at < text.size(); at = nextLine(text, at)) {
-      const std::string_view line = lineAt(text, at);
-      if (line.empty() || line.front() == '#') continue;
-      if (line.front() != '\t') break;
-      if (line.size() < 7 || line[1] == '\t' || line[5] != ' ') continue;
-      if (hex4(line.substr(1)) == product) return std::string(trimmed(line.substr(6)));
+    for (auto line = lineAt(text, owner->end + 1); line; line = lineAt(text, line->end + 1)) {
+      const std::string& head = line->head;
+      if (head.empty() || head.front() == '#') continue;
+      if (head.front() != '\t') break;
+      if (line->length() < 7 || head[1] == '\t' || head[5] != ' ') continue;
+      if (hex4(head.substr(1)) == product) return listedName(text, line->start + 6, *line);
     }
     return std::string();
   });
