@@ -47,7 +47,8 @@ constexpr const char* kHelp =
     "printed, ending in \"(and N more like it)\" for the lines left out. Tests that need a window\n"
     "use this computer's display. A batch's log is written in the folder RemoteLogs of this\n"
     "computer's data folder (HVX_DATA_DIR, or ~/.local/share/Halvex) under the last part of the\n"
-    "name the controller gives, into a new file or a batch log of ours.\n";
+    "name the controller gives, into a new file or a batch log of ours; a re-write empties only\n"
+    "a log this computer's record shows it wrote, unchanged since.\n";
 
 bool parsePort(const std::string& text, int32_t& port) {
   if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
