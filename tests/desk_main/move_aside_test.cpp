@@ -15,6 +15,7 @@
 #include "desk/main/settings_store.h"
 #include "desk/main/user_file.h"
 #include "platform/fakes/recording_ui.h"
+#include "platform/regular_file.h"
 #include "tests/runtime/fixed_clock.h"
 #include "tests/support/temp_folder.h"
 
@@ -48,10 +49,11 @@ class MoveAside : public ::testing::Test {
     taken_.assign(names.begin(), names.begin() + static_cast<long>(count));
     for (const std::string& name : taken_) WriteFile(name, name);
   }
-  // Every taken name still holds the user's file, as it was.
+  // Every taken name still holds the user's file, as it was. Read without waiting: a FIFO
+  // moved onto one of them is never opened.
   void expectTakenNamesKept() {
     size_t kept = 0;
-    for (const std::string& name : taken_) kept += ReadFile(name) == name ? 1 : 0;
+    for (const std::string& name : taken_) kept += platform::readRegularFile(name, 4096) == name ? 1 : 0;
     EXPECT_EQ(kept, taken_.size()) << "a taken name was replaced";
   }
   testing::FixedClock clock_{clock().now()};
@@ -152,7 +154,7 @@ TEST_F(MoveAside, TheProgramsFilesStayWhereTheyAreWhenNoNameIsFree) {
     EXPECT_EQ(c.use(folder.path(), path), c.told(folder.path(), path));
     struct stat after {};
     EXPECT_TRUE(::lstat(path.c_str(), &after) == 0 && after.st_ino == before.st_ino) << "the file stays where it was";
-    if (S_ISREG(before.st_mode)) EXPECT_EQ(ReadFile(path), "this is no setting\n");
+    if (S_ISREG(before.st_mode)) EXPECT_EQ(platform::readRegularFile(path, 4096), "this is no setting\n");
     expectTakenNamesKept();
     ASSERT_EQ(ui.messageBoxes().size(), 1u);
     EXPECT_NE(ui.messageBoxes()[0].text.find("no free name is left beside it"), std::string::npos)

@@ -89,18 +89,12 @@ class Desk {
     collect();
     return process_.state() == QProcess::Running;
   }
-  // Waits until the program has written `text`, or has ended.
-  bool said(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    while (output_.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      if (!process_.waitForReadyRead(200) && process_.state() == QProcess::NotRunning) {
-        collect();
-        return output_.find(text) != std::string::npos;
-      }
-      collect();
-    }
-    return true;
+  // Whether it has written `text` by now, after a short look for more; false as well when it
+  // has ended without.
+  bool hasSaid(const std::string& text) {
+    if (process_.state() != QProcess::NotRunning) process_.waitForReadyRead(20);
+    collect();
+    return output_.find(text) != std::string::npos;
   }
   // Everything it has printed so far.
   const std::string& output() {
@@ -179,8 +173,20 @@ void expectTheOthersToEndLeavingTheLogsAlone(const std::string& data, const std:
     Desk other("second", data, config, second), another("third", data, config, third);
     ASSERT_TRUE(other.started());
     ASSERT_TRUE(another.started());
-    EXPECT_TRUE(other.said(told)) << "the second program printed:\n" << other.output();
-    EXPECT_TRUE(another.said(told)) << "the third program printed:\n" << another.output();
+    // Both at once, until each has said it or ended, or until something in the folder has
+    // changed (waiting longer shows nothing more then).
+    const std::vector<std::string> asideBefore = movedAside(data);
+    const auto untouched = [&] {
+      return stateOf(log) == firstLog && stateOf(previous) == firstPrevious && movedAside(data) == asideBefore;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    while (std::chrono::steady_clock::now() < deadline && untouched()) {
+      const bool otherDone = other.hasSaid(told) || !other.running();
+      const bool anotherDone = another.hasSaid(told) || !another.running();
+      if (otherDone && anotherDone) break;
+    }
+    EXPECT_TRUE(other.hasSaid(told)) << "the second program printed:\n" << other.output();
+    EXPECT_TRUE(another.hasSaid(told)) << "the third program printed:\n" << another.output();
     theyPrinted = "the second program printed:\n" + other.output() + "\nthe third:\n" + another.output();
     EXPECT_EQ(stateOf(log), firstLog) << "the first program's log is where it was, as it was\n" << theyPrinted;
     EXPECT_EQ(stateOf(previous), firstPrevious) << theyPrinted;
