@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,7 +75,12 @@ class Desk {
     for (size_t i = 1; i < launch.command.size(); ++i) arguments << QString::fromStdString(launch.command[i]);
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    if (launch.privateUmask) process_.setChildProcessModifier([] { ::umask(077); });
+    // A program of a test that dies goes with it; what runs it as another user or in a
+    // namespace of its own passes that on.
+    process_.setChildProcessModifier([privateUmask = launch.privateUmask] {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (privateUmask) ::umask(077);
+    });
     process_.start(QString::fromStdString(launch.command.front()), arguments);
   }
   ~Desk() {

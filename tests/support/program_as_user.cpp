@@ -50,7 +50,10 @@ ProgramAsUser::ProgramAsUser(const std::string& program, uid_t user, gid_t group
     reason_ = "running as root, and setpriv, to run programs as another user, is missing";
     return;
   }
-  asUser_ = {setpriv, "--reuid=" + std::to_string(user), "--regid=" + std::to_string(group), "--clear-groups", "--"};
+  // Killed with whatever started it: changing the user clears the parent-death signal, so a
+  // program of a test that dies does not run on.
+  asUser_ = {setpriv,          "--reuid=" + std::to_string(user), "--regid=" + std::to_string(group),
+             "--clear-groups", "--pdeathsig=KILL",                 "--"};
   std::vector<std::string> tryIt = asUser_;
   tryIt.push_back("/bin/true");
   if (const CommandResult tried = runCommand(tryIt); !tried.succeeded()) {

@@ -31,7 +31,8 @@ class ProgramAsUser {
   const std::string& reason() const { return reason_; }
   // The program that runs: `program`, or its copy.
   const std::string& program() const { return program_; }
-  // setpriv and its arguments that run what follows as the user, with no other groups.
+  // setpriv and its arguments that run what follows as the user, with no other groups, killed
+  // when the process that started it ends.
   const std::vector<std::string>& asUser() const { return asUser_; }
   // asUser() followed by program().
   std::vector<std::string> command() const;
