@@ -3,40 +3,52 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <cerrno>
-#include <cinttypes>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <sstream>
+#include <thread>
 
 #include "desk/main/settings_store.h"
 #include "desk/main/user_file.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
-#include "platform/sysroot.h"
 #include "platform/ui.h"
 
 namespace hvx::desk {
 namespace {
 
 using platform::RegularFileFailure;
+using platform::UniqueFd;
+
+// How long a program waits for another one that is setting the lock file right at the same
+// moment (a few system calls): only a program stopped right then takes longer.
+constexpr auto kFolderLockWait = std::chrono::seconds(5);
+
+// A lock needs no more than reading, and nothing is ever written to the lock file.
+constexpr int kReadFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 
 enum class Opened {
   kOpened,
-  kUnusable,      // something stands under the name that cannot serve as the lock
+  kUnusable,      // something stands under the name that cannot serve as it is
   kCannotCreate,  // nothing stands there, and no file can be made (a folder that cannot be written)
 };
 
-// The lock file opened for reading only (a lock needs no more, and nothing is ever written to
-// it): a new file of our own, or the regular file that stands there, never through a link. A
-// FIFO or device under the name is never opened. New files may be opened by every user, so a
-// program of another user (root) on this folder leaves a lock that this one can see held.
-Opened openLockFile(const std::string& path, platform::UniqueFd& out, RegularFileFailure& failure) {
+// A new lock file of our own. It holds nothing, so every user may open it whatever the umask:
+// a program of another user on this folder then finds it held rather than unopenable.
+int createLockFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | kReadFlags, 0644);
+  if (fd >= 0) ::fchmod(fd, 0644);
+  return fd;
+}
+
+// The lock file opened: a new file of our own, or the regular file that stands there, never
+// through a link. A FIFO or device under the name is never opened.
+Opened openLockFile(const std::string& path, UniqueFd& out, RegularFileFailure& failure) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    out.reset(::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644));
+    out.reset(createLockFile(path));
     if (out.get() >= 0) return Opened::kOpened;
     if (errno != EEXIST) {
       failure = {RegularFileFailure::Kind::kCannotOpen, errno};
@@ -50,28 +62,55 @@ Opened openLockFile(const std::string& path, platform::UniqueFd& out, RegularFil
   return Opened::kCannotCreate;
 }
 
-// Whether some process holds a lock on the node under `path` (the name itself, links not
-// followed), as the system's lock table says; nullopt when that cannot be told. A lock file this
-// user cannot open may still be held by a program of another user.
-std::optional<bool> lockedByAnyProcess(const std::string& path) {
-  struct stat node {};
-  if (::lstat(path.c_str(), &node) != 0) return false;
-  const auto table = platform::SysRoot("/").readFile("/proc/locks", 16 << 20);
-  if (!table) return std::nullopt;
-  // "1: FLOCK  ADVISORY  WRITE 2046 fd:01:1175 0 EOF": the node as major:minor (hex):inode.
-  std::istringstream lines(*table);
-  std::string word;
-  while (lines >> word) {
-    unsigned major = 0, minor = 0;
-    uintmax_t inode = 0;
-    int used = 0;
-    if (std::sscanf(word.c_str(), "%x:%x:%" SCNuMAX "%n", &major, &minor, &inode, &used) == 3 &&
-        static_cast<size_t>(used) == word.size() && major == ::major(node.st_dev) && minor == ::minor(node.st_dev) &&
-        inode == node.st_ino) {
-      return true;
-    }
+bool sameNode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The regular file behind the path-only descriptor `node` opened for reading, so that its lock
+// can be tried. One this user cannot open is opened only when this user owns it (only its owner,
+// or root, may change its permission bits) and its owner's read bit is clear: the bit is set
+// for the moment of opening and cleared again, and `bitsChanged` says so. -1 with errno
+// otherwise.
+int openForLockTest(int node, const struct stat& looked, const std::string& path, bool& bitsChanged) {
+  const auto byName = [&](int flags) { return ::open(path.c_str(), flags | O_NOFOLLOW); };
+  int fd = platform::reopenLookedAt(node, looked, kReadFlags, byName);
+  if (fd >= 0 || errno != EACCES || (looked.st_mode & S_IRUSR) != 0) return fd;
+  // Through the descriptor, so that the bits of the node looked at change, whatever the name
+  // holds by then.
+  const std::string self = "/proc/self/fd/" + std::to_string(node);
+  const mode_t bits = looked.st_mode & 07777;
+  if (::chmod(self.c_str(), bits | S_IRUSR) != 0) {
+    errno = EACCES;
+    return -1;
   }
-  return false;
+  bitsChanged = true;
+  fd = platform::reopenLookedAt(node, looked, kReadFlags, byName);
+  const int error = errno;
+  ::chmod(self.c_str(), bits);
+  errno = error;
+  return fd;
+}
+
+// The data folder itself, locked while a name in it is moved: every program moves names there
+// only while it holds this lock, so two never move them at once. -1 with the reason otherwise.
+int lockFolder(const std::string& folder, std::string& why) {
+  UniqueFd guard(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC));
+  if (guard.get() < 0) {
+    why = std::string("the data folder cannot be opened to lock it (") + std::strerror(errno) + ")";
+    return -1;
+  }
+  const auto until = std::chrono::steady_clock::now() + kFolderLockWait;
+  while (::flock(guard.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) {
+      why = std::string("the data folder cannot be locked (") + std::strerror(errno) + ")";
+      return -1;
+    }
+    if (std::chrono::steady_clock::now() > until) {
+      why = "another program keeps the data folder locked";
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return guard.release();
 }
 
 void tell(const std::string& text) {
@@ -81,56 +120,118 @@ void tell(const std::string& text) {
 }  // namespace
 
 DataFolderLock DataFolderLock::take(const std::string& folder) {
-  DataFolderLock lock;
   const std::string path = platform::joinPath(folder, kDataFolderLockFileName);
-  RegularFileFailure failure;
-  Opened opened = openLockFile(path, lock.fd_, failure);
-  if (opened == Opened::kUnusable) {
-    // A regular file this user cannot open (left by another user, or made unreadable) may be
-    // the lock another program holds right now: then it is that program's.
-    const std::optional<bool> held =
-        failure.kind == RegularFileFailure::Kind::kCannotOpen ? lockedByAnyProcess(path) : std::optional<bool>(false);
-    if (held.value_or(false)) {
-      lock.state_ = State::kHeldElsewhere;
+  // Looked at again when what stood there changed while it was being judged.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    DataFolderLock lock;
+    RegularFileFailure failure;
+    const Opened opened = openLockFile(path, lock.fd_, failure);
+    if (opened == Opened::kOpened) {
+      lock.lockOpened(path);
       return lock;
     }
-    if (!held) {
-      lock.error_ = platform::regularFileProblem(path, failure) + ", and whether another program holds it cannot be told";
+    if (opened == Opened::kCannotCreate) {
+      lock.error_ = platform::regularFileProblem(path, failure);
       return lock;
     }
-    // Moved, not deleted: whatever it is, it is not ours to remove.
-    const std::string aside = setAsidePath(path);
-    if (::rename(path.c_str(), aside.c_str()) != 0) {
-      lock.error_ = platform::regularFileProblem(path, failure) + ", and it cannot be moved aside (" +
-                    std::strerror(errno) + ")";
-      return lock;
-    }
-    lock.setAside_ = aside;
-    lock.setAsideReason_ = platform::regularFileProblem("it", failure);
-    opened = openLockFile(path, lock.fd_, failure);
+    if (std::optional<DataFolderLock> judged = setRight(folder, path)) return std::move(*judged);
   }
-  if (opened != Opened::kOpened) {
+  DataFolderLock lock;
+  lock.error_ = path + " keeps changing";
+  return lock;
+}
+
+std::optional<DataFolderLock> DataFolderLock::setRight(const std::string& folder, const std::string& path) {
+  DataFolderLock lock;
+  UniqueFd node(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat looked {};
+  if (node.get() < 0 || ::fstat(node.get(), &looked) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    lock.error_ = path + " cannot be looked at (" + std::strerror(errno) + ")";
+    return lock;
+  }
+  // The old lock file, opened and locked here: nobody else holds it.
+  UniqueFd old(-1);
+  std::string problem = "is not a regular file";
+  if (S_ISREG(looked.st_mode)) {
+    // Only a lock taken on the opened file tells that nobody holds it. A file this user cannot
+    // open may be the lock of a running program of another user: the folder counts as held.
+    bool bitsChanged = false;
+    lock.fd_.reset(openForLockTest(node.get(), looked, path, bitsChanged));
+    if (lock.fd_.get() < 0) {
+      if (errno == ENODEV) return std::nullopt;   // another file stands there by now
+      lock.state_ = State::kMayBeHeldElsewhere;
+      lock.error_ = path + " cannot be opened (" + std::strerror(errno) + ")";
+      return lock;
+    }
+    lock.lockOpened(path);
+    // One that opens as it is (set right meanwhile) serves as the lock.
+    if (lock.state_ != State::kHeld || !bitsChanged) return lock;
+    old.reset(lock.fd_.release());
+    lock.state_ = State::kUnavailable;
+    problem = std::string("cannot be opened (") + std::strerror(EACCES) + ")";
+  }
+  // Anything but a regular file is no program's lock: each takes its lock on a regular file
+  // opened under this name, never through a link.
+  const auto keepOld = [&] {
+    lock.fd_.reset(old.release());
+    lock.state_ = State::kHeld;
+    return std::move(lock);
+  };
+  std::string why;
+  const UniqueFd guard(lockFolder(folder, why));
+  if (guard.get() < 0) {
+    if (old.get() >= 0) return keepOld();   // held here, it serves where it is
+    lock.error_ = path + " " + problem + ", and it cannot be moved aside (" + why + ")";
+    return lock;
+  }
+  // Another program may have set the name right before this one had the folder.
+  struct stat now {};
+  if (::lstat(path.c_str(), &now) != 0 || !sameNode(now, looked)) return std::nullopt;
+  const MovedAside aside = moveAside(path, &looked);
+  if (!aside) {
+    if (old.get() >= 0) return keepOld();
+    lock.error_ = path + " " + problem + ", and it cannot be moved aside (" + aside.whyNot + ")";
+    return lock;
+  }
+  lock.setAside_ = aside.to;
+  lock.setAsideReason_ = "it " + problem;
+  // A new lock file in its place, taken while the folder is still locked; a program that found
+  // the name free meanwhile may hold the one it made.
+  RegularFileFailure failure;
+  if (openLockFile(path, lock.fd_, failure) != Opened::kOpened) {
     lock.error_ = platform::regularFileProblem(path, failure);
     return lock;
   }
+  lock.lockOpened(path);
+  return lock;
+}
+
+void DataFolderLock::lockOpened(const std::string& path) {
   // flock belongs to the open file: the system releases it when the process ends, even killed.
-  while (::flock(lock.fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+  while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) {
-      lock.state_ = State::kHeldElsewhere;
+      state_ = State::kHeldElsewhere;
     } else {
-      lock.error_ = path + " cannot be locked (" + std::strerror(errno) + ")";
+      error_ = path + " cannot be locked (" + std::strerror(errno) + ")";
     }
-    lock.fd_.reset();
-    return lock;
+    fd_.reset();
+    return;
   }
-  lock.state_ = State::kHeld;
-  return lock;
+  state_ = State::kHeld;
 }
 
 std::string anotherProgramRunningText(const std::string& folder) {
   return std::string("Another ") + kApplicationTitle + " is already running with the data folder " + folder +
          ". Only one can keep its session log; this one ends now.";
+}
+
+std::string mayBeRunningText(const std::string& folder, const std::string& why) {
+  return std::string(kApplicationTitle) + " cannot tell whether another " + kApplicationTitle +
+         " is running with the data folder " + folder + ": " + why +
+         ". Only one can keep its session log; this one ends now.\n\nIf no other " + kApplicationTitle +
+         " is running with that folder, move its lock file away and start again.";
 }
 
 std::string unlockedDataFolderText(const std::string& folder, const std::string& why) {
@@ -139,14 +240,16 @@ std::string unlockedDataFolderText(const std::string& folder, const std::string&
 }
 
 bool claimDataFolder(const std::string& folder, DataFolderLock& lock) {
+  using State = DataFolderLock::State;
   lock = DataFolderLock::take(folder);
   if (!lock.setAside().empty()) {
     tell("The lock file " + platform::joinPath(folder, kDataFolderLockFileName) + " could not be used: " +
          lock.setAsideReason() + ".\n\nIt was moved to " + lock.setAside() + ".");
   }
-  if (lock.state() == DataFolderLock::State::kUnavailable) tell(unlockedDataFolderText(folder, lock.error()));
-  if (lock.state() != DataFolderLock::State::kHeldElsewhere) return true;
-  const std::string text = anotherProgramRunningText(folder);
+  if (lock.state() == State::kUnavailable) tell(unlockedDataFolderText(folder, lock.error()));
+  if (lock.state() == State::kHeld || lock.state() == State::kUnavailable) return true;
+  const std::string text = lock.state() == State::kHeldElsewhere ? anotherProgramRunningText(folder)
+                                                                 : mayBeRunningText(folder, lock.error());
   std::fprintf(stderr, "%s: %s\n", kApplicationTitle, text.c_str());
   std::fflush(stderr);
   tell(text);

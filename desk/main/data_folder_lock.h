@@ -4,6 +4,13 @@
 // results into it. The first program holds a lock on "HalvexDesk.lock" in the folder for as
 // long as it runs (the system drops it when the process ends, however it ends); a second one
 // finds it held and ends before it touches anything there.
+//
+// Whether a lock is held is only ever learnt by trying to take it on an opened file: the
+// system's lock table is no proof (it names the file system's device, which is not the one a
+// btrfs or overlay file reports, and hides holders outside this process's PID namespace). A
+// lock file this user cannot open therefore cannot be proven free, and the folder counts as
+// held: it is never moved aside then.
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,16 +23,21 @@ inline constexpr const char* kDataFolderLockFileName = "HalvexDesk.lock";
 class DataFolderLock {
  public:
   enum class State {
-    kHeld,          // this process holds the folder
-    kHeldElsewhere, // another process holds it
-    kUnavailable,   // no lock can be had there (a folder that cannot be written): see error()
+    kHeld,                // this process holds the folder
+    kHeldElsewhere,       // another process holds it
+    kMayBeHeldElsewhere,  // the lock file cannot be opened, so another process may hold it: see error()
+    kUnavailable,         // no lock can be had there (a folder that cannot be written): see error()
   };
 
-  // Takes the lock on `folder` without waiting. The lock file is a regular file of our own:
-  // created when missing, never followed when a link, never written; anything else under its
-  // name (a link, a FIFO, a folder, a file this user cannot open) is moved aside and a new file
-  // takes its place. A file this user cannot open that another process holds locked is not
-  // moved: the folder is held elsewhere.
+  // Takes the lock on `folder` without waiting. The lock file is a regular file: created when
+  // missing (readable by every user, whatever the umask, so that a program of another user can
+  // see it held), never followed when a link, never written. Anything else under its name (a
+  // link, a FIFO, a folder) is no program's lock: it is moved aside and a new file takes its
+  // place. A regular file this user cannot open is tried only when this user owns it: its owner
+  // may read it for a moment (its permission bits are put back at once), and when its lock can
+  // be taken it is moved aside as well; otherwise the folder may be held elsewhere. Names are
+  // moved while the folder itself is locked, so two programs never move them at once; a name
+  // is never moved onto a taken one (moveAside).
   static DataFolderLock take(const std::string& folder);
 
   DataFolderLock() = default;
@@ -47,6 +59,13 @@ class DataFolderLock {
   const std::string& setAsideReason() const { return setAsideReason_; }
 
  private:
+  // Something under the lock file's name that could not be opened as it is: judged, and moved
+  // aside when that is proven safe; nullopt when it changed meanwhile and is to be looked at
+  // again.
+  static std::optional<DataFolderLock> setRight(const std::string& folder, const std::string& path);
+  // Takes the lock on the opened lock file.
+  void lockOpened(const std::string& path);
+
   platform::UniqueFd fd_{-1};
   State state_ = State::kUnavailable;
   std::string error_;
@@ -56,14 +75,18 @@ class DataFolderLock {
 
 // What a second program on `folder` tells the user before it ends.
 std::string anotherProgramRunningText(const std::string& folder);
+// What a program tells the user before it ends when it cannot tell whether another one holds
+// `folder` (for the reason `why`).
+std::string mayBeRunningText(const std::string& folder, const std::string& why);
 // What a program that can have no lock on `folder` (for the reason `why`) tells the user.
 std::string unlockedDataFolderText(const std::string& folder, const std::string& why);
 
 // The program's first step: the lock on its data folder, kept in `lock` until the program ends.
-// False when another program holds it: the user has been told (on standard error and in a
-// message box through platform::ui()) and the program ends without touching the folder. A lock
-// that cannot be had at all does not stop the program: the user is told in a message box, and
-// the program leaves the session log there as it is (a second program would go unnoticed).
+// False when another program holds it, or may hold it: the user has been told (on standard
+// error and in a message box through platform::ui()) and the program ends without touching the
+// folder. A lock that cannot be had at all does not stop the program: the user is told in a
+// message box, and the program leaves the session log there as it is (a second program would
+// go unnoticed).
 bool claimDataFolder(const std::string& folder, DataFolderLock& lock);
 
 }  // namespace hvx::desk

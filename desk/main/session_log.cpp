@@ -70,11 +70,9 @@ SessionLogOutcome recreateSessionLog(const std::string& path, const DateTime& to
   };
   if (auto reason = notRegularFileReason(path)) {
     // Moved, not deleted: the user may want what was in it.
-    const std::string aside = setAsidePath(path);
-    if (std::rename(path.c_str(), aside.c_str()) != 0) {
-      return fail("cannot move " + path + " aside (" + *reason + "): " + std::strerror(errno));
-    }
-    outcome.setAside = aside;
+    const MovedAside aside = moveAside(path);
+    if (!aside) return fail("cannot move " + path + " aside (" + *reason + "): " + aside.whyNot);
+    outcome.setAside = aside.to;
     outcome.setAsideReason = *reason;
   } else if (mayHoldResults(path)) {
     // rename() replaces the older previous log in one step. A log that cannot take that name
@@ -82,11 +80,9 @@ SessionLogOutcome recreateSessionLog(const std::string& path, const DateTime& to
     const std::string previous = previousSessionLogPath(path);
     if (std::rename(path.c_str(), previous.c_str()) != 0) {
       const std::string why = previous + " cannot be replaced (" + std::strerror(errno) + ")";
-      const std::string aside = setAsidePath(path);
-      if (std::rename(path.c_str(), aside.c_str()) != 0) {
-        return fail("cannot keep the earlier log " + path + " (" + why + ") nor move it aside: " + std::strerror(errno));
-      }
-      outcome.setAside = aside;
+      const MovedAside aside = moveAside(path);
+      if (!aside) return fail("cannot keep the earlier log " + path + " (" + why + ") nor move it aside: " + aside.whyNot);
+      outcome.setAside = aside.to;
       outcome.setAsideReason = why;
       outcome.setAsideHeldResults = true;
     }

@@ -11,9 +11,6 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -144,15 +141,15 @@ void IniSettingsStore::open(const std::string& iniPath) {
     return;
   }
   // Moved, not deleted: the user may want what was in it.
-  const std::string aside = setAsidePath(iniPath);
+  const MovedAside aside = moveAside(iniPath);
   std::string text;
-  if (::rename(iniPath.c_str(), aside.c_str()) == 0) {
-    setAside_ = aside;
-    text = "The settings file " + iniPath + " could not be used: " + *reason + ".\n\nIt was moved to " + aside +
+  if (aside) {
+    setAside_ = aside.to;
+    text = "The settings file " + iniPath + " could not be used: " + *reason + ".\n\nIt was moved to " + aside.to +
            " and the program starts with its default settings.";
   } else {
     text = "The settings file " + iniPath + " could not be used: " + *reason + ", and it could not be moved aside (" +
-           std::strerror(errno) + ").\n\nThe program starts with its default settings and does not save them.";
+           aside.whyNot + ").\n\nThe program starts with its default settings and does not save them.";
   }
   tell(text);
   if (setAside_.empty()) {
@@ -174,14 +171,14 @@ void IniSettingsStore::setOddLockAside() {
   const std::string lock = QFileInfo(impl_->settings->fileName()).absoluteFilePath().toStdString() + ".lock";
   const std::optional<std::string> reason = notRegularFileReason(lock);
   if (!reason) return;
-  const std::string aside = setAsidePath(lock);
-  if (::rename(lock.c_str(), aside.c_str()) == 0) {
-    tell("The settings lock file " + lock + " could not be used: " + *reason + ".\n\nIt was moved to " + aside +
+  const MovedAside aside = moveAside(lock);
+  if (aside) {
+    tell("The settings lock file " + lock + " could not be used: " + *reason + ".\n\nIt was moved to " + aside.to +
          " and the settings are saved.");
     return;
   }
   tell("The settings lock file " + lock + " could not be used: " + *reason + ", and it could not be moved aside (" +
-       std::strerror(errno) + ").\n\nThe settings are kept until the program ends, but not saved.");
+       aside.whyNot + ").\n\nThe settings are kept until the program ends, but not saved.");
   auto memory = std::make_unique<Impl>(new QSettings(QString(), QSettings::IniFormat));
   memory->inMemory = true;
   for (const QString& key : impl_->settings->allKeys()) memory->settings->setValue(key, impl_->settings->value(key));

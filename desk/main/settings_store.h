@@ -37,7 +37,8 @@ class MemorySettingsStore final : public ISettingsStore {
 // garbage as settings on exit); the user is told in a message box and the program starts with
 // its defaults. A lock file beside it ("<name>.lock", which QSettings takes while it writes)
 // that is no regular file (a link that leads nowhere included) is moved aside the same way, and
-// the settings are written.
+// the settings are written. Moving aside never replaces a file (see moveAside): where it cannot
+// be done, the file stays as it is and the settings are kept in memory only, not saved.
 // A change is written when the event loop next runs (with every other change made until then),
 // and at the end; a save that cannot be written is told once in a message box, when it fails.
 // Nothing else beside the file is touched: a save cut short may leave its temporary file there

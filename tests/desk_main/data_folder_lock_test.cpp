@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,12 +17,15 @@
 #include "desk/main/data_folder_lock.h"
 #include "desk/main/session_log.h"
 #include "platform/fakes/recording_ui.h"
+#include "tests/support/program_as_user.h"
+#include "tests/support/scratch_mount.h"
 #include "tests/support/temp_folder.h"
 
 namespace hvx::desk {
 namespace {
 
 using testsupport::ReadFile;
+using testsupport::ScratchMount;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
 using State = DataFolderLock::State;
@@ -134,7 +139,7 @@ TEST(DataFolderLock, AFolderWithoutRoomForTheLockLetsTheProgramRunAndSaysSo) {
 // when this process runs as root (a mode of 000 does not stop root): that thread's file-system
 // user is "nobody", which setfsuid sets for the calling thread only. False when root could not
 // switch.
-constexpr uid_t kNobody = 65534;
+using testsupport::kNobody;
 bool onThreadOfAnotherUser(const std::function<void()>& work) {
   bool switched = true;
   std::thread other([&] {
@@ -149,56 +154,72 @@ bool onThreadOfAnotherUser(const std::function<void()>& work) {
   return switched;
 }
 
-// A lock file this user cannot open (made unreadable, or left by a run as root) is moved aside
-// and a fresh one is locked, as the other odd forms are, so a second and a third program still
-// find the folder held. One that another program holds locked right now stays where it is, and
-// the folder counts as held: moving it would let two programs share the folder.
-TEST(DataFolderLock, ALockFileThisUserCannotOpenStillKeepsOneProgram) {
+// Where the data folder lies: the temporary folder as it is, or a file system of the test's own
+// (btrfs reports other device numbers than the system's lock table names).
+struct Place {
+  const char* name;
+  std::optional<ScratchMount::Kind> mount;
+};
+void PrintTo(const Place& place, std::ostream* out) { *out << place.name; }
+
+class UnopenableLockFile : public ::testing::TestWithParam<Place> {};
+
+// Whether a lock file is held is learnt only by taking its lock on the opened file. One the
+// program's user cannot open is tried only when that user owns it (its permission bits are put
+// back as they were): when free, it is moved aside as it was and a fresh one is locked, so a
+// second and a third program still find the folder held; when held, the folder is held. One
+// of another user (root's, left by a run with umask 077) cannot be tried: held or not, it stays
+// where it is and the program ends, saying why.
+TEST_P(UnopenableLockFile, IsMovedAsideOnlyWhenProvenFree) {
   const bool root = ::geteuid() == 0;
+  std::optional<ScratchMount> mount;
+  std::optional<TempFolder> temporary;
+  std::string base;
+  if (GetParam().mount) {
+    mount.emplace(*GetParam().mount);
+    if (!mount->available()) GTEST_SKIP() << mount->reason();
+    base = mount->path();
+  } else {
+    temporary.emplace("hvx-lock");
+    base = temporary->path();
+    ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
+  }
+  int number = 0;
+  enum class Outcome { kMovedAside, kHeldElsewhere, kCannotTell };
+  enum Holder { kNone, kThisUser, kRoot };
   const struct {
     const char* what;
-    bool needsRoot;   // the lock file is root's, the program another user's
-    // Makes the lock file; may take the lock in `first` as another program would.
-    void (*make)(const std::string& lock, const std::string& folder, DataFolderLock& first);
-    bool movedAside;
+    bool othersFile;   // root's, where the program is another user's
+    mode_t mode;
+    Holder heldBy;     // the running program that holds it
+    Outcome outcome;
   } cases[] = {
-      {"a lock file of mode 000", false,
-       [](const std::string& lock, const std::string&, DataFolderLock&) {
-         WriteFile(lock, "");
-         if (::geteuid() == 0) {
-           ASSERT_EQ(::chown(lock.c_str(), kNobody, kNobody), 0);
-         }
-         ASSERT_EQ(::chmod(lock.c_str(), 0), 0);
-       },
-       true},
-      {"a lock file left by a run as root", true,
-       [](const std::string& lock, const std::string&, DataFolderLock&) {
-         WriteFile(lock, "");
-         ASSERT_EQ(::chmod(lock.c_str(), 0600), 0);
-       },
-       true},
-      {"the lock of a running program (root's, where this runs as root)", false,
-       [](const std::string&, const std::string& folder, DataFolderLock& first) {
-         first = DataFolderLock::take(folder);
-         ASSERT_EQ(first.state(), State::kHeld) << first.error();
-       },
-       false},
-      {"the lock of a running program, made unreadable", false,
-       [](const std::string& lock, const std::string& folder, DataFolderLock& first) {
-         first = DataFolderLock::take(folder);
-         ASSERT_EQ(first.state(), State::kHeld) << first.error();
-         ASSERT_EQ(::chmod(lock.c_str(), 0), 0);
-       },
-       false},
+      {"the user's own lock file of mode 000", false, 0, kNone, Outcome::kMovedAside},
+      {"the user's own lock file of mode 000, held by a running program", false, 0, kThisUser, Outcome::kHeldElsewhere},
+      {"root's lock file of mode 600", true, 0600, kNone, Outcome::kCannotTell},
+      {"root's lock file of mode 600, held by a running program of root's", true, 0600, kRoot, Outcome::kCannotTell},
+      {"root's lock file of mode 644, held by a running program of root's", true, 0644, kRoot, Outcome::kHeldElsewhere},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.needsRoot && !root) continue;
-    TempFolder folder("hvx-lock");
-    ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);   // the other user's folder as well
-    const std::string lock = folder.path() + "/" + kDataFolderLockFileName;
+    if (c.othersFile && !root) continue;
+    // A data folder of its own, the other user's folder as well.
+    const std::string folder = base + "/case-" + std::to_string(++number);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const std::string lock = folder + "/" + kDataFolderLockFileName;
+    WriteFile(lock, "");
+    if (root && !c.othersFile) {
+      ASSERT_EQ(::chown(lock.c_str(), kNobody, kNobody), 0);
+    }
+    // A running program took its lock before the file got its mode.
     DataFolderLock first;
-    c.make(lock, folder.path(), first);
+    if (c.heldBy == kRoot) first = DataFolderLock::take(folder);
+    if (c.heldBy == kThisUser) ASSERT_TRUE(onThreadOfAnotherUser([&] { first = DataFolderLock::take(folder); }));
+    if (c.heldBy != kNone) {
+      ASSERT_EQ(first.state(), State::kHeld) << first.error();
+    }
+    ASSERT_EQ(::chmod(lock.c_str(), c.mode), 0);
     struct stat before {};
     ASSERT_EQ(::lstat(lock.c_str(), &before), 0);
 
@@ -211,38 +232,64 @@ TEST(DataFolderLock, ALockFileThisUserCannotOpenStillKeepsOneProgram) {
       const int fd = ::open(lock.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
       cannotOpen = fd < 0 && errno == EACCES;
       if (fd >= 0) ::close(fd);
-      if (!cannotOpen && c.movedAside) return;
-      claimDataFolder(folder.path(), held);
-      second = DataFolderLock::take(folder.path()).state();
-      third = DataFolderLock::take(folder.path()).state();
+      claimDataFolder(folder, held);
+      second = DataFolderLock::take(folder).state();
+      third = DataFolderLock::take(folder).state();
     });
     if (!switched) GTEST_SKIP() << "as root, this process cannot act as another user (setfsuid)";
-    if (c.movedAside && !cannotOpen) GTEST_SKIP() << "this process opens a file of mode 000";
+    if (c.mode != 0644 && !cannotOpen) GTEST_SKIP() << "this process opens a file of mode " << std::oct << c.mode;
 
     // Every case is judged to its end: no check stops the cases after it.
     struct stat now {};
-    const std::vector<std::string> told = {
-        c.movedAside ? "The lock file " + lock + " could not be used: it cannot be opened (Permission denied).\n\n" +
-                           "It was moved to " + held.setAside() + "."
-                     : anotherProgramRunningText(folder.path())};
+    const std::string told =
+        c.outcome == Outcome::kMovedAside
+            ? "The lock file " + lock + " could not be used: it cannot be opened (Permission denied).\n\n" +
+                  "It was moved to " + held.setAside() + "."
+            : c.outcome == Outcome::kHeldElsewhere ? anotherProgramRunningText(folder)
+                                                   : mayBeRunningText(folder, lock + " cannot be opened (Permission denied)");
     std::vector<std::string> said;
     for (const auto& box : ui.messageBoxes()) said.push_back(box.text);
-    EXPECT_EQ(said, told);
-    EXPECT_EQ(second, State::kHeldElsewhere);
-    if (c.movedAside) {
+    EXPECT_EQ(said, std::vector<std::string>{told});
+    if (c.outcome == Outcome::kMovedAside) {
       EXPECT_EQ(held.state(), State::kHeld) << held.error();
+      EXPECT_EQ(second, State::kHeldElsewhere);
       EXPECT_EQ(third, State::kHeldElsewhere);
       EXPECT_TRUE(!held.setAside().empty() && ::lstat(held.setAside().c_str(), &now) == 0 &&
                   now.st_ino == before.st_ino && now.st_mode == before.st_mode)
           << "moved aside as it was, not deleted: " << held.setAside();
+      EXPECT_TRUE(::lstat(lock.c_str(), &now) == 0 && (now.st_mode & 0777) == 0644) << "a fresh lock file";
     } else {
-      EXPECT_EQ(held.state(), State::kHeldElsewhere) << held.error();
+      const State expected = c.outcome == Outcome::kHeldElsewhere ? State::kHeldElsewhere : State::kMayBeHeldElsewhere;
+      EXPECT_EQ(held.state(), expected) << held.error();
+      EXPECT_EQ(second, expected);
       EXPECT_TRUE(held.setAside().empty()) << held.setAside();
-      EXPECT_TRUE(::lstat(lock.c_str(), &now) == 0 && now.st_ino == before.st_ino)
-          << "the running program's lock stays where it is";
-      EXPECT_EQ(folder.entries(), std::vector<std::string>{kDataFolderLockFileName});
+      EXPECT_TRUE(::lstat(lock.c_str(), &now) == 0 && now.st_ino == before.st_ino && now.st_mode == before.st_mode)
+          << "the lock file stays where it is, as it was";
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+      EXPECT_EQ(names, std::vector<std::string>{kDataFolderLockFileName}) << "nothing moved aside";
     }
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, UnopenableLockFile,
+                         ::testing::Values(Place{"TemporaryFolder", std::nullopt},
+                                           Place{"Btrfs", ScratchMount::Kind::kBtrfs},
+                                           Place{"BtrfsSubvolume", ScratchMount::Kind::kBtrfsSubvolume},
+                                           Place{"Overlay", ScratchMount::Kind::kOverlay}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A new lock file can be opened by every user whatever the program's umask, so that a program
+// of another user on the folder finds it held rather than unopenable.
+TEST(DataFolderLock, ANewLockFileCanBeOpenedByEveryUserWhateverTheUmask) {
+  TempFolder folder("hvx-lock");
+  const mode_t umask = ::umask(077);
+  DataFolderLock lock = DataFolderLock::take(folder.path());
+  ::umask(umask);
+  ASSERT_EQ(lock.state(), State::kHeld) << lock.error();
+  struct stat info {};
+  ASSERT_EQ(::lstat((folder.path() + "/" + kDataFolderLockFileName).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
 }  // namespace

@@ -206,6 +206,8 @@ TEST(SessionLogFile, ALogThatCannotBeReadIsKeptAsThePreviousOne) {
   if (!unreadable) GTEST_SKIP() << "this process reads a file of mode 000 even as another user";
   ASSERT_TRUE(outcome.written) << outcome.error;
   EXPECT_EQ(readAll(path), sessionLogHeader(day));
+  // Kept as it was, mode and all: this user reads it once its mode lets it.
+  ASSERT_EQ(::chmod(previousSessionLogPath(path).c_str(), 0600), 0);
   EXPECT_EQ(readAll(previousSessionLogPath(path)), earlierLogWithResults());
   EXPECT_TRUE(outcome.setAside.empty());
 }

@@ -1,0 +1,42 @@
+#pragma once
+// A file system of the test's own to put files on: btrfs (its top level, or a subvolume of it)
+// on an image file made here and formatted here, attached to a free loop device; or an overlay
+// of folders made here. It is mounted only in this process's own mount namespace (see
+// ownMountNamespace), so the machine's mount table never holds it and it goes with the process
+// however the process ends; it is unmounted when the object goes, and the loop device lets go
+// of the image then. No existing block device is ever opened.
+#include <string>
+
+#include "tests/support/temp_folder.h"
+
+namespace hvx::testsupport {
+
+class ScratchMount {
+ public:
+  enum class Kind { kBtrfs, kBtrfsSubvolume, kOverlay };
+  explicit ScratchMount(Kind kind);
+  ~ScratchMount();
+  ScratchMount(const ScratchMount&) = delete;
+  ScratchMount& operator=(const ScratchMount&) = delete;
+
+  // False, with the reason, where the machine does not allow it (not root, no loop device, no
+  // btrfs or overlay in the kernel, mkfs.btrfs missing): tests skip then.
+  bool available() const { return reason_.empty(); }
+  const std::string& reason() const { return reason_; }
+  // An empty folder on it, open to every user (mode 0777, reachable from /), for the test's files.
+  const std::string& path() const { return path_; }
+
+ private:
+  void mountBtrfs();
+  void mountOverlay();
+  TempFolder folder_{"hvx-scratch-mount"};
+  std::string mountPoint_;
+  std::string path_;
+  std::string reason_;
+  bool mounted_ = false;
+};
+
+// What a ScratchMount kind is called in test names and messages.
+const char* kindName(ScratchMount::Kind kind);
+
+}  // namespace hvx::testsupport
