@@ -25,7 +25,10 @@ namespace hvx::desk {
 namespace {
 
 using testsupport::ReadFile;
+using testsupport::Place;
 using testsupport::ScratchMount;
+using testsupport::everyPlace;
+using testsupport::placeName;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
 using State = DataFolderLock::State;
@@ -154,14 +157,6 @@ bool onThreadOfAnotherUser(const std::function<void()>& work) {
   return switched;
 }
 
-// Where the data folder lies: the temporary folder as it is, or a file system of the test's own
-// (btrfs reports other device numbers than the system's lock table names).
-struct Place {
-  const char* name;
-  std::optional<ScratchMount::Kind> mount;
-};
-void PrintTo(const Place& place, std::ostream* out) { *out << place.name; }
-
 class UnopenableLockFile : public ::testing::TestWithParam<Place> {};
 
 // Whether a lock file is held is learnt only by taking its lock on the opened file. One the
@@ -272,12 +267,7 @@ TEST_P(UnopenableLockFile, IsMovedAsideOnlyWhenProvenFree) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, UnopenableLockFile,
-                         ::testing::Values(Place{"TemporaryFolder", std::nullopt},
-                                           Place{"Btrfs", ScratchMount::Kind::kBtrfs},
-                                           Place{"BtrfsSubvolume", ScratchMount::Kind::kBtrfsSubvolume},
-                                           Place{"Overlay", ScratchMount::Kind::kOverlay}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Places, UnopenableLockFile, everyPlace(), placeName);
 
 // A new lock file can be opened by every user whatever the program's umask, so that a program
 // of another user on the folder finds it held rather than unopenable.

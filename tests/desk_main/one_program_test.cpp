@@ -35,7 +35,10 @@ namespace {
 using testsupport::kNobody;
 using testsupport::ProgramAsUser;
 using testsupport::ReadFile;
+using testsupport::Place;
 using testsupport::ScratchMount;
+using testsupport::everyPlace;
+using testsupport::placeName;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
 
@@ -312,14 +315,6 @@ TEST(OneProgramPerDataFolder, ALockFileThatCannotBeOpenedStillKeepsTheFirstOnesR
   }
 }
 
-// Where the data folder lies: the temporary folder as it is, or a file system of the test's own.
-struct Place {
-  const char* name;
-  std::optional<ScratchMount::Kind> mount;
-};
-
-void PrintTo(const Place& place, std::ostream* out) { *out << place.name; }
-
 class HeldLockOnEveryFileSystem : public ::testing::TestWithParam<Place> {};
 
 // The first program, run by root with umask 077, holds a lock file that only root may open
@@ -385,12 +380,7 @@ TEST_P(HeldLockOnEveryFileSystem, ALockAnotherUserCannotOpenIsNeverMovedAsideNor
   EXPECT_EQ(movedAside(data), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, HeldLockOnEveryFileSystem,
-                         ::testing::Values(Place{"TemporaryFolder", std::nullopt},
-                                           Place{"Btrfs", ScratchMount::Kind::kBtrfs},
-                                           Place{"BtrfsSubvolume", ScratchMount::Kind::kBtrfsSubvolume},
-                                           Place{"Overlay", ScratchMount::Kind::kOverlay}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Places, HeldLockOnEveryFileSystem, everyPlace(), placeName);
 
 }  // namespace
 }  // namespace hvx::desk

@@ -11,30 +11,19 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/unique_fd.h"
 #include "tests/support/command.h"
 #include "tests/support/pts_in_tree.h"
 
 namespace hvx::testsupport {
 namespace {
 
+using platform::UniqueFd;
+
 // Room enough for mkfs.btrfs's smallest file system; the image is sparse, so it costs little.
 constexpr off_t kImageBytes = off_t{128} << 20;
 
 std::string systemText(const std::string& what) { return what + " (" + std::strerror(errno) + ")"; }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -75,7 +64,7 @@ ScratchMount::ScratchMount(Kind kind) {
   if (!reason_.empty()) return;
   if (kind == Kind::kBtrfsSubvolume) {
     // A subvolume has a device number of its own, unlike any other on the machine.
-    Fd top(::open(mountPoint_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd top(::open(mountPoint_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     btrfs_ioctl_vol_args args{};
     std::strncpy(args.name, "subvolume", sizeof args.name - 1);
     if (top.get() < 0 || ::ioctl(top.get(), BTRFS_IOC_SUBVOL_CREATE, &args) != 0) {
@@ -101,7 +90,7 @@ void ScratchMount::mountBtrfs() {
   // The image: a new file of our own, formatted here.
   const std::string image = folder_.path() + "/btrfs.img";
   {
-    Fd made(::open(image.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    UniqueFd made(::open(image.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (made.get() < 0 || ::ftruncate(made.get(), kImageBytes) != 0) {
       reason_ = systemText("the image file cannot be made");
       return;
@@ -112,8 +101,8 @@ void ScratchMount::mountBtrfs() {
     reason_ = "mkfs.btrfs fails on an image file: " + formatted.output;
     return;
   }
-  Fd backing(::open(image.c_str(), O_RDWR | O_CLOEXEC));
-  Fd control(::open("/dev/loop-control", O_RDWR | O_CLOEXEC));
+  UniqueFd backing(::open(image.c_str(), O_RDWR | O_CLOEXEC));
+  UniqueFd control(::open("/dev/loop-control", O_RDWR | O_CLOEXEC));
   if (backing.get() < 0 || control.get() < 0) {
     reason_ = systemText("no loop device can be had");
     return;
@@ -124,7 +113,7 @@ void ScratchMount::mountBtrfs() {
     const int number = ::ioctl(control.get(), LOOP_CTL_GET_FREE);
     if (number < 0) break;
     const std::string device = "/dev/loop" + std::to_string(number);
-    Fd loop(::open(device.c_str(), O_RDWR | O_CLOEXEC));
+    UniqueFd loop(::open(device.c_str(), O_RDWR | O_CLOEXEC));
     if (loop.get() < 0) continue;
     loop_config config{};
     config.fd = static_cast<__u32>(backing.get());

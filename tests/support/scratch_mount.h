@@ -5,7 +5,11 @@
 // ownMountNamespace), so the machine's mount table never holds it and it goes with the process
 // however the process ends; it is unmounted when the object goes, and the loop device lets go
 // of the image then. No existing block device is ever opened.
+#include <optional>
+#include <ostream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/temp_folder.h"
 
@@ -38,5 +42,22 @@ class ScratchMount {
 
 // What a ScratchMount kind is called in test names and messages.
 const char* kindName(ScratchMount::Kind kind);
+
+// Where a test's files lie: the temporary folder as it is, or a file system of the test's own
+// (btrfs reports other device numbers than the system's lock table names; an overlay sits on
+// another file system's files).
+struct Place {
+  const char* name;
+  std::optional<ScratchMount::Kind> mount;
+};
+inline void PrintTo(const Place& place, std::ostream* out) { *out << place.name; }
+
+// Every place, for a test instantiated once per place and named after it.
+inline auto everyPlace() {
+  return ::testing::Values(Place{"TemporaryFolder", std::nullopt}, Place{"Btrfs", ScratchMount::Kind::kBtrfs},
+                           Place{"BtrfsSubvolume", ScratchMount::Kind::kBtrfsSubvolume},
+                           Place{"Overlay", ScratchMount::Kind::kOverlay});
+}
+inline std::string placeName(const ::testing::TestParamInfo<Place>& info) { return info.param.name; }
 
 }  // namespace hvx::testsupport
