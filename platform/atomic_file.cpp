@@ -81,13 +81,15 @@ bool findDestination(const std::string& path, AtLink atLink, Destination& found,
     const int base = linkFolder.get() >= 0 ? linkFolder.get() : AT_FDCWD;
     UniqueFd folder(::openat(base, folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0) {
-      if (followed && errno == ENOENT) return leadsNowhere();
-      return fail(error, what(), std::strerror(errno));
+      const int number = errno;
+      if (followed && number == ENOENT) return leadsNowhere();
+      return fail(error, what(), std::strerror(number));
     }
     if (followed) shown = joined(folderPath(folder.get(), folderName), name);
     struct stat looked {};
     if (::fstatat(folder.get(), name.c_str(), &looked, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) return fail(error, what(), std::strerror(errno));
+      const int number = errno;
+      if (number != ENOENT) return fail(error, what(), std::strerror(number));
       if (followed) return leadsNowhere();
       found = {folder.release(), name, false, {}, path};
       return true;
@@ -96,7 +98,8 @@ bool findDestination(const std::string& path, AtLink atLink, Destination& found,
       char target[PATH_MAX];
       const ssize_t length = ::readlinkat(folder.get(), name.c_str(), target, sizeof target);
       if (length <= 0 || static_cast<size_t>(length) == sizeof target) {
-        return fail(error, what(), std::strerror(length < 0 ? errno : ENAMETOOLONG));
+        const int number = length < 0 ? errno : ENAMETOOLONG;
+        return fail(error, what(), std::strerror(number));
       }
       current.assign(target, static_cast<size_t>(length));
       shown = current.front() == '/' ? current : joined(folderPath(folder.get(), folderName), current);
@@ -134,7 +137,10 @@ bool writeFileAtomically(const std::string& path, std::string_view content, std:
     fd = ::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) return fail(error, what, std::strerror(errno));
+  if (fd < 0) {
+    const int number = errno;
+    return fail(error, what, std::strerror(number));
+  }
 
   int number = 0;
   if (destination.exists) {
