@@ -306,5 +306,56 @@ TEST(BatchFileWriter, AFailedSaveOverAnExistingFileLeavesItWholeAndSaysWhy) {
   EXPECT_EQ(filesIn(folder), 1u);
 }
 
+// A batch file saved under a link the user keeps to it elsewhere (a relative one here, and a
+// chain of two): the file it leads to gets the new content and keeps its mode, the link stays.
+// A link to a FIFO or to nothing is refused with the reason, and nothing is made or opened.
+TEST(BatchFileWriter, SavingThroughALinkWritesTheFileItLeadsToAndKeepsTheLink) {
+  namespace fs = std::filesystem;
+  const fs::path folder = scratchFolder("bt_link");
+  fs::create_directories(folder / "kept" / "batches");
+  const fs::path real = folder / "kept" / "batches" / "mine.bt";
+  writeText(real, "the user's old batch");
+  ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+  fs::create_symlink("kept/batches/mine.bt", folder / "mine.bt");
+  fs::create_symlink(folder / "mine.bt", folder / "again.bt");
+  CBatchTestFile file;
+  file.AddTestId("Keys", "T9_1");
+  for (const char* name : {"mine.bt", "again.bt"}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    ASSERT_TRUE(file.Save2File(folder / name, error)) << error;
+    EXPECT_TRUE(fs::is_symlink(folder / name)) << "the user's link was replaced";
+    EXPECT_EQ(readFile(real), file.toText());
+    EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    CBatchTestFile loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(folder / name, error)) << error;
+    EXPECT_EQ(loaded.BatchTestIDByIdx(0), "T9_1");
+  }
+  EXPECT_EQ(filesIn(folder), 3u);
+  EXPECT_EQ(filesIn(folder / "kept" / "batches"), 1u) << "no temporary file is left beside the target";
+
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  fs::create_symlink("pipe", folder / "to-pipe.bt");
+  fs::create_symlink("kept/gone.bt", folder / "nowhere.bt");
+  const auto quoted = [&](const char* name) { return "\"" + (folder / name).string() + "\""; };
+  const struct {
+    const char* name;
+    std::string reason;   // what follows "Cannot write "
+  } refused[] = {
+      {"to-pipe.bt", quoted("pipe") + " (where " + quoted("to-pipe.bt") + " leads): it is not a regular file"},
+      {"nowhere.bt", quoted("nowhere.bt") + ": it is a link that leads nowhere (" + quoted("kept/gone.bt") + " does not exist)"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_FALSE(file.Save2File(folder / c.name, error));
+    EXPECT_EQ(error, "[CBatchTestFile.Save2File] Error 75: Path/File access error (Cannot write " + c.reason + ")");
+    EXPECT_TRUE(fs::is_symlink(folder / c.name));
+  }
+  EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
+  EXPECT_FALSE(fs::exists(folder / "kept" / "gone.bt"));
+  EXPECT_EQ(filesIn(folder), 6u);
+}
+
 }  // namespace
 }  // namespace hvx::desk

@@ -2,22 +2,30 @@
 // files, the process-wide batch-log values, and the run's queue on the local and the remote
 // route. The test window is replaced by a recording one; the whole run is in batch_e2e_test.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
+#include <thread>
 
 #include "desk/testrun/batch/frm_batch_file.h"
 #include "desk/testrun/batch_log.h"
+#include "desk/testrun/pickers/frm_log.h"
 #include "platform/fakes/recording_ui.h"
 #include "testlib/log/log_file.h"
 #include "tests/desk_batch/box_texts.h"
@@ -428,6 +436,69 @@ TEST_F(BatchWindow, ViewLogLooksInTheLogFolderAndWarnsWhenThereIsNone) {
                          "Halvex: Cannot open the log file " + (folder_ / "log.txt").string() +
                              ": it cannot be opened (No such file or directory).",
                          "Halvex: Cannot open the log file " + pipe + ": it is not a regular file."}));
+}
+
+// Calls `act` with the first log viewer about to be shown, before the viewer's own show
+// handling runs: where a viewer that reads by name would read.
+class ViewerShowHook : public QObject {
+ public:
+  explicit ViewerShowHook(std::function<void(frmLog&)> act) : act_(std::move(act)) { qApp->installEventFilter(this); }
+  ~ViewerShowHook() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* viewer = qobject_cast<frmLog*>(watched);
+    if (viewer && event->type() == QEvent::Show && !fired_) {
+      fired_ = true;
+      act_(*viewer);
+    }
+    return false;
+  }
+
+ private:
+  std::function<void(frmLog&)> act_;
+  bool fired_ = false;
+};
+
+// View shows the log it judged: a FIFO put under the log's name once View has looked (here, as
+// the viewer is about to be shown) is never opened, and the viewer shows the log's lines. A
+// viewer that read the name again would wait on the FIFO for a writer; a helper thread gives it
+// one that writes nothing after a generous wait, so such a viewer ends, showing nothing.
+TEST_F(BatchWindow, ViewShowsTheLogItJudgedEvenWhenAFifoTakesItsNameBeforeTheViewerOpens) {
+  auto window = open();
+  const std::filesystem::path log = folder_ / "log.txt";
+  std::ofstream(log, std::ios::binary) << "first\nsecond\r\n";
+  std::atomic<bool> shown{false};
+  std::string text;
+  ViewerShowHook hook([&](frmLog& viewer) {
+    std::filesystem::rename(log, folder_ / "moved.txt");
+    ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+    QTimer::singleShot(0, &viewer, [&] {
+      text = viewer.txtLog()->toPlainText().toStdString();
+      viewer.accept();
+    });
+  });
+  std::thread rescue([&] {
+    const auto start = std::chrono::steady_clock::now();
+    while (!shown && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Opening the FIFO for writing succeeds once a reader waits on it.
+    while (!shown && std::chrono::steady_clock::now() - start < std::chrono::seconds(90)) {
+      const int fd = ::open(log.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        ::close(fd);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  window->imgViewLog_Click();
+  const auto took = std::chrono::steady_clock::now() - start;
+  shown = true;
+  rescue.join();
+  EXPECT_EQ(text, "first\nsecond\n");
+  EXPECT_LT(took, std::chrono::seconds(30)) << "the viewer waited on the FIFO";
+  EXPECT_TRUE(boxes().empty()) << boxes().front();
+  EXPECT_TRUE(std::filesystem::is_fifo(log));
 }
 
 // The passes field is checked when the focus leaves it for another control of the window, and

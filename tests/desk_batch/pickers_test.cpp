@@ -3,6 +3,10 @@
 
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 
 #include "desk/testrun/pickers/frm_log.h"
@@ -57,16 +61,68 @@ TEST(Pickers, LogViewerShowsTheFileLineByLineOrTheString) {
   EXPECT_TRUE(viewer.txtLog()->isReadOnly());
   EXPECT_EQ(viewer.windowTitle(), "Log");
 
-  frmLog missing;   // a file that is not there: an empty viewer, no message
+  frmLog missing;   // a file that is not there: the viewer says so instead of showing nothing
   missing.LogFile = (file.parent_path() / "none.txt").string();
   missing.LogString = "ignored";
   missing.Form_Load();
-  EXPECT_TRUE(missing.txtLog()->toPlainText().isEmpty());
+  EXPECT_EQ(missing.txtLog()->toPlainText().toStdString(),
+            "Cannot open the log file " + missing.LogFile + ": it cannot be opened (No such file or directory).");
 
   frmLog text;
   text.LogString = "session";
   text.Form_Load();
   EXPECT_EQ(text.txtLog()->toPlainText(), "session");
+}
+
+// What the viewers read of a log: the whole path named in every message (a relative name taken
+// from the current folder), anything but a regular file refused at once, a read that fails said
+// as such, and a log past the bound cut at a line's end with a line that says so.
+TEST(Pickers, ALogIsReadFromWhatWasJudgedWithinItsBoundAndEveryMessageNamesItsWholePath) {
+  namespace fs = std::filesystem;
+  const fs::path folder = testing::scratchFolder("log_reading");
+  const fs::path pipe = folder / "pipe.log";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::ofstream(folder / "short.log", std::ios::binary) << "one\ntwo";
+  const fs::path here = fs::current_path();
+  fs::current_path(folder);
+  const LogReading relative = ReadLog("short.log");
+  const LogReading relativeMissing = ReadLog("./none.log");
+  fs::current_path(here);
+  EXPECT_EQ(relative.path, (folder / "short.log").string());
+  EXPECT_EQ(relative.text, "one\ntwo");
+  EXPECT_FALSE(relative.cut);
+  EXPECT_EQ(LogViewText(relative, true), "one\r\ntwo\r\n");
+  EXPECT_EQ(LogViewText(relative, false), "one\ntwo");
+  EXPECT_EQ(relativeMissing.problem, "Cannot open the log file " + (folder / "./none.log").string() +
+                                         ": it cannot be opened (No such file or directory).");
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ReadLog(pipe.string()).problem, "Cannot open the log file " + pipe.string() + ": it is not a regular file.");
+  EXPECT_EQ(ReadLog(folder.string()).problem, "Cannot open the log file " + folder.string() + ": it is not a regular file.");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "waited on the FIFO";
+
+  // A line of 100 bytes over and over, past the bound: cut after the last whole line within it.
+  const std::string line = std::string(99, 'x') + "\n";
+  const size_t lines = kMaxShownLogBytes / line.size() + 10;
+  {
+    std::ofstream big(folder / "big.log", std::ios::binary);
+    for (size_t i = 0; i < lines; ++i) big << line;
+  }
+  const LogReading big = ReadLog((folder / "big.log").string());
+  EXPECT_TRUE(big.problem.empty()) << big.problem;
+  EXPECT_TRUE(big.cut);
+  EXPECT_EQ(big.text.size(), kMaxShownLogBytes / line.size() * line.size());
+  EXPECT_EQ(big.text.back(), '\n');
+  const std::string shown = LogViewText(big, false);
+  const std::string note = "[Only the first 4 MiB of the log file " + (folder / "big.log").string() +
+                           " are shown: the file is longer.]\r\n";
+  ASSERT_GT(shown.size(), note.size());
+  EXPECT_EQ(shown.substr(shown.size() - note.size()), note);
+
+  // A regular file whose read fails: this process's own memory, read where nothing is mapped.
+  const LogReading unreadable = ReadLog("/proc/self/mem");
+  if (unreadable.problem.rfind("Cannot open", 0) == 0) GTEST_SKIP() << unreadable.problem;
+  EXPECT_EQ(unreadable.problem, "Cannot read the log file /proc/self/mem (Input/output error).");
 }
 
 }  // namespace

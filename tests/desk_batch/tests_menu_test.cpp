@@ -439,5 +439,40 @@ TEST_F(TestsMenu, SessionLogViewerShowsTheFileAsItIsOnDisk) {
                                                  ": it cannot be opened (No such file or directory)."});
 }
 
+// A session log past the viewer's bound (none ever gets there) shows its start, cut at a line's
+// end, and says where it was cut; a FIFO under its name is named in the warning, never opened.
+TEST_F(TestsMenu, SessionLogViewerShowsALogPastItsBoundCutAndSaysSo) {
+  const std::filesystem::path folder = testing::scratchFolder("session_cut");
+  const std::filesystem::path log = folder / "SessionLog.log.txt";
+  const std::string line = "  Test                OK        10:00:00   10:00:01\r\n";
+  {
+    std::ofstream out(log, std::ios::binary);
+    for (size_t written = 0; written <= kMaxShownLogBytes; written += line.size()) out << line;
+  }
+  TestsMenuCommands::Services services;
+  services.host = &host_;
+  services.runs = runs_.get();
+  services.sessionLogPath = log.string();
+  std::string shown;
+  services.showModal = [&](QDialog& dialog) {
+    auto& viewer = dynamic_cast<frmLog&>(dialog);
+    viewer.Form_Load();
+    shown = viewer.txtLog()->toPlainText().toStdString();
+  };
+  TestsMenuCommands menu(services);
+  menu.Click(TestsMenuItem::kSessionLog);
+  const std::string note = "[Only the first 4 MiB of the log file " + log.string() + " are shown: the file is longer.]\n";
+  ASSERT_GT(shown.size(), note.size());
+  EXPECT_EQ(shown.substr(shown.size() - note.size()), note);
+  const size_t lines = kMaxShownLogBytes / line.size();
+  EXPECT_EQ(shown.size(), lines * (line.size() - 1) + note.size()) << "whole lines up to the bound, then the note";
+  EXPECT_TRUE(boxTexts().empty());
+
+  std::filesystem::remove(log);
+  ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+  menu.Click(TestsMenuItem::kSessionLog);
+  EXPECT_EQ(boxTexts(), std::vector<std::string>{"Cannot open the log file " + log.string() + ": it is not a regular file."});
+}
+
 }  // namespace
 }  // namespace hvx::desk

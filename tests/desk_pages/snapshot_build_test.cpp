@@ -1,13 +1,16 @@
 // The summary report built into its page: every class in order, the settings read afresh, the
 // failures, the tested computer's answers and a page that goes away during a wait.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "desk/pages/snapshot/snapshot_report.h"
 #include "fakes.h"
 #include "platform/xml/xml_safe_parse.h"
+#include "tests/support/node_watch.h"
 #include "tests/support/temp_folder.h"
 
 namespace hvx::desk {
@@ -227,6 +230,55 @@ TEST(SnapshotReport, TheWindowAppendsTheHardDiskTreeToItsDumpAtEveryBuild) {
   unwritable.build(window);
   ASSERT_EQ(unwritable.warnings.size(), 1u);
   EXPECT_NE(unwritable.warnings[0].find("no such folder"), std::string::npos);
+}
+
+// The dump's name may be a link the user made to a file of theirs: the trees are appended to
+// that file and the link stays. A link to a FIFO is refused with the reason, never opened (a
+// read would wait for a writer for ever), and a link that leads nowhere makes nothing.
+TEST(SnapshotReport, TheDumpIsAppendedWhereItsLinkLeadsAndNothingElseIsOpened) {
+  testsupport::TempFolder folder;
+  const std::string dump = folder.path() + "/XML_HDD.xml";
+  testsupport::WriteFile(folder.path() + "/mine/disks.xml", "kept\r\n");
+  std::filesystem::create_symlink("mine/disks.xml", dump);
+  SnapshotPlace window;
+  window.contentRequired = false;
+  window.hardDiskDumpPath = dump;
+  Report r;
+  r.build(window);
+  r.build(window);
+  EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+  EXPECT_TRUE(std::filesystem::is_symlink(dump)) << "the user's link was replaced";
+  const std::string content = testsupport::ReadFile(folder.path() + "/mine/disks.xml");
+  EXPECT_EQ(content.rfind("kept\r\n", 0), 0u) << "the old content comes first: " << content.substr(0, 200);
+  size_t trees = 0;
+  for (size_t at = content.find("<HARDDISKS>"); at != std::string::npos; at = content.find("<HARDDISKS>", at + 1)) ++trees;
+  EXPECT_EQ(trees, 2u);
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"XML_HDD.xml", "mine"}));
+
+  const std::string pipe = folder.path() + "/pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  testsupport::NodeWatch watch(pipe);
+  ASSERT_TRUE(watch.watching());
+  const struct {
+    const char* target;
+    std::string reason;
+  } refused[] = {
+      {"pipe", "it is not a regular file"},
+      {"gone/disks.xml", "it is a link that leads nowhere"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.target);
+    std::filesystem::remove(dump);
+    std::filesystem::create_symlink(c.target, dump);
+    Report refusing;
+    refusing.build(window);
+    ASSERT_EQ(refusing.warnings.size(), 1u);
+    EXPECT_NE(refusing.warnings[0].find(dump), std::string::npos) << refusing.warnings[0];
+    EXPECT_NE(refusing.warnings[0].find(c.reason), std::string::npos) << refusing.warnings[0];
+    EXPECT_TRUE(std::filesystem::is_symlink(dump));
+  }
+  EXPECT_EQ(watch.events() & IN_OPEN, 0u) << "the FIFO was opened";
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"XML_HDD.xml", "mine", "pipe"}));
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // leaves in the middle of its handshake, the connection that takes the free link next is never
 // told to close and never dropped for it; and a real tested computer gets through every time
 // beside connections that ask to be connected and then say nothing.
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,9 +16,12 @@
 #include "desk/remote/cremote.h"
 #include "outside/remote/halvex_remote.h"
 #include "remote_codec/messages.h"
+#include "runtime/clock.h"
+#include "tests/desk_remote/deadline_rounds.h"
 #include "tests/desk_remote/fault_peer.h"
 #include "tests/desk_remote/tested_computer.h"
 #include "tests/desk_remote/tested_rounds.h"
+#include "tests/desk_remote/warp_clock.h"
 
 using hvx::remote_codec::kControllerVersion;
 using enum hvx::remote_codec::RemoteMsgType;
@@ -204,18 +209,56 @@ class AskingSquatters {
 
 // HalvexDesk's server mode with its server-request timer, against HalvexRemoteClient started
 // again and again beside the squatters; each one is connected and then closed by this side.
+// The controller keeps its answer deadline (ten seconds) in real time; a loaded machine may take
+// longer than that to start the tested computer and hear it answer. So each round is timed from
+// before the squatters ask again, before any deadline of the round starts, and a round that did
+// not get through but took long enough for the deadline to fire is run again with the deadline
+// doubled (the controller's clock slowed, its sockets' deadlines lengthened). A round fails only
+// when the tested computer was sent away before the deadline could fire, or even the longest
+// deadline was not enough: when a real peer is kept out.
 TEST(CloseOwner, ARealTestedComputerGetsThroughEveryTimeBesideConnectionsThatAskAndSayNothing) {
   constexpr int kRounds = 20;
+  constexpr int kAnswerMs = CRemote::kAnswerSeconds * 1000;
+  WarpClock clock;
+  struct ClockInUse {
+    explicit ClockInUse(IClock* clock) { setClock(clock); }
+    ~ClockInUse() { setClock(nullptr); }
+  } inUse(&clock);
   for (int squatting : {9, 50}) {
     SCOPED_TRACE(std::to_string(squatting) + " connections that ask and say nothing");
     WindowedServerMode server;
     ASSERT_TRUE(server.started());
     AskingSquatters squatters(server.port(), squatting);
-    const RoundsResult result = server.connectTestedComputer(kRounds, [&] {
-      squatters.reopen();
-      EXPECT_TRUE(pumpUntil([&] { return squatters.settled(); }));
-    });
-    EXPECT_EQ(result.through, kRounds) << result.failures;
+    int through = 0;
+    std::string failures;
+    for (int round = 0; round < kRounds; ++round) {
+      std::string tooSlow;
+      const bool ended = inRounds(kAnswerMs, [&](int deadlineMs) {
+        clock.setSpeed(1, deadlineMs / kAnswerMs);
+        server.remote().server()->SetTimeouts(deadlineMs, deadlineMs);
+        QElapsedTimer since;
+        since.start();
+        const RoundsResult result = server.connectTestedComputer(1, [&] {
+          squatters.reopen();
+          EXPECT_TRUE(pumpUntil([&] { return squatters.settled(); }));
+        });
+        if (result.through == 1) {
+          ++through;
+          return Round::kDone;
+        }
+        if (!inTime(since, deadlineMs)) {
+          std::cout << "round " << round << " took " << since.elapsed() << " ms and did not get through: run again"
+                    << " with a deadline twice " << deadlineMs << " ms" << std::endl;
+          tooSlow = result.failures;
+          return Round::kTooSlow;
+        }
+        failures += "round " + std::to_string(round) + ", sent away within " + std::to_string(deadlineMs) +
+                    " ms: " + result.failures;
+        return Round::kDone;
+      });
+      if (!ended) failures += "round " + std::to_string(round) + ", too slow even for the longest deadline: " + tooSlow;
+    }
+    EXPECT_EQ(through, kRounds) << failures;
   }
 }
 

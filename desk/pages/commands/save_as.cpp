@@ -169,10 +169,10 @@ bool StandAloneSaver::SaveAs(PageDocument* page, ISaveAsDialogs& dialogs) {
     return false;
   }
   const std::string text = StandAlonePage(pageTitle(*page), pageBodyHtml(*page));
-  // Written whole and renamed into place: whatever lay at the temporary path is replaced, never
-  // written through (a link there cannot lead the write to another file).
+  // Written whole and renamed into place: a link at the temporary path is replaced, never
+  // written through (it cannot lead the write to another file).
   std::string error;
-  if (!platform::writeFileAtomically(tempPath_, text, &error)) {
+  if (!platform::writeFileAtomically(tempPath_, text, &error, platform::AtLink::kReplaceIt)) {
     dialogs.warn("The page cannot be prepared for saving. " + error);
     return false;
   }

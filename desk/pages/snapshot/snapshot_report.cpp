@@ -3,12 +3,12 @@
 #include <libxml/tree.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "desk/pages/snapshot/snapshot_settings.h"
 #include "desk/pages/xslt_transform.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "runtime/error.h"
 #include "runtime/numeric.h"
 
@@ -105,18 +105,23 @@ std::string reportText(xmlDoc* report) {
 }
 
 bool appendToFile(const std::string& path, const std::string& text, std::string& error) {
-  std::string content;
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-      std::ostringstream old;
-      old << in.rdbuf();
-      content = old.str();
-    }
+  // Read without waiting and only when it is a regular file (links followed, as the write
+  // follows them): a FIFO under the name is refused, not waited on.
+  platform::RegularFileFailure failure;
+  std::optional<std::string> content = platform::readRegularFile(path, kMaxAppendedFileBytes + 1, &failure);
+  if (!content && !platform::isNothingThere(failure)) {
+    error = "Cannot write \"" + path + "\": " + platform::regularFileProblem("it", failure);
+    return false;
   }
-  content += text;
-  content += "\r\n";
-  return platform::writeFileAtomically(path, content, &error);
+  if (content && content->size() > kMaxAppendedFileBytes) {
+    error = "Cannot write \"" + path + "\": it is larger than " + std::to_string(kMaxAppendedFileBytes >> 20) +
+            " MiB and is left as it is";
+    return false;
+  }
+  if (!content) content.emplace();
+  *content += text;
+  *content += "\r\n";
+  return platform::writeFileAtomically(path, *content, &error, platform::AtLink::kWriteItsTarget);
 }
 
 void SnapshotReportBuilder::Build(const std::shared_ptr<PageDocument>& page, const std::function<bool()>& stillShown,

@@ -77,8 +77,12 @@ class SnapshotReportBuilder {
   std::function<SnapshotSettingsText()> settings_;
 };
 
-// Appends `text` and a CR LF to the file at `path` (written whole through a temporary file).
-// False with the reason in `error` when it cannot be written.
+// Appends `text` and a CR LF to the file at `path`, written whole through a temporary file; a
+// link under the name keeps leading to the file it names, which is the one written. False with
+// the reason in `error` when it cannot be written: something other than a regular file there
+// (a FIFO is never waited on), a link that leads nowhere, or a file past the bound, which is
+// left as it is rather than cut.
+inline constexpr size_t kMaxAppendedFileBytes = size_t{64} << 20;
 bool appendToFile(const std::string& path, const std::string& text, std::string& error);
 
 }  // namespace hvx::desk

@@ -352,12 +352,14 @@ std::string frmBatchFile::logPath(const std::string& name) const {
 
 void frmBatchFile::imgViewLog_Click() {
   const std::string path = logPath(txtFileName_->text().toStdString());
-  if (const std::string problem = LogOpenProblem(path); !problem.empty()) {
-    warn("", problem);
+  // Judged and read in one go from the same descriptor; the viewer gets the text, not the name.
+  const LogReading reading = ReadLog(path);
+  if (!reading.problem.empty()) {
+    warn("", reading.problem);
     return;
   }
   frmLog viewer(this);
-  viewer.LogFile = path;
+  viewer.LogString = LogViewText(reading, true);
   viewer.exec();
 }
 

@@ -309,14 +309,15 @@ void TestsMenuCommands::mnuTestCompManual_Click(int index) {
 
 void TestsMenuCommands::mnuTestsSessionLog_Click() {
   const std::string path = services_.sessionLogPath.empty() ? sessionLogPath() : services_.sessionLogPath;
-  std::string text;
-  if (std::string problem = LogOpenProblem(path); !problem.empty() || !ReadWholeFile(path, text)) {
+  // Judged and read in one go from the same descriptor: nothing is read by name again.
+  const LogReading reading = ReadLog(path);
+  if (!reading.problem.empty()) {
     std::string title;
-    ShowWarning(title, problem.empty() ? "Cannot open the log file " + path + "." : problem);
+    ShowWarning(title, reading.problem);
     return;
   }
   frmLog viewer(services_.owner);
-  viewer.LogString = text;
+  viewer.LogString = LogViewText(reading, false);
   showModal(viewer);
 }
 

@@ -5,30 +5,56 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <fcntl.h>
-#include <fstream>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "desk/testrun/pickers/picker_style.h"
 #include "platform/regular_file.h"
-#include "platform/unique_fd.h"
 
 namespace hvx::desk {
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream content;
-  content << in.rdbuf();
-  text = content.str();
-  return true;
+LogReading ReadLog(const std::string& path) {
+  LogReading reading;
+  std::error_code error;
+  const std::filesystem::path whole = std::filesystem::absolute(path, error);
+  reading.path = error || path.empty() ? path : whole.string();
+  platform::RegularFileFailure failure;
+  std::optional<std::string> content = platform::readRegularFile(reading.path, kMaxShownLogBytes + 1, &failure);
+  if (!content) {
+    reading.problem = failure.kind == platform::RegularFileFailure::Kind::kCannotRead
+                          ? "Cannot read the log file " + reading.path + " (" + std::strerror(failure.error) + ")."
+                          : "Cannot open the log file " + reading.path + ": " + platform::regularFileProblem("it", failure) + ".";
+    return reading;
+  }
+  if (content->size() > kMaxShownLogBytes) {
+    // Cut at the last line's end within the bound, so no line (or character) is shown in part.
+    reading.cut = true;
+    content->resize(kMaxShownLogBytes);
+    if (const size_t end = content->rfind('\n'); end != std::string::npos) content->resize(end + 1);
+  }
+  reading.text = std::move(*content);
+  return reading;
 }
 
-std::string LogOpenProblem(const std::string& path) {
-  platform::RegularFileFailure failure;
-  const platform::UniqueFd readable(platform::openRegularFile(path, O_RDONLY, &failure));
-  if (readable.get() >= 0) return "";
-  return "Cannot open the log file " + path + ": " + platform::regularFileProblem("it", failure) + ".";
+std::string LogViewText(const LogReading& reading, bool byLines) {
+  std::string shown;
+  if (byLines) {
+    std::istringstream lines(reading.text);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      shown += line + "\r\n";
+    }
+  } else {
+    shown = reading.text;
+  }
+  if (reading.cut) {
+    if (!shown.empty() && shown.back() != '\n') shown += "\r\n";
+    shown += "[Only the first " + std::to_string(kMaxShownLogBytes >> 20) + " MiB of the log file " + reading.path +
+             " are shown: the file is longer.]\r\n";
+  }
+  return shown;
 }
 
 frmLog::frmLog(QWidget* parent) : QDialog(parent) {
@@ -61,18 +87,8 @@ frmLog::frmLog(QWidget* parent) : QDialog(parent) {
 void frmLog::Form_Load() {
   loaded_ = true;
   if (!LogFile.empty()) {
-    std::string content;
-    LogString.clear();
-    if (!ReadWholeFile(LogFile, content)) {
-      txtLog_->clear();   // a missing file opens an empty viewer, without a message
-      return;
-    }
-    // Line by line, each line followed by CR LF.
-    std::istringstream lines(content);
-    for (std::string line; std::getline(lines, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      LogString += line + "\r\n";
-    }
+    const LogReading reading = ReadLog(LogFile);
+    LogString = reading.problem.empty() ? LogViewText(reading, true) : reading.problem;
   }
   txtLog_->setPlainText(QString::fromStdString(LogString));
 }

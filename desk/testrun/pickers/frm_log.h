@@ -2,6 +2,7 @@
 // The log viewer: a log shown as read-only monospaced text (the session log from the Tests
 // menu, a batch log from the batch window). Set LogFile or LogString, then show it modally.
 #include <QDialog>
+#include <cstddef>
 #include <string>
 
 class QPlainTextEdit;
@@ -16,8 +17,8 @@ class frmLog : public QDialog {
   std::string LogFile;     // a file to show; may be empty
   std::string LogString;   // the text shown when LogFile is empty
 
-  // What the window shows once it has loaded: the file's lines, each followed by CR LF, or
-  // LogString; empty when the file cannot be read.
+  // What the window shows once it has loaded: the file's lines, each followed by CR LF (read
+  // by ReadLog), or LogString; why the file cannot be shown when it cannot.
   void Form_Load();
   QPlainTextEdit* txtLog() const { return txtLog_; }
 
@@ -29,12 +30,27 @@ class frmLog : public QDialog {
   bool loaded_ = false;
 };
 
-// Reads a whole file; false when it cannot be opened.
-bool ReadWholeFile(const std::string& path, std::string& text);
+// The most of a log a viewer reads: far beyond any real log (a session log gains a few lines
+// per test run), so only a file that is no real log is cut, and the viewer says so.
+inline constexpr size_t kMaxShownLogBytes = size_t{4} << 20;
 
-// Why the log at `path` cannot be shown ("Cannot open the log file <path>: <reason>."), or ""
-// when it is a regular file this user can read. Looked at before it is opened, so a FIFO or a
-// device under a log's name is named in the warning instead of being read.
-std::string LogOpenProblem(const std::string& path);
+// A log read for a viewer.
+struct LogReading {
+  std::string path;      // the log's whole path, as every message names it
+  std::string problem;   // why it cannot be shown (the warning's text), "" when it was read
+  std::string text;      // the start of the file, at most kMaxShownLogBytes, ending at a line's end when cut
+  bool cut = false;      // the file holds more than `text`
+};
+
+// Reads the log at `path` (taken from the current folder when it is relative) for a viewer. It
+// is looked at before it is opened, opened without waiting and only when it is a regular file,
+// and read from the descriptor that was judged, so nothing put under its name meanwhile (a FIFO
+// would hold the window for ever) is ever read. The problems: "Cannot open the log file <path>:
+// <why>." and "Cannot read the log file <path> (<system text>)."
+LogReading ReadLog(const std::string& path);
+
+// What a viewer shows of a log that was read: its text (with `byLines`, each line followed by
+// CR LF, as the viewer shows a LogFile), and a last line naming the file when it was cut.
+std::string LogViewText(const LogReading& reading, bool byLines);
 
 }  // namespace hvx::desk
