@@ -259,7 +259,8 @@ bool WrittenLogs::commit(std::string* error) {
     entries_.erase(entries_.begin(), entries_.end() - static_cast<std::ptrdiff_t>(kMaxWrittenLogs));
   std::string text = std::string(kHeader) + "\n";
   for (const Entry& e : entries_) text += entryLine(e.state, e.path);
-  if (!hvx::platform::writeFileAtomically(path, text, error)) return false;
+  // The record is the program's own: a link put in its place is replaced, never written through.
+  if (!hvx::platform::writeFileAtomically(path, text, error, hvx::platform::AtLink::kReplaceIt)) return false;
   changed_ = false;
   return true;
 }
