@@ -76,6 +76,21 @@ class TestsMenu : public ::testing::Test {
   }
 
   // The ticked boxes of the page shown, core boxes last.
+  // The Tests menu with its session log at `log`; what the log viewer shows lands in `shown`.
+  TestsMenuCommands sessionLogMenu(const std::filesystem::path& log, std::string& shown) {
+    TestsMenuCommands::Services services;
+    services.host = &host_;
+    services.runs = runs_.get();
+    services.sessionLogPath = log.string();
+    services.showModal = [&shown](QDialog& dialog) {
+      auto& viewer = dynamic_cast<frmLog&>(dialog);
+      viewer.Form_Load();
+      shown = viewer.txtLog()->toPlainText().toStdString();
+      EXPECT_EQ(viewer.windowTitle(), "Log");
+    };
+    return TestsMenuCommands(services);
+  }
+
   std::string ticked() {
     std::string out;
     const TestPageKind kind = testPageKindOf(host_.mlngPageID());
@@ -418,18 +433,8 @@ TEST_F(TestsMenu, ShippedBatchFilesThatAreNoRegularFilesSayWhy) {
 TEST_F(TestsMenu, SessionLogViewerShowsTheFileAsItIsOnDisk) {
   const std::filesystem::path log = testing::scratchFolder("session_view") / "SessionLog.log.txt";
   std::ofstream(log, std::ios::binary) << "header\r\n  Test                OK        10:00:00   10:00:01\r\n\r\n";
-  TestsMenuCommands::Services services;
-  services.host = &host_;
-  services.runs = runs_.get();
-  services.sessionLogPath = log.string();
   std::string shown;
-  services.showModal = [&](QDialog& dialog) {
-    auto& viewer = dynamic_cast<frmLog&>(dialog);
-    viewer.Form_Load();
-    shown = viewer.txtLog()->toPlainText().toStdString();
-    EXPECT_EQ(viewer.windowTitle(), "Log");
-  };
-  TestsMenuCommands menu(services);
+  TestsMenuCommands menu = sessionLogMenu(log, shown);
   menu.Click(TestsMenuItem::kSessionLog);
   EXPECT_EQ(shown, "header\n  Test                OK        10:00:00   10:00:01\n\n");
   std::filesystem::remove(log);
@@ -449,17 +454,8 @@ TEST_F(TestsMenu, SessionLogViewerShowsALogPastItsBoundCutAndSaysSo) {
     std::ofstream out(log, std::ios::binary);
     for (size_t written = 0; written <= kMaxShownLogBytes; written += line.size()) out << line;
   }
-  TestsMenuCommands::Services services;
-  services.host = &host_;
-  services.runs = runs_.get();
-  services.sessionLogPath = log.string();
   std::string shown;
-  services.showModal = [&](QDialog& dialog) {
-    auto& viewer = dynamic_cast<frmLog&>(dialog);
-    viewer.Form_Load();
-    shown = viewer.txtLog()->toPlainText().toStdString();
-  };
-  TestsMenuCommands menu(services);
+  TestsMenuCommands menu = sessionLogMenu(log, shown);
   menu.Click(TestsMenuItem::kSessionLog);
   const std::string note = "[Only the first 4 MiB of the log file " + log.string() + " are shown: the file is longer.]\n";
   ASSERT_GT(shown.size(), note.size());

@@ -207,6 +207,13 @@ TEST(SnapshotReport, NothingIsWrittenIntoAPageLeftDuringAWait) {
   EXPECT_NE(r.content().find("component 1 of 19"), std::string::npos);   // left as it was when the page went away
 }
 
+// How many hard-disk trees a dump holds.
+size_t hardDiskTrees(const std::string& dump) {
+  size_t trees = 0;
+  for (size_t at = dump.find("<HARDDISKS>"); at != std::string::npos; at = dump.find("<HARDDISKS>", at + 1)) ++trees;
+  return trees;
+}
+
 TEST(SnapshotReport, TheWindowAppendsTheHardDiskTreeToItsDumpAtEveryBuild) {
   testsupport::TempFolder folder;
   const std::string dump = folder.path() + "/XML_HDD.xml";
@@ -216,13 +223,8 @@ TEST(SnapshotReport, TheWindowAppendsTheHardDiskTreeToItsDumpAtEveryBuild) {
   Report r;
   r.build(window);
   r.build(window);
-  std::ifstream in(dump, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string content = text.str();
-  size_t trees = 0;
-  for (size_t at = content.find("<HARDDISKS>"); at != std::string::npos; at = content.find("<HARDDISKS>", at + 1)) ++trees;
-  EXPECT_EQ(trees, 2u);
+  const std::string content = testsupport::ReadFile(dump);
+  EXPECT_EQ(hardDiskTrees(content), 2u);
   EXPECT_EQ(content.substr(content.size() - 2), "\r\n");
 
   Report unwritable;
@@ -250,9 +252,7 @@ TEST(SnapshotReport, TheDumpIsAppendedWhereItsLinkLeadsAndNothingElseIsOpened) {
   EXPECT_TRUE(std::filesystem::is_symlink(dump)) << "the user's link was replaced";
   const std::string content = testsupport::ReadFile(folder.path() + "/mine/disks.xml");
   EXPECT_EQ(content.rfind("kept\r\n", 0), 0u) << "the old content comes first: " << content.substr(0, 200);
-  size_t trees = 0;
-  for (size_t at = content.find("<HARDDISKS>"); at != std::string::npos; at = content.find("<HARDDISKS>", at + 1)) ++trees;
-  EXPECT_EQ(trees, 2u);
+  EXPECT_EQ(hardDiskTrees(content), 2u);
   EXPECT_EQ(folder.entries(), (std::vector<std::string>{"XML_HDD.xml", "mine"}));
 
   const std::string pipe = folder.path() + "/pipe";

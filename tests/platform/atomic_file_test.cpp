@@ -20,18 +20,15 @@
 
 #include "platform/atomic_file.h"
 #include "tests/support/node_watch.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using namespace hvx::platform;
 
 namespace {
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+// The whole content of a file; "" when it cannot be read.
+std::string readAll(const fs::path& path) { return hvx::testsupport::ReadFile(path.string()); }
 
 void writeText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 

@@ -12,17 +12,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/temp_folder.h"
+
 namespace fs = std::filesystem;
 using namespace hvx::platform;
 
 namespace {
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+// The whole content of a file; "" when it cannot be read.
+std::string readAll(const fs::path& path) { return hvx::testsupport::ReadFile(path.string()); }
 
 class FileCopyTest : public ::testing::Test {
  protected:

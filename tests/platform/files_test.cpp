@@ -17,6 +17,7 @@
 #include "platform/regular_file.h"
 #include "platform/unique_fd.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using namespace hvx::platform;
@@ -24,12 +25,8 @@ using hvx::testsupport::ScopedEnv;
 
 namespace {
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+// The whole content of a file; "" when it cannot be read.
+std::string readAll(const fs::path& path) { return hvx::testsupport::ReadFile(path.string()); }
 
 
 class FilesTest : public ::testing::Test {
