@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "desk/pages/snapshot/snapshot_report.h"
 #include "fakes.h"
