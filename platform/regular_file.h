@@ -44,6 +44,9 @@ bool isRegularFile(const std::string& path, RegularFileFailure* failure = nullpt
 // honoured). -1 with the reason in `failure` otherwise.
 int openRegularFile(const std::string& path, int flags, RegularFileFailure* failure = nullptr);
 
+// True when both describe one node: the same device and inode.
+inline bool sameNode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 // The second half of every look-then-open: the node behind the path-only descriptor `node`
 // (`looked` is what fstat said of it) opened anew with `flags` through that descriptor, not by
 // its name again, so nothing put in its place in between is opened. Without /proc, `openByName`

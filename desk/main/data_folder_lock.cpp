@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <thread>
 
 #include "desk/main/settings_store.h"
 #include "desk/main/user_file.h"
+#include "platform/file_lock.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
 #include "platform/ui.h"
@@ -62,8 +62,6 @@ Opened openLockFile(const std::string& path, UniqueFd& out, RegularFileFailure& 
   return Opened::kCannotCreate;
 }
 
-bool sameNode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // The regular file behind the path-only descriptor `node` opened for reading, so that its lock
 // can be tried. One this user cannot open is opened only when this user owns it (only its owner,
 // or root, may change its permission bits) and its owner's read bit is clear: the bit is set
@@ -97,18 +95,10 @@ int lockFolder(const std::string& folder, std::string& why) {
     why = std::string("the data folder cannot be opened to lock it (") + std::strerror(errno) + ")";
     return -1;
   }
-  const auto until = std::chrono::steady_clock::now() + kFolderLockWait;
-  while (::flock(guard.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) {
-      why = std::string("the data folder cannot be locked (") + std::strerror(errno) + ")";
-      return -1;
-    }
-    if (std::chrono::steady_clock::now() > until) {
-      why = "another program keeps the data folder locked";
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!platform::lockWithin(guard.get(), kFolderLockWait)) {
+    why = errno == EWOULDBLOCK ? "another program keeps the data folder locked"
+                               : std::string("the data folder cannot be locked (") + std::strerror(errno) + ")";
+    return -1;
   }
   return guard.release();
 }
@@ -187,7 +177,7 @@ std::optional<DataFolderLock> DataFolderLock::setRight(const std::string& folder
   }
   // Another program may have set the name right before this one had the folder.
   struct stat now {};
-  if (::lstat(path.c_str(), &now) != 0 || !sameNode(now, looked)) return std::nullopt;
+  if (::lstat(path.c_str(), &now) != 0 || !platform::sameNode(now, looked)) return std::nullopt;
   const MovedAside aside = moveAside(path, &looked);
   if (!aside) {
     if (old.get() >= 0) return keepOld();

@@ -14,8 +14,6 @@ namespace {
 
 enum class Renamed { kMoved, kNameTaken, kFailed };
 
-bool sameNode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // Gives the node under `from` the name `to`, never replacing what bears `to` already; the
 // reason in `why` when it fails otherwise than on a taken name.
 Renamed renameNoReplace(const std::string& from, const std::string& to, std::string& why) {
@@ -43,7 +41,7 @@ Renamed renameNoReplace(const std::string& from, const std::string& to, std::str
     return Renamed::kFailed;
   }
   struct stat linked {}, still {};
-  if (::lstat(to.c_str(), &linked) != 0 || ::lstat(from.c_str(), &still) != 0 || !sameNode(linked, still)) {
+  if (::lstat(to.c_str(), &linked) != 0 || ::lstat(from.c_str(), &still) != 0 || !platform::sameNode(linked, still)) {
     // Another node took the old name meanwhile: it is not ours to remove.
     why = "it changed while it was being moved";
     return Renamed::kFailed;
@@ -86,7 +84,7 @@ MovedAside moveAside(const std::string& path, const struct stat* expected) {
         break;
     }
     struct stat moved {};
-    if (expected && (::lstat(name.c_str(), &moved) != 0 || !sameNode(moved, *expected))) {
+    if (expected && (::lstat(name.c_str(), &moved) != 0 || !platform::sameNode(moved, *expected))) {
       // Not what the caller judged: it goes back where it stood, unless that name is taken again.
       std::string ignored;
       result.whyNot = "it changed while it was being moved";

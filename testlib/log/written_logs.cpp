@@ -11,9 +11,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "platform/atomic_file.h"
+#include "platform/file_lock.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
 
@@ -29,7 +29,6 @@ constexpr size_t kMaxRecordBytes = 4 << 20;
 // Another program holds the lock only while it reads and replaces the record; one that holds
 // it longer (stopped, or stuck on a slow disk) is not waited for without end.
 constexpr auto kLockWait = std::chrono::seconds(5);
-constexpr auto kLockRetry = std::chrono::milliseconds(10);
 
 constexpr const char* kNoRecord = "this program has no record of writing it";
 constexpr const char* kChangedSince = "it was changed since this program last wrote it";
@@ -131,18 +130,14 @@ int takeLock() {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644));
   if (fd.get() < 0 && errno == EEXIST) fd.reset(hvx::platform::openRegularFile(path, O_RDONLY | O_NOFOLLOW));
   if (fd.get() < 0) return -1;
-  const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
-  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() > giveUp) return -1;
-    std::this_thread::sleep_for(kLockRetry);
-  }
+  if (!hvx::platform::lockWithin(fd.get(), kLockWait)) return -1;
   return fd.release();
 }
 
-bool sameNode(const std::string& path, const struct stat& info) {
+// True when the name `path` itself (never followed) is the node `info` describes.
+bool namesNode(const std::string& path, const struct stat& info) {
   struct stat there {};
-  return ::lstat(path.c_str(), &there) == 0 && there.st_dev == info.st_dev && there.st_ino == info.st_ino;
+  return ::lstat(path.c_str(), &there) == 0 && hvx::platform::sameNode(there, info);
 }
 
 }  // namespace
@@ -167,7 +162,7 @@ std::string writtenLogsLockPath() {
 }
 
 bool isWrittenLogsFile(const struct stat& info) {
-  return sameNode(writtenLogsRecordPath(), info) || sameNode(writtenLogsLockPath(), info);
+  return namesNode(writtenLogsRecordPath(), info) || namesNode(writtenLogsLockPath(), info);
 }
 
 WrittenLogs::WrittenLogs(Access access) {
