@@ -16,12 +16,14 @@
 #include "desk/testrun/batch/batch_test_file.h"
 #include "desk/testrun/batch/batch_tree.h"
 #include "tests/desk_testrun/test_support.h"
+#include "tests/support/file_size_limit.h"
 
 namespace hvx::desk {
 namespace {
 
 using testing::readFile;
 using testing::scratchFolder;
+using testsupport::FileSizeLimit;
 
 void writeText(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -244,30 +246,6 @@ TEST(BatchFileReader, AFileThatIsNoRegularFileIsRefusedUnread) {
     EXPECT_EQ(error, "[CBatchTestFile.LoadFromFile] Error 0: " + path + " is not a regular file");
   }
 }
-
-// Lowers this process's file-size limit for its lifetime, so a write past it fails with EFBIG
-// (the signal it would raise is ignored meanwhile). Permissions cannot make a write fail for
-// root; this limit can.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = bytes;
-    ok_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  rlimit saved_{};
-  void (*oldHandler_)(int) = nullptr;
-  bool ok_ = false;
-};
 
 size_t filesIn(const std::filesystem::path& folder) {
   return static_cast<size_t>(

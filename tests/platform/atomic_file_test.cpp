@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/node_watch.h"
 #include "tests/support/temp_folder.h"
 
@@ -125,16 +126,13 @@ TEST_F(AtomicLinks, TheFileALinkLeadsToIsWrittenWholeAndTheLinkStays) {
   // Whole or not at all: a write that fails midway (a file-size limit standing in for a full
   // disk) leaves the target as it was, the link in place, and no temporary file.
   const std::string kept = readAll(real);
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 4;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
   std::string error;
-  const bool written = writeFileAtomically(at("links/first").string(), "much longer than four bytes", &error);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, previousHandler);
+  bool written = true;
+  {
+    const hvx::testsupport::FileSizeLimit limit(4);
+    ASSERT_TRUE(limit.ok());
+    written = writeFileAtomically(at("links/first").string(), "much longer than four bytes", &error);
+  }
   EXPECT_FALSE(written);
   EXPECT_NE(error.find(real.string()), std::string::npos) << "names the file the write was meant for: " << error;
   EXPECT_EQ(readAll(real), kept);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -299,15 +300,12 @@ TEST_F(FileCopyTest, WriteFailureMidwayLeavesNothingAndKeepsTheOldDestination) {
   const fs::path source = make("source.bin", 20000);
   std::ofstream(dir_ / "old.bin") << "previous content";
   // A file-size limit makes the write past 8 KiB fail (EFBIG) as a full disk would.
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 8192;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const CopyOutcome outcome = testFileCopy(source.string(), (dir_ / "old.bin").string(), nullptr, nullptr, 4096);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, previousHandler);
+  CopyOutcome outcome;
+  {
+    const hvx::testsupport::FileSizeLimit limit(8192);
+    ASSERT_TRUE(limit.ok());
+    outcome = testFileCopy(source.string(), (dir_ / "old.bin").string(), nullptr, nullptr, 4096);
+  }
   EXPECT_FALSE(outcome.ok);
   EXPECT_FALSE(outcome.cancelled);
   EXPECT_EQ(outcome.error.rfind("Cannot write the copy in the folder \"" + dir_.string() + "\"", 0), 0u) << outcome.error;

@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/regular_file.h"
 #include "platform/unique_fd.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
@@ -120,15 +121,12 @@ TEST_F(FilesTest, AtomicWriteFailureLeavesTheOldFileAndNoTemporary) {
 
   // A write that fails midway (a file-size limit standing in for a full disk).
   std::ofstream(dir_ / "keep.txt") << "old";
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 4;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const bool written = writeFileAtomically((dir_ / "keep.txt").string(), "much longer content", &error);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, previousHandler);
+  bool written = true;
+  {
+    const hvx::testsupport::FileSizeLimit limit(4);
+    ASSERT_TRUE(limit.ok());
+    written = writeFileAtomically((dir_ / "keep.txt").string(), "much longer content", &error);
+  }
   EXPECT_FALSE(written);
   EXPECT_EQ(readAll(dir_ / "keep.txt"), "old");
   EXPECT_EQ(files(), (std::vector<std::string>{"folder", "keep.txt"}));

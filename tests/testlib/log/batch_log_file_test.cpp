@@ -26,6 +26,7 @@
 #include "testlib/log/kernel_files.h"
 #include "testlib/log/log_file.h"
 #include "testlib/log/log_lines.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
@@ -242,18 +243,14 @@ TEST_F(BatchLogFile, ALineAfterAFullDiskEndsTheCutTextAndTheLogStaysOurs) {
   ASSERT_TRUE(appendBatchLogLine(path, sessionLogComment("Core 2 was skipped")));
   const std::string before = ReadFile(path);
 
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
-  rlimit limit{}, saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  limit = saved;
-  limit.rlim_cur = before.size() + 30;   // the disk fills in the middle of the next result line
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
   std::string error;
-  const bool cutWrite = appendBatchLogLine(path, resultLine("Processor cache", "Failed"), &error);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-  ASSERT_EQ(::sigaction(SIGXFSZ, &previous, nullptr), 0);
+  bool cutWrite = true;
+  {
+    // The disk fills in the middle of the next result line.
+    const hvx::testsupport::FileSizeLimit limit(before.size() + 30);
+    ASSERT_TRUE(limit.ok());
+    cutWrite = appendBatchLogLine(path, resultLine("Processor cache", "Failed"), &error);
+  }
   EXPECT_FALSE(cutWrite);
   EXPECT_EQ(error, "cannot write " + path + ": " + std::strerror(EFBIG));
   const std::string cut = ReadFile(path);
