@@ -34,6 +34,7 @@ constexpr int kLooks = 4;
 constexpr const char* kNotABatchLog = "it is not a batch log of this program";
 constexpr const char* kKernelFile = "it is a file of the kernel (as in /proc or /sys)";
 constexpr const char* kKeptChanging = "it kept changing while it was read";
+constexpr const char* kSizeNotWhatItHolds = "its size is not what it holds";
 constexpr const char* kTheRecord = "it is the program's record of the batch logs it wrote";
 
 // The log's name as every message gives it and the record keeps it: a name without a leading
@@ -153,7 +154,8 @@ Judgement judge(int fd) {
     return verdict;
   }
   std::string piece(kPieceBytes, '\0');
-  for (off_t at = 0;;) {
+  off_t at = 0;   // the bytes read
+  for (;;) {
     if (at > before.st_size + kGrowthWhileRead) {
       verdict.changed = true;
       return verdict;
@@ -177,6 +179,10 @@ Judgement judge(int fd) {
   }
   if (::fstat(fd, &verdict.seen) != 0 || !sameState(before, verdict.seen)) {
     verdict.changed = true;
+  } else if (at != verdict.seen.st_size) {
+    // Its size is what says it is empty and what counts the bytes a write added: a file whose
+    // size is not what it holds cannot be judged by it.
+    verdict.refusal = kSizeNotWhatItHolds;
   } else if (!verdict.form.isOurs()) {
     verdict.refusal = kNotABatchLog;
   } else {

@@ -46,8 +46,9 @@ struct BatchLogRefusal {
 
 // Why the file at `path` cannot take a batch log used as `use` ("it is not a regular file",
 // "it is a link that leads nowhere", "it is not a batch log of this program", "it is a file
-// of the kernel (as in /proc or /sys)", "it kept changing while it was read", "it cannot be
-// opened (Permission denied)", "it is the program's record of the batch logs it wrote", or,
+// of the kernel (as in /proc or /sys)", "it kept changing while it was read", "its size is
+// not what it holds", "it cannot be opened (Permission denied)", "it is the program's record
+// of the batch logs it wrote", or,
 // when nothing is there yet, "its folder <folder> does not exist" or "... cannot be written
 // (<why>)"; for a re-write of a file that holds something, also the record's refusal:
 // "this program has no record of writing it", "it was changed since this program last wrote
