@@ -10,11 +10,14 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "desk/pages/commands/save_as.h"
@@ -41,6 +44,32 @@ std::string dots(int n) {
 }
 
 std::string readAll(const std::string& path) { return testsupport::ReadFile(path); }
+
+// A FIFO watched for opens. A writer's open of a FIFO without a reader waits in the kernel and
+// is reported only once it completes, so the watch holds a reader of its own: any open by
+// anyone else then completes at once and is seen, and what was written is there to read.
+class WatchedFifo {
+ public:
+  explicit WatchedFifo(const std::string& path) {
+    if (::mkfifo(path.c_str(), 0600) != 0) return;
+    watch_.emplace(path);
+    reader_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    watch_->events();   // the reader's own open
+  }
+  ~WatchedFifo() {
+    if (reader_ >= 0) ::close(reader_);
+  }
+  bool ready() const { return reader_ >= 0 && watch_ && watch_->watching(); }
+  // Whether anyone opened it since, or wrote to it.
+  bool touched() {
+    char byte;
+    return (watch_->events() & IN_OPEN) != 0 || ::read(reader_, &byte, 1) > 0;
+  }
+
+ private:
+  std::optional<testsupport::NodeWatch> watch_;
+  int reader_ = -1;
+};
 
 using ScriptedDialogs = testsupport::ScriptedSaveDialogs;
 
@@ -283,14 +312,13 @@ TEST(SnapshotWindow, SaveJudgesTheNameLikeEverySaveAndTheViewNeverWritesThere) {
   const fs::path place = w.folder.path() + "/place";
   fs::create_directories(place / "kept");
   fs::create_directories(place / "a folder.mht");
-  ASSERT_EQ(::mkfifo((place / "pipe.mht").c_str(), 0600), 0);
+  WatchedFifo pipe((place / "pipe.mht").string());
+  ASSERT_TRUE(pipe.ready());
   fs::create_symlink("pipe.mht", place / "to-pipe.mht");
   fs::create_symlink("kept/gone.htm", place / "nowhere.htm");
   testsupport::WriteFile((place / "kept/real.htm").string(), "the user's old page");
   ASSERT_EQ(::chmod((place / "kept/real.htm").c_str(), 0640), 0);
   fs::create_symlink("kept/real.htm", place / "mine.htm");
-  testsupport::NodeWatch pipeWatch((place / "pipe.mht").string());
-  ASSERT_TRUE(pipeWatch.watching());
   ASSERT_TRUE(w.showReport());
 
   for (const char* name : {"pipe.mht", "to-pipe.mht", "nowhere.htm", "a folder.mht"}) {
@@ -304,7 +332,7 @@ TEST(SnapshotWindow, SaveJudgesTheNameLikeEverySaveAndTheViewNeverWritesThere) {
     EXPECT_FALSE(platform::writeFileAtomically(path, "", &rule));
     EXPECT_EQ(w.dialogs.warnings, std::vector<std::string>{rule});
   }
-  EXPECT_EQ(pipeWatch.events() & IN_OPEN, 0u) << "the FIFO was opened";
+  EXPECT_FALSE(pipe.touched()) << "the FIFO was opened";
   EXPECT_FALSE(fs::exists(place / "kept/gone.htm")) << "a file was made where the dangling link points";
   EXPECT_TRUE(fs::is_symlink(place / "to-pipe.mht"));
   EXPECT_TRUE(fs::is_symlink(place / "nowhere.htm"));
@@ -359,13 +387,12 @@ TEST(SnapshotWindow, PrintToAPdfFileIsJudgedLikeEverySave) {
   SnapshotWindow w;
   const fs::path place = w.folder.path() + "/place";
   fs::create_directories(place / "kept");
-  ASSERT_EQ(::mkfifo((place / "pipe.pdf").c_str(), 0600), 0);
+  WatchedFifo pipe((place / "pipe.pdf").string());
+  ASSERT_TRUE(pipe.ready());
   fs::create_symlink("pipe.pdf", place / "to-pipe.pdf");
   fs::create_symlink("kept/gone.pdf", place / "nowhere.pdf");
   testsupport::WriteFile((place / "kept/real.pdf").string(), "old");
   fs::create_symlink("kept/real.pdf", place / "mine.pdf");
-  testsupport::NodeWatch pipeWatch((place / "pipe.pdf").string());
-  ASSERT_TRUE(pipeWatch.watching());
   ASSERT_TRUE(w.showReport());
 
   const auto print = [&](const fs::path& path) {
@@ -385,7 +412,7 @@ TEST(SnapshotWindow, PrintToAPdfFileIsJudgedLikeEverySave) {
     EXPECT_FALSE(platform::writeFileAtomically((place / name).string(), "", &rule));
     EXPECT_EQ(error, rule);
   }
-  EXPECT_EQ(pipeWatch.events() & IN_OPEN, 0u) << "the FIFO was opened";
+  EXPECT_FALSE(pipe.touched()) << "the FIFO was opened";
   EXPECT_FALSE(fs::exists(place / "kept/gone.pdf"));
   const auto [ok, error] = print(place / "mine.pdf");
   EXPECT_TRUE(ok) << error;
