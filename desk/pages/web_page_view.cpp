@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QWebChannel>
@@ -12,6 +13,9 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+
+#include "platform/atomic_file.h"
+#include "platform/save_target.h"
 
 namespace hvx::desk {
 
@@ -198,20 +202,41 @@ void WebPageView::print() {
     delete printer;
     return;
   }
-  printOn(printer, [printer](bool) { delete printer; });
+  QPointer<WebPageView> self(this);
+  printOn(printer, [printer, self](bool ok, const std::string& error) {
+    delete printer;
+    if (!ok && self) QMessageBox::warning(self, QStringLiteral("Halvex"), QString::fromStdString(error));
+  });
 }
 
-void WebPageView::printOn(QPrinter* printer, std::function<void(bool)> done) {
+void WebPageView::printOn(QPrinter* printer, PrintDone done) {
   if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
-    // "Print to file": the engine writes the PDF itself, with the printer's page layout.
-    connect(page(), &QWebEnginePage::pdfPrintingFinished, this, [done](const QString&, bool ok) {
-      if (done) done(ok);
-    }, Qt::SingleShotConnection);
-    page()->printToPdf(printer->outputFileName(), printer->pageLayout());
+    // "Print to file": judged before anything is rendered, then the engine renders the PDF into
+    // memory with the printer's page layout and it is put in place like any other save.
+    const std::string path = printer->outputFileName().toStdString();
+    std::string error;
+    platform::SaveTarget judged;
+    if (!platform::judgeSaveTarget(path, platform::AtLink::kWriteItsTarget, judged, &error)) {
+      if (done) done(false, error);
+      return;
+    }
+    page()->printToPdf(
+        [path, done](const QByteArray& pdf) {
+          std::string failure;
+          bool ok = false;
+          if (pdf.isEmpty()) {
+            failure = "The page could not be printed to \"" + path + "\": the web view did not produce it.";
+          } else {
+            ok = platform::writeFileAtomically(path, std::string_view(pdf.constData(), static_cast<size_t>(pdf.size())),
+                                               &failure, platform::AtLink::kWriteItsTarget);
+          }
+          if (done) done(ok, ok ? std::string() : failure);
+        },
+        printer->pageLayout());
     return;
   }
   connect(this, &QWebEngineView::printFinished, this, [done](bool ok) {
-    if (done) done(ok);
+    if (done) done(ok, ok ? std::string() : std::string("The page could not be printed."));
   }, Qt::SingleShotConnection);
   QWebEngineView::print(printer);
 }

@@ -27,10 +27,15 @@ class WebPageView : public QWebEngineView, public IPageView {
                     uint64_t loadId) override;
   void documentChanged(const Element& element) override;
   void showOutsidePage(const std::string& url) override;
-  // The print dialog, then the page as the web view prints it (a printer or a PDF file).
+  // The print dialog, then the page as the web view prints it (a printer or a PDF file); a
+  // print that fails says why in a warning over the view.
   void print() override;
+  // The outcome of a print: whether it ended well, and why not ("" when it did).
+  using PrintDone = std::function<void(bool ok, const std::string& error)>;
   // Prints the shown page on `printer` (which must outlive the print); `done` gets the outcome.
-  void printOn(QPrinter* printer, std::function<void(bool)> done = {});
+  // A PDF file is a file the user names: it is judged and written like every save of a user's
+  // file, the web view only renders the PDF into memory.
+  void printOn(QPrinter* printer, PrintDone done = {});
 
   // True while an outside page is shown.
   bool showsOutsidePage() const { return outside_; }

@@ -3,10 +3,14 @@
 // main window's sources builds the same report and its hard-disk dump. A program of its own, so
 // its data folder is its own.
 #include <QAction>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QApplication>
 #include <QSysInfo>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -120,6 +124,100 @@ TEST(Program, PageFourShowsTheReportOfThisMachineAndSavesItAsAStandAlonePage) {
   EXPECT_TRUE(built);
   window->close();
   NativeLibrary::clearOverrides();
+}
+
+// Run in a child process by the test below (HVX_SAVE_EXIT_FOLDER names its folder): the whole
+// program refuses File > Save as and the snapshot window's Save under a link to a FIFO and a
+// link that leads nowhere, then File > Exit closes every window.
+TEST(Program, RefusedSavesThenFileExit) {
+  const char* place = std::getenv("HVX_SAVE_EXIT_FOLDER");
+  if (place == nullptr) GTEST_SKIP() << "run by AfterRefusedSavesFileExitEndsTheProgramAndLeavesNoProcess";
+  bindProgramLibraries();
+  platform::fakes::RecordingUi ui;
+  platform::fakes::ScopedUi scopedUi(ui);
+  MemorySettingsStore settings;
+  settings.SaveSetting("Settings", "StartupWizard", "0");
+  DeskApplication::Options options;
+  options.programFolder = std::getenv("HVX_BIN_DIR");
+  options.settings = &settings;
+  options.webView = true;
+  DeskApplication desk(options);
+  Main(desk);
+  frmMain* window = desk.mainWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(waitFor([&] { return window->pageHost().mbPageReady(); }));
+  auto dialogs = std::make_unique<ScriptedDialogs>();
+  ScriptedDialogs* scripted = dialogs.get();
+  window->setPageCommandParts(std::move(dialogs), nullptr);
+  frmSnapShot::Services services = window->SnapshotWindowServices();
+  services.dialogs = scripted;
+  auto* snapshot = new frmSnapShot(services, window);
+  snapshot->show();
+  ASSERT_TRUE(waitFor([&] { return snapshot->builds() == 1; }));
+
+  for (const char* name : {"to-pipe.mht", "nowhere.htm"}) {
+    SCOPED_TRACE(name);
+    scripted->target = ISaveAsDialogs::Target{std::string(place) + "/" + name, true};
+    for (const bool fromSnapshot : {false, true}) {
+      scripted->warnings.clear();
+      if (fromSnapshot) {
+        snapshot->imgSave_Click();
+      } else {
+        window->menuItem("mnuFileSaveAs")->trigger();
+      }
+      ASSERT_EQ(scripted->warnings.size(), 1u);
+      EXPECT_EQ(scripted->warnings[0].rfind("Cannot write ", 0), 0u) << scripted->warnings[0];
+    }
+  }
+  window->menuItem("mnuFileExit")->trigger();
+  EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }));
+  NativeLibrary::clearOverrides();
+}
+
+// Whether any process still carries `mark` in its environment: the program and every process
+// its web engine started inherit it.
+bool anyProcessMarked(const std::string& mark) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string environment = testsupport::ReadFile((entry.path() / "environ").string());
+    if (environment.find(mark) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// After refused saves, File > Exit ends the program and nothing of it stays: no web-engine
+// process waits on the FIFO (it has no reader, as a FIFO left lying about has none), and no
+// file is made where the dangling link points.
+TEST(Program, AfterRefusedSavesFileExitEndsTheProgramAndLeavesNoProcess) {
+  if (std::getenv("HVX_SAVE_EXIT_FOLDER") != nullptr) GTEST_SKIP() << "the parent run only";
+  namespace fs = std::filesystem;
+  testsupport::TempFolder folder("hvx-save-exit");
+  ASSERT_EQ(::mkfifo((folder.path() + "/pipe").c_str(), 0600), 0);
+  fs::create_symlink("pipe", folder.path() + "/to-pipe.mht");
+  fs::create_symlink("kept/gone.htm", folder.path() + "/nowhere.htm");
+  const std::string mark = "HVX_SAVE_EXIT_MARK=" + std::to_string(::getpid()) + "-" + folder.path();
+
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HVX_SAVE_EXIT_FOLDER", QString::fromStdString(folder.path()));
+  env.insert("HVX_DATA_DIR", QString::fromStdString(folder.path() + "/data"));
+  env.insert("HVX_SAVE_EXIT_MARK", QString::fromStdString(mark.substr(mark.find('=') + 1)));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=Program.RefusedSavesThenFileExit")});
+  // Generous: the program starts its web engine under the sanitizers on a shared machine.
+  const bool ended = child.waitForFinished(180000);
+  const std::string output = child.readAll().toStdString();
+  if (!ended) {
+    child.kill();
+    child.waitForFinished(30000);
+  }
+  ASSERT_TRUE(ended) << "the program did not end\n" << output;
+  EXPECT_EQ(child.exitCode(), 0) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+  EXPECT_TRUE(waitFor([&] { return !anyProcessMarked(mark); }, 60000)) << "a process of the program is left";
+  EXPECT_FALSE(fs::exists(folder.path() + "/kept")) << "a file was made where the dangling link points";
 }
 
 }  // namespace

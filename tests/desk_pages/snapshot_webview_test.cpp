@@ -10,16 +10,23 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "desk/pages/commands/save_as.h"
 #include "desk/pages/hardware_description.h"
 #include "desk/pages/snapshot/frm_snapshot.h"
 #include "desk/pages/web_page_view.h"
+#include "platform/atomic_file.h"
 #include "runtime/native_binding.h"
+#include "tests/support/node_watch.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/webview_support.h"
 
@@ -37,6 +44,32 @@ std::string dots(int n) {
 }
 
 std::string readAll(const std::string& path) { return testsupport::ReadFile(path); }
+
+// A FIFO watched for opens. A writer's open of a FIFO without a reader waits in the kernel and
+// is reported only once it completes, so the watch holds a reader of its own: any open by
+// anyone else then completes at once and is seen, and what was written is there to read.
+class WatchedFifo {
+ public:
+  explicit WatchedFifo(const std::string& path) {
+    if (::mkfifo(path.c_str(), 0600) != 0) return;
+    watch_.emplace(path);
+    reader_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    watch_->events();   // the reader's own open
+  }
+  ~WatchedFifo() {
+    if (reader_ >= 0) ::close(reader_);
+  }
+  bool ready() const { return reader_ >= 0 && watch_ && watch_->watching(); }
+  // Whether anyone opened it since, or wrote to it.
+  bool touched() {
+    char byte;
+    return (watch_->events() & IN_OPEN) != 0 || ::read(reader_, &byte, 1) > 0;
+  }
+
+ private:
+  std::optional<testsupport::NodeWatch> watch_;
+  int reader_ = -1;
+};
 
 using ScriptedDialogs = testsupport::ScriptedSaveDialogs;
 
@@ -268,6 +301,59 @@ TEST(SnapshotWindow, SaveAsSaysWhyItCannotWrite) {
   EXPECT_EQ(w.dialogs.warnings, (std::vector<std::string>{kCannotRetrieveDocument}));
 }
 
+// Save and Save as judge the chosen name by the rule of every save of a user's file, before the
+// web view does anything: a FIFO, a link to one, a link that leads nowhere and a folder are
+// refused with the very words of that rule, nothing is made and the FIFO is never opened. A
+// link to the user's file writes that file and stays; the view's own output folder goes.
+TEST(SnapshotWindow, SaveJudgesTheNameLikeEverySaveAndTheViewNeverWritesThere) {
+  if (std::getenv("HVX_SYSROOT")) GTEST_SKIP() << "runs on the live machine";
+  namespace fs = std::filesystem;
+  SnapshotWindow w;
+  const fs::path place = w.folder.path() + "/place";
+  fs::create_directories(place / "kept");
+  fs::create_directories(place / "a folder.mht");
+  WatchedFifo pipe((place / "pipe.mht").string());
+  ASSERT_TRUE(pipe.ready());
+  fs::create_symlink("pipe.mht", place / "to-pipe.mht");
+  fs::create_symlink("kept/gone.htm", place / "nowhere.htm");
+  testsupport::WriteFile((place / "kept/real.htm").string(), "the user's old page");
+  ASSERT_EQ(::chmod((place / "kept/real.htm").c_str(), 0640), 0);
+  fs::create_symlink("kept/real.htm", place / "mine.htm");
+  ASSERT_TRUE(w.showReport());
+
+  for (const char* name : {"pipe.mht", "to-pipe.mht", "nowhere.htm", "a folder.mht"}) {
+    SCOPED_TRACE(name);
+    const std::string path = (place / name).string();
+    w.dialogs.warnings.clear();
+    w.dialogs.target = ISaveAsDialogs::Target{path, true};
+    w.window->imgSave_Click();
+    // The same words as every other save of a user's file says for that name.
+    std::string rule;
+    EXPECT_FALSE(platform::writeFileAtomically(path, "", &rule));
+    EXPECT_EQ(w.dialogs.warnings, std::vector<std::string>{rule});
+  }
+  EXPECT_FALSE(pipe.touched()) << "the FIFO was opened";
+  EXPECT_FALSE(fs::exists(place / "kept/gone.htm")) << "a file was made where the dangling link points";
+  EXPECT_TRUE(fs::is_symlink(place / "to-pipe.mht"));
+  EXPECT_TRUE(fs::is_symlink(place / "nowhere.htm"));
+
+  w.dialogs.warnings.clear();
+  w.dialogs.target = ISaveAsDialogs::Target{(place / "mine.htm").string(), false};
+  w.window->imgSave_Click();
+  EXPECT_TRUE(w.dialogs.warnings.empty()) << w.dialogs.warnings.front();
+  EXPECT_TRUE(fs::is_symlink(place / "mine.htm"));
+  const std::string saved = readAll((place / "kept/real.htm").string());
+  EXPECT_NE(saved.find("Ann Lee"), std::string::npos) << saved.substr(0, 200);
+  EXPECT_EQ(fs::status(place / "kept/real.htm").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator(place / "kept"), fs::directory_iterator()), 1)
+      << "something is left beside the file written";
+  // Beside the temporary page nothing of the view's output is left.
+  for (const auto& entry : fs::directory_iterator(w.folder.path())) {
+    EXPECT_NE(entry.path().filename().string().rfind("HalvexSave-", 0), 0u) << entry.path();
+  }
+}
+
 TEST(SnapshotWindow, PrintsToAPdfWhoseFirstPageHoldsTheTitle) {
   if (std::getenv("HVX_SYSROOT")) GTEST_SKIP() << "runs on the live machine";
   if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
@@ -278,14 +364,60 @@ TEST(SnapshotWindow, PrintsToAPdfWhoseFirstPageHoldsTheTitle) {
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(QString::fromStdString(pdf));
   std::optional<bool> printed;
-  w.window->wbBrowser().printOn(&printer, [&](bool ok) { printed = ok; });
+  std::string error;
+  w.window->wbBrowser().printOn(&printer, [&](bool ok, const std::string& why) {
+    printed = ok;
+    error = why;
+  });
   ASSERT_TRUE(waitFor([&] { return printed.has_value(); }, 60000));
-  EXPECT_TRUE(*printed);
+  EXPECT_TRUE(*printed) << error;
   const std::string text = w.folder.path() + "/page1.txt";
   ASSERT_EQ(std::system(("pdftotext -f 1 -l 1 '" + pdf + "' '" + text + "'").c_str()), 0);
   EXPECT_NE(readAll(text).find("Snapshot Information"), std::string::npos) << readAll(text).substr(0, 300);
   if (const char* dir = std::getenv("HVX_SHOT_DIR"))
     std::filesystem::copy_file(pdf, std::string(dir) + "/snapshot.pdf", std::filesystem::copy_options::overwrite_existing);
+}
+
+// A PDF file is a file the user names: printed under a link to a FIFO or a link that leads
+// nowhere, the print is refused with the words of every save, nothing is made and the FIFO is
+// never opened; under a link to the user's file, that file gets the PDF and the link stays.
+TEST(SnapshotWindow, PrintToAPdfFileIsJudgedLikeEverySave) {
+  if (std::getenv("HVX_SYSROOT")) GTEST_SKIP() << "runs on the live machine";
+  namespace fs = std::filesystem;
+  SnapshotWindow w;
+  const fs::path place = w.folder.path() + "/place";
+  fs::create_directories(place / "kept");
+  WatchedFifo pipe((place / "pipe.pdf").string());
+  ASSERT_TRUE(pipe.ready());
+  fs::create_symlink("pipe.pdf", place / "to-pipe.pdf");
+  fs::create_symlink("kept/gone.pdf", place / "nowhere.pdf");
+  testsupport::WriteFile((place / "kept/real.pdf").string(), "old");
+  fs::create_symlink("kept/real.pdf", place / "mine.pdf");
+  ASSERT_TRUE(w.showReport());
+
+  const auto print = [&](const fs::path& path) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(path.string()));
+    std::optional<std::pair<bool, std::string>> outcome;
+    w.window->wbBrowser().printOn(&printer, [&](bool ok, const std::string& error) { outcome.emplace(ok, error); });
+    EXPECT_TRUE(waitFor([&] { return outcome.has_value(); }, 60000));
+    return outcome.value_or(std::make_pair(false, std::string("no outcome")));
+  };
+  for (const char* name : {"to-pipe.pdf", "nowhere.pdf"}) {
+    SCOPED_TRACE(name);
+    const auto [ok, error] = print(place / name);
+    EXPECT_FALSE(ok);
+    std::string rule;
+    EXPECT_FALSE(platform::writeFileAtomically((place / name).string(), "", &rule));
+    EXPECT_EQ(error, rule);
+  }
+  EXPECT_FALSE(pipe.touched()) << "the FIFO was opened";
+  EXPECT_FALSE(fs::exists(place / "kept/gone.pdf"));
+  const auto [ok, error] = print(place / "mine.pdf");
+  EXPECT_TRUE(ok) << error;
+  EXPECT_TRUE(fs::is_symlink(place / "mine.pdf"));
+  EXPECT_EQ(readAll((place / "kept/real.pdf").string()).rfind("%PDF", 0), 0u);
 }
 
 }  // namespace

@@ -194,6 +194,88 @@ TEST_F(AtomicLinks, ALinkToWhatIsNoRegularFileOrToNothingIsRefusedBeforeAnything
   EXPECT_TRUE(fs::is_fifo(at("nodes/pipe")));
 }
 
+// The kernel's rule for links in shared folders, held by our own walk whatever the system's
+// setting and for root too: in a folder anyone may write to that has its sticky bit (as /tmp),
+// a link is followed only when it belongs to the user saving or to the folder's owner. Root's
+// private file is the prize: another user's link to it, directly, as the second link of a
+// chain or as a folder on the way, is refused with the reason, the file and links unchanged.
+TEST_F(AtomicLinks, InASharedStickyFolderOnlyTheSaversOrTheFolderOwnersLinksAreFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+  const uid_t other = 65534;   // nobody
+  fs::create_directories(at("private"));
+  const fs::path secret = at("private/secret.txt");
+  writeText(secret, "root's own");
+  ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+  // Two shared folders: one root's (as /tmp), one the other user's.
+  for (const char* shared : {"shared", "theirs"}) {
+    fs::create_directories(at(shared));
+    ASSERT_EQ(::chmod(at(shared).c_str(), 01777), 0);
+  }
+  ASSERT_EQ(::chown(at("theirs").c_str(), other, other), 0);
+  const auto link = [&](const fs::path& target, const std::string& name, uid_t owner) {
+    fs::create_symlink(target, at(name));
+    ASSERT_EQ(::lchown(at(name).c_str(), owner, owner), 0) << name;
+  };
+  link(secret, "shared/theirs.txt", other);
+  link(at("shared/theirs.txt"), "shared/mine-then-theirs.txt", 0);
+  link(at("private"), "shared/their-folder", other);
+  link(secret, "shared/mine.txt", 0);
+  link(secret, "theirs/owners.txt", other);
+  link(secret, "theirs/mine.txt", 0);
+  const std::vector<std::string> before = tree(root_.path());
+
+  const struct {
+    const char* what;
+    const char* name;
+    const char* refusedLink;   // null: followed
+  } cases[] = {
+      {"another user's link", "shared/theirs.txt", "shared/theirs.txt"},
+      {"a chain whose second link is another user's", "shared/mine-then-theirs.txt", "shared/theirs.txt"},
+      {"another user's link as a folder on the way", "shared/their-folder/secret.txt", "shared/their-folder"},
+      {"the saver's own link", "shared/mine.txt", nullptr},
+      {"a link of the folder's owner", "theirs/owners.txt", nullptr},
+      {"the saver's own link in another user's folder", "theirs/mine.txt", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeText(secret, "root's own");
+    std::string error;
+    const bool written = writeFileAtomically(at(c.name).string(), std::string("saved through ") + c.what, &error);
+    if (c.refusedLink == nullptr) {
+      EXPECT_TRUE(written) << error;
+      EXPECT_EQ(readAll(secret), std::string("saved through ") + c.what);
+    } else {
+      EXPECT_FALSE(written);
+      EXPECT_EQ(readAll(secret), "root's own");
+      EXPECT_NE(error.find("the link \"" + at(c.refusedLink).string() + "\" belongs to another user (uid 65534)"),
+                std::string::npos)
+          << error;
+      EXPECT_NE(error.find(at(c.name).string()), std::string::npos) << "names the name saved to: " << error;
+    }
+    EXPECT_EQ(tree(root_.path()), before);
+  }
+  for (const char* name : {"shared/theirs.txt", "shared/mine-then-theirs.txt", "shared/their-folder"}) {
+    EXPECT_TRUE(fs::is_symlink(at(name))) << name;
+  }
+}
+
+// An existing file the user may not write is refused, not replaced behind its mode.
+TEST_F(AtomicLinks, AFileTheUserMayNotWriteIsRefusedAndKept) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  const fs::path kept = at("read-only.txt");
+  writeText(kept, "kept");
+  ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
+  fs::create_symlink("read-only.txt", at("link.txt"));
+  for (const char* name : {"read-only.txt", "link.txt"}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    EXPECT_FALSE(writeFileAtomically(at(name).string(), "new", &error));
+    EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+    EXPECT_EQ(readAll(kept), "kept");
+  }
+  EXPECT_EQ(tree(root_.path()), (std::vector<std::string>{"link.txt", "read-only.txt"}));
+}
+
 // A file the program keeps for itself: a link put under its name is replaced by the new file,
 // and what the link led to is neither written nor opened.
 TEST_F(AtomicLinks, AProgramsOwnFileReplacesALinkAndLeavesItsTargetAlone) {

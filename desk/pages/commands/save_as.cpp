@@ -17,12 +17,12 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <fstream>
-#include <sstream>
 
 #include "desk/pages/commands/page_commands.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
+#include "platform/save_target.h"
 
 namespace hvx::desk {
 namespace {
@@ -48,6 +48,35 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds) {
 }
 
 void removeQuietly(const std::string& path) { ::unlink(path.c_str()); }
+
+// A page saved by the engine is read back whole before it is written for the user; a page of
+// the program with its pictures is a few megabytes at most.
+constexpr size_t kMaxSavedBytes = 256u << 20;
+
+// A fresh folder only this user may enter, made for one save by the engine and removed with
+// whatever the engine left in it (a cancelled save may leave a part).
+class EngineOutput {
+ public:
+  explicit EngineOutput(const std::filesystem::path& pattern) : path_(pattern.string()) {
+    if (::mkdtemp(path_.data()) == nullptr) {
+      error_ = errno;
+      path_.clear();
+    }
+  }
+  ~EngineOutput() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  EngineOutput(const EngineOutput&) = delete;
+  EngineOutput& operator=(const EngineOutput&) = delete;
+  bool made() const { return !path_.empty(); }
+  int error() const { return error_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int error_ = 0;
+};
 
 }  // namespace
 
@@ -79,25 +108,6 @@ bool savesAsWebArchive(const std::string& path, bool archiveChosen) {
 }
 
 std::string standAloneTempPath() { return platform::joinPath(platform::userDataFolder(true), "HalvexInfo.htm"); }
-
-std::string saveTargetProblem(const std::string& path) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  if (target.filename().empty()) return "No file name was given.";
-  fs::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec))
-    return "The folder \"" + folder.string() + "\" does not exist. Choose an existing folder.";
-  if (fs::exists(target, ec)) {
-    if (fs::is_directory(target, ec)) return "\"" + path + "\" is a folder.";
-    if (::access(path.c_str(), W_OK) != 0)
-      return "The file \"" + path + "\" cannot be written: " + std::strerror(errno) + ".";
-  } else if (::access(folder.c_str(), W_OK) != 0) {
-    return "The folder \"" + folder.string() + "\" cannot be written: " + std::strerror(errno) + ".";
-  }
-  return "";
-}
 
 StandAloneSaver::StandAloneSaver(std::string pagesFolder, std::string tempPath, QWidget* owner)
     : pagesFolder_(std::move(pagesFolder)), tempPath_(std::move(tempPath)), owner_(owner) {}
@@ -135,6 +145,22 @@ bool StandAloneSaver::loadTemporaryPage(const std::string& text) {
 }
 
 bool StandAloneSaver::writeTarget(const ISaveAsDialogs::Target& target, std::string& error) {
+  // Judged before the engine does anything, by the rule every save of a user's file follows.
+  platform::SaveTarget judged;
+  if (!platform::judgeSaveTarget(target.path, platform::AtLink::kWriteItsTarget, judged, &error)) return false;
+
+  // The engine never writes to the user's path: what it would do there (follow a link, wait on
+  // a FIFO for good, make a file where a dangling link points) is beyond our rule. It writes
+  // into a fresh folder of the program's own, and the result is put in place like any other
+  // save of a user's file.
+  const std::filesystem::path tempFolder = std::filesystem::path(tempPath_).parent_path();
+  const EngineOutput output((tempFolder.empty() ? std::filesystem::path(".") : tempFolder) / "HalvexSave-XXXXXX");
+  if (!output.made()) {
+    error = "The page could not be saved to \"" + target.path + "\": no temporary folder could be made beside \"" +
+            tempPath_ + "\" (" + std::strerror(output.error()) + ").";
+    return false;
+  }
+  const std::string written = platform::joinPath(output.path(), target.webArchive ? "page.mht" : "page.htm");
   QWebEnginePage* page = saveBrowser()->page();
   QPointer<QWebEngineDownloadRequest> download;
   auto connection = QObject::connect(page->profile(), &QWebEngineProfile::downloadRequested, browser_.data(),
@@ -144,8 +170,8 @@ bool StandAloneSaver::writeTarget(const ISaveAsDialogs::Target& target, std::str
                                        if (request->state() == QWebEngineDownloadRequest::DownloadRequested)
                                          request->accept();
                                      });
-  page->save(QString::fromStdString(target.path), target.webArchive ? QWebEngineDownloadRequest::MimeHtmlSaveFormat
-                                                                    : QWebEngineDownloadRequest::SingleHtmlSaveFormat);
+  page->save(QString::fromStdString(written), target.webArchive ? QWebEngineDownloadRequest::MimeHtmlSaveFormat
+                                                                : QWebEngineDownloadRequest::SingleHtmlSaveFormat);
   const bool ended = waitUntil([&] { return download && download->isFinished(); }, timeout_);
   QObject::disconnect(connection);
   if (!ended) {
@@ -155,12 +181,16 @@ bool StandAloneSaver::writeTarget(const ISaveAsDialogs::Target& target, std::str
   }
   // Only the outcome is read: the engine's reason text of an interrupted save is not safe to
   // ask for once the save has ended.
-  std::error_code ec;
-  if (download->state() != QWebEngineDownloadRequest::DownloadCompleted || !std::filesystem::exists(target.path, ec)) {
-    error = "The page could not be saved to \"" + target.path + "\": the file could not be written there.";
+  platform::RegularFileFailure failure;
+  const std::optional<std::string> content =
+      download->state() == QWebEngineDownloadRequest::DownloadCompleted
+          ? platform::readRegularFile(written, kMaxSavedBytes + 1, &failure)
+          : std::nullopt;
+  if (!content || content->size() > kMaxSavedBytes) {
+    error = "The page could not be saved to \"" + target.path + "\": the web view did not produce it.";
     return false;
   }
-  return true;
+  return platform::writeFileAtomically(target.path, *content, &error, platform::AtLink::kWriteItsTarget);
 }
 
 bool StandAloneSaver::SaveAs(PageDocument* page, ISaveAsDialogs& dialogs) {
@@ -185,10 +215,7 @@ bool StandAloneSaver::SaveAs(PageDocument* page, ISaveAsDialogs& dialogs) {
     // A name typed as "report.htm" while the archive type is still selected gets the page
     // alone: a browser would show an archive under that name as raw text.
     target->webArchive = savesAsWebArchive(target->path, target->webArchive);
-    const std::string problem = saveTargetProblem(target->path);
-    if (!problem.empty()) {
-      dialogs.warn(problem);
-    } else if (!writeTarget(*target, error)) {
+    if (!writeTarget(*target, error)) {
       dialogs.warn(error);
     } else {
       written = true;

@@ -1,7 +1,9 @@
 #pragma once
 // File > Save as of a page: the stand-alone page is written to a temporary file in the per-user
-// data folder, loaded into a small browser of its own, and that browser writes the file the user
-// chooses (a single-file web archive, or the page alone).
+// data folder and loaded into a small browser of its own. The file the user chooses is judged
+// like every save of a user's file; the browser writes the page (a single-file web archive, or
+// the page alone) into a fresh folder of the program's own, and that result is put in place
+// through the one whole-file write, never by the browser itself.
 #include <QPointer>
 #include <QString>
 
@@ -56,10 +58,6 @@ bool savesAsWebArchive(const std::string& path, bool archiveChosen);
 
 // The temporary page: "HalvexInfo.htm" in the per-user data folder.
 std::string standAloneTempPath();
-
-// Why the chosen file cannot be written, or "" when it can: its folder must exist (nothing is
-// created behind the user's back) and be writable, and an existing file must be writable.
-std::string saveTargetProblem(const std::string& path);
 
 class StandAloneSaver {
  public:
