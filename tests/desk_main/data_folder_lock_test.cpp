@@ -159,12 +159,14 @@ bool onThreadOfAnotherUser(const std::function<void()>& work) {
 
 class UnopenableLockFile : public ::testing::TestWithParam<Place> {};
 
-// Whether a lock file is held is learnt only by taking its lock on the opened file. One the
-// program's user cannot open is tried only when that user owns it (its permission bits are put
-// back as they were): when free, it is moved aside as it was and a fresh one is locked, so a
-// second and a third program still find the folder held; when held, the folder is held. One
-// of another user (root's, left by a run with umask 077) cannot be tried: held or not, it stays
-// where it is and the program ends, saying why.
+// Whether a lock file is held is learnt only by taking its lock on the opened file, opened for
+// writing as a lock over NFS needs. One the program's user cannot open so is set right only when
+// that user owns it (its permission bits are put back as they were): when free, it is moved
+// aside as it was and a fresh one is locked, so a second and a third program still find the
+// folder held; when held, the folder is held. Another user's file that this user may read is
+// tried opened for reading (a local file system allows that lock). One of another user that
+// cannot be opened at all (root's, left by a run with umask 077) cannot be tried: held or not,
+// it stays where it is and the program ends, saying why.
 TEST_P(UnopenableLockFile, IsMovedAsideOnlyWhenProvenFree) {
   const bool root = ::geteuid() == 0;
   std::optional<ScratchMount> mount;
@@ -191,6 +193,9 @@ TEST_P(UnopenableLockFile, IsMovedAsideOnlyWhenProvenFree) {
   } cases[] = {
       {"the user's own lock file of mode 000", false, 0, kNone, Outcome::kMovedAside},
       {"the user's own lock file of mode 000, held by a running program", false, 0, kThisUser, Outcome::kHeldElsewhere},
+      {"the user's own lock file of mode 444", false, 0444, kNone, Outcome::kMovedAside},
+      {"the user's own lock file of mode 444, held by a running program", false, 0444, kThisUser,
+       Outcome::kHeldElsewhere},
       {"root's lock file of mode 600", true, 0600, kNone, Outcome::kCannotTell},
       {"root's lock file of mode 600, held by a running program of root's", true, 0600, kRoot, Outcome::kCannotTell},
       {"root's lock file of mode 644, held by a running program of root's", true, 0644, kRoot, Outcome::kHeldElsewhere},
@@ -222,24 +227,25 @@ TEST_P(UnopenableLockFile, IsMovedAsideOnlyWhenProvenFree) {
     platform::fakes::ScopedUi scopedUi(ui);
     DataFolderLock held;
     State second = State::kUnavailable, third = State::kUnavailable;
-    bool cannotOpen = false;
+    bool cannotOpenForWriting = false;
     const bool switched = onThreadOfAnotherUser([&] {
-      const int fd = ::open(lock.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      cannotOpen = fd < 0 && errno == EACCES;
+      const int fd = ::open(lock.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+      cannotOpenForWriting = fd < 0 && errno == EACCES;
       if (fd >= 0) ::close(fd);
       claimDataFolder(folder, held);
       second = DataFolderLock::take(folder).state();
       third = DataFolderLock::take(folder).state();
     });
     if (!switched) GTEST_SKIP() << "as root, this process cannot act as another user (setfsuid)";
-    if (c.mode != 0644 && !cannotOpen) GTEST_SKIP() << "this process opens a file of mode " << std::oct << c.mode;
+    if (!cannotOpenForWriting) GTEST_SKIP() << "this process opens a file of mode " << std::oct << c.mode << " for writing";
 
     // Every case is judged to its end: no check stops the cases after it.
     struct stat now {};
     const std::string told =
         c.outcome == Outcome::kMovedAside
-            ? "The lock file " + lock + " could not be used: it cannot be opened (Permission denied).\n\n" +
-                  "It was moved to " + held.setAside() + "."
+            ? "The lock file " + lock + " could not be used: it cannot be opened" +
+                  ((c.mode & S_IRUSR) != 0 ? " for writing" : "") + " (Permission denied).\n\nIt was moved to " +
+                  held.setAside() + "."
             : c.outcome == Outcome::kHeldElsewhere ? anotherProgramRunningText(folder)
                                                    : mayBeRunningText(folder, lock + " cannot be opened (Permission denied)");
     std::vector<std::string> said;
@@ -268,6 +274,52 @@ TEST_P(UnopenableLockFile, IsMovedAsideOnlyWhenProvenFree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, UnopenableLockFile, everyPlace(), placeName);
+
+// The access modes of this process's descriptors open on the node at `path`, read from
+// /proc/self/fdinfo: O_RDONLY, O_WRONLY or O_RDWR each.
+std::vector<int> openModesOf(const std::string& path) {
+  struct stat node {};
+  if (::stat(path.c_str(), &node) != 0) return {};
+  std::vector<int> modes;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    struct stat open {};
+    if (::stat(entry.path().c_str(), &open) != 0 || open.st_dev != node.st_dev || open.st_ino != node.st_ino) continue;
+    const std::string info = ReadFile("/proc/self/fdinfo/" + entry.path().filename().string());
+    const size_t flags = info.find("flags:");
+    if (flags != std::string::npos) modes.push_back(std::stoi(info.substr(flags + 6), nullptr, 8) & O_ACCMODE);
+  }
+  return modes;
+}
+
+// flock over NFS is emulated with byte-range locks, and an exclusive one needs a descriptor
+// open for writing: however the lock file came to be, the lock is held through one.
+TEST(DataFolderLock, TheLockIsHeldThroughADescriptorOpenForWriting) {
+  const struct {
+    const char* what;
+    void (*make)(const std::string& lock);
+  } cases[] = {
+      {"a new lock file", [](const std::string&) {}},
+      {"the lock file a program before left", [](const std::string& lock) { WriteFile(lock, ""); }},
+      {"the user's lock file that is read-only for its owner",
+       [](const std::string& lock) {
+         WriteFile(lock, "");
+         ASSERT_EQ(::chmod(lock.c_str(), 0444), 0);
+       }},
+      {"a fresh lock file in place of a FIFO", [](const std::string& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder("hvx-lock");
+    const std::string lock = folder.path() + "/" + kDataFolderLockFileName;
+    c.make(lock);
+    platform::fakes::RecordingUi ui;
+    platform::fakes::ScopedUi scopedUi(ui);
+    DataFolderLock held;
+    ASSERT_TRUE(claimDataFolder(folder.path(), held));
+    ASSERT_EQ(held.state(), State::kHeld) << held.error();
+    EXPECT_EQ(openModesOf(lock), std::vector<int>{O_RDWR});
+  }
+}
 
 // A new lock file can be opened by every user whatever the program's umask, so that a program
 // of another user on the folder finds it held rather than unopenable.
