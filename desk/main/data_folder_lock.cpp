@@ -180,7 +180,7 @@ std::optional<DataFolderLock> DataFolderLock::setRight(const std::string& folder
       // No lock through a descriptor open for reading (NFS): on a read-only file system no
       // program can have one; another user's file may be held by a program that could.
       lock.error_ = path + " cannot be opened for writing (" + std::strerror(opened.writeRefused) +
-                    "), and it cannot be locked opened for reading (" + std::strerror(lockError) + ")";
+                    "), and opened for reading it cannot be locked (" + std::strerror(lockError) + ")";
       if (opened.writeRefused != EROFS) lock.state_ = State::kMayBeHeldElsewhere;
       return lock;
     }

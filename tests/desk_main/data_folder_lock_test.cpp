@@ -2,16 +2,13 @@
 // opens the lock file anew, so a second take here meets the first as another program would.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "desk/main/data_folder_lock.h"
@@ -138,24 +135,8 @@ TEST(DataFolderLock, AFolderWithoutRoomForTheLockLetsTheProgramRunAndSaysSo) {
                 "noticed, so the session log there is left as it is and no new one is started.");
 }
 
-// Runs `work` on a thread of its own, as a user other than the one that made the files here
-// when this process runs as root (a mode of 000 does not stop root): that thread's file-system
-// user is "nobody", which setfsuid sets for the calling thread only. False when root could not
-// switch.
 using testsupport::kNobody;
-bool onThreadOfAnotherUser(const std::function<void()>& work) {
-  bool switched = true;
-  std::thread other([&] {
-    if (::geteuid() == 0) {
-      ::setfsgid(kNobody);
-      ::setfsuid(kNobody);
-      switched = ::setfsuid(static_cast<uid_t>(-1)) == kNobody;
-    }
-    if (switched) work();
-  });
-  other.join();
-  return switched;
-}
+using testsupport::onThreadOfAnotherUser;
 
 class UnopenableLockFile : public ::testing::TestWithParam<Place> {};
 
