@@ -33,33 +33,21 @@ using testsupport::TempFolder;
 constexpr const char* kDatabase = "/var/lib/dpkg";
 constexpr const char* kDatabaseInRoot = "/var/lib/dpkg";
 
-bool sameFileState(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
-// The status file of the package database `adminDir`, read through one descriptor while the
-// file held still (the same size and times before and after the read, and every byte its size
-// promised). Tried again while it is written in place; the reason when no still copy can be had.
-std::optional<std::string> readStillStatus(const std::string& adminDir, std::string& content) {
+// The status file of the package database `adminDir`, read through one descriptor: dpkg
+// writes a new status file and renames it over the old one, so the file opened holds one state
+// to its end, whatever is installed meanwhile. The reason when it cannot be read.
+std::optional<std::string> readStatus(const std::string& adminDir, std::string& content) {
   const std::string path = adminDir + "/status";
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    struct stat before {}, after {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &before) != 0) return path + " cannot be opened: " + std::strerror(errno);
-    if (!S_ISREG(before.st_mode)) return path + " is not a regular file";
-    content.clear();
-    char buffer[65536];
-    ssize_t got = 0;
-    while ((got = ::read(fd.get(), buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<size_t>(got));
-    if (got < 0) return path + " cannot be read: " + std::strerror(errno);
-    if (::fstat(fd.get(), &after) == 0 && sameFileState(before, after) &&
-        content.size() == static_cast<size_t>(after.st_size)) {
-      return std::nullopt;
-    }
-  }
-  return path + " kept changing while it was read";
+  const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) return path + " cannot be opened: " + std::strerror(errno);
+  if (!S_ISREG(info.st_mode)) return path + " is not a regular file";
+  content.clear();
+  char buffer[65536];
+  ssize_t got = 0;
+  while ((got = ::read(fd.get(), buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<size_t>(got));
+  if (got < 0) return path + " cannot be read: " + std::strerror(errno);
+  return std::nullopt;
 }
 
 // Both counts of one state of the database.
@@ -69,12 +57,13 @@ struct Counts {
 };
 
 // The database at `adminDir` copied into a root of its own, then counted by the program
-// (through that root) and by dpkg-query (--admindir). The reason when it cannot be counted.
+// (through that root) and by dpkg-query (--admindir): two readers of the same bytes, never two
+// moments of the machine. The reason when it cannot be counted.
 std::optional<std::string> countOneState(const std::string& adminDir, Counts& counts) {
   const std::string dpkgQuery = testsupport::findTool("dpkg-query");
   if (dpkgQuery.empty()) return std::string("dpkg-query is not installed");
   std::string status;
-  if (auto reason = readStillStatus(adminDir, status)) return reason;
+  if (auto reason = readStatus(adminDir, status)) return reason;
   TempFolder root("hvx-dpkg-copy");
   const std::string copy = root.path() + kDatabaseInRoot;
   testsupport::WriteFile(copy + "/status", status);
@@ -149,7 +138,7 @@ TEST(InstalledPrograms, CountsAgreeWhileAPackageIsInstalledAndRemoved) {
   if (::access((std::string(kDatabase) + "/status").c_str(), F_OK) != 0) {
     GTEST_SKIP() << "no package database on this machine";
   }
-  if (const auto reason = readStillStatus(kDatabase, base)) GTEST_SKIP() << *reason;
+  if (const auto reason = readStatus(kDatabase, base)) GTEST_SKIP() << *reason;
   if (testsupport::findTool("dpkg-query").empty()) GTEST_SKIP() << "dpkg-query is not installed";
   while (!base.empty() && base.back() == '\n') base.pop_back();
   const std::string without = base + "\n";
