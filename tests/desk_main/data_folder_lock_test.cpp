@@ -2,18 +2,24 @@
 // opens the lock file anew, so a second take here meets the first as another program would.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desk/main/data_folder_lock.h"
 #include "desk/main/session_log.h"
 #include "platform/fakes/recording_ui.h"
+#include "platform/unique_fd.h"
+#include "tests/support/node_watch.h"
 #include "tests/support/program_as_user.h"
 #include "tests/support/scratch_mount.h"
 #include "tests/support/temp_folder.h"
@@ -114,6 +120,44 @@ TEST(DataFolderLock, TheLockFileIsARegularFileOfOurOwn) {
     }
     EXPECT_EQ(DataFolderLock::take(folder.path()).state(), State::kHeldElsewhere);
   }
+}
+
+// Two programs meet an odd lock file at once: while this one waits for the folder to move the
+// FIFO aside, the other moves it and makes a lock file of its own. This one looks again once
+// it has the folder, and takes its lock on that file rather than moving it as well.
+TEST(DataFolderLock, AnOddLockFileSetRightByAnotherProgramMeanwhileIsUsedAsItIs) {
+  TempFolder folder("hvx-lock");
+  const std::string lock = folder.path() + "/" + kDataFolderLockFileName;
+  ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+  // The other program holds the folder while it sets the name right.
+  const platform::UniqueFd other(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+  testsupport::NodeWatch watch(folder.path());
+  ASSERT_TRUE(watch.watching());
+  DataFolderLock held;
+  std::thread program([&] { held = DataFolderLock::take(folder.path()); });
+  // This program opens the folder to lock it once it has looked at the FIFO (its looks before
+  // are path-only, which inotify does not report).
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool waiting = false;
+  while (!(waiting = (watch.events() & IN_OPEN) != 0) && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const bool moved = ::rename(lock.c_str(), (lock + ".bad-by-the-other").c_str()) == 0;
+  WriteFile(lock, "");
+  struct stat made {};
+  ::lstat(lock.c_str(), &made);
+  ::flock(other.get(), LOCK_UN);
+  program.join();
+  ASSERT_TRUE(waiting) << "the program never opened the folder to lock it";
+  ASSERT_TRUE(moved);
+
+  EXPECT_EQ(held.state(), State::kHeld) << held.error();
+  EXPECT_EQ(held.setAside(), "");
+  struct stat now {};
+  EXPECT_TRUE(::lstat(lock.c_str(), &now) == 0 && now.st_ino == made.st_ino) << "the other program's lock file stays";
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{kDataFolderLockFileName, std::string(kDataFolderLockFileName) +
+                                                                                     ".bad-by-the-other"}));
 }
 
 // A folder where no lock can be made (its parent is a regular file) does not stop the program;
