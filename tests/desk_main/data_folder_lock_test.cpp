@@ -160,6 +160,19 @@ TEST(DataFolderLock, AnOddLockFileSetRightByAnotherProgramMeanwhileIsUsedAsItIs)
                                                                                      ".bad-by-the-other"}));
 }
 
+// On a read-only file system the lock file cannot be opened for writing; a local one still
+// grants a lock through a descriptor open for reading, so the folder is held as anywhere else.
+TEST(DataFolderLock, OnAReadOnlyFileSystemTheLockFileIsLockedOpenedForReading) {
+  TempFolder folder("hvx-lock");
+  WriteFile(folder.path() + "/" + kDataFolderLockFileName, "");
+  testsupport::ReadOnlyView view(folder.path());
+  if (!view.available()) GTEST_SKIP() << view.reason();
+  DataFolderLock first = DataFolderLock::take(view.path());
+  EXPECT_EQ(first.state(), State::kHeld) << first.error();
+  EXPECT_EQ(DataFolderLock::take(view.path()).state(), State::kHeldElsewhere);
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{kDataFolderLockFileName});
+}
+
 // A folder where no lock can be made (its parent is a regular file) does not stop the program;
 // the user is told, and the program leaves the session log alone (see DeskApplication).
 TEST(DataFolderLock, AFolderWithoutRoomForTheLockLetsTheProgramRunAndSaysSo) {

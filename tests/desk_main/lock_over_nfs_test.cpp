@@ -17,6 +17,7 @@
 #include "desk/main/data_folder_lock.h"
 #include "platform/fakes/recording_ui.h"
 #include "tests/support/program_as_user.h"
+#include "tests/support/scratch_mount.h"
 #include "tests/support/temp_folder.h"
 
 extern "C" int flock(int fd, int operation) noexcept {
@@ -115,6 +116,27 @@ TEST(LockOverNfs, AnOddLockFileStaysAndTheUserIsTold) {
   EXPECT_EQ(ui.messageBoxes()[0].text, unlockedDataFolderText(folder.path(), why));
   struct stat now {};
   EXPECT_TRUE(::lstat(lock.c_str(), &now) == 0 && S_ISFIFO(now.st_mode));
+}
+
+// A read-only NFS data folder: its lock file cannot be opened for writing and refuses a lock
+// through reading, and no program can have one there: the program runs, says so and leaves the
+// session log as it is.
+TEST(LockOverNfs, OnAReadOnlyFileSystemNoLockCanBeHadAndTheUserIsTold) {
+  TempFolder folder("hvx-nfs-lock");
+  WriteFile(folder.path() + "/" + kDataFolderLockFileName, "");
+  testsupport::ReadOnlyView view(folder.path());
+  if (!view.available()) GTEST_SKIP() << view.reason();
+  platform::fakes::RecordingUi ui;
+  platform::fakes::ScopedUi scopedUi(ui);
+  DataFolderLock held;
+  EXPECT_TRUE(claimDataFolder(view.path(), held));
+  EXPECT_EQ(held.state(), State::kUnavailable);
+  const std::string why = view.path() + "/" + kDataFolderLockFileName +
+                          " cannot be opened for writing (Read-only file system), and opened for reading it cannot "
+                          "be locked (Bad file descriptor)";
+  EXPECT_EQ(held.error(), why);
+  ASSERT_EQ(ui.messageBoxes().size(), 1u);
+  EXPECT_EQ(ui.messageBoxes()[0].text, unlockedDataFolderText(view.path(), why));
 }
 
 }  // namespace
