@@ -27,8 +27,13 @@ using platform::UniqueFd;
 // moment (a few system calls): only a program stopped right then takes longer.
 constexpr auto kFolderLockWait = std::chrono::seconds(5);
 
-// A lock needs no more than reading, and nothing is ever written to the lock file.
-constexpr int kReadFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+// Nothing is ever written to the lock file, yet it is opened for writing: flock over NFS is
+// emulated with byte-range locks, and an exclusive one needs a descriptor open for writing.
+constexpr int kLockFlags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+// Another user's lock file that this user may read but not write, or one on a read-only file
+// system, can still be tried through a descriptor open for reading where the system allows it
+// (a local file system).
+constexpr int kReadOnlyFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 
 enum class Opened {
   kOpened,
@@ -39,7 +44,7 @@ enum class Opened {
 // A new lock file of our own. It holds nothing, so every user may open it whatever the umask:
 // a program of another user on this folder then finds it held rather than unopenable.
 int createLockFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | kReadFlags, 0644);
+  const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | kLockFlags, 0644);
   if (fd >= 0) ::fchmod(fd, 0644);
   return fd;
 }
@@ -54,7 +59,7 @@ Opened openLockFile(const std::string& path, UniqueFd& out, RegularFileFailure& 
       failure = {RegularFileFailure::Kind::kCannotOpen, errno};
       return Opened::kCannotCreate;
     }
-    out.reset(platform::openRegularFile(path, O_RDONLY | O_NOFOLLOW, &failure));
+    out.reset(platform::openRegularFile(path, O_RDWR | O_NOFOLLOW, &failure));
     if (out.get() >= 0) return Opened::kOpened;
     if (!platform::isNothingThere(failure)) return Opened::kUnusable;
     // Removed meanwhile: made again.
@@ -62,29 +67,45 @@ Opened openLockFile(const std::string& path, UniqueFd& out, RegularFileFailure& 
   return Opened::kCannotCreate;
 }
 
-// The regular file behind the path-only descriptor `node` opened for reading, so that its lock
-// can be tried. One this user cannot open is opened only when this user owns it (only its owner,
-// or root, may change its permission bits) and its owner's read bit is clear: the bit is set
-// for the moment of opening and cleared again, and `bitsChanged` says so. -1 with errno
-// otherwise.
-int openForLockTest(int node, const struct stat& looked, const std::string& path, bool& bitsChanged) {
+// How the lock file could be opened for its lock test.
+struct LockTestOpen {
+  int fd = -1;                 // -1 with errno otherwise
+  bool bitsChanged = false;    // its owner's bits were set for the moment of opening
+  int writeRefused = 0;        // opened for reading only: why it could not be opened for writing
+};
+
+// The regular file behind the path-only descriptor `node` opened so that its lock can be tried:
+// for writing where it can be. One this user cannot open for writing is tried in two ways. When
+// this user owns it (only its owner, or root, may change its permission bits) and its owner's
+// read or write bit is clear, the bits are set for the moment of opening and put back.
+// Otherwise (another user's file, a read-only file system) it is opened for reading only, and
+// `writeRefused` says why writing was refused.
+LockTestOpen openForLockTest(int node, const struct stat& looked, const std::string& path) {
   const auto byName = [&](int flags) { return ::open(path.c_str(), flags | O_NOFOLLOW); };
-  int fd = platform::reopenLookedAt(node, looked, kReadFlags, byName);
-  if (fd >= 0 || errno != EACCES || (looked.st_mode & S_IRUSR) != 0) return fd;
-  // Through the descriptor, so that the bits of the node looked at change, whatever the name
-  // holds by then.
-  const std::string self = "/proc/self/fd/" + std::to_string(node);
+  LockTestOpen opened;
+  opened.fd = platform::reopenLookedAt(node, looked, kLockFlags, byName);
+  if (opened.fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS)) return opened;
+  const int refused = errno;
+  constexpr mode_t kOwnerBits = S_IRUSR | S_IWUSR;
   const mode_t bits = looked.st_mode & 07777;
-  if (::chmod(self.c_str(), bits | S_IRUSR) != 0) {
-    errno = EACCES;
-    return -1;
+  // Through the descriptor, so that the bits of the node looked at change, whatever the name
+  // holds by then. Refused (EPERM) for a file of another user.
+  const std::string self = "/proc/self/fd/" + std::to_string(node);
+  if (refused == EACCES && (bits & kOwnerBits) != kOwnerBits && ::chmod(self.c_str(), bits | kOwnerBits) == 0) {
+    opened.bitsChanged = true;
+    opened.fd = platform::reopenLookedAt(node, looked, kLockFlags, byName);
+    const int error = errno;
+    ::chmod(self.c_str(), bits);
+    errno = error;
+    return opened;
   }
-  bitsChanged = true;
-  fd = platform::reopenLookedAt(node, looked, kReadFlags, byName);
-  const int error = errno;
-  ::chmod(self.c_str(), bits);
-  errno = error;
-  return fd;
+  opened.fd = platform::reopenLookedAt(node, looked, kReadOnlyFlags, byName);
+  if (opened.fd >= 0) {
+    opened.writeRefused = refused;
+  } else if (errno != ENODEV) {
+    errno = refused;   // the reason it cannot be used as a lock
+  }
+  return opened;
 }
 
 // The data folder itself, locked while a name in it is moved: every program moves names there
@@ -146,20 +167,29 @@ std::optional<DataFolderLock> DataFolderLock::setRight(const std::string& folder
   if (S_ISREG(looked.st_mode)) {
     // Only a lock taken on the opened file tells that nobody holds it. A file this user cannot
     // open may be the lock of a running program of another user: the folder counts as held.
-    bool bitsChanged = false;
-    lock.fd_.reset(openForLockTest(node.get(), looked, path, bitsChanged));
+    const LockTestOpen opened = openForLockTest(node.get(), looked, path);
+    lock.fd_.reset(opened.fd);
     if (lock.fd_.get() < 0) {
       if (errno == ENODEV) return std::nullopt;   // another file stands there by now
       lock.state_ = State::kMayBeHeldElsewhere;
       lock.error_ = path + " cannot be opened (" + std::strerror(errno) + ")";
       return lock;
     }
-    lock.lockOpened(path);
-    // One that opens as it is (set right meanwhile) serves as the lock.
-    if (lock.state_ != State::kHeld || !bitsChanged) return lock;
+    const int lockError = lock.lockOpened(path);
+    if (opened.writeRefused != 0 && lockError != 0) {
+      // No lock through a descriptor open for reading (NFS): on a read-only file system no
+      // program can have one; another user's file may be held by a program that could.
+      lock.error_ = path + " cannot be opened for writing (" + std::strerror(opened.writeRefused) +
+                    "), and opened for reading it cannot be locked (" + std::strerror(lockError) + ")";
+      if (opened.writeRefused != EROFS) lock.state_ = State::kMayBeHeldElsewhere;
+      return lock;
+    }
+    // One that opens as it is (set right meanwhile, or another user's) serves as the lock.
+    if (lock.state_ != State::kHeld || !opened.bitsChanged) return lock;
     old.reset(lock.fd_.release());
     lock.state_ = State::kUnavailable;
-    problem = std::string("cannot be opened (") + std::strerror(EACCES) + ")";
+    problem = std::string((looked.st_mode & S_IRUSR) != 0 ? "cannot be opened for writing (" : "cannot be opened (") +
+              std::strerror(EACCES) + ")";
   }
   // Anything but a regular file is no program's lock: each takes its lock on a regular file
   // opened under this name, never through a link.
@@ -197,19 +227,21 @@ std::optional<DataFolderLock> DataFolderLock::setRight(const std::string& folder
   return lock;
 }
 
-void DataFolderLock::lockOpened(const std::string& path) {
+int DataFolderLock::lockOpened(const std::string& path) {
   // flock belongs to the open file: the system releases it when the process ends, even killed.
   while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) {
+    const int error = errno;
+    if (error == EWOULDBLOCK) {
       state_ = State::kHeldElsewhere;
     } else {
-      error_ = path + " cannot be locked (" + std::strerror(errno) + ")";
+      error_ = path + " cannot be locked (" + std::strerror(error) + ")";
     }
     fd_.reset();
-    return;
+    return error == EWOULDBLOCK ? 0 : error;
   }
   state_ = State::kHeld;
+  return 0;
 }
 
 std::string anotherProgramRunningText(const std::string& folder) {

@@ -30,14 +30,18 @@ class DataFolderLock {
   };
 
   // Takes the lock on `folder` without waiting. The lock file is a regular file: created when
-  // missing (readable by every user, whatever the umask, so that a program of another user can
-  // see it held), never followed when a link, never written. Anything else under its name (a
-  // link, a FIFO, a folder) is no program's lock: it is moved aside and a new file takes its
-  // place. A regular file this user cannot open is tried only when this user owns it: its owner
-  // may read it for a moment (its permission bits are put back at once), and when its lock can
-  // be taken it is moved aside as well; otherwise the folder may be held elsewhere. Names are
-  // moved while the folder itself is locked, so two programs never move them at once; a name
-  // is never moved onto a taken one (moveAside).
+  // missing (mode 0644 whatever the umask, so that a program of another user can see it held),
+  // never followed when a link, never written, yet opened for writing, as a lock over NFS needs.
+  // Anything else under its name (a link, a FIFO, a folder) is no program's lock: it is moved
+  // aside and a new file takes its place. A regular file this user cannot open for writing is
+  // tried in one of two ways. When this user owns it, its owner may read and write it for a
+  // moment (its permission bits are put back at once), and when its lock can be taken it is
+  // moved aside as well. Another user's file (or one on a read-only file system) is tried
+  // opened for reading, which a local file system allows; where that lock is refused too (NFS),
+  // another user's file may be held elsewhere, and on a read-only file system no lock can be
+  // had. A file this user cannot open at all may be held elsewhere. Names are moved while the
+  // folder itself is locked, so two programs never move them at once; a name is never moved
+  // onto a taken one (moveAside).
   static DataFolderLock take(const std::string& folder);
 
   DataFolderLock() = default;
@@ -63,8 +67,9 @@ class DataFolderLock {
   // aside when that is proven safe; nullopt when it changed meanwhile and is to be looked at
   // again.
   static std::optional<DataFolderLock> setRight(const std::string& folder, const std::string& path);
-  // Takes the lock on the opened lock file.
-  void lockOpened(const std::string& path);
+  // Takes the lock on the opened lock file; the system's error when no lock can be had there
+  // (0 when it is taken or held elsewhere).
+  int lockOpened(const std::string& path);
 
   platform::UniqueFd fd_{-1};
   State state_ = State::kUnavailable;

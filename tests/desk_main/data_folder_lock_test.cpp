@@ -2,13 +2,14 @@
 // opens the lock file anew, so a second take here meets the first as another program would.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/fsuid.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +18,8 @@
 #include "desk/main/data_folder_lock.h"
 #include "desk/main/session_log.h"
 #include "platform/fakes/recording_ui.h"
+#include "platform/unique_fd.h"
+#include "tests/support/node_watch.h"
 #include "tests/support/program_as_user.h"
 #include "tests/support/scratch_mount.h"
 #include "tests/support/temp_folder.h"
@@ -119,6 +122,57 @@ TEST(DataFolderLock, TheLockFileIsARegularFileOfOurOwn) {
   }
 }
 
+// Two programs meet an odd lock file at once: while this one waits for the folder to move the
+// FIFO aside, the other moves it and makes a lock file of its own. This one looks again once
+// it has the folder, and takes its lock on that file rather than moving it as well.
+TEST(DataFolderLock, AnOddLockFileSetRightByAnotherProgramMeanwhileIsUsedAsItIs) {
+  TempFolder folder("hvx-lock");
+  const std::string lock = folder.path() + "/" + kDataFolderLockFileName;
+  ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+  // The other program holds the folder while it sets the name right.
+  const platform::UniqueFd other(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+  testsupport::NodeWatch watch(folder.path());
+  ASSERT_TRUE(watch.watching());
+  DataFolderLock held;
+  std::thread program([&] { held = DataFolderLock::take(folder.path()); });
+  // This program opens the folder to lock it once it has looked at the FIFO (its looks before
+  // are path-only, which inotify does not report).
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool waiting = false;
+  while (!(waiting = (watch.events() & IN_OPEN) != 0) && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const bool moved = ::rename(lock.c_str(), (lock + ".bad-by-the-other").c_str()) == 0;
+  WriteFile(lock, "");
+  struct stat made {};
+  ::lstat(lock.c_str(), &made);
+  ::flock(other.get(), LOCK_UN);
+  program.join();
+  ASSERT_TRUE(waiting) << "the program never opened the folder to lock it";
+  ASSERT_TRUE(moved);
+
+  EXPECT_EQ(held.state(), State::kHeld) << held.error();
+  EXPECT_EQ(held.setAside(), "");
+  struct stat now {};
+  EXPECT_TRUE(::lstat(lock.c_str(), &now) == 0 && now.st_ino == made.st_ino) << "the other program's lock file stays";
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{kDataFolderLockFileName, std::string(kDataFolderLockFileName) +
+                                                                                     ".bad-by-the-other"}));
+}
+
+// On a read-only file system the lock file cannot be opened for writing; a local one still
+// grants a lock through a descriptor open for reading, so the folder is held as anywhere else.
+TEST(DataFolderLock, OnAReadOnlyFileSystemTheLockFileIsLockedOpenedForReading) {
+  TempFolder folder("hvx-lock");
+  WriteFile(folder.path() + "/" + kDataFolderLockFileName, "");
+  testsupport::ReadOnlyView view(folder.path());
+  if (!view.available()) GTEST_SKIP() << view.reason();
+  DataFolderLock first = DataFolderLock::take(view.path());
+  EXPECT_EQ(first.state(), State::kHeld) << first.error();
+  EXPECT_EQ(DataFolderLock::take(view.path()).state(), State::kHeldElsewhere);
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{kDataFolderLockFileName});
+}
+
 // A folder where no lock can be made (its parent is a regular file) does not stop the program;
 // the user is told, and the program leaves the session log alone (see DeskApplication).
 TEST(DataFolderLock, AFolderWithoutRoomForTheLockLetsTheProgramRunAndSaysSo) {
@@ -138,33 +192,19 @@ TEST(DataFolderLock, AFolderWithoutRoomForTheLockLetsTheProgramRunAndSaysSo) {
                 "noticed, so the session log there is left as it is and no new one is started.");
 }
 
-// Runs `work` on a thread of its own, as a user other than the one that made the files here
-// when this process runs as root (a mode of 000 does not stop root): that thread's file-system
-// user is "nobody", which setfsuid sets for the calling thread only. False when root could not
-// switch.
 using testsupport::kNobody;
-bool onThreadOfAnotherUser(const std::function<void()>& work) {
-  bool switched = true;
-  std::thread other([&] {
-    if (::geteuid() == 0) {
-      ::setfsgid(kNobody);
-      ::setfsuid(kNobody);
-      switched = ::setfsuid(static_cast<uid_t>(-1)) == kNobody;
-    }
-    if (switched) work();
-  });
-  other.join();
-  return switched;
-}
+using testsupport::onThreadOfAnotherUser;
 
 class UnopenableLockFile : public ::testing::TestWithParam<Place> {};
 
-// Whether a lock file is held is learnt only by taking its lock on the opened file. One the
-// program's user cannot open is tried only when that user owns it (its permission bits are put
-// back as they were): when free, it is moved aside as it was and a fresh one is locked, so a
-// second and a third program still find the folder held; when held, the folder is held. One
-// of another user (root's, left by a run with umask 077) cannot be tried: held or not, it stays
-// where it is and the program ends, saying why.
+// Whether a lock file is held is learnt only by taking its lock on the opened file, opened for
+// writing as a lock over NFS needs. One the program's user cannot open so is set right only when
+// that user owns it (its permission bits are put back as they were): when free, it is moved
+// aside as it was and a fresh one is locked, so a second and a third program still find the
+// folder held; when held, the folder is held. Another user's file that this user may read is
+// tried opened for reading (a local file system allows that lock). One of another user that
+// cannot be opened at all (root's, left by a run with umask 077) cannot be tried: held or not,
+// it stays where it is and the program ends, saying why.
 TEST_P(UnopenableLockFile, IsMovedAsideOnlyWhenProvenFree) {
   const bool root = ::geteuid() == 0;
   std::optional<ScratchMount> mount;
@@ -191,6 +231,9 @@ TEST_P(UnopenableLockFile, IsMovedAsideOnlyWhenProvenFree) {
   } cases[] = {
       {"the user's own lock file of mode 000", false, 0, kNone, Outcome::kMovedAside},
       {"the user's own lock file of mode 000, held by a running program", false, 0, kThisUser, Outcome::kHeldElsewhere},
+      {"the user's own lock file of mode 444", false, 0444, kNone, Outcome::kMovedAside},
+      {"the user's own lock file of mode 444, held by a running program", false, 0444, kThisUser,
+       Outcome::kHeldElsewhere},
       {"root's lock file of mode 600", true, 0600, kNone, Outcome::kCannotTell},
       {"root's lock file of mode 600, held by a running program of root's", true, 0600, kRoot, Outcome::kCannotTell},
       {"root's lock file of mode 644, held by a running program of root's", true, 0644, kRoot, Outcome::kHeldElsewhere},
@@ -222,24 +265,25 @@ TEST_P(UnopenableLockFile, IsMovedAsideOnlyWhenProvenFree) {
     platform::fakes::ScopedUi scopedUi(ui);
     DataFolderLock held;
     State second = State::kUnavailable, third = State::kUnavailable;
-    bool cannotOpen = false;
+    bool cannotOpenForWriting = false;
     const bool switched = onThreadOfAnotherUser([&] {
-      const int fd = ::open(lock.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      cannotOpen = fd < 0 && errno == EACCES;
+      const int fd = ::open(lock.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+      cannotOpenForWriting = fd < 0 && errno == EACCES;
       if (fd >= 0) ::close(fd);
       claimDataFolder(folder, held);
       second = DataFolderLock::take(folder).state();
       third = DataFolderLock::take(folder).state();
     });
     if (!switched) GTEST_SKIP() << "as root, this process cannot act as another user (setfsuid)";
-    if (c.mode != 0644 && !cannotOpen) GTEST_SKIP() << "this process opens a file of mode " << std::oct << c.mode;
+    if (!cannotOpenForWriting) GTEST_SKIP() << "this process opens a file of mode " << std::oct << c.mode << " for writing";
 
     // Every case is judged to its end: no check stops the cases after it.
     struct stat now {};
     const std::string told =
         c.outcome == Outcome::kMovedAside
-            ? "The lock file " + lock + " could not be used: it cannot be opened (Permission denied).\n\n" +
-                  "It was moved to " + held.setAside() + "."
+            ? "The lock file " + lock + " could not be used: it cannot be opened" +
+                  ((c.mode & S_IRUSR) != 0 ? " for writing" : "") + " (Permission denied).\n\nIt was moved to " +
+                  held.setAside() + "."
             : c.outcome == Outcome::kHeldElsewhere ? anotherProgramRunningText(folder)
                                                    : mayBeRunningText(folder, lock + " cannot be opened (Permission denied)");
     std::vector<std::string> said;
@@ -268,6 +312,52 @@ TEST_P(UnopenableLockFile, IsMovedAsideOnlyWhenProvenFree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, UnopenableLockFile, everyPlace(), placeName);
+
+// The access modes of this process's descriptors open on the node at `path`, read from
+// /proc/self/fdinfo: O_RDONLY, O_WRONLY or O_RDWR each.
+std::vector<int> openModesOf(const std::string& path) {
+  struct stat node {};
+  if (::stat(path.c_str(), &node) != 0) return {};
+  std::vector<int> modes;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    struct stat open {};
+    if (::stat(entry.path().c_str(), &open) != 0 || open.st_dev != node.st_dev || open.st_ino != node.st_ino) continue;
+    const std::string info = ReadFile("/proc/self/fdinfo/" + entry.path().filename().string());
+    const size_t flags = info.find("flags:");
+    if (flags != std::string::npos) modes.push_back(std::stoi(info.substr(flags + 6), nullptr, 8) & O_ACCMODE);
+  }
+  return modes;
+}
+
+// flock over NFS is emulated with byte-range locks, and an exclusive one needs a descriptor
+// open for writing: however the lock file came to be, the lock is held through one.
+TEST(DataFolderLock, TheLockIsHeldThroughADescriptorOpenForWriting) {
+  const struct {
+    const char* what;
+    void (*make)(const std::string& lock);
+  } cases[] = {
+      {"a new lock file", [](const std::string&) {}},
+      {"the lock file a program before left", [](const std::string& lock) { WriteFile(lock, ""); }},
+      {"the user's lock file that is read-only for its owner",
+       [](const std::string& lock) {
+         WriteFile(lock, "");
+         ASSERT_EQ(::chmod(lock.c_str(), 0444), 0);
+       }},
+      {"a fresh lock file in place of a FIFO", [](const std::string& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder("hvx-lock");
+    const std::string lock = folder.path() + "/" + kDataFolderLockFileName;
+    c.make(lock);
+    platform::fakes::RecordingUi ui;
+    platform::fakes::ScopedUi scopedUi(ui);
+    DataFolderLock held;
+    ASSERT_TRUE(claimDataFolder(folder.path(), held));
+    ASSERT_EQ(held.state(), State::kHeld) << held.error();
+    EXPECT_EQ(openModesOf(lock), std::vector<int>{O_RDWR});
+  }
+}
 
 // A new lock file can be opened by every user whatever the program's umask, so that a program
 // of another user on the folder finds it held rather than unopenable.

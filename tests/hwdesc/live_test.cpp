@@ -13,13 +13,16 @@
 #include <sstream>
 
 #include "describe.h"
-#include "tests/support/cpu_brand.h"
 #include "platform/xml/xml_safe_parse.h"
+#include "tests/support/cpu_brand.h"
+#include "tests/support/one_state.h"
 
 namespace hvx::hwdesc::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::kMachineKeptChanging;
+using testsupport::readOneState;
 
 using GetXmlDescription = int32_t (*)(xmlDocPtr*, int32_t, int32_t);
 using GetInt = int32_t (*)();
@@ -64,11 +67,17 @@ std::string readAll(const std::string& path) {
   return text.str();
 }
 
-// /proc/cpuinfo's first processor and the number of processors.
-std::pair<std::map<std::string, std::string>, int> cpuinfo() {
-  std::istringstream in(readAll("/proc/cpuinfo"));
-  std::map<std::string, std::string> first;
+// What /proc/cpuinfo says that holds still: the number of processors and the first one's
+// identity (not its clock, which changes from moment to moment).
+struct CpuInfo {
+  std::map<std::string, std::string> first;   // cpu family, model, model name, cpu cores
   int count = 0;
+  bool operator==(const CpuInfo&) const = default;
+};
+
+CpuInfo cpuinfo() {
+  std::istringstream in(readAll("/proc/cpuinfo"));
+  CpuInfo info;
   std::string line;
   while (std::getline(in, line)) {
     const size_t colon = line.find(':');
@@ -76,10 +85,11 @@ std::pair<std::map<std::string, std::string>, int> cpuinfo() {
     std::string key = line.substr(0, colon);
     key.erase(key.find_last_not_of(" \t") + 1);
     std::string value = colon + 2 <= line.size() ? line.substr(colon + 2) : "";
-    if (key == "processor") ++count;
-    if (count == 1) first[key] = value;
+    if (key == "processor") ++info.count;
+    const bool identity = key == "cpu family" || key == "model" || key == "model name" || key == "cpu cores";
+    if (info.count == 1 && identity) info.first[key] = value;
   }
-  return {first, count};
+  return info;
 }
 
 TEST_F(LiveLibrary, EveryBuiltClassAnswersWithAWellFormedConsistentDescription) {
@@ -104,9 +114,10 @@ TEST_F(LiveLibrary, EveryBuiltClassAnswersWithAWellFormedConsistentDescription) 
 }
 
 TEST_F(LiveLibrary, ProcessorAgreesWithProcCpuinfo) {
-  const auto [first, count] = cpuinfo();
-  const auto doc = call(0);
-  xmlNode* root = xml::documentElement(doc.get());
+  const auto state = readOneState([&] { return call(0); }, cpuinfo);
+  if (!state) GTEST_SKIP() << kMachineKeptChanging;
+  const auto& [first, count] = state->other;
+  xmlNode* root = xml::documentElement(state->program.get());
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(textAt(root, "PROCESSORSNO"), std::to_string(count));
   xmlNode* processor = at(root, "PROCESSOR");
@@ -130,41 +141,67 @@ TEST_F(LiveLibrary, ProcessorAgreesWithProcCpuinfo) {
   }
 }
 
-TEST_F(LiveLibrary, MemoryAgreesWithProcMeminfo) {
+// /proc/meminfo's first line: "MemTotal: <kB> kB" (memory can be plugged in and out).
+std::string memTotalLine() {
   std::istringstream meminfo(readAll("/proc/meminfo"));
+  std::string line;
+  std::getline(meminfo, line);
+  return line;
+}
+
+TEST_F(LiveLibrary, MemoryAgreesWithProcMeminfo) {
+  const auto state = readOneState([&] { return call(1); }, memTotalLine);
+  if (!state) GTEST_SKIP() << kMachineKeptChanging;
+  std::istringstream meminfo(state->other);
   std::string key;
   unsigned long long kb = 0;
   meminfo >> key >> kb;
   ASSERT_EQ(key, "MemTotal:");
-  const auto doc = call(1);
-  EXPECT_EQ(textAt(xml::documentElement(doc.get()), "TOTALPHYSICAL"), std::to_string(kb * 1024));
+  EXPECT_EQ(textAt(xml::documentElement(state->program.get()), "TOTALPHYSICAL"), std::to_string(kb * 1024));
 }
 
-TEST_F(LiveLibrary, DisksAndTheRootFileSystemAgreeWithSysBlock) {
-  std::vector<std::string> expectedSizes;
-  for (const auto& entry : fs::directory_iterator("/sys/block")) {
+// The disks /sys/block lists, by size in bytes, sorted, and the root file system's size: disks
+// come and go (a card put in a reader, a stick plugged in), a file system can grow.
+struct BlockFacts {
+  std::vector<std::string> diskSizes;
+  std::string rootSize;
+  bool operator==(const BlockFacts&) const = default;
+};
+
+BlockFacts blockFacts() {
+  BlockFacts facts;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/sys/block", error)) {
     const std::string name = entry.path().filename();
     if (name.rfind("sr", 0) == 0 || name.rfind("fd", 0) == 0 || !fs::exists(entry.path() / "device")) continue;
     // A reader without a card has size 0, and its description no DISKSIZE.
-    const unsigned long long sectors = std::stoull(readAll(entry.path() / "size"));
-    expectedSizes.push_back(sectors == 0 ? "<absent>" : std::to_string(sectors * 512));
+    const std::string size = readAll(entry.path() / "size");
+    const unsigned long long sectors = size.empty() ? 0 : std::stoull(size);
+    facts.diskSizes.push_back(size.empty() ? "<gone>" : sectors == 0 ? "<absent>" : std::to_string(sectors * 512));
   }
-  const auto doc = call(3);
-  xmlNode* root = xml::documentElement(doc.get());
+  std::sort(facts.diskSizes.begin(), facts.diskSizes.end());
+  struct statvfs rootFs {};
+  if (statvfs("/", &rootFs) == 0) facts.rootSize = std::to_string(static_cast<unsigned long long>(rootFs.f_blocks) * rootFs.f_frsize);
+  return facts;
+}
+
+TEST_F(LiveLibrary, DisksAndTheRootFileSystemAgreeWithSysBlock) {
+  const auto state = readOneState([&] { return call(3); }, blockFacts);
+  if (!state) GTEST_SKIP() << kMachineKeptChanging;
+  const BlockFacts& expected = state->other;
+  xmlNode* root = xml::documentElement(state->program.get());
   ASSERT_NE(root, nullptr);
-  EXPECT_EQ(textAt(root, "PHYSICALDRIVESNO"), std::to_string(expectedSizes.size()));
+  EXPECT_EQ(textAt(root, "PHYSICALDRIVESNO"), std::to_string(expected.diskSizes.size()));
   std::vector<std::string> sizes;
   for (xmlNode* drive : children(root, "PHYSICALDRIVE")) sizes.push_back(textAt(drive, "DISKSIZE"));
   std::sort(sizes.begin(), sizes.end());
-  std::sort(expectedSizes.begin(), expectedSizes.end());
-  EXPECT_EQ(sizes, expectedSizes);
+  EXPECT_EQ(sizes, expected.diskSizes);
 
-  struct statvfs rootFs {};
-  ASSERT_EQ(statvfs("/", &rootFs), 0);
+  ASSERT_FALSE(expected.rootSize.empty()) << "statvfs(\"/\") failed";
   xmlNode* c = at(root, "LOGICALDRIVES/LOGDRV");
   if (c == nullptr) GTEST_SKIP() << "the root file system is not on a block device here";
   EXPECT_EQ(textAt(c, "NAME"), "C:\\");
-  EXPECT_EQ(textAt(c, "TOTALSPACE"), std::to_string(static_cast<unsigned long long>(rootFs.f_blocks) * rootFs.f_frsize));
+  EXPECT_EQ(textAt(c, "TOTALSPACE"), expected.rootSize);
 }
 
 // True when the machine has a USB modem port the modem class would probe with AT commands.
@@ -186,41 +223,62 @@ TEST_F(LiveLibrary, EveryCodeAnswersAndParsesAgain) {
   }
 }
 
-TEST_F(LiveLibrary, PciDevicesSerialPortsAndHostsAgreeWithTheSystem) {
-  std::vector<std::string> expected;
-  for (const auto& entry : fs::directory_iterator("/sys/bus/pci/devices")) {
-    std::string vendor = readAll(entry.path() / "vendor");
-    vendor = vendor.substr(2, 4);
-    for (char& c : vendor) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    expected.push_back(vendor);
-  }
-  const auto pci = call(15);
+// The PCI functions' vendors as /sys lists them, sorted (a device can be hot-plugged).
+std::vector<std::string> pciVendors() {
   std::vector<std::string> vendors;
-  if (xmlNode* root = xml::documentElement(pci.get())) {
-    for (xmlNode* device : children(root, "PCIDEVICE")) vendors.push_back(textAt(device, "VENDORID"));
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/sys/bus/pci/devices", error)) {
+    std::string vendor = readAll(entry.path() / "vendor");
+    vendor = vendor.size() >= 6 ? vendor.substr(2, 4) : "<gone>";
+    for (char& c : vendor) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    vendors.push_back(vendor);
   }
   std::sort(vendors.begin(), vendors.end());
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(vendors, expected);
+  return vendors;
+}
 
+// The serial ports /sys lists: UARTs that are there, USB serial adapters and modems.
+size_t serialPorts() {
   size_t uarts = 0;
-  for (const auto& entry : fs::directory_iterator("/sys/class/tty")) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/sys/class/tty", error)) {
     const std::string name = entry.path().filename();
     if (name.rfind("ttyS", 0) == 0 && readAll(entry.path() / "type") != "0\n") ++uarts;
     if (name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0) ++uarts;
   }
-  const auto serial = call(12);
-  xmlNode* ports = xml::documentElement(serial.get());
-  EXPECT_EQ(ports == nullptr ? 0u : children(ports, "SERIALPORT").size(), uarts);
+  return uarts;
+}
 
+std::vector<std::string> hostsLines() {
   std::ifstream hosts("/etc/hosts");
   std::vector<std::string> lines;
   for (std::string line; std::getline(hosts, line);) lines.push_back(line);
-  const auto file = call(19, 7);
+  return lines;
+}
+
+TEST_F(LiveLibrary, PciDevicesSerialPortsAndHostsAgreeWithTheSystem) {
+  const auto pci = readOneState([&] { return call(15); }, pciVendors);
+  if (!pci) GTEST_SKIP() << kMachineKeptChanging;
+  std::vector<std::string> vendors;
+  if (xmlNode* root = xml::documentElement(pci->program.get())) {
+    for (xmlNode* device : children(root, "PCIDEVICE")) vendors.push_back(textAt(device, "VENDORID"));
+  }
+  std::sort(vendors.begin(), vendors.end());
+  EXPECT_EQ(vendors, pci->other);
+
+  const auto serial = readOneState([&] { return call(12); }, serialPorts);
+  if (!serial) GTEST_SKIP() << kMachineKeptChanging;
+  xmlNode* ports = xml::documentElement(serial->program.get());
+  EXPECT_EQ(ports == nullptr ? 0u : children(ports, "SERIALPORT").size(), serial->other);
+
+  const auto hosts = readOneState([&] { return call(19, 7); }, hostsLines);
+  if (!hosts) GTEST_SKIP() << kMachineKeptChanging;
   std::vector<std::string> written;
-  for (xmlNode* line : children(at(xml::documentElement(file.get()), "CONTENT"), "LINE")) written.push_back(xml::textOf(line));
+  for (xmlNode* line : children(at(xml::documentElement(hosts->program.get()), "CONTENT"), "LINE")) {
+    written.push_back(xml::textOf(line));
+  }
   if (!written.empty() && written.back().empty()) written.pop_back();   // after the final line feed
-  EXPECT_EQ(written, lines);
+  EXPECT_EQ(written, hosts->other);
 }
 
 // The first line a command prints; nullopt when the tool is not installed.
@@ -234,11 +292,21 @@ std::optional<std::string> commandOutput(const std::string& command) {
   return out;
 }
 
+// What ip says of the addresses and the default routes (an address can be renewed, an
+// interface come and go, at any moment).
+std::pair<std::optional<std::string>, std::optional<std::string>> ipView() {
+  return {commandOutput("ip -o -4 addr show"), commandOutput("ip -4 route show default")};
+}
+
+std::pair<std::optional<std::string>, std::optional<std::string>> hostAndUser() {
+  return {commandOutput("hostname"), commandOutput("id -un")};
+}
+
 TEST_F(LiveLibrary, NetworkHostAndUserAgreeWithTheSystemsTools) {
-  const auto doc = call(6);
-  xmlNode* root = xml::documentElement(doc.get());
-  const auto addresses = commandOutput("ip -o -4 addr show");
-  const auto routes = commandOutput("ip -4 route show default");
+  const auto state = readOneState([&] { return call(6); }, ipView);
+  if (!state) GTEST_SKIP() << kMachineKeptChanging;
+  xmlNode* root = xml::documentElement(state->program.get());
+  const auto& [addresses, routes] = state->other;
   if (root == nullptr || !addresses || !routes) GTEST_SKIP() << "no network adapter or no ip tool here";
   for (xmlNode* card : children(root, "NETCARD")) {
     const std::string name = textAt(card, "NAME");
@@ -252,10 +320,12 @@ TEST_F(LiveLibrary, NetworkHostAndUserAgreeWithTheSystemsTools) {
       EXPECT_NE(routes->find("via " + xml::textOf(gateway) + " dev " + interface), std::string::npos) << *routes;
     }
   }
-  const auto info = call(14);
-  xmlNode* facts = xml::documentElement(info.get());
-  if (const auto host = commandOutput("hostname")) EXPECT_EQ(textAt(facts, "COMPUTERNAME") + "\n", *host);
-  if (const auto user = commandOutput("id -un")) EXPECT_EQ(textAt(facts, "USERNAME") + "\n", *user);
+  const auto info = readOneState([&] { return call(14); }, hostAndUser);
+  if (!info) GTEST_SKIP() << kMachineKeptChanging;
+  xmlNode* facts = xml::documentElement(info->program.get());
+  const auto& [host, user] = info->other;
+  if (host) EXPECT_EQ(textAt(facts, "COMPUTERNAME") + "\n", *host);
+  if (user) EXPECT_EQ(textAt(facts, "USERNAME") + "\n", *user);
 }
 
 TEST_F(LiveLibrary, LastErrorAfterSuccessAndNullDocument) {

@@ -15,6 +15,7 @@
 #include <map>
 
 #include "nictest/adapter_list.h"
+#include "tests/support/one_state.h"
 
 namespace hvx::nic {
 namespace {
@@ -279,33 +280,55 @@ std::string kernelIpv4(const std::string& name) {
   return text;
 }
 
+// What the kernel says of each interface through other means than the library's: its index,
+// MAC address and IPv4 address, by its name in /sys/class/net. Interfaces come and go and
+// addresses are renewed at any moment (a container started, a lease renewed).
+struct KernelInterface {
+  unsigned index = 0;
+  std::string mac;
+  std::string ipv4;
+  bool operator==(const KernelInterface&) const = default;
+};
+
+std::map<std::string, KernelInterface> kernelInterfaces(const platform::SysRoot& live) {
+  std::map<std::string, KernelInterface> interfaces;
+  for (const std::string& name : live.list("/sys/class/net")) {
+    if (!live.isDirectory("/sys/class/net/" + name)) continue;
+    std::string mac = live.readLine("/sys/class/net/" + name + "/address").value_or("");
+    for (char& ch : mac) ch = ch == ':' ? '-' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    interfaces[name] = {if_nametoindex(name.c_str()), mac, kernelIpv4(name)};
+  }
+  return interfaces;
+}
+
 TEST(AdapterLive, EveryInterfaceOnceWithItsAddresses) {
   const platform::SysRoot live("/");
   SystemInterfaceAddresses system;
-  const auto adapters = readAdapters(live, system.read());
+  const auto state = testsupport::readOneState([&] { return readAdapters(live, system.read()); },
+                                               [&] { return kernelInterfaces(live); });
+  if (!state) GTEST_SKIP() << testsupport::kMachineKeptChanging;
+  const auto& adapters = state->program;
+  const auto& kernel = state->other;
   std::map<std::string, int> seen;
   for (const Adapter& a : adapters) ++seen[a.name];
-  for (const std::string& name : live.list("/sys/class/net")) {
-    if (!live.isDirectory("/sys/class/net/" + name)) continue;
-    EXPECT_EQ(seen[name], 1) << name;
-  }
+  for (const auto& [name, facts] : kernel) EXPECT_EQ(seen[name], 1) << name;
   bool loopbackSeen = false;
   for (size_t i = 0; i < adapters.size(); ++i) {
     const Adapter& a = adapters[i];
     if (i > 0) {
       EXPECT_LT(adapters[i - 1].ifIndex, a.ifIndex) << "ordered by interface index";
     }
-    EXPECT_EQ(static_cast<unsigned>(a.ifIndex), if_nametoindex(a.name.c_str())) << a.name;
+    const auto facts = kernel.find(a.name);
+    ASSERT_NE(facts, kernel.end()) << a.name << " is not in /sys/class/net";
+    EXPECT_EQ(static_cast<unsigned>(a.ifIndex), facts->second.index) << a.name;
     if (a.name == "lo") {
       loopbackSeen = true;
       EXPECT_EQ(a.type, 24u);
     }
-    std::string mac = live.readLine("/sys/class/net/" + a.name + "/address").value_or("");
-    for (char& ch : mac) ch = ch == ':' ? '-' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    if (a.type != kIfTypeLoopback && mac.size() <= 23) {
-      EXPECT_EQ(a.mac, mac) << a.name;
+    if (a.type != kIfTypeLoopback && facts->second.mac.size() <= 23) {
+      EXPECT_EQ(a.mac, facts->second.mac) << a.name;
     }
-    EXPECT_EQ(a.ipv4, kernelIpv4(a.name)) << a.name;
+    EXPECT_EQ(a.ipv4, facts->second.ipv4) << a.name;
   }
   EXPECT_TRUE(loopbackSeen);
 }

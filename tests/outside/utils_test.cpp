@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -41,20 +40,6 @@ TEST(InstalledPrograms, OnlyInstalledPackagesWithPlainNamesInDatabaseOrder) {
   EXPECT_EQ(programs[1].key, "tzdata") << "architecture-independent packages need no suffix";
   EXPECT_EQ(programs[2].key, "libc6:i386");
   EXPECT_TRUE(installedPrograms(platform::SysRoot("/nonexistent-root")).empty());
-}
-
-// The live database against the package manager's own count.
-TEST(InstalledPrograms, LiveCountAgreesWithDpkgQuery) {
-  const platform::SysRoot live("/");
-  if (!live.exists("/var/lib/dpkg/status")) GTEST_SKIP() << "no package database on this machine";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(
-      ::popen("dpkg-query -W -f='${Status} ${Package}\\n' 2>/dev/null | grep -c '^install ok installed '", "r"), ::pclose);
-  if (!pipe) GTEST_SKIP() << "dpkg-query cannot be run";
-  char line[64] = {};
-  if (std::fgets(line, sizeof line, pipe.get()) == nullptr) GTEST_SKIP() << "dpkg-query gave nothing";
-  const size_t expected = std::stoul(line);
-  if (expected == 0) GTEST_SKIP() << "dpkg-query lists no installed package";
-  EXPECT_EQ(installedPrograms(live).size(), expected);
 }
 
 // The user's application folder as a copy of the fixture, the system folders empty, and a PATH

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "tests/support/one_state.h"
 #include "tests/support/temp_folder.h"
 
 using hvx::platform::Drive;
@@ -256,14 +258,35 @@ TEST_F(DriveTreeTest, TheCachedMapFollowsATableThatIsALink) {
   EXPECT_EQ(cache.current().byLetter('D')->mountPoint, "/data");
 }
 
+// Each drive's letter, device and mount point.
+std::vector<std::string> driveList(const DriveMap& map) {
+  std::vector<std::string> drives;
+  for (const Drive& drive : map.drives()) drives.push_back(std::string(1, drive.letter) + " " + drive.device + " " + drive.mountPoint);
+  return drives;
+}
+
+// Read while the machine's drives held still (a map built afresh before and after the cache's
+// reads is the same): another program may mount or unmount something at any moment.
 TEST(DriveMapCacheLive, NothingChangedNothingRebuilt) {
-  hvx::platform::DriveMapCache cache(SysRoot("/"));
-  const size_t drives = cache.current().drives().size();
-  const uint64_t built = cache.generation();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(cache.current().drives().size(), drives);
-  // Another program may mount something meanwhile; then exactly that is seen.
-  EXPECT_LE(cache.generation(), built + 1);
-  EXPECT_EQ(DriveMap::build(SysRoot("/")).drives().size(), cache.current().drives().size());
+  struct CacheReading {
+    std::vector<std::vector<std::string>> drives;   // each read of the cache
+    uint64_t rebuilt = 0;
+  };
+  const auto state = hvx::testsupport::readOneState(
+      [] {
+        hvx::platform::DriveMapCache cache(SysRoot("/"));
+        CacheReading reading;
+        reading.drives.push_back(driveList(cache.current()));
+        const uint64_t built = cache.generation();
+        for (int i = 0; i < 3; ++i) reading.drives.push_back(driveList(cache.current()));
+        reading.rebuilt = cache.generation() - built;
+        return reading;
+      },
+      [] { return driveList(DriveMap::build(SysRoot("/"))); });
+  if (!state) GTEST_SKIP() << hvx::testsupport::kMachineKeptChanging;
+  for (const auto& drives : state->program.drives) EXPECT_EQ(drives, state->other);
+  // A mount of something that is no drive (a container's, a tmpfs) is seen, and rebuilds once.
+  EXPECT_LE(state->program.rebuilt, 1u);
 }
 
 // The live mount table is watched through the kernel: a mount made after the map was built is

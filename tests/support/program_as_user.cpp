@@ -1,9 +1,11 @@
 #include "tests/support/program_as_user.h"
 
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "tests/support/command.h"
 
@@ -85,6 +87,20 @@ std::vector<std::string> ProgramAsUser::command() const {
   std::vector<std::string> argv = asUser_;
   argv.push_back(program_);
   return argv;
+}
+
+bool onThreadOfAnotherUser(const std::function<void()>& work) {
+  bool switched = true;
+  std::thread other([&] {
+    if (::geteuid() == 0) {
+      ::setfsgid(kNobody);
+      ::setfsuid(kNobody);
+      switched = ::setfsuid(static_cast<uid_t>(-1)) == kNobody;
+    }
+    if (switched) work();
+  });
+  other.join();
+  return switched;
 }
 
 }  // namespace hvx::testsupport

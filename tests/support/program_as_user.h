@@ -8,6 +8,7 @@
 // runs a program as another user goes through here.
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,5 +48,11 @@ class ProgramAsUser {
 // Why `user` cannot run `program` from where it lies (its folder, the files beside it, the
 // libraries it loads), asked as that user through `asUser` (setpriv ...); "" when it can.
 std::string whyUserCannotRun(const std::vector<std::string>& asUser, const std::string& program);
+
+// Runs `work` on a thread of its own, as a user other than the one that made the files here
+// when this process runs as root (a mode of 000 does not stop root): that thread's file-system
+// user is "nobody", which setfsuid sets for the calling thread only. Run as another user
+// already, `work` runs as it is. False when root could not switch.
+bool onThreadOfAnotherUser(const std::function<void()>& work);
 
 }  // namespace hvx::testsupport

@@ -154,4 +154,21 @@ ScratchMount::~ScratchMount() {
   if (mounted_ && ::umount2(mountPoint_.c_str(), 0) != 0) ::umount2(mountPoint_.c_str(), MNT_DETACH);
 }
 
+ReadOnlyView::ReadOnlyView(const std::string& folder) {
+  if (!ownMountNamespace(reason_)) return;
+  if (::mount(folder.c_str(), path().c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    reason_ = systemText(folder + " cannot be bound");
+    return;
+  }
+  mounted_ = true;
+  if (::mount(nullptr, path().c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+    reason_ = systemText("the bound folder cannot be made read-only");
+  }
+}
+
+ReadOnlyView::~ReadOnlyView() {
+  // Before the mount point goes: it is never emptied through the mount.
+  if (mounted_ && ::umount2(path().c_str(), 0) != 0) ::umount2(path().c_str(), MNT_DETACH);
+}
+
 }  // namespace hvx::testsupport

@@ -40,6 +40,28 @@ class ScratchMount {
   bool mounted_ = false;
 };
 
+// A read-only view of an existing folder: a bind mount of it made read-only, in this process's
+// own mount namespace (see ownMountNamespace), as a data folder on a read-only file system
+// looks. Unmounted when the object goes; the folder itself stays as it is.
+class ReadOnlyView {
+ public:
+  explicit ReadOnlyView(const std::string& folder);
+  ~ReadOnlyView();
+  ReadOnlyView(const ReadOnlyView&) = delete;
+  ReadOnlyView& operator=(const ReadOnlyView&) = delete;
+
+  // False, with the reason, where the machine does not allow it (no mount namespace of its own).
+  bool available() const { return reason_.empty(); }
+  const std::string& reason() const { return reason_; }
+  // The folder seen read-only.
+  const std::string& path() const { return mountPoint_.path(); }
+
+ private:
+  TempFolder mountPoint_{"hvx-read-only"};
+  std::string reason_;
+  bool mounted_ = false;
+};
+
 // What a ScratchMount kind is called in test names and messages.
 const char* kindName(ScratchMount::Kind kind);
 

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -28,6 +29,7 @@
 #include "testlib/engine/test_main.h"
 #include "testlib/hwconfig/hardware_config.h"
 #include "testlib/testers/network/network_adapter.h"
+#include "tests/support/one_state.h"
 #include "tests/testlib/network/event_journal.h"
 
 namespace hvxtest {
@@ -39,58 +41,92 @@ using testing::Overall;
 using testing::Status;
 using Lines = std::vector<std::string>;
 
+// The interfaces /sys/class/net lists, sorted. Interfaces come and go at any moment (a
+// container started, a link renamed), so each test reads the kernel's view before and after
+// the program's and compares only a reading the two enclose.
 std::vector<std::string> SysClassNet() {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net"))
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net", error))
     if (entry.is_directory()) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
   return names;
 }
 
-TEST(LiveHardwareConfig, EveryInterfaceIsListedUnderItsNameAndLoopbackAsLoopback) {
-  const CHardwareConfig config;
-  int32_t count = 0;
-  ASSERT_TRUE(config.GetNetCardsCount(count));
+// The program's list: the names and types of the network cards.
+struct NetCards {
   std::vector<std::string> names;
   std::vector<int32_t> types;
-  EXPECT_EQ(config.GetNetCards(names, types), Variant(true));
-  ASSERT_EQ(names.size(), static_cast<size_t>(count));
-  for (const std::string& name : SysClassNet()) {
+  bool answered = false;
+};
+
+NetCards netCards() {
+  const CHardwareConfig config;
+  NetCards cards;
+  int32_t count = 0;
+  cards.answered = config.GetNetCardsCount(count) && config.GetNetCards(cards.names, cards.types) == Variant(true) &&
+                   cards.names.size() == static_cast<size_t>(count);
+  return cards;
+}
+
+TEST(LiveHardwareConfig, EveryInterfaceIsListedUnderItsNameAndLoopbackAsLoopback) {
+  const auto state = hvx::testsupport::readOneState(netCards, SysClassNet);
+  if (!state) GTEST_SKIP() << hvx::testsupport::kMachineKeptChanging;
+  const NetCards& cards = state->program;
+  ASSERT_TRUE(cards.answered);
+  for (const std::string& name : state->other) {
     SCOPED_TRACE(name);
-    const auto at = std::find(names.begin(), names.end(), name);
-    ASSERT_NE(at, names.end());
-    const int32_t type = types[static_cast<size_t>(at - names.begin())];
+    const auto at = std::find(cards.names.begin(), cards.names.end(), name);
+    ASSERT_NE(at, cards.names.end());
+    const int32_t type = cards.types[static_cast<size_t>(at - cards.names.begin())];
     if (name == "lo") EXPECT_EQ(type, 2);
     else EXPECT_NE(type, 2);
   }
 }
 
-// Checked against the kernel's own view: the interface flags and getifaddrs.
-TEST(LiveHardwareConfig, UsableAdaptersAreThoseUpWithAnAddress) {
-  const CHardwareConfig config;
-  std::vector<std::string> names;
-  std::vector<int32_t> types;
-  config.GetNetCards(names, types);
+// What the kernel says of each interface: up, and with an IPv4 address (interface flags and
+// getifaddrs), by name.
+std::map<std::string, std::pair<bool, bool>> upWithAddress() {
   std::set<std::string> withAddress;
   ifaddrs* list = nullptr;
-  ASSERT_EQ(::getifaddrs(&list), 0);
-  for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next)
-    if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET) withAddress.insert(entry->ifa_name);
-  ::freeifaddrs(list);
-  for (size_t i = 0; i < names.size(); ++i) {
-    SCOPED_TRACE(names[i]);
-    const unsigned index = ::if_nametoindex(names[i].c_str());
-    if (index == 0) continue;   // gone since the list was made
-    ifreq request{};
-    std::strncpy(request.ifr_name, names[i].c_str(), IFNAMSIZ - 1);
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ioctl(fd, SIOCGIFFLAGS, &request), 0);
-    ::close(fd);
-    const bool up = (request.ifr_flags & IFF_UP) != 0;
-    EXPECT_EQ(config.IsNetCardUsable(static_cast<int32_t>(i)), up && withAddress.count(names[i]) != 0);
+  if (::getifaddrs(&list) == 0) {
+    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next)
+      if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET) withAddress.insert(entry->ifa_name);
+    ::freeifaddrs(list);
   }
-  EXPECT_FALSE(config.IsNetCardUsable(-1));
-  EXPECT_FALSE(config.IsNetCardUsable(static_cast<int32_t>(names.size())));
+  std::map<std::string, std::pair<bool, bool>> interfaces;
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  for (const std::string& name : SysClassNet()) {
+    ifreq request{};
+    std::strncpy(request.ifr_name, name.c_str(), IFNAMSIZ - 1);
+    const bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &request) == 0 && (request.ifr_flags & IFF_UP) != 0;
+    interfaces[name] = {up, withAddress.count(name) != 0};
+  }
+  if (fd >= 0) ::close(fd);
+  return interfaces;
+}
+
+// Checked against the kernel's own view: the interface flags and getifaddrs.
+TEST(LiveHardwareConfig, UsableAdaptersAreThoseUpWithAnAddress) {
+  const auto readUsable = [] {
+    const CHardwareConfig config;
+    std::vector<std::string> names;
+    std::vector<int32_t> types;
+    config.GetNetCards(names, types);
+    std::vector<std::pair<std::string, bool>> usable;
+    for (size_t i = 0; i < names.size(); ++i) usable.emplace_back(names[i], config.IsNetCardUsable(static_cast<int32_t>(i)));
+    EXPECT_FALSE(config.IsNetCardUsable(-1));
+    EXPECT_FALSE(config.IsNetCardUsable(static_cast<int32_t>(names.size())));
+    return usable;
+  };
+  const auto state = hvx::testsupport::readOneState(readUsable, upWithAddress);
+  if (!state) GTEST_SKIP() << hvx::testsupport::kMachineKeptChanging;
+  for (const auto& [name, usable] : state->program) {
+    SCOPED_TRACE(name);
+    const auto kernel = state->other.find(name);
+    ASSERT_NE(kernel, state->other.end()) << "not in /sys/class/net";
+    EXPECT_EQ(usable, kernel->second.first && kernel->second.second);
+  }
 }
 
 // The loaded copy of the adapter library, the one the queries and the tester use.

@@ -1,0 +1,207 @@
+// moveAside when the folder changes between its look and its move. This executable puts its
+// own rename, renameat, renameat2, link and linkat in front of the C library's: while a test
+// arms them, each runs the test's step at the very moment of the move, after any look the code
+// made, then makes the real call. Whatever way moveAside looks and moves, a name that appears
+// in that moment is never replaced, and a node other than the one judged is never taken away.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "desk/main/user_file.h"
+#include "tests/runtime/fixed_clock.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+enum class Move { kRename, kRenameNoReplace, kLink };
+
+// What the armed moves do. `lacksNoReplace` stands for a file system without the rename that
+// refuses a taken name (some network ones): that rename answers EINVAL before anything happens.
+struct Moves {
+  bool lacksNoReplace = false;
+  std::function<void(const std::string& from, const std::string& to)> before;   // at the move
+  std::function<void(const std::string& from, const std::string& to)> after;    // once it is made
+};
+Moves* armed = nullptr;
+
+int around(Move move, const char* from, const char* to, const std::function<int()>& real) {
+  if (armed == nullptr) return real();
+  Moves* moves = armed;
+  if (move == Move::kRenameNoReplace && moves->lacksNoReplace) {
+    errno = EINVAL;
+    return -1;
+  }
+  armed = nullptr;   // the step's own file work is the system's
+  if (moves->before) moves->before(from, to);
+  const int result = real();
+  const int error = errno;
+  if (result == 0 && moves->after) moves->after(from, to);
+  armed = moves;
+  errno = error;
+  return result;
+}
+
+template <typename Fn>
+Fn next(const char* name) {
+  return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+int rename(const char* from, const char* to) noexcept {
+  static const auto real = next<int (*)(const char*, const char*)>("rename");
+  return around(Move::kRename, from, to, [&] { return real(from, to); });
+}
+int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept {
+  static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
+  return around(Move::kRename, from, to, [&] { return real(fromDir, from, toDir, to); });
+}
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept {
+  static const auto real = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+  const Move move = (flags & RENAME_NOREPLACE) != 0 ? Move::kRenameNoReplace : Move::kRename;
+  return around(move, from, to, [&] { return real(fromDir, from, toDir, to, flags); });
+}
+int link(const char* from, const char* to) noexcept {
+  static const auto real = next<int (*)(const char*, const char*)>("link");
+  return around(Move::kLink, from, to, [&] { return real(from, to); });
+}
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept {
+  static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+  return around(Move::kLink, from, to, [&] { return real(fromDir, from, toDir, to, flags); });
+}
+}
+
+namespace hvx::desk {
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+struct Armed {
+  explicit Armed(Moves& moves) { armed = &moves; }
+  ~Armed() { armed = nullptr; }
+};
+
+struct FileSystem {
+  const char* what;
+  bool lacksNoReplace;
+};
+constexpr FileSystem kFileSystems[] = {{"a file system with the rename that refuses a taken name", false},
+                                       {"a file system without it (a second link, then the old name goes)", true}};
+
+bool exists(const std::string& path) { return std::filesystem::exists(std::filesystem::symlink_status(path)); }
+
+class MoveAsideRace : public ::testing::Test {
+ protected:
+  void SetUp() override { setClock(&clock_); }
+  void TearDown() override { setClock(nullptr); }
+  bool isSetAsideName(const std::string& path) const { return path.rfind(file_ + ".bad-", 0) == 0; }
+  // The user puts a file of their own under the program's file's name (a new node).
+  void userReplacesFile(const std::string& content) const {
+    WriteFile(file_ + ".saving", content);
+    ASSERT_EQ(::rename((file_ + ".saving").c_str(), file_.c_str()), 0);
+  }
+  // Removes every name in the folder, so each case starts from an empty one.
+  void clear() const {
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) std::filesystem::remove(entry.path());
+  }
+  testing::FixedClock clock_{clock().now()};
+  TempFolder folder_{"hvx-move-race"};
+  std::string file_ = folder_.path() + "/SessionLog.log.txt";
+};
+
+// The user saves a file under the first free name right as the program moves its file there:
+// the user's file stays as it is, and the program's goes to the next free name.
+TEST_F(MoveAsideRace, ANameThatAppearsAtTheMoveIsNeverReplaced) {
+  for (const FileSystem& fs : kFileSystems) {
+    SCOPED_TRACE(fs.what);
+    clear();
+    WriteFile(file_, "the file to move");
+    std::string planted;
+    Moves moves;
+    moves.lacksNoReplace = fs.lacksNoReplace;
+    moves.before = [&](const std::string& from, const std::string& to) {
+      if (from != file_ || !isSetAsideName(to) || !planted.empty()) return;
+      WriteFile(to, "the user's own file");
+      planted = to;
+    };
+    MovedAside moved;
+    {
+      Armed arm(moves);
+      moved = moveAside(file_);
+    }
+    ASSERT_FALSE(planted.empty()) << "no move was made";
+    EXPECT_EQ(ReadFile(planted), "the user's own file") << "the name that appeared was replaced";
+    ASSERT_TRUE(moved) << moved.whyNot;
+    EXPECT_NE(moved.to, planted);
+    EXPECT_EQ(ReadFile(moved.to), "the file to move");
+    EXPECT_FALSE(exists(file_));
+  }
+}
+
+// The caller judged one node; by the move another stands under the name (the user saved a
+// new file there): it is put back where it stood, and the move counts as failed.
+TEST_F(MoveAsideRace, ANodeOtherThanTheOneJudgedIsPutBack) {
+  for (const FileSystem& fs : kFileSystems) {
+    SCOPED_TRACE(fs.what);
+    clear();
+    WriteFile(file_, "the program's odd file");
+    struct stat judged {};
+    ASSERT_EQ(::lstat(file_.c_str(), &judged), 0);
+    bool replaced = false;
+    Moves moves;
+    moves.lacksNoReplace = fs.lacksNoReplace;
+    moves.before = [&](const std::string& from, const std::string& to) {
+      if (from != file_ || !isSetAsideName(to) || replaced) return;
+      userReplacesFile("the user's new file");
+      replaced = true;
+    };
+    MovedAside moved;
+    {
+      Armed arm(moves);
+      moved = moveAside(file_, &judged);
+    }
+    ASSERT_TRUE(replaced) << "no move was made";
+    EXPECT_FALSE(moved) << moved.to;
+    EXPECT_EQ(moved.whyNot, "it changed while it was being moved");
+    EXPECT_EQ(ReadFile(file_), "the user's new file") << "put back under its name";
+    EXPECT_EQ(folder_.entries(), std::vector<std::string>{"SessionLog.log.txt"});
+  }
+}
+
+// Without the rename that refuses a taken name, the file gets its new name as a second link
+// and then loses its old one. When another node takes the old name between the two, that
+// node is not the program's to remove.
+TEST_F(MoveAsideRace, ANodeThatTakesTheOldNameAfterTheSecondLinkIsNotRemoved) {
+  WriteFile(file_, "the program's odd file");
+  bool replaced = false;
+  Moves moves;
+  moves.lacksNoReplace = true;
+  moves.after = [&](const std::string& from, const std::string& to) {
+    if (from != file_ || !isSetAsideName(to) || replaced) return;
+    userReplacesFile("the user's new file");
+    replaced = true;
+  };
+  MovedAside moved;
+  {
+    Armed arm(moves);
+    moved = moveAside(file_);
+  }
+  ASSERT_TRUE(replaced) << "no second link was made";
+  EXPECT_FALSE(moved) << moved.to;
+  EXPECT_EQ(moved.whyNot, "it changed while it was being moved");
+  EXPECT_EQ(ReadFile(file_), "the user's new file");
+}
+
+}  // namespace
+}  // namespace hvx::desk
