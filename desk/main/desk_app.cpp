@@ -29,7 +29,9 @@ DeskApplication::~DeskApplication() {
   if (gHardware == hardware_.get()) gHardware = nullptr;
 }
 
-void DeskApplication::deleteHddXmlFile() { deleteFileQuietly(hddXmlPath()); }
+// Only a program that holds its data folder touches the files there; one that does not writes
+// no dump at all.
+void DeskApplication::deleteHddXmlFile() { startHardDiskDump(options_.dataFolderHeld ? hddXmlPath() : std::string()); }
 
 void DeskApplication::loadSettings() {
   LoadGlobalSettings(*options_.settings);
