@@ -109,6 +109,7 @@ TEST(Pickers, LogViewerSaysAboveTheTextThatALogWasCut) {
   EXPECT_GE(label.top(), 0);
   EXPECT_LE(label.right(), viewer.width());
   EXPECT_LE(label.width(), text.width());
+  EXPECT_LE(notice->minimumSizeHint().width(), label.width()) << "no line of the notice runs past its width";
   EXPECT_GE(label.height(), notice->heightForWidth(label.width())) << "the whole notice fits, wrapped";
   EXPECT_EQ(viewer.txtLog()->document()->firstBlock().text().toStdString(), "Test Log   Monday, 14 December 2026");
   EXPECT_EQ(viewer.txtLog()->toPlainText().toStdString().find("Only the first"), std::string::npos);

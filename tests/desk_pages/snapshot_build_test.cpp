@@ -288,10 +288,13 @@ TEST(SnapshotReport, ALinkUnderTheDumpsNameIsReplacedAndNothingElseIsOpenedOrHel
     Report r;
     r.build(window);
     EXPECT_TRUE(showsReport(r)) << r.content().substr(0, 300);
+    EXPECT_EQ(testsupport::ReadFile(folder.path() + "/mine/disks.xml"), "kept\r\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder.path() + "/gone")));
     ASSERT_EQ(r.warnings.size(), 1u);
     EXPECT_EQ(r.warnings[0].rfind(c.notice, 0), 0u) << r.warnings[0];
     if (c.dumpWritten) {
-      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dump))) << "the link was replaced by the dump";
+      // Read only once it is a regular file: a link left to the FIFO would hold the read.
+      ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(dump))) << "the link was replaced by the dump";
       EXPECT_EQ(hardDiskTrees(testsupport::ReadFile(dump)), 1u);
       // Set right now: the next build adds its tree and says nothing.
       Report next;
@@ -301,8 +304,6 @@ TEST(SnapshotReport, ALinkUnderTheDumpsNameIsReplacedAndNothingElseIsOpenedOrHel
     } else {
       EXPECT_EQ(fs::symlink_status(dump).type(), before) << "left as it is";
     }
-    EXPECT_EQ(testsupport::ReadFile(folder.path() + "/mine/disks.xml"), "kept\r\n");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(folder.path() + "/gone")));
     ::chmod(dump.c_str(), 0600);
     fs::remove(dump);
   }
