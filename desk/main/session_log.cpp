@@ -40,7 +40,14 @@ std::string& dumpPath() {
   static std::string path;
   return path;
 }
+bool& keptOut() {
+  static bool keepOut = false;
+  return keepOut;
+}
 }  // namespace
+
+void keepOutOfDataFolder(bool keepOut) { keptOut() = keepOut; }
+bool keepsOutOfDataFolder() { return keptOut(); }
 
 const std::string& hardDiskDumpPath() { return dumpPath(); }
 
@@ -54,6 +61,9 @@ bool appendSessionLogLine(const std::string& path, const std::string& text, std:
     if (error) *error = why;
     return false;
   };
+  if (keepsOutOfDataFolder() && path == sessionLogPath())
+    return fail("cannot write " + path + ": this program does not hold its data folder, so the session log there is "
+                "left as it is");
   platform::RegularFileFailure failure;
   platform::UniqueFd log(platform::openRegularFile(path, O_WRONLY | O_APPEND | O_NOFOLLOW, &failure));
   if (log.get() < 0 && platform::isNothingThere(failure)) {

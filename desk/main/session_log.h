@@ -53,8 +53,14 @@ SessionLogOutcome startSessionLog(const std::string& path, const DateTime& today
 // Appends `text` and a CR LF to the session log at `path`, or makes it when nothing is there.
 // The log is the program's own file: a link under its name is never written through, nor is a
 // FIFO, a device or a folder opened; each is refused with the reason in `error`, naming the
-// file, and left as it is (the next start moves it aside).
+// file, and left as it is (the next start moves it aside). The data folder's log is refused as
+// well in a program that keeps out of the folder.
 bool appendSessionLogLine(const std::string& path, const std::string& text, std::string* error = nullptr);
+
+// Set by start-up, before anything else, for a program that does not hold its data folder's
+// lock: another program may be using the folder unnoticed, so this one writes nothing there.
+void keepOutOfDataFolder(bool keepOut);
+bool keepsOutOfDataFolder();
 
 // The hard-disk dump of this run ("XML_HDD.xml" in the data folder): "" until start-up has
 // cleared it, and for good in a program that does not hold its data folder, which then writes

@@ -88,7 +88,8 @@ TEST(ProgramStart, ClearsOldFilesWritesTheLogHeaderAndShowsTheMainWindow) {
 
 // A program that could not lock its data folder may share it with another one unnoticed: its
 // whole start changes nothing there (the hard-disk dump, the session log and the one before,
-// a link under the dump's name, byte for byte, inode and time), and it writes no dump.
+// a link under the dump's name, byte for byte, inode and time), it writes no dump, and its
+// runs add nothing to the session log there.
 TEST(ProgramStart, WithoutTheDataFolderLockNothingInTheFolderChanges) {
   static int argc = 1;
   static char name[] = "desk_main_start";
@@ -125,6 +126,11 @@ TEST(ProgramStart, WithoutTheDataFolderLockNothingInTheFolderChanges) {
     EXPECT_EQ(hardDiskDumpPath(), "") << "no dump is written into a folder this program does not hold";
     desk.mainWindow()->close();
   }
+  // Nor does a run add its lines to the log there; it is told why.
+  std::string error;
+  EXPECT_FALSE(appendSessionLogLine(sessionLogPath(), "A result", &error));
+  EXPECT_EQ(error, "cannot write " + sessionLogPath() +
+                       ": this program does not hold its data folder, so the session log there is left as it is");
   const testsupport::FolderListing after = testsupport::listFolder(folder);
   EXPECT_EQ(after, before) << "before:\n" << testsupport::describe(before) << "after:\n" << testsupport::describe(after);
   EXPECT_TRUE(ui.messageBoxes().empty());
@@ -135,6 +141,7 @@ TEST(ProgramStart, WithoutTheDataFolderLockNothingInTheFolderChanges) {
   DeskApplication held(options);
   held.recreateSessionLog();
   EXPECT_EQ(readAll(previousSessionLogPath(sessionLogPath())), earlier) << "held, the start keeps it as the previous log";
+  EXPECT_TRUE(appendSessionLogLine(sessionLogPath(), "A result", &error)) << error;
 }
 
 }  // namespace
