@@ -208,6 +208,32 @@ TEST(SnapshotReport, NothingIsWrittenIntoAPageLeftDuringAWait) {
   EXPECT_NE(r.content().find("component 1 of 19"), std::string::npos);   // left as it was when the page went away
 }
 
+// In the snapshot window a failed build says why where the placeholder stood, which would
+// otherwise read as a build still going on; the main window's page keeps what it held.
+TEST(SnapshotReport, AFailedBuildInTheWindowReplacesThePlaceholderWithTheReason) {
+  SnapshotPlace window;
+  window.contentRequired = false;
+  Report missingLibrary;
+  missingLibrary.description.throwError = true;
+  missingLibrary.build(window);
+  EXPECT_EQ(missingLibrary.warnings, (std::vector<std::string>{"File not found: HalvexDisc"}));
+  EXPECT_EQ(missingLibrary.page->getElementById("divContent").innerText(),
+            "The report could not be built: File not found: HalvexDisc");
+
+  Report separators;
+  separators.settings.SnapOwner = dots(13);
+  separators.build(window);
+  ASSERT_EQ(separators.warnings.size(), 1u);
+  EXPECT_EQ(separators.page->getElementById("divContent").innerText(),
+            "The report could not be built: " + separators.warnings[0]);
+
+  Report mainWindow;
+  mainWindow.description.throwError = true;
+  const std::string before = mainWindow.content();
+  mainWindow.build();
+  EXPECT_EQ(mainWindow.content(), before);
+}
+
 // How many hard-disk trees a dump holds.
 size_t hardDiskTrees(const std::string& dump) {
   size_t trees = 0;

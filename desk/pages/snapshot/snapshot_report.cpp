@@ -124,6 +124,17 @@ void SnapshotReportBuilder::BuildReport(const std::shared_ptr<PageDocument>& pag
   Element content = page->getElementById("divContent");
   const std::string contentBefore = content ? content.innerHTML() : std::string();
   bool progressShown = false;
+  // A build that fails says why. The main window's page gets back what it held; the snapshot
+  // window's page holds nothing but its placeholder ("Reading the hardware description…"),
+  // which would read as a build still going on, so the reason takes its place.
+  const auto fail = [&](const std::string& why) {
+    if (content && !place.contentRequired) {
+      content.setInnerText("The report could not be built: " + why);
+    } else if (progressShown && content) {
+      content.setInnerHTML(contentBefore);
+    }
+    if (warn_) warn_(why);
+  };
   try {
     titleText.setInnerHTML(title + " Information");
     Element titleImage = page->getElementById("tdTitleImage");
@@ -160,9 +171,8 @@ void SnapshotReportBuilder::BuildReport(const std::shared_ptr<PageDocument>& pag
     auto owner = splitSnapOwner(settings.SnapOwner);
     auto rating = owner ? splitSnapRating(settings.SnapRating) : std::nullopt;
     if (!owner || !rating) {
-      if (progressShown && content) content.setInnerHTML(contentBefore);   // the progress text goes again
-      if (warn_) warn_(!owner ? missingSeparators("SnapOwner", settings.SnapOwner, kSnapOwnerFields)
-                                             : missingSeparators("SnapRating", settings.SnapRating, kSnapRatingFields));
+      fail(!owner ? missingSeparators("SnapOwner", settings.SnapOwner, kSnapOwnerFields)
+                  : missingSeparators("SnapRating", settings.SnapRating, kSnapRatingFields));
       return;
     }
 
@@ -178,9 +188,8 @@ void SnapshotReportBuilder::BuildReport(const std::shared_ptr<PageDocument>& pag
     if (shown()) content.setInnerHTML(html);
   } catch (const std::exception& e) {
     if (!shown()) return;
-    if (progressShown && content) content.setInnerHTML(contentBefore);
     const std::string why = errorInfoOf(e).description;
-    if (warn_) warn_(why.empty() ? "The summary report could not be built." : why);
+    fail(why.empty() ? "The summary report could not be built." : why);
   }
 }
 
