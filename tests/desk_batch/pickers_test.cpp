@@ -112,6 +112,9 @@ TEST(Pickers, LogViewerSaysAboveTheTextThatALogWasCut) {
   EXPECT_LE(notice->minimumSizeHint().width(), label.width()) << "no line of the notice runs past its width";
   EXPECT_GE(label.height(), notice->heightForWidth(label.width())) << "the whole notice fits, wrapped";
   EXPECT_EQ(viewer.txtLog()->document()->firstBlock().text().toStdString(), "Test Log   Monday, 14 December 2026");
+  // A picture for a look by hand, when asked for: HVX_SHOT_DIR=/tmp/shots.
+  if (const char* dir = std::getenv("HVX_SHOT_DIR"))
+    viewer.grab().save(QString::fromStdString(std::string(dir) + "/log-viewer-cut.png"));
   EXPECT_EQ(viewer.txtLog()->toPlainText().toStdString().find("Only the first"), std::string::npos);
 
   frmLog whole;
