@@ -20,7 +20,9 @@ CHardwareConfiguration* gHardware = nullptr;
 
 CHardwareConfiguration* gobjHardwareConfiguration() { return gHardware; }
 
-DeskApplication::DeskApplication(Options options) : options_(std::move(options)) {}
+DeskApplication::DeskApplication(Options options) : options_(std::move(options)) {
+  keepOutOfDataFolder(!options_.dataFolderHeld);
+}
 
 DeskApplication::~DeskApplication() {
   tools_.reset();   // the wizard pages are children of the main window: they go first
