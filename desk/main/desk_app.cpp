@@ -20,7 +20,9 @@ CHardwareConfiguration* gHardware = nullptr;
 
 CHardwareConfiguration* gobjHardwareConfiguration() { return gHardware; }
 
-DeskApplication::DeskApplication(Options options) : options_(std::move(options)) {}
+DeskApplication::DeskApplication(Options options) : options_(std::move(options)) {
+  keepOutOfDataFolder(!options_.dataFolderHeld);
+}
 
 DeskApplication::~DeskApplication() {
   tools_.reset();   // the wizard pages are children of the main window: they go first
@@ -29,7 +31,9 @@ DeskApplication::~DeskApplication() {
   if (gHardware == hardware_.get()) gHardware = nullptr;
 }
 
-void DeskApplication::deleteHddXmlFile() { deleteFileQuietly(hddXmlPath()); }
+// Only a program that holds its data folder touches the files there; one that does not writes
+// no dump at all.
+void DeskApplication::deleteHddXmlFile() { startHardDiskDump(options_.dataFolderHeld ? hddXmlPath() : std::string()); }
 
 void DeskApplication::loadSettings() {
   LoadGlobalSettings(*options_.settings);

@@ -27,7 +27,8 @@ class DeskApplication final : public IStartupSteps {
     ISettingsStore* settings = nullptr; // required
     bool webView = true;                // false: a page view that shows nothing
     // False when this program could not lock its data folder: another program may be using the
-    // folder unnoticed, so the session log there is left as it is and no new one is started.
+    // folder unnoticed, so the session log and the hard-disk dump there are left as they are: no
+    // new log is started, no run writes to the log there and no dump is written.
     bool dataFolderHeld = true;
   };
   explicit DeskApplication(Options options);

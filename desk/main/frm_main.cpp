@@ -970,7 +970,7 @@ frmSnapShot::Services frmMain::SnapshotWindowServices() const {
   services.description = services_.description;
   services.remote = services_.remote;
   services.settings = snapshotSettingsNow;
-  services.hardDiskDumpPath = hddXmlPath();
+  services.hardDiskDumpPath = hardDiskDumpPath();
   services.tempPagePath = standAloneTempPath();
   return services;
 }

@@ -1,11 +1,13 @@
 #include "desk/main/session_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "desk/main/settings_store.h"
 #include "desk/main/user_file.h"
@@ -31,7 +33,54 @@ std::string sessionLogHeader(const DateTime& today) {
   return block + crlf;
 }
 
-void deleteFileQuietly(const std::string& path) { std::remove(path.c_str()); }
+void deleteFileQuietly(const std::string& path) { ::unlink(path.c_str()); }
+
+namespace {
+std::string& dumpPath() {
+  static std::string path;
+  return path;
+}
+bool& keptOut() {
+  static bool keepOut = false;
+  return keepOut;
+}
+}  // namespace
+
+void keepOutOfDataFolder(bool keepOut) { keptOut() = keepOut; }
+bool keepsOutOfDataFolder() { return keptOut(); }
+
+const std::string& hardDiskDumpPath() { return dumpPath(); }
+
+void startHardDiskDump(const std::string& path) {
+  if (!path.empty()) deleteFileQuietly(path);
+  dumpPath() = path;
+}
+
+bool appendSessionLogLine(const std::string& path, const std::string& text, std::string* error) {
+  const auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (keepsOutOfDataFolder() && path == sessionLogPath())
+    return fail("cannot write " + path + ": this program does not hold its data folder, so the session log there is "
+                "left as it is");
+  platform::RegularFileFailure failure;
+  platform::UniqueFd log(platform::openRegularFile(path, O_WRONLY | O_APPEND | O_NOFOLLOW, &failure));
+  if (log.get() < 0 && platform::isNothingThere(failure)) {
+    // A new file of our own: never one that appeared in its place meanwhile, nor a link.
+    log.reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644));
+    if (log.get() < 0) return fail("cannot create " + path + ": " + std::strerror(errno));
+  }
+  if (log.get() < 0) {
+    struct stat name {};
+    if (::lstat(path.c_str(), &name) == 0 && S_ISLNK(name.st_mode))
+      return fail("cannot use " + path + ": it is a link, and the session log is never written through a link");
+    return fail("cannot use " + path + ": " + platform::regularFileProblem("it", failure));
+  }
+  if (!platform::writeAll(log.get(), text + "\r\n") || ::close(log.release()) != 0)
+    return fail("cannot write " + path + ": " + std::strerror(errno));
+  return true;
+}
 
 std::string previousSessionLogPath(const std::string& path) {
   const std::string suffix = ".log.txt";
@@ -68,7 +117,13 @@ SessionLogOutcome recreateSessionLog(const std::string& path, const DateTime& to
     if (error) *error = outcome.error;
     return outcome;
   };
-  if (auto reason = notRegularFileReason(path)) {
+  struct stat name {};
+  std::optional<std::string> odd;
+  if (::lstat(path.c_str(), &name) == 0 && S_ISLNK(name.st_mode))
+    odd = "it is a link, and the session log is never kept nor written through a link";
+  else
+    odd = notRegularFileReason(path);
+  if (auto reason = odd) {
     // Moved, not deleted: the user may want what was in it.
     const MovedAside aside = moveAside(path);
     if (!aside) return fail("cannot move " + path + " aside (" + *reason + "): " + aside.whyNot);

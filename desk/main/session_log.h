@@ -37,7 +37,8 @@ struct SessionLogOutcome {
 // Only a log holding nothing but its header is deleted. A log that cannot become the previous
 // one (that name is taken by a folder, say) is moved aside to "<name>.bad-<date>". Whatever
 // stands there is looked at without waiting: anything but a regular file (a FIFO, a device, a
-// link to one) is moved aside, never read, and the new log starts fresh. Not written, with the
+// link of any kind: the log is the program's own file) is moved aside, never read nor followed,
+// and the new log starts fresh. Not written, with the
 // reason in `error`, when it cannot be written, or when an earlier log can be neither kept nor
 // moved aside; the program runs on without a header then.
 SessionLogOutcome recreateSessionLog(const std::string& path, const DateTime& today, std::string* error = nullptr);
@@ -49,7 +50,28 @@ std::string sessionLogNotice(const std::string& path, const SessionLogOutcome& o
 // was moved aside or the new log cannot be written.
 SessionLogOutcome startSessionLog(const std::string& path, const DateTime& today);
 
-// Deletes a file, ignoring every failure (a missing file included).
+// Appends `text` and a CR LF to the session log at `path`, or makes it when nothing is there.
+// The log is the program's own file: a link under its name is never written through, nor is a
+// FIFO, a device or a folder opened; each is refused with the reason in `error`, naming the
+// file, and left as it is (the next start moves it aside). The data folder's log is refused as
+// well in a program that keeps out of the folder.
+bool appendSessionLogLine(const std::string& path, const std::string& text, std::string* error = nullptr);
+
+// Set by start-up, before anything else, for a program that does not hold its data folder's
+// lock: another program may be using the folder unnoticed, so this one writes nothing there.
+void keepOutOfDataFolder(bool keepOut);
+bool keepsOutOfDataFolder();
+
+// The hard-disk dump of this run ("XML_HDD.xml" in the data folder): "" until start-up has
+// cleared it, and for good in a program that does not hold its data folder, which then writes
+// no dump there.
+const std::string& hardDiskDumpPath();
+// Start-up's step: the dump an earlier run left at `path` is deleted (a file or a link, never a
+// folder, never what a link leads to; any failure ignored) and `path` becomes this run's dump.
+// "" (a program that does not hold its data folder): nothing is deleted and no dump is written.
+void startHardDiskDump(const std::string& path);
+
+// Deletes a file or a link (never a folder), ignoring every failure (a missing file included).
 void deleteFileQuietly(const std::string& path);
 
 }  // namespace hvx::desk

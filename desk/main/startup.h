@@ -21,7 +21,7 @@ int nextWizardIndex(int index, int16_t direction, bool remoteMode);
 class IStartupSteps {
  public:
   virtual ~IStartupSteps() = default;
-  virtual void deleteHddXmlFile() = 0;              // "XML_HDD.xml"; errors ignored
+  virtual void deleteHddXmlFile() = 0;              // "XML_HDD.xml" cleared and made this run's dump
   virtual void loadSettings() = 0;                  // LoadGlobalSettings, LoadSnapshotSettings
   virtual void showSplash() = 0;                    // modeless, painted at once
   virtual void createHardwareConfiguration() = 0;   // gobjHardwareConfiguration

@@ -1,7 +1,7 @@
 #include "desk/testrun/session_log_writer.h"
 
+#include "desk/main/session_log.h"
 #include "desk/testrun/batch_log.h"
-#include "testlib/log/log_file.h"
 #include "testlib/log/log_lines.h"
 
 namespace hvx::desk {
@@ -18,7 +18,7 @@ void SessionLogWriter::LogComment(const std::string& strMessage) {
 
 void SessionLogWriter::write(const std::string& text, const DateTime& now) {
   std::string reason;
-  if (!text.empty() && !hvxtest::appendLogLine(path_, text, &reason)) noteFailure(reason);
+  if (!text.empty() && !appendSessionLogLine(path_, text, &reason)) noteFailure(reason);
   if (!SaveBatchLog(text, &reason)) noteFailure(reason);
   lastLogTime_ = now;
 }

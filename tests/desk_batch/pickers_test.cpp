@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QPlainTextEdit>
 #include <sys/stat.h>
 
@@ -74,9 +78,54 @@ TEST(Pickers, LogViewerShowsTheFileLineByLineOrTheString) {
   EXPECT_EQ(text.txtLog()->toPlainText(), "session");
 }
 
+// A log just past the viewer's bound: the notice that it was cut stands above the text, seen
+// without scrolling and wrapped to the window's width, and the text starts with the log's own
+// first line. A log read whole shows no notice.
+TEST(Pickers, LogViewerSaysAboveTheTextThatALogWasCut) {
+  const auto file = testing::scratchFolder("log_viewer_cut") / "SessionLog.log.txt";
+  const std::string line = "  Test                                        OK        10:00:00   10:00:01\r\n";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "Test Log   Monday, 14 December 2026\r\n";
+    for (size_t written = 0; written <= kMaxShownLogBytes; written += line.size()) out << line;
+  }
+  frmLog viewer;
+  viewer.LogFile = file.string();
+  viewer.show();
+  ASSERT_TRUE(viewer.isVisible());
+  QLabel* notice = viewer.lblCut();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisible());
+  // Laid out as the window is drawn: once the layout has placed the notice.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (notice->geometry().top() <= 0 && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(notice->text().toStdString(),
+            "Only the first 4 MiB of the log file " + file.string() + " are shown: the file is longer.");
+  // Above the text, inside the window, as wide as the text at most: nothing runs off an edge.
+  const QRect label = notice->geometry();
+  const QRect text = viewer.txtLog()->geometry();
+  EXPECT_LE(label.bottom(), text.top()) << "the notice is above the text";
+  EXPECT_GE(label.top(), 0);
+  EXPECT_LE(label.right(), viewer.width());
+  EXPECT_LE(label.width(), text.width());
+  EXPECT_LE(notice->minimumSizeHint().width(), label.width()) << "no line of the notice runs past its width";
+  EXPECT_GE(label.height(), notice->heightForWidth(label.width())) << "the whole notice fits, wrapped";
+  EXPECT_EQ(viewer.txtLog()->document()->firstBlock().text().toStdString(), "Test Log   Monday, 14 December 2026");
+  // A picture for a look by hand, when asked for: HVX_SHOT_DIR=/tmp/shots.
+  if (const char* dir = std::getenv("HVX_SHOT_DIR"))
+    viewer.grab().save(QString::fromStdString(std::string(dir) + "/log-viewer-cut.png"));
+  EXPECT_EQ(viewer.txtLog()->toPlainText().toStdString().find("Only the first"), std::string::npos);
+
+  frmLog whole;
+  whole.LogString = "a short log\r\n";
+  whole.show();
+  EXPECT_FALSE(whole.lblCut()->isVisible());
+}
+
 // What the viewers read of a log: the whole path named in every message (a relative name taken
 // from the current folder), anything but a regular file refused at once, a read that fails said
-// as such, and a log past the bound cut at a line's end with a line that says so.
+// as such, and a log past the bound cut at a line's end with a notice that says so.
 TEST(Pickers, ALogIsReadFromWhatWasJudgedWithinItsBoundAndEveryMessageNamesItsWholePath) {
   namespace fs = std::filesystem;
   const fs::path folder = testing::scratchFolder("log_reading");
@@ -113,11 +162,10 @@ TEST(Pickers, ALogIsReadFromWhatWasJudgedWithinItsBoundAndEveryMessageNamesItsWh
   EXPECT_TRUE(big.cut);
   EXPECT_EQ(big.text.size(), kMaxShownLogBytes / line.size() * line.size());
   EXPECT_EQ(big.text.back(), '\n');
-  const std::string shown = LogViewText(big, false);
-  const std::string note = "[Only the first 4 MiB of the log file " + (folder / "big.log").string() +
-                           " are shown: the file is longer.]\r\n";
-  ASSERT_GT(shown.size(), note.size());
-  EXPECT_EQ(shown.substr(shown.size() - note.size()), note);
+  EXPECT_EQ(LogViewText(big, false), big.text) << "the notice is no line of the log";
+  EXPECT_EQ(LogCutNotice(big),
+            "Only the first 4 MiB of the log file " + (folder / "big.log").string() + " are shown: the file is longer.");
+  EXPECT_EQ(LogCutNotice(relative), "");
 
   // A regular file whose read fails: this process's own memory, read where nothing is mapped.
   const LogReading unreadable = ReadLog("/proc/self/mem");

@@ -12,6 +12,7 @@
 
 #include "desk/testrun/menus/tests_menu.h"
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -77,15 +78,17 @@ class TestsMenu : public ::testing::Test {
 
   // The ticked boxes of the page shown, core boxes last.
   // The Tests menu with its session log at `log`; what the log viewer shows lands in `shown`.
-  TestsMenuCommands sessionLogMenu(const std::filesystem::path& log, std::string& shown) {
+  // The viewer's text in `shown`, and its notice that the log was cut in `notice` (when given).
+  TestsMenuCommands sessionLogMenu(const std::filesystem::path& log, std::string& shown, std::string* notice = nullptr) {
     TestsMenuCommands::Services services;
     services.host = &host_;
     services.runs = runs_.get();
     services.sessionLogPath = log.string();
-    services.showModal = [&shown](QDialog& dialog) {
+    services.showModal = [&shown, notice](QDialog& dialog) {
       auto& viewer = dynamic_cast<frmLog&>(dialog);
       viewer.Form_Load();
       shown = viewer.txtLog()->toPlainText().toStdString();
+      if (notice) *notice = viewer.lblCut()->text().toStdString();
       EXPECT_EQ(viewer.windowTitle(), "Log");
     };
     return TestsMenuCommands(services);
@@ -445,7 +448,8 @@ TEST_F(TestsMenu, SessionLogViewerShowsTheFileAsItIsOnDisk) {
 }
 
 // A session log past the viewer's bound (none ever gets there) shows its start, cut at a line's
-// end, and says where it was cut; a FIFO under its name is named in the warning, never opened.
+// end, and says above the text where it was cut; a FIFO under its name is named in the
+// warning, never opened.
 TEST_F(TestsMenu, SessionLogViewerShowsALogPastItsBoundCutAndSaysSo) {
   const std::filesystem::path folder = testing::scratchFolder("session_cut");
   const std::filesystem::path log = folder / "SessionLog.log.txt";
@@ -455,13 +459,13 @@ TEST_F(TestsMenu, SessionLogViewerShowsALogPastItsBoundCutAndSaysSo) {
     for (size_t written = 0; written <= kMaxShownLogBytes; written += line.size()) out << line;
   }
   std::string shown;
-  TestsMenuCommands menu = sessionLogMenu(log, shown);
+  std::string notice;
+  TestsMenuCommands menu = sessionLogMenu(log, shown, &notice);
   menu.Click(TestsMenuItem::kSessionLog);
-  const std::string note = "[Only the first 4 MiB of the log file " + log.string() + " are shown: the file is longer.]\n";
-  ASSERT_GT(shown.size(), note.size());
-  EXPECT_EQ(shown.substr(shown.size() - note.size()), note);
+  EXPECT_EQ(notice, "Only the first 4 MiB of the log file " + log.string() + " are shown: the file is longer.");
   const size_t lines = kMaxShownLogBytes / line.size();
-  EXPECT_EQ(shown.size(), lines * (line.size() - 1) + note.size()) << "whole lines up to the bound, then the note";
+  EXPECT_EQ(shown.size(), lines * (line.size() - 1)) << "whole lines up to the bound";
+  EXPECT_EQ(shown.substr(0, line.size() - 1), line.substr(0, line.size() - 2) + "\n");
   EXPECT_TRUE(boxTexts().empty());
 
   std::filesystem::remove(log);

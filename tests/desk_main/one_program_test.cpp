@@ -25,6 +25,7 @@
 #include "desk/main/data_folder_lock.h"
 #include "desk/main/session_log.h"
 #include "tests/support/command.h"
+#include "tests/support/folder_listing.h"
 #include "tests/support/program_as_user.h"
 #include "tests/support/scratch_mount.h"
 #include "tests/support/temp_folder.h"
@@ -172,12 +173,17 @@ bool firstLogStarted(const std::string& log) {
 
 // A second and a third program on the first one's folder, both at once, say `told` and end;
 // the first one's session log and the previous one stay where they were, as they were
-// (`firstLog`, `firstPrevious`), and the first one runs on.
+// (`firstLog`, `firstPrevious`), the first one runs on, and nothing else in the folder changes
+// either: its hard-disk dump, and every other name, byte for byte, inode and time.
 void expectTheOthersToEndLeavingTheLogsAlone(const std::string& data, const std::string& config, const Launch& second,
                                              const Launch& third, Desk& first, const FileState& firstLog,
                                              const FileState& firstPrevious, const std::string& told) {
   const std::string log = data + "/" + kSessionLogFileName;
   const std::string previous = previousSessionLogPath(log);
+  // The first program's dump, as its snapshot window leaves it.
+  const std::string dump = data + "/" + gstrHddXmlFile;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(dump))) WriteFile(dump, "<HARDDISKS></HARDDISKS>\r\n");
+  const testsupport::FolderListing folderBefore = testsupport::listFolder(data);
   std::string theyPrinted;
   {
     Desk other("second", data, config, second), another("third", data, config, third);
@@ -204,6 +210,9 @@ void expectTheOthersToEndLeavingTheLogsAlone(const std::string& data, const std:
   }
   EXPECT_EQ(stateOf(log), firstLog) << theyPrinted;
   EXPECT_EQ(stateOf(previous), firstPrevious) << theyPrinted;
+  const testsupport::FolderListing folderAfter = testsupport::listFolder(data);
+  EXPECT_EQ(folderAfter, folderBefore) << "before:\n" << testsupport::describe(folderBefore) << "after:\n"
+                                       << testsupport::describe(folderAfter) << theyPrinted;
   EXPECT_TRUE(first.running()) << first.output();
 }
 

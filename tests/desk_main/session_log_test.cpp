@@ -17,6 +17,7 @@
 
 #include "desk/main/session_log.h"
 #include "platform/fakes/recording_ui.h"
+#include "tests/support/node_watch.h"
 
 namespace hvx::desk {
 namespace {
@@ -97,11 +98,22 @@ TEST(SessionLogFile, UnwritableFolderIsReportedNotFatal) {
   EXPECT_NE(error.find("cannot create"), std::string::npos);
 }
 
+std::string earlierLogWithResults() {
+  std::string log = sessionLogHeader(DateTime{2024, 3, 6, 9, 0, 0});
+  for (int i = 1; i <= 40; ++i) {
+    const std::string name = "Test " + std::to_string(i);
+    log += "  " + name + std::string(45 - name.size(), ' ') + "OK        09:00:00   09:00:01\r\n\r\n";
+  }
+  return log;
+}
+
 // Whatever stands where the log goes and is no regular file is moved aside unread, and the
 // program starts with a fresh log at once: a FIFO would hold the start for ever, a link to
-// /dev/zero would feed it without end.
+// /dev/zero would feed it without end. The log is the program's own file: a link under its name
+// is never followed, not even to a regular file of the user's, which stays as it was.
 TEST(SessionLogFile, AnythingButARegularFileIsMovedAsideUnreadAndANewLogStarts) {
   namespace fs = std::filesystem;
+  const std::string link = "it is a link, and the session log is never kept nor written through a link";
   struct Case {
     const char* what;
     std::function<void(const std::string& path, const std::string& folder)> make;
@@ -109,17 +121,25 @@ TEST(SessionLogFile, AnythingButARegularFileIsMovedAsideUnreadAndANewLogStarts) 
   };
   const std::vector<Case> cases = {
       {"FIFO", [](const std::string& path, const std::string&) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
-      {"link to /dev/zero", [](const std::string& path, const std::string&) { fs::create_symlink("/dev/zero", path); }},
+      {"link to /dev/zero", [](const std::string& path, const std::string&) { fs::create_symlink("/dev/zero", path); },
+       link},
       {"link to a FIFO",
        [](const std::string& path, const std::string& folder) {
          ASSERT_EQ(::mkfifo((folder + "/pipe").c_str(), 0600), 0);
          fs::create_symlink(folder + "/pipe", path);
-       }},
+       },
+       link},
       {"folder", [](const std::string& path, const std::string&) { fs::create_directory(path); }},
       // The user's link is kept, not removed as if nothing were there.
       {"link that leads nowhere",
        [](const std::string& path, const std::string& folder) { fs::create_symlink(folder + "/elsewhere/log.txt", path); },
-       "it is a link that leads nowhere"},
+       link},
+      {"link to a file of the user's",
+       [](const std::string& path, const std::string& folder) {
+         writeFile(folder + "/notes.txt", earlierLogWithResults());
+         fs::create_symlink(folder + "/notes.txt", path);
+       },
+       link},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -143,16 +163,8 @@ TEST(SessionLogFile, AnythingButARegularFileIsMovedAsideUnreadAndANewLogStarts) 
     ASSERT_EQ(ui.messageBoxes().size(), 1u);
     EXPECT_EQ(ui.messageBoxes()[0].text, "The session log " + path + " could not be used: " + c.reason +
                                              ".\n\nIt was moved to " + outcome.setAside + " and a new log is started.");
+    if (fs::exists(folder + "/notes.txt")) EXPECT_EQ(readAll(folder + "/notes.txt"), earlierLogWithResults());
   }
-}
-
-std::string earlierLogWithResults() {
-  std::string log = sessionLogHeader(DateTime{2024, 3, 6, 9, 0, 0});
-  for (int i = 1; i <= 40; ++i) {
-    const std::string name = "Test " + std::to_string(i);
-    log += "  " + name + std::string(45 - name.size(), ' ') + "OK        09:00:00   09:00:01\r\n\r\n";
-  }
-  return log;
 }
 
 // The earlier log's results are the user's: when its name cannot become the previous log's
@@ -245,6 +257,52 @@ TEST(SessionLogFile, ALogThatCannotBeWrittenIsToldOnce) {
   EXPECT_EQ(ui.messageBoxes()[0].text, "The session log cannot be written: " + outcome.error +
                                            ".\n\nThe tests run, but their results may not be logged.");
   EXPECT_EQ(ui.messageBoxes()[0].icon, platform::MessageIcon::kExclamation);
+}
+
+// A run's lines go to the regular file under the log's name, or to a new one; the log is the
+// program's own file, so a link under its name is never written through and never replaced
+// behind the user's back: the line is refused with the reason, whatever the link leads to stays
+// as it was, and a FIFO (under the name or where a link leads) is never opened.
+TEST(SessionLogFile, ALineIsAddedOnlyToTheRegularFileUnderItsNameNeverThroughALink) {
+  namespace fs = std::filesystem;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string folder = dir.path().toStdString();
+  const std::string path = folder + "/SessionLog.log.txt";
+  std::string error;
+  ASSERT_TRUE(appendSessionLogLine(path, "first", &error)) << error;
+  ASSERT_TRUE(appendSessionLogLine(path, "second", &error)) << error;
+  EXPECT_EQ(readAll(path), "first\r\nsecond\r\n");
+  fs::remove(path);
+
+  writeFile(folder + "/notes.txt", "the user's notes\n");
+  const std::string pipe = folder + "/pipe";
+  if (auto why = testsupport::makeWatchableNode(pipe, S_IFIFO | 0600)) GTEST_SKIP() << *why;
+  testsupport::NodeWatch watch(pipe);
+  const std::string link = "it is a link, and the session log is never written through a link";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::string reason;
+  } refused[] = {
+      {"link to a file of the user's", [&] { fs::create_symlink(folder + "/notes.txt", path); }, link},
+      {"link that leads nowhere", [&] { fs::create_symlink(folder + "/elsewhere.txt", path); }, link},
+      {"link to a FIFO", [&] { fs::create_symlink(pipe, path); }, link},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "it is not a regular file"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const fs::file_status before = fs::symlink_status(path);
+    error.clear();
+    EXPECT_FALSE(appendSessionLogLine(path, "result", &error));
+    EXPECT_EQ(error, "cannot use " + path + ": " + c.reason);
+    EXPECT_EQ(fs::symlink_status(path).type(), before.type()) << "what stands under the name stays";
+    EXPECT_EQ(readAll(folder + "/notes.txt"), "the user's notes\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "/elsewhere.txt")));
+    fs::remove(path);
+  }
+  EXPECT_EQ(watch.events() & IN_OPEN, 0u) << "the FIFO was opened";
 }
 
 TEST(SessionLogFile, LivesInThePerUserDataFolder) {

@@ -5,6 +5,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -17,6 +19,7 @@
 #include "platform/paths.h"
 #include "runtime/clock.h"
 #include "runtime/native_binding.h"
+#include "tests/support/folder_listing.h"
 
 namespace hvx::desk {
 namespace {
@@ -57,6 +60,7 @@ TEST(ProgramStart, ClearsOldFilesWritesTheLogHeaderAndShowsTheMainWindow) {
     Main(desk);
 
     EXPECT_FALSE(std::ifstream(hddXmlPath()).good()) << "XML_HDD.xml is deleted at every start";
+    EXPECT_EQ(hardDiskDumpPath(), hddXmlPath()) << "and is this run's dump";
     EXPECT_EQ(readAll(sessionLogPath()), sessionLogHeader(clock().now()));
     EXPECT_EQ(GlobalSettings().UserName, "Dana");
     EXPECT_EQ(GlobalSettings().StartupWizard, "0");
@@ -83,28 +87,61 @@ TEST(ProgramStart, ClearsOldFilesWritesTheLogHeaderAndShowsTheMainWindow) {
 }
 
 // A program that could not lock its data folder may share it with another one unnoticed: its
-// start leaves the session log there, and the one before, as they are.
-TEST(ProgramStart, WithoutTheDataFolderLockTheSessionLogIsLeftAsItIs) {
+// whole start changes nothing there (the hard-disk dump, the session log and the one before,
+// a link under the dump's name, byte for byte, inode and time), it writes no dump, and its
+// runs add nothing to the session log there.
+TEST(ProgramStart, WithoutTheDataFolderLockNothingInTheFolderChanges) {
+  static int argc = 1;
+  static char name[] = "desk_main_start";
+  static char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
   platform::fakes::RecordingUi ui;
   platform::fakes::ScopedUi scopedUi(ui);
-  platform::userDataFolder(true);
+  const std::string bin = std::getenv("HVX_BIN_DIR");
+  NativeLibrary::overridePath("HalvexNICTest", bin + "/libHalvexNICTest.so");
+  NativeLibrary::overridePath("HalvexDisc", bin + "/libHalvexDisc.so");
+  NativeLibrary::overridePath("HalvexCPU", bin + "/libHalvexCPU.so");
+  const std::string folder = platform::userDataFolder(true);
   const std::string earlier = sessionLogHeader(DateTime{2026, 12, 12, 9, 0, 0}) + "Another program's result\r\n";
   { std::ofstream(sessionLogPath(), std::ios::binary) << earlier; }
-  std::remove(previousSessionLogPath(sessionLogPath()).c_str());
+  { std::ofstream(previousSessionLogPath(sessionLogPath()), std::ios::binary) << "the run before\r\n"; }
+  { std::ofstream(hddXmlPath(), std::ios::binary) << "<HARDDISKS/>\r\n"; }
+  const std::string linked = folder + "/XML_HDD.xml.link";
+  std::remove(linked.c_str());
+  ASSERT_EQ(::symlink("nowhere", linked.c_str()), 0);
+  const testsupport::FolderListing before = testsupport::listFolder(folder);
+
   MemorySettingsStore settings;
+  settings.SaveSetting("Settings", "StartupWizard", "0");
   DeskApplication::Options options;
+  options.programFolder = std::string(std::getenv("HVX_TEST_FIXTURES")) + "/../../data";
   options.settings = &settings;
+  options.webView = false;
   options.dataFolderHeld = false;
-  DeskApplication desk(options);
-  desk.recreateSessionLog();
-  EXPECT_EQ(readAll(sessionLogPath()), earlier);
-  EXPECT_FALSE(std::ifstream(previousSessionLogPath(sessionLogPath())).good());
+  {
+    DeskApplication desk(options);
+    Main(desk);
+    ASSERT_NE(desk.mainWindow(), nullptr);
+    EXPECT_TRUE(desk.mainWindow()->isVisible());
+    EXPECT_EQ(hardDiskDumpPath(), "") << "no dump is written into a folder this program does not hold";
+    desk.mainWindow()->close();
+  }
+  // Nor does a run add its lines to the log there; it is told why.
+  std::string error;
+  EXPECT_FALSE(appendSessionLogLine(sessionLogPath(), "A result", &error));
+  EXPECT_EQ(error, "cannot write " + sessionLogPath() +
+                       ": this program does not hold its data folder, so the session log there is left as it is");
+  const testsupport::FolderListing after = testsupport::listFolder(folder);
+  EXPECT_EQ(after, before) << "before:\n" << testsupport::describe(before) << "after:\n" << testsupport::describe(after);
+  EXPECT_TRUE(ui.messageBoxes().empty());
+  std::remove(linked.c_str());
+  NativeLibrary::clearOverrides();
 
   options.dataFolderHeld = true;
   DeskApplication held(options);
   held.recreateSessionLog();
   EXPECT_EQ(readAll(previousSessionLogPath(sessionLogPath())), earlier) << "held, the start keeps it as the previous log";
-  EXPECT_TRUE(ui.messageBoxes().empty());
+  EXPECT_TRUE(appendSessionLogLine(sessionLogPath(), "A result", &error)) << error;
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "desk/pages/snapshot/snapshot_report.h"
 #include "fakes.h"
@@ -205,6 +208,32 @@ TEST(SnapshotReport, NothingIsWrittenIntoAPageLeftDuringAWait) {
   EXPECT_NE(r.content().find("component 1 of 19"), std::string::npos);   // left as it was when the page went away
 }
 
+// In the snapshot window a failed build says why where the placeholder stood, which would
+// otherwise read as a build still going on; the main window's page keeps what it held.
+TEST(SnapshotReport, AFailedBuildInTheWindowReplacesThePlaceholderWithTheReason) {
+  SnapshotPlace window;
+  window.contentRequired = false;
+  Report missingLibrary;
+  missingLibrary.description.throwError = true;
+  missingLibrary.build(window);
+  EXPECT_EQ(missingLibrary.warnings, (std::vector<std::string>{"File not found: HalvexDisc"}));
+  EXPECT_EQ(missingLibrary.page->getElementById("divContent").innerText(),
+            "The report could not be built: File not found: HalvexDisc");
+
+  Report separators;
+  separators.settings.SnapOwner = dots(13);
+  separators.build(window);
+  ASSERT_EQ(separators.warnings.size(), 1u);
+  EXPECT_EQ(separators.page->getElementById("divContent").innerText(),
+            "The report could not be built: " + separators.warnings[0]);
+
+  Report mainWindow;
+  mainWindow.description.throwError = true;
+  const std::string before = mainWindow.content();
+  mainWindow.build();
+  EXPECT_EQ(mainWindow.content(), before);
+}
+
 // How many hard-disk trees a dump holds.
 size_t hardDiskTrees(const std::string& dump) {
   size_t trees = 0;
@@ -225,58 +254,87 @@ TEST(SnapshotReport, TheWindowAppendsTheHardDiskTreeToItsDumpAtEveryBuild) {
   EXPECT_EQ(hardDiskTrees(content), 2u);
   EXPECT_EQ(content.substr(content.size() - 2), "\r\n");
 
+  // A dump that cannot be written is told, and the report is shown all the same.
   Report unwritable;
   window.hardDiskDumpPath = folder.path() + "/no such folder/XML_HDD.xml";
   unwritable.build(window);
   ASSERT_EQ(unwritable.warnings.size(), 1u);
   EXPECT_NE(unwritable.warnings[0].find("no such folder"), std::string::npos);
+  EXPECT_NE(unwritable.content().find("DW 2000 SSD"), std::string::npos);
 }
 
-// The dump's name may be a link the user made to a file of theirs: the trees are appended to
-// that file and the link stays. A link to a FIFO is refused with the reason, never opened (a
-// read would wait for a writer for ever), and a link that leads nowhere makes nothing.
-TEST(SnapshotReport, TheDumpIsAppendedWhereItsLinkLeadsAndNothingElseIsOpened) {
+// Whether the page shows the report (not the placeholder the page comes with).
+bool showsReport(Report& r) {
+  return r.content().find("DW 2000 SSD") != std::string::npos && r.content().find("loading") == std::string::npos;
+}
+
+// The dump is the program's own file: a link under its name, wherever it leads, is replaced by
+// the dump and never followed (the user's file stays as it was, nothing is made where a link
+// that leads nowhere points, a FIFO it names is never opened). Anything else there that is no
+// regular file the program can read is left as it is, never opened. Either way the report is
+// shown, and the user is told once; the next build finds the dump set right and says nothing.
+TEST(SnapshotReport, ALinkUnderTheDumpsNameIsReplacedAndNothingElseIsOpenedOrHeldUp) {
+  namespace fs = std::filesystem;
   testsupport::TempFolder folder;
   const std::string dump = folder.path() + "/XML_HDD.xml";
+  const std::string pipe = folder.path() + "/pipe";
+  if (auto why = testsupport::makeWatchableNode(pipe, S_IFIFO | 0600)) GTEST_SKIP() << *why;
+  testsupport::NodeWatch watch(pipe);
+  ASSERT_TRUE(watch.watching());
   testsupport::WriteFile(folder.path() + "/mine/disks.xml", "kept\r\n");
-  std::filesystem::create_symlink("mine/disks.xml", dump);
   SnapshotPlace window;
   window.contentRequired = false;
   window.hardDiskDumpPath = dump;
-  Report r;
-  r.build(window);
-  r.build(window);
-  EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
-  EXPECT_TRUE(std::filesystem::is_symlink(dump)) << "the user's link was replaced";
-  const std::string content = testsupport::ReadFile(folder.path() + "/mine/disks.xml");
-  EXPECT_EQ(content.rfind("kept\r\n", 0), 0u) << "the old content comes first: " << content.substr(0, 200);
-  EXPECT_EQ(hardDiskTrees(content), 2u);
-  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"XML_HDD.xml", "mine"}));
-
-  const std::string pipe = folder.path() + "/pipe";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  testsupport::NodeWatch watch(pipe);
-  ASSERT_TRUE(watch.watching());
+  const std::string replaced = dump + " was a link.";
   const struct {
-    const char* target;
-    std::string reason;
-  } refused[] = {
-      {"pipe", "it is not a regular file"},
-      {"gone/disks.xml", "it is a link that leads nowhere"},
+    const char* what;
+    std::function<void()> make;
+    std::string notice;          // what the one notice says
+    bool dumpWritten;            // the dump is a regular file with this build's tree
+  } cases[] = {
+      {"link to a file of the user's", [&] { fs::create_symlink("mine/disks.xml", dump); }, replaced, true},
+      {"link that leads nowhere", [&] { fs::create_symlink("gone/disks.xml", dump); }, replaced, true},
+      {"link to a FIFO", [&] { fs::create_symlink("pipe", dump); }, replaced, true},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(dump.c_str(), 0600), 0); },
+       "The hard-disk description was not added to " + dump + ": it is not a regular file.", false},
+      {"folder", [&] { fs::create_directory(dump); },
+       "The hard-disk description was not added to " + dump + ": it is not a regular file.", false},
+      {"file this user may not read",
+       [&] {
+         testsupport::WriteFile(dump, "<HARDDISKS></HARDDISKS>\r\n");
+         ASSERT_EQ(::chmod(dump.c_str(), 0), 0);
+       },
+       "The hard-disk description was not added to " + dump + ": it cannot be opened (Permission denied).", false},
   };
-  for (const auto& c : refused) {
-    SCOPED_TRACE(c.target);
-    std::filesystem::remove(dump);
-    std::filesystem::create_symlink(c.target, dump);
-    Report refusing;
-    refusing.build(window);
-    ASSERT_EQ(refusing.warnings.size(), 1u);
-    EXPECT_NE(refusing.warnings[0].find(dump), std::string::npos) << refusing.warnings[0];
-    EXPECT_NE(refusing.warnings[0].find(c.reason), std::string::npos) << refusing.warnings[0];
-    EXPECT_TRUE(std::filesystem::is_symlink(dump));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "file this user may not read" && ::geteuid() == 0) continue;   // root reads it
+    c.make();
+    const fs::file_type before = fs::symlink_status(dump).type();
+    Report r;
+    r.build(window);
+    EXPECT_TRUE(showsReport(r)) << r.content().substr(0, 300);
+    EXPECT_EQ(testsupport::ReadFile(folder.path() + "/mine/disks.xml"), "kept\r\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder.path() + "/gone")));
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0].rfind(c.notice, 0), 0u) << r.warnings[0];
+    if (c.dumpWritten) {
+      // Read only once it is a regular file: a link left to the FIFO would hold the read.
+      ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(dump))) << "the link was replaced by the dump";
+      EXPECT_EQ(hardDiskTrees(testsupport::ReadFile(dump)), 1u);
+      // Set right now: the next build adds its tree and says nothing.
+      Report next;
+      next.build(window);
+      EXPECT_TRUE(next.warnings.empty()) << next.warnings.front();
+      EXPECT_EQ(hardDiskTrees(testsupport::ReadFile(dump)), 2u);
+    } else {
+      EXPECT_EQ(fs::symlink_status(dump).type(), before) << "left as it is";
+    }
+    ::chmod(dump.c_str(), 0600);
+    fs::remove(dump);
   }
   EXPECT_EQ(watch.events() & IN_OPEN, 0u) << "the FIFO was opened";
-  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"XML_HDD.xml", "mine", "pipe"}));
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"mine", "pipe"}));
 }
 
 }  // namespace

@@ -154,6 +154,23 @@ TEST(SnapshotWindow, ShowsTheReportOfThisMachine) {
   w.shot("snapshot-window");
 }
 
+// A link that leads nowhere under the dump's name holds nothing up: the window shows the
+// report, not its placeholder, says once that the link was replaced, and makes nothing where
+// the link pointed.
+TEST(SnapshotWindow, ALinkUnderTheDumpsNameIsReplacedAndTheReportShown) {
+  if (std::getenv("HVX_SYSROOT")) GTEST_SKIP() << "runs on the live machine";
+  SnapshotWindow w;
+  const std::string dump = w.folder.path() + "/XML_HDD.xml";
+  std::filesystem::create_symlink("elsewhere/XML_HDD.xml", dump);
+  ASSERT_TRUE(w.showReport()) << w.content();
+  EXPECT_EQ(w.content().find("Reading the hardware description"), std::string::npos);
+  ASSERT_EQ(w.warnings.size(), 1u);
+  EXPECT_EQ(w.warnings[0].rfind(dump + " was a link.", 0), 0u) << w.warnings[0];
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dump)));
+  EXPECT_NE(readAll(dump).find("<HARDDISKS"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(w.folder.path() + "/elsewhere"));
+}
+
 // Run in a child process by FixtureMachines: the report of the machine under HVX_SYSROOT holds
 // what its expected description says.
 TEST(SnapshotWindow, ShowsTheMachineOfTheSystemRoot) {

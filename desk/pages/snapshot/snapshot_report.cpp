@@ -5,10 +5,9 @@
 #include <cmath>
 #include <optional>
 
+#include "desk/pages/snapshot/hard_disk_dump.h"
 #include "desk/pages/snapshot/snapshot_settings.h"
 #include "desk/pages/xslt_transform.h"
-#include "platform/atomic_file.h"
-#include "platform/regular_file.h"
 #include "runtime/error.h"
 #include "runtime/numeric.h"
 
@@ -104,37 +103,38 @@ std::string reportText(xmlDoc* report) {
   return text;
 }
 
-bool appendToFile(const std::string& path, const std::string& text, std::string& error) {
-  // Read without waiting and only when it is a regular file (links followed, as the write
-  // follows them): a FIFO under the name is refused, not waited on.
-  platform::RegularFileFailure failure;
-  std::optional<std::string> content = platform::readRegularFile(path, kMaxAppendedFileBytes + 1, &failure);
-  if (!content && !platform::isNothingThere(failure)) {
-    error = "Cannot write \"" + path + "\": " + platform::regularFileProblem("it", failure);
-    return false;
-  }
-  if (content && content->size() > kMaxAppendedFileBytes) {
-    error = "Cannot write \"" + path + "\": it is larger than " + std::to_string(kMaxAppendedFileBytes >> 20) +
-            " MiB and is left as it is";
-    return false;
-  }
-  if (!content) content.emplace();
-  *content += text;
-  *content += "\r\n";
-  return platform::writeFileAtomically(path, *content, &error, platform::AtLink::kWriteItsTarget);
-}
-
 void SnapshotReportBuilder::Build(const std::shared_ptr<PageDocument>& page, const std::function<bool()>& stillShown,
                                   const std::string& title, const std::string& icon, const std::string& styleSheet,
                                   const SnapshotPlace& place) {
   if (!page) return;
   std::weak_ptr<PageDocument> weak = page;
   auto shown = [&] { return !weak.expired() && (!stillShown || stillShown()); };
+  std::string dumpNotice;
+  BuildReport(page, shown, title, icon, styleSheet, place, dumpNotice);
+  // Told once the report is on screen: the dump is no part of it.
+  if (!dumpNotice.empty() && shown() && warn_) warn_(dumpNotice);
+}
+
+void SnapshotReportBuilder::BuildReport(const std::shared_ptr<PageDocument>& page, const std::function<bool()>& shown,
+                                        const std::string& title, const std::string& icon,
+                                        const std::string& styleSheet, const SnapshotPlace& place,
+                                        std::string& dumpNotice) {
   Element titleText = page->getElementById("tdTitleText");
   if (!titleText) return;
   Element content = page->getElementById("divContent");
   const std::string contentBefore = content ? content.innerHTML() : std::string();
   bool progressShown = false;
+  // A build that fails says why. The main window's page gets back what it held; the snapshot
+  // window's page holds nothing but its placeholder ("Reading the hardware description…"),
+  // which would read as a build still going on, so the reason takes its place.
+  const auto fail = [&](const std::string& why) {
+    if (content && !place.contentRequired) {
+      content.setInnerText("The report could not be built: " + why);
+    } else if (progressShown && content) {
+      content.setInnerHTML(contentBefore);
+    }
+    if (warn_) warn_(why);
+  };
   try {
     titleText.setInnerHTML(title + " Information");
     Element titleImage = page->getElementById("tdTitleImage");
@@ -161,11 +161,8 @@ void SnapshotReportBuilder::Build(const std::shared_ptr<PageDocument>& page, con
       unanswered = 0;
       if (id == kHardDisksComponent) {
         diskTotal = diskTotalGigabytes(description.get());
-        if (!place.hardDiskDumpPath.empty()) {
-          std::string error;
-          if (!appendToFile(place.hardDiskDumpPath, xml::serialize(description.get()), error))
-            throw RuntimeError(kErrInvalidCall, error);
-        }
+        if (!place.hardDiskDumpPath.empty())
+          dumpNotice = appendHardDiskDump(place.hardDiskDumpPath, xml::serialize(description.get())).notice;
       }
       descriptions.push_back(std::move(description));
     }
@@ -174,9 +171,8 @@ void SnapshotReportBuilder::Build(const std::shared_ptr<PageDocument>& page, con
     auto owner = splitSnapOwner(settings.SnapOwner);
     auto rating = owner ? splitSnapRating(settings.SnapRating) : std::nullopt;
     if (!owner || !rating) {
-      if (progressShown && content) content.setInnerHTML(contentBefore);   // the progress text goes again
-      if (warn_) warn_(!owner ? missingSeparators("SnapOwner", settings.SnapOwner, kSnapOwnerFields)
-                                             : missingSeparators("SnapRating", settings.SnapRating, kSnapRatingFields));
+      fail(!owner ? missingSeparators("SnapOwner", settings.SnapOwner, kSnapOwnerFields)
+                  : missingSeparators("SnapRating", settings.SnapRating, kSnapRatingFields));
       return;
     }
 
@@ -192,9 +188,8 @@ void SnapshotReportBuilder::Build(const std::shared_ptr<PageDocument>& page, con
     if (shown()) content.setInnerHTML(html);
   } catch (const std::exception& e) {
     if (!shown()) return;
-    if (progressShown && content) content.setInnerHTML(contentBefore);
     const std::string why = errorInfoOf(e).description;
-    if (warn_) warn_(why.empty() ? "The summary report could not be built." : why);
+    fail(why.empty() ? "The summary report could not be built." : why);
   }
 }
 

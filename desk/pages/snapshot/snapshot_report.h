@@ -48,7 +48,8 @@ struct SnapshotPlace {
   // The main window fails on a page without "divContent"; the snapshot window skips the
   // transformation then.
   bool contentRequired = true;
-  // Snapshot window: the hard-disk description is appended to this file at every build ("" none).
+  // Snapshot window: the hard-disk description is appended to this file at every build ("" none);
+  // what became of it is told after the report is shown (see hard_disk_dump.h).
   std::string hardDiskDumpPath;
 };
 
@@ -72,17 +73,14 @@ class SnapshotReportBuilder {
   static constexpr int kSilentAfter = 2;
 
  private:
+  // The build itself; what became of the hard-disk dump is left in `dumpNotice` for Build to tell.
+  void BuildReport(const std::shared_ptr<PageDocument>& page, const std::function<bool()>& shown,
+                   const std::string& title, const std::string& icon, const std::string& styleSheet,
+                   const SnapshotPlace& place, std::string& dumpNotice);
+
   IComponentSource& source_;
   std::function<void(const std::string&)> warn_;
   std::function<SnapshotSettingsText()> settings_;
 };
-
-// Appends `text` and a CR LF to the file at `path`, written whole through a temporary file; a
-// link under the name keeps leading to the file it names, which is the one written. False with
-// the reason in `error` when it cannot be written: something other than a regular file there
-// (a FIFO is never waited on), a link that leads nowhere, or a file past the bound, which is
-// left as it is rather than cut.
-inline constexpr size_t kMaxAppendedFileBytes = size_t{64} << 20;
-bool appendToFile(const std::string& path, const std::string& text, std::string& error);
 
 }  // namespace hvx::desk

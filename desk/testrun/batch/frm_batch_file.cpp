@@ -360,6 +360,7 @@ void frmBatchFile::imgViewLog_Click() {
   }
   frmLog viewer(this);
   viewer.LogString = LogViewText(reading, true);
+  viewer.CutNotice = LogCutNotice(reading);
   viewer.exec();
 }
 

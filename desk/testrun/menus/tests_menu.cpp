@@ -318,6 +318,7 @@ void TestsMenuCommands::mnuTestsSessionLog_Click() {
   }
   frmLog viewer(services_.owner);
   viewer.LogString = LogViewText(reading, false);
+  viewer.CutNotice = LogCutNotice(reading);
   showModal(viewer);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -49,12 +50,13 @@ std::string LogViewText(const LogReading& reading, bool byLines) {
   } else {
     shown = reading.text;
   }
-  if (reading.cut) {
-    if (!shown.empty() && shown.back() != '\n') shown += "\r\n";
-    shown += "[Only the first " + std::to_string(kMaxShownLogBytes >> 20) + " MiB of the log file " + reading.path +
-             " are shown: the file is longer.]\r\n";
-  }
   return shown;
+}
+
+std::string LogCutNotice(const LogReading& reading) {
+  if (!reading.cut) return {};
+  return "Only the first " + std::to_string(kMaxShownLogBytes >> 20) + " MiB of the log file " + reading.path +
+         " are shown: the file is longer.";
 }
 
 frmLog::frmLog(QWidget* parent) : QDialog(parent) {
@@ -71,11 +73,21 @@ frmLog::frmLog(QWidget* parent) : QDialog(parent) {
   font.setFamilies({QStringLiteral("Courier New"), font.family()});
   font.setPointSizeF(9.75);
   txtLog_->setFont(font);
+  // Above the text and wrapped: a notice at the end of a long log, or past its right edge, is
+  // never seen.
+  lblCut_ = new QLabel(this);
+  lblCut_->setObjectName(QStringLiteral("lblCut"));
+  lblCut_->setWordWrap(true);
+  lblCut_->setTextFormat(Qt::PlainText);
+  lblCut_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lblCut_->setStyleSheet(QStringLiteral("QLabel { color: #8b1a1a; font-weight: bold; }"));
+  lblCut_->hide();
   auto* close = new QPushButton(QStringLiteral("Close"), this);
   close->setObjectName(QStringLiteral("imgClose"));
   close->setFocusPolicy(Qt::NoFocus);
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(lblCut_);
   layout->addWidget(txtLog_);
   auto* row = new QHBoxLayout;
   row->addStretch();
@@ -89,7 +101,10 @@ void frmLog::Form_Load() {
   if (!LogFile.empty()) {
     const LogReading reading = ReadLog(LogFile);
     LogString = reading.problem.empty() ? LogViewText(reading, true) : reading.problem;
+    CutNotice = LogCutNotice(reading);
   }
+  lblCut_->setText(QString::fromStdString(CutNotice));
+  lblCut_->setVisible(!CutNotice.empty());
   txtLog_->setPlainText(QString::fromStdString(LogString));
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+class QLabel;
 class QPlainTextEdit;
 
 namespace hvx::desk {
@@ -16,16 +17,20 @@ class frmLog : public QDialog {
 
   std::string LogFile;     // a file to show; may be empty
   std::string LogString;   // the text shown when LogFile is empty
+  std::string CutNotice;   // shown above the text, where it is seen without scrolling; "" none
 
   // What the window shows once it has loaded: the file's lines, each followed by CR LF (read
-  // by ReadLog), or LogString; why the file cannot be shown when it cannot.
+  // by ReadLog), or LogString; why the file cannot be shown when it cannot. The notice that a
+  // file was cut (LogCutNotice) stands above the text, wrapped to the window's width.
   void Form_Load();
   QPlainTextEdit* txtLog() const { return txtLog_; }
+  QLabel* lblCut() const { return lblCut_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  QLabel* lblCut_ = nullptr;
   QPlainTextEdit* txtLog_ = nullptr;
   bool loaded_ = false;
 };
@@ -50,7 +55,10 @@ struct LogReading {
 LogReading ReadLog(const std::string& path);
 
 // What a viewer shows of a log that was read: its text (with `byLines`, each line followed by
-// CR LF, as the viewer shows a LogFile), and a last line naming the file when it was cut.
+// CR LF, as the viewer shows a LogFile).
 std::string LogViewText(const LogReading& reading, bool byLines);
+// The viewer's notice, naming the file, that only the start of a log is shown; "" when the log
+// was read whole.
+std::string LogCutNotice(const LogReading& reading);
 
 }  // namespace hvx::desk
