@@ -4,11 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
+#include <utility>
 
+#include "platform/file_lock.h"
 #include "platform/regular_file.h"
 #include "platform/unique_fd.h"
 #include "testlib/log/batch_log_form.h"
@@ -19,6 +24,7 @@ namespace hvxtest {
 namespace {
 
 using hvx::platform::isNothingThere;
+using hvx::platform::LeaseAnswer;
 using hvx::platform::RegularFileFailure;
 using hvx::platform::UniqueFd;
 
@@ -36,6 +42,10 @@ constexpr const char* kKernelFile = "it is a file of the kernel (as in /proc or 
 constexpr const char* kKeptChanging = "it kept changing while it was read";
 constexpr const char* kSizeNotWhatItHolds = "its size is not what it holds";
 constexpr const char* kTheRecord = "it is the program's record of the batch logs it wrote";
+constexpr const char* kWriterHoldsIt = "another program has it open for writing";
+// How long a program that has the log open for writing (or holds a lease on it) is waited for.
+constexpr std::chrono::milliseconds kWriterWait{200};
+constexpr std::chrono::milliseconds kWriterRetry{2};
 
 // The log's name as every message gives it and the record keeps it: a name without a leading
 // "/" is taken from the working folder, and said with that folder, so the user sees which
@@ -91,11 +101,13 @@ std::optional<std::string> folderRefusal(const std::string& path) {
   return std::nullopt;
 }
 
-// The batch log this process last found in a form of ours, or left so, known by where it is,
-// its size and the time of its last change: a run appends line after line, and each line is
-// not preceded by reading the whole log again. Any change made by someone else shows in the
-// size or the change time, and the log is then read whole. A log known here was written by
-// this process, so it is ours even before it holds a result line.
+// The batch log this process last knew byte for byte, known by where it is, its size and the
+// time of its last change: a run appends line after line, and each line is not preceded by
+// reading the whole log again. It is only ever learnt while no other program could change the
+// file (a lease held while it was read or written), so it never speaks for bytes this process
+// did not read or write itself; any later change by someone else shows in the size or the
+// change time, and the log is then read whole. It only spares reading the log to judge its
+// form: emptying and the record's entries always go by what is read from the disk.
 struct KnownLog {
   dev_t device = 0;
   ino_t inode = 0;
@@ -119,7 +131,13 @@ bool isKnown(const struct stat& info) {
 }
 
 void remember(const struct stat& info, const BatchLogForm& form, const LogDigest& digest) {
+  const std::lock_guard lock(knownLogMutex);
   knownLog = KnownLog{info.st_dev, info.st_ino, info.st_size, info.st_ctim, form, digest};
+}
+
+void forgetKnownLog() {
+  const std::lock_guard lock(knownLogMutex);
+  knownLog = KnownLog{};
 }
 
 // What looking at an open file found: a refusal, a file that changed while it was read (to be
@@ -132,33 +150,17 @@ struct Judgement {
   struct stat seen {};
 };
 
-// Judges the file open for reading at `fd`: a file of the kernel is refused before it is
-// read; any other is read to its end, however large it says it is.
-Judgement judge(int fd) {
-  Judgement verdict;
-  const std::optional<bool> kernel = isKernelFile(fd);
-  if (!kernel || *kernel) {
-    verdict.refusal = kernel ? std::string(kKernelFile) : cannotRead(errno);
-    return verdict;
-  }
-  const std::lock_guard lock(knownLogMutex);
-  struct stat before {};
-  if (::fstat(fd, &before) != 0) {
-    verdict.refusal = cannotRead(errno);
-    return verdict;
-  }
-  if (isKnown(before)) {
-    verdict.form = knownLog.form;
-    verdict.digest = knownLog.digest;
-    verdict.seen = before;
-    return verdict;
-  }
+// Reads the open file at `fd` to its end, however large it says it is, giving each piece to
+// `take` (false: stop, the file is refused as no batch log of ours). `verdict.seen` is its state
+// when it did not change while it was read.
+template <typename Take>
+void readWhole(int fd, const struct stat& before, Judgement& verdict, Take take) {
   std::string piece(kPieceBytes, '\0');
   off_t at = 0;   // the bytes read
   for (;;) {
     if (at > before.st_size + kGrowthWhileRead) {
       verdict.changed = true;
-      return verdict;
+      return;
     }
     ssize_t got;
     do {
@@ -166,13 +168,13 @@ Judgement judge(int fd) {
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
       verdict.refusal = cannotRead(errno);
-      return verdict;
+      return;
     }
     if (got == 0) break;
     const std::string_view bytes(piece.data(), static_cast<size_t>(got));
-    if (!verdict.form.take(bytes)) {
+    if (!take(bytes)) {
       verdict.refusal = kNotABatchLog;
-      return verdict;
+      return;
     }
     verdict.digest.take(bytes);
     at += got;
@@ -183,23 +185,75 @@ Judgement judge(int fd) {
     // Its size is what says it is empty and what counts the bytes a write added: a file whose
     // size is not what it holds cannot be judged by it.
     verdict.refusal = kSizeNotWhatItHolds;
-  } else if (!verdict.form.isOurs()) {
+  }
+}
+
+// How a log is judged: by what this process knows of it when that still holds (enough to add
+// a line), or read whole (what decides an emptying).
+enum class Judging { kKnownWillDo, kReadWhole };
+
+// Judges the batch log open at `fd` (a file of the kernel's is refused before): read to its end
+// unless it is known and that will do. A log this process wrote and knows is ours even before
+// it holds a result line, when it holds just what is known. What was read is kept as known only
+// when `sole` (no other program could change it meanwhile).
+Judgement judge(int fd, Judging judging, bool sole) {
+  Judgement verdict;
+  struct stat before {};
+  if (::fstat(fd, &before) != 0) {
+    verdict.refusal = cannotRead(errno);
+    return verdict;
+  }
+  std::optional<KnownLog> known;
+  {
+    const std::lock_guard lock(knownLogMutex);
+    if (isKnown(before)) known = knownLog;
+  }
+  if (known && judging == Judging::kKnownWillDo) {
+    verdict.form = known->form;
+    verdict.digest = known->digest;
+    verdict.seen = before;
+    return verdict;
+  }
+  readWhole(fd, before, verdict, [&](std::string_view bytes) { return verdict.form.take(bytes); });
+  if (verdict.refusal || verdict.changed) return verdict;
+  const bool asKnown = known && known->digest.value() == verdict.digest.value();
+  if (!verdict.form.isOurs() && !asKnown) {
     verdict.refusal = kNotABatchLog;
-  } else {
-    remember(verdict.seen, verdict.form, verdict.digest);
+  } else if (sole) {
+    remember(verdict.seen, asKnown ? known->form : verdict.form, verdict.digest);
   }
   return verdict;
 }
 
 // A batch log opened for writing: the form and digest of what it holds and the state it was
-// judged in.
+// judged in. `sole` while it holds a write lease: no other open of the file exists, and any
+// other waits until the log is closed.
 struct OpenBatchLog {
   UniqueFd file{-1};
+  bool sole = false;
   BatchLogForm form;
   LogDigest digest;
   struct stat seen {};
 
+  OpenBatchLog() = default;
+  ~OpenBatchLog() { close(); }
+  OpenBatchLog(const OpenBatchLog&) = delete;
+  OpenBatchLog& operator=(const OpenBatchLog&) = delete;
+
   WrittenLogState state() const { return writtenLogState(seen, digest); }
+  // Lets go of the lease, then of the file: other programs' opens go on. Closing alone would
+  // keep the lease while a copy of the descriptor lives on in a child process.
+  bool close() {
+    if (file.get() < 0) return true;
+    if (sole) hvx::platform::releaseLease(file.get());
+    sole = false;
+    return ::close(file.release()) == 0;
+  }
+  // Without a lease, the look just before the write: still the state judged.
+  bool stillAsJudged() const {
+    struct stat now {};
+    return sole || (::fstat(file.get(), &now) == 0 && sameState(now, seen));
+  }
 };
 
 // Why the batch log at `path` cannot be used, and how an error names it: as a file, or, for
@@ -216,17 +270,48 @@ std::string rewriteError(const std::string& path, const std::string& why) {
   return "cannot re-write " + path + ": " + why;
 }
 
+// True when another program holds a lease on the file: an open of it would wait.
+bool isHeldBack(const RegularFileFailure& failure) {
+  return failure.kind == RegularFileFailure::Kind::kCannotOpen && (failure.error == EWOULDBLOCK || failure.error == EAGAIN);
+}
+
+// Whoever else has the file `looked` describes open only reads it: a read lease can be had on
+// it (nobody has it open for writing). Asked while this process has it open for reading only.
+bool onlyReadersHaveIt(const std::string& path, const struct stat& looked) {
+  const UniqueFd reader(hvx::platform::openRegularFile(path, O_RDONLY));
+  struct stat now {};
+  if (reader.get() < 0 || ::fstat(reader.get(), &now) != 0 || !hvx::platform::sameNode(now, looked)) return false;
+  const bool held = hvx::platform::takeReadLease(reader.get()) == LeaseAnswer::kHeld;
+  if (held) hvx::platform::releaseLease(reader.get());
+  return held;
+}
+
+// Waits a moment for a program that has the log open for writing, or holds a lease on it, to let
+// go; false once kWriterWait has passed since `since`.
+bool waitForWriter(std::chrono::steady_clock::time_point since) {
+  if (std::chrono::steady_clock::now() - since > kWriterWait) return false;
+  std::this_thread::sleep_for(kWriterRetry);
+  return true;
+}
+
 // The batch log at `path` opened with `access` (O_RDWR, with O_APPEND when wanted) under the
-// rule of log_file.h: opened for reading and judged first, then opened for writing only when
-// it is ours and still holds exactly what was judged, so nothing written meanwhile by another
-// program is emptied or written over unseen. A missing file is created when `create` is set;
-// otherwise `log.file` stays closed. The refusal, or `createError` when a file cannot be made.
-std::optional<Refusal> openBatchLog(const std::string& path, int access, bool create, OpenBatchLog& log,
-                                    std::string& createError) {
-  for (int look = 0; look < kLooks; ++look) {
+// rule of log_file.h: looked at on a descriptor opened for reading (a file of the kernel's and
+// the record are refused before any open for writing), then opened for writing, and judged on
+// that descriptor, under a write lease where one can be had. A missing file is created when
+// `create` is set; otherwise `log.file` stays closed. The refusal, or `createError` when a file
+// cannot be made.
+std::optional<Refusal> openBatchLog(const std::string& path, int access, bool create, Judging judging,
+                                    OpenBatchLog& log, std::string& createError) {
+  const auto since = std::chrono::steady_clock::now();
+  int looks = 0;
+  while (looks < kLooks) {
     RegularFileFailure failure;
-    const UniqueFd reader(hvx::platform::openRegularFile(path, O_RDONLY, &failure));
+    UniqueFd reader(hvx::platform::openRegularFile(path, O_RDONLY, &failure));
     if (reader.get() < 0) {
+      if (isHeldBack(failure)) {
+        if (waitForWriter(since)) continue;
+        return Refusal{kWriterHoldsIt, true};
+      }
       if (!isNothingThere(failure)) return Refusal{hvx::platform::regularFileProblem("it", failure)};
       if (!create) return std::nullopt;
       const UniqueFd made(createNew(path, O_WRONLY));
@@ -234,85 +319,97 @@ std::optional<Refusal> openBatchLog(const std::string& path, int access, bool cr
         createError = "cannot create " + path + ": " + std::strerror(errno);
         return Refusal{};
       }
+      ++looks;
       continue;   // looked at like any other file, whoever made it
     }
-    Judgement verdict = judge(reader.get());
-    if (verdict.refusal) return Refusal{*verdict.refusal, true};
-    if (verdict.changed) continue;
-    if (isWrittenLogsFile(verdict.seen)) return Refusal{kTheRecord, true};
-    UniqueFd writer(hvx::platform::openRegularFile(path, access, &failure));
+    const std::optional<bool> kernel = isKernelFile(reader.get());
+    if (!kernel || *kernel) return Refusal{kernel ? std::string(kKernelFile) : cannotRead(errno), true};
+    struct stat looked {};
+    if (::fstat(reader.get(), &looked) != 0) return Refusal{cannotRead(errno), true};
+    if (isWrittenLogsFile(looked)) return Refusal{kTheRecord, true};
+    reader.reset();   // an open of this process's own would stand in the way of the lease
+
+    OpenBatchLog candidate;   // lets go of its lease however this look ends
+    UniqueFd& writer = candidate.file;
+    writer.reset(hvx::platform::openRegularFile(path, access, &failure));
+    if (writer.get() >= 0) {
+      const LeaseAnswer lease = hvx::platform::takeWriteLease(writer.get());
+      candidate.sole = lease == LeaseAnswer::kHeld;
+      if (lease == LeaseAnswer::kOthersOpen) {
+        // Others have it open. Readers only (a "tail -f") must not make a re-write impossible:
+        // it goes on without the lease. A writer is waited for a moment.
+        writer.reset();
+        if (!onlyReadersHaveIt(path, looked)) {
+          if (waitForWriter(since)) continue;
+          return Refusal{kWriterHoldsIt, true};
+        }
+        writer.reset(hvx::platform::openRegularFile(path, access, &failure));
+      }
+    }
     if (writer.get() < 0) {
-      if (isNothingThere(failure)) continue;   // gone meanwhile
+      if (isHeldBack(failure)) {
+        if (waitForWriter(since)) continue;
+        return Refusal{kWriterHoldsIt, true};
+      }
+      if (isNothingThere(failure)) {   // gone meanwhile
+        ++looks;
+        continue;
+      }
       return Refusal{hvx::platform::regularFileProblem("it", failure)};
     }
-    // The descriptor written is judged too, and must still be the file in the state judged.
-    const std::optional<bool> kernel = isKernelFile(writer.get());
-    if (!kernel || *kernel) return Refusal{kernel ? std::string(kKernelFile) : cannotRead(errno), true};
-    struct stat now {};
-    if (::fstat(writer.get(), &now) != 0) return Refusal{cannotRead(errno), true};
-    if (!sameState(now, verdict.seen)) continue;
+    // The descriptor written is judged too, and must be the file looked at.
+    struct stat opened {};
+    if (::fstat(writer.get(), &opened) != 0) return Refusal{cannotRead(errno), true};
+    if (!hvx::platform::sameNode(opened, looked)) {
+      ++looks;
+      continue;
+    }
+    const std::optional<bool> kernelNow = isKernelFile(writer.get());
+    if (!kernelNow || *kernelNow) return Refusal{kernelNow ? std::string(kKernelFile) : cannotRead(errno), true};
+    Judgement verdict = judge(writer.get(), judging, candidate.sole);
+    if (verdict.refusal) return Refusal{*verdict.refusal, true};
+    if (verdict.changed) {
+      ++looks;
+      continue;
+    }
     log.file.reset(writer.release());
+    log.sole = std::exchange(candidate.sole, false);
     log.form = verdict.form;
     log.digest = verdict.digest;
-    log.seen = now;
+    log.seen = verdict.seen;
     return std::nullopt;
   }
   return Refusal{kKeptChanging, true};
 }
 
-// After `bytes` were written, in whole or in part, to the open log: the state it was left in
-// when it holds what was judged and what of `bytes` reached it, in the form (a text cut short
-// included); nullopt when something else changed it meanwhile. The log stays known in the
-// first case and is forgotten otherwise, so the next line reads it whole.
-std::optional<WrittenLogState> noteWritten(const OpenBatchLog& log, std::string_view bytes) {
-  const std::lock_guard lock(knownLogMutex);
-  const off_t before = log.seen.st_size;
-  struct stat after {};
-  if (::fstat(log.file.get(), &after) != 0 || after.st_size < before ||
-      after.st_size > before + static_cast<off_t>(bytes.size())) {
-    knownLog = KnownLog{};
-    return std::nullopt;
-  }
-  const std::string_view reached = bytes.substr(0, static_cast<size_t>(after.st_size - before));
-  BatchLogForm form = log.form;
-  LogDigest digest = log.digest;
-  form.take(reached);
-  digest.take(reached);
-  if (!form.ending()) {
-    knownLog = KnownLog{};
-    return std::nullopt;
-  }
-  remember(after, form, digest);
-  return writtenLogState(after, digest);
-}
+// What a run's log holds at its end, read back from the disk: its state and the digest of its
+// bytes; nullopt when it is gone or cannot be read whole in one state. It is read under a read
+// lease where one can be had, so that no program writes it while it is read.
+struct ReadBack {
+  struct stat seen {};
+  LogDigest digest;
+};
 
-std::optional<WrittenLogState> noteEmptied(int fd) {
-  const std::lock_guard lock(knownLogMutex);
-  struct stat after {};
-  if (::fstat(fd, &after) != 0 || after.st_size != 0) {
-    knownLog = KnownLog{};
-    return std::nullopt;
+std::optional<ReadBack> readBack(const std::string& path) {
+  const auto since = std::chrono::steady_clock::now();
+  for (int look = 0; look < kLooks;) {
+    RegularFileFailure failure;
+    const UniqueFd reader(hvx::platform::openRegularFile(path, O_RDONLY, &failure));
+    if (reader.get() < 0) {
+      if (isHeldBack(failure) && waitForWriter(since)) continue;
+      return std::nullopt;
+    }
+    if (hvx::platform::takeReadLease(reader.get()) == LeaseAnswer::kOthersOpen && waitForWriter(since)) continue;
+    Judgement verdict;
+    struct stat before {};
+    if (::fstat(reader.get(), &before) != 0) return std::nullopt;
+    readWhole(reader.get(), before, verdict, [](std::string_view) { return true; });
+    hvx::platform::releaseLease(reader.get());
+    if (verdict.refusal) return std::nullopt;
+    if (!verdict.changed) return ReadBack{verdict.seen, verdict.digest};
+    ++look;
   }
-  remember(after, BatchLogForm{}, LogDigest{});
-  return writtenLogState(after, LogDigest{});
-}
-
-// The record after a write to the log that held `before`: the log's new state is noted when
-// everything in it is the program's (it was empty, or its entry showed it as it was) and the
-// write is accounted for; otherwise what it holds is not vouched for, and its entry goes. The
-// record's own failures are no failure of the log: a log the record does not show is refused
-// for re-write, and told then.
-void recordWrite(WrittenLogs& record, const std::string& path, const OpenBatchLog& before,
-                 const std::optional<WrittenLogState>& after) {
-  const bool provenBefore = before.seen.st_size == 0 || !record.rewriteRefusal(before.state());
-  if (provenBefore && after) {
-    record.note(path, *after);
-  } else {
-    record.forget(before.seen.st_dev, before.seen.st_ino);
-  }
-  const int writeError = errno;
-  record.commit();
-  errno = writeError;
+  return std::nullopt;
 }
 
 bool failWith(const std::string& path, std::string failure, std::string* error) {
@@ -321,7 +418,137 @@ bool failWith(const std::string& path, std::string failure, std::string* error) 
   return false;
 }
 
+BatchLogRefusal refused(const std::string& path, const Refusal& refusal) {
+  return BatchLogRefusal{refusal.why, false, refusal.error(path)};
+}
+
 }  // namespace
+
+BatchLogRun::~BatchLogRun() { end(); }
+
+std::optional<BatchLogRefusal> BatchLogRun::begin(const std::string& name, BatchLogUse use) {
+  end();
+  path_ = wholePath(name);
+  vouched_ = false;
+  expectedSize_ = 0;
+  expected_ = LogDigest{};
+  device_ = 0;
+  inode_ = 0;
+  const bool rewrite = use == BatchLogUse::kRewrite;
+  // The lock first, then the look that decides: what changes while the lock is waited for is seen.
+  WrittenLogs record(WrittenLogs::Access::kChange);
+  if (rewrite && record.lockRefusal()) {
+    return BatchLogRefusal{*record.lockRefusal(), true, rewriteError(path_, *record.lockRefusal())};
+  }
+  for (int look = 0;; ++look) {
+    if (look == kLooks) return refused(path_, Refusal{kKeptChanging, true});
+    OpenBatchLog log;
+    std::string createError;
+    if (const auto refusal = openBatchLog(path_, O_RDWR, false, Judging::kReadWhole, log, createError))
+      return refused(path_, *refusal);
+    if (log.file.get() < 0) {   // nothing there yet: a new file, where its folder takes one
+      if (std::optional<std::string> why = folderRefusal(path_)) return refused(path_, Refusal{std::move(*why)});
+      if (!rewrite) {
+        vouched_ = true;   // everything it will hold is the run's; its first line makes it
+        break;
+      }
+      if (const auto refusal = openBatchLog(path_, O_RDWR, true, Judging::kReadWhole, log, createError)) {
+        if (!createError.empty()) return BatchLogRefusal{createError, false, createError};
+        return refused(path_, *refusal);
+      }
+    }
+    device_ = log.seen.st_dev;
+    inode_ = log.seen.st_ino;
+    if (!rewrite) {
+      expectedSize_ = log.seen.st_size;
+      expected_ = log.digest;
+      log.close();   // lets go of the lease before the record is written
+      vouched_ = log.seen.st_size == 0 || (!record.lockRefusal() && !record.rewriteRefusal(log.state()));
+      if (!vouched_) record.forget(device_, inode_);
+      break;
+    }
+    // Emptying loses what the log holds: only what the record shows the program wrote, as it
+    // left it, may go.
+    if (log.seen.st_size > 0) {
+      if (const std::optional<std::string> why = record.rewriteRefusal(log.state()))
+        return BatchLogRefusal{*why, true, rewriteError(path_, *why)};
+    }
+    if (!log.stillAsJudged()) continue;
+    if (::ftruncate(log.file.get(), 0) != 0) {
+      const int why = errno;
+      return BatchLogRefusal{std::strerror(why), false, "cannot write " + path_ + ": " + std::strerror(why)};
+    }
+    struct stat after {};
+    vouched_ = ::fstat(log.file.get(), &after) == 0 && after.st_size == 0;
+    if (vouched_ && log.sole) {
+      remember(after, BatchLogForm{}, LogDigest{});
+    } else {
+      forgetKnownLog();
+    }
+    log.close();
+    if (vouched_) {
+      record.note(path_, writtenLogState(after, LogDigest{}));
+    } else {
+      record.forget(device_, inode_);
+    }
+    break;
+  }
+  record.commit();
+  begun_ = true;
+  return std::nullopt;
+}
+
+bool BatchLogRun::line(const std::string& text, std::string* error) {
+  if (!begun_) return failWith(path_, "cannot write the batch log: no run of it has begun", error);
+  for (int look = 0; look < kLooks; ++look) {
+    OpenBatchLog log;
+    std::string createError;
+    if (const auto refusal = openBatchLog(path_, O_RDWR | O_APPEND, true, Judging::kKnownWillDo, log, createError))
+      return failWith(path_, createError.empty() ? refusal->error(path_) : createError, error);
+    // A last text a full disk cut short first gets the line ends it lacks.
+    const std::string bytes = log.form.ending().value_or("") + text + "\r\n";
+    if (!log.stillAsJudged()) continue;
+    const bool written = hvx::platform::writeAll(log.file.get(), bytes);
+    const int writeError = errno;
+    struct stat after {};
+    const bool seen = ::fstat(log.file.get(), &after) == 0;
+    const off_t grew = seen ? after.st_size - log.seen.st_size : 0;
+    const size_t reached = static_cast<size_t>(std::clamp<off_t>(grew, 0, static_cast<off_t>(bytes.size())));
+    // What the run wrote, whatever else the log holds by now: its end compares the two.
+    expected_.take(std::string_view(bytes).substr(0, reached));
+    expectedSize_ += static_cast<off_t>(reached);
+    device_ = log.seen.st_dev;
+    inode_ = log.seen.st_ino;
+    if (log.sole && seen && grew == static_cast<off_t>(reached)) {
+      BatchLogForm form = log.form;
+      LogDigest digest = log.digest;
+      form.take(std::string_view(bytes).substr(0, reached));
+      digest.take(std::string_view(bytes).substr(0, reached));
+      remember(after, form, digest);
+    } else {
+      forgetKnownLog();
+    }
+    errno = writeError;
+    if (written && log.close()) return true;
+    return failWith(path_, {}, error);
+  }
+  return failWith(path_, Refusal{kKeptChanging, true}.error(path_), error);
+}
+
+void BatchLogRun::end() {
+  if (!begun_) return;
+  begun_ = false;
+  WrittenLogs record(WrittenLogs::Access::kChange);
+  if (record.lockRefusal()) return;   // its entry, if any, no longer shows the log: refused later
+  const std::optional<ReadBack> back = readBack(path_);
+  if (back && vouched_ && back->seen.st_size == expectedSize_ && back->digest.value() == expected_.value()) {
+    record.note(path_, writtenLogState(back->seen, back->digest));
+  } else {
+    if (back) record.forget(back->seen.st_dev, back->seen.st_ino);
+    if (device_ != 0 || inode_ != 0) record.forget(device_, inode_);
+  }
+  record.commit();
+}
 
 bool appendLogLine(const std::string& path, const std::string& text, std::string* error) {
   std::string failure;
@@ -334,54 +561,30 @@ std::optional<BatchLogRefusal> batchLogRefusal(const std::string& name, BatchLog
   const std::string path = wholePath(name);
   OpenBatchLog log;
   std::string unused;
-  if (const auto refusal = openBatchLog(path, O_RDWR, false, log, unused)) return BatchLogRefusal{refusal->why};
+  if (const auto refusal = openBatchLog(path, O_RDWR, false, Judging::kKnownWillDo, log, unused))
+    return refused(path, *refusal);
   if (log.file.get() < 0) {   // nothing there yet
-    if (std::optional<std::string> why = folderRefusal(path)) return BatchLogRefusal{std::move(*why)};
+    if (std::optional<std::string> why = folderRefusal(path)) return refused(path, Refusal{std::move(*why)});
     return std::nullopt;
   }
   if (use == BatchLogUse::kRewrite && log.seen.st_size > 0) {
+    log.close();
     if (std::optional<std::string> why = WrittenLogs(WrittenLogs::Access::kRead).rewriteRefusal(log.state()))
-      return BatchLogRefusal{std::move(*why), true};
+      return BatchLogRefusal{*why, true, rewriteError(path, *why)};
   }
   return std::nullopt;
 }
 
-bool appendBatchLogLine(const std::string& name, const std::string& text, std::string* error) {
-  const std::string path = wholePath(name);
-  OpenBatchLog log;
-  std::string createError;
-  if (const auto refusal = openBatchLog(path, O_RDWR | O_APPEND, true, log, createError))
-    return failWith(path, createError.empty() ? refusal->error(path) : createError, error);
-  // Held from before the write to after its entry, so no other program's change of the record
-  // falls between.
-  WrittenLogs record(WrittenLogs::Access::kChange);
-  // A last text a full disk cut short first gets the line ends it lacks.
-  const std::string bytes = log.form.ending().value_or("") + text + "\r\n";
-  const bool written = hvx::platform::writeAll(log.file.get(), bytes);
-  const int writeError = errno;
-  recordWrite(record, path, log, noteWritten(log, bytes));
-  errno = writeError;
-  if (written && ::close(log.file.release()) == 0) return true;
-  return failWith(path, {}, error);
+bool appendBatchLogLine(const std::string& path, const std::string& text, std::string* error) {
+  BatchLogRun run;
+  if (const auto refusal = run.begin(path, BatchLogUse::kAppend)) return failWith(path, refusal->error, error);
+  return run.line(text, error);
 }
 
-bool emptyBatchLog(const std::string& name, std::string* error) {
-  const std::string path = wholePath(name);
-  OpenBatchLog log;
-  std::string createError;
-  if (const auto refusal = openBatchLog(path, O_RDWR, true, log, createError))
-    return failWith(path, createError.empty() ? refusal->error(path) : createError, error);
-  WrittenLogs record(WrittenLogs::Access::kChange);
-  // Emptying loses what the log holds: only what the record shows the program wrote, as it
-  // left it, may go.
-  if (log.seen.st_size > 0) {
-    if (const std::optional<std::string> why = record.rewriteRefusal(log.state()))
-      return failWith(path, rewriteError(path, *why), error);
-  }
-  if (::ftruncate(log.file.get(), 0) != 0) return failWith(path, {}, error);
-  recordWrite(record, path, log, noteEmptied(log.file.get()));
-  if (::close(log.file.release()) == 0) return true;
-  return failWith(path, {}, error);
+bool emptyBatchLog(const std::string& path, std::string* error) {
+  BatchLogRun run;
+  if (const auto refusal = run.begin(path, BatchLogUse::kRewrite)) return failWith(path, refusal->error, error);
+  return true;
 }
 
 }  // namespace hvxtest
