@@ -1,6 +1,7 @@
-// rewrite_race <folder> [tries]: re-writes a batch log of the program's own `tries` times (5000
-// by default) in <folder>, while another process appends a user's line to it 0-300 µs after
-// each re-write started, as a user's "echo ... >> log" would. Counts the user's lines that are
+// rewrite_race <folder> [tries] [--reader]: re-writes a batch log of the program's own `tries`
+// times (5000 by default) in <folder>, while another process appends a user's line to it 0-300 µs
+// after each re-write started, as a user's "echo ... >> log" would. With --reader the log is
+// held open for reading meanwhile, as "tail -f" holds it. Counts the user's lines that are
 // gone afterwards (lost), that were there before the re-write judged the log (refused, kept), and
 // that came after the emptying (kept). The record of the logs written goes to <folder>/data.
 #include <fcntl.h>
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   const int tries = argc > 2 ? std::atoi(argv[2]) : 5000;
+  const bool reader = argc > 3 && std::string(argv[3]) == "--reader";
   const std::string data = folder + "/data", log = folder + "/batch.txt";
   ::mkdir(data.c_str(), 0700);
   ::setenv("HVX_DATA_DIR", data.c_str(), 1);
@@ -84,12 +86,14 @@ int main(int argc, char** argv) {
       ++failed;
       continue;
     }
+    const int tail = reader ? ::open(log.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     const int32_t delay = delays(random);
     if (::write(toUser[1], &delay, sizeof delay) != sizeof delay) return 1;
     std::string error;
     const bool emptied = hvxtest::emptyBatchLog(log, &error);
     char appended = 0;
     if (::read(fromUser[0], &appended, 1) != 1) return 1;
+    if (tail >= 0) ::close(tail);
     const std::string line = "Note " + std::to_string(n) + " by the user\r\n";
     const std::string now = readAll(log);
     if (!appended) {
@@ -105,8 +109,8 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   ::close(toUser[1]);
   ::waitpid(child, nullptr, 0);
-  std::printf("%d re-writes in %s: %d user lines lost, %d kept by a refusal, %d kept after the emptying, "
+  std::printf("%d re-writes in %s%s: %d user lines lost, %d kept by a refusal, %d kept after the emptying, "
               "%d not appended, %d logs not made (%.1f s)\n",
-              tries, folder.c_str(), lost, refused, after, notAppended, failed, seconds);
+              tries, folder.c_str(), reader ? " (held open for reading)" : "", lost, refused, after, notAppended, failed, seconds);
   return 0;
 }

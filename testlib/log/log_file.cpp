@@ -192,11 +192,24 @@ void readWhole(int fd, const struct stat& before, Judgement& verdict, Take take)
 // a line), or read whole (what decides an emptying).
 enum class Judging { kKnownWillDo, kReadWhole };
 
+// What shows a log to be the program's besides its form (a log of only comments is in the form,
+// but holds no result line yet): what its run expects it to hold (what it held when the run
+// began, judged ours then, and what the run wrote since), or the record's entry for it.
+struct ProofOfOurs {
+  std::optional<std::pair<off_t, uint64_t>> runsBytes;   // size and digest
+  const WrittenLogs* record = nullptr;
+
+  bool proves(const struct stat& seen, const LogDigest& digest) const {
+    if (runsBytes && runsBytes->first == seen.st_size && runsBytes->second == digest.value()) return true;
+    return seen.st_size > 0 && record && !record->rewriteRefusal(writtenLogState(seen, digest));
+  }
+};
+
 // Judges the batch log open at `fd` (a file of the kernel's is refused before): read to its end
-// unless it is known and that will do. A log this process wrote and knows is ours even before
-// it holds a result line, when it holds just what is known. What was read is kept as known only
-// when `sole` (no other program could change it meanwhile).
-Judgement judge(int fd, Judging judging, bool sole) {
+// unless it is known and that will do. A log the program wrote is ours even before it holds a
+// result line, when it holds just what is known of it or what `proof` shows. What was read is
+// kept as known only when `sole` (no other program could change it meanwhile).
+Judgement judge(int fd, Judging judging, bool sole, const ProofOfOurs& proof) {
   Judgement verdict;
   struct stat before {};
   if (::fstat(fd, &before) != 0) {
@@ -217,7 +230,7 @@ Judgement judge(int fd, Judging judging, bool sole) {
   readWhole(fd, before, verdict, [&](std::string_view bytes) { return verdict.form.take(bytes); });
   if (verdict.refusal || verdict.changed) return verdict;
   const bool asKnown = known && known->digest.value() == verdict.digest.value();
-  if (!verdict.form.isOurs() && !asKnown) {
+  if (!verdict.form.isOurs() && !asKnown && !proof.proves(verdict.seen, verdict.digest)) {
     verdict.refusal = kNotABatchLog;
   } else if (sole) {
     remember(verdict.seen, asKnown ? known->form : verdict.form, verdict.digest);
@@ -301,7 +314,7 @@ bool waitForWriter(std::chrono::steady_clock::time_point since) {
 // `create` is set; otherwise `log.file` stays closed. The refusal, or `createError` when a file
 // cannot be made.
 std::optional<Refusal> openBatchLog(const std::string& path, int access, bool create, Judging judging,
-                                    OpenBatchLog& log, std::string& createError) {
+                                    OpenBatchLog& log, std::string& createError, const ProofOfOurs& proof = {}) {
   const auto since = std::chrono::steady_clock::now();
   int looks = 0;
   while (looks < kLooks) {
@@ -366,7 +379,7 @@ std::optional<Refusal> openBatchLog(const std::string& path, int access, bool cr
     }
     const std::optional<bool> kernelNow = isKernelFile(writer.get());
     if (!kernelNow || *kernelNow) return Refusal{kernelNow ? std::string(kKernelFile) : cannotRead(errno), true};
-    Judgement verdict = judge(writer.get(), judging, candidate.sole);
+    Judgement verdict = judge(writer.get(), judging, candidate.sole, proof);
     if (verdict.refusal) return Refusal{*verdict.refusal, true};
     if (verdict.changed) {
       ++looks;
@@ -444,7 +457,8 @@ std::optional<BatchLogRefusal> BatchLogRun::begin(const std::string& name, Batch
     if (look == kLooks) return refused(path_, Refusal{kKeptChanging, true});
     OpenBatchLog log;
     std::string createError;
-    if (const auto refusal = openBatchLog(path_, O_RDWR, false, Judging::kReadWhole, log, createError))
+    if (const auto refusal = openBatchLog(path_, O_RDWR, false, Judging::kReadWhole, log, createError,
+                                          ProofOfOurs{std::nullopt, &record}))
       return refused(path_, *refusal);
     if (log.file.get() < 0) {   // nothing there yet: a new file, where its folder takes one
       if (std::optional<std::string> why = folderRefusal(path_)) return refused(path_, Refusal{std::move(*why)});
@@ -503,7 +517,9 @@ bool BatchLogRun::line(const std::string& text, std::string* error) {
   for (int look = 0; look < kLooks; ++look) {
     OpenBatchLog log;
     std::string createError;
-    if (const auto refusal = openBatchLog(path_, O_RDWR | O_APPEND, true, Judging::kKnownWillDo, log, createError))
+    const ProofOfOurs runs{std::pair(expectedSize_, expected_.value()), nullptr};
+    if (const auto refusal =
+            openBatchLog(path_, O_RDWR | O_APPEND, true, Judging::kKnownWillDo, log, createError, runs))
       return failWith(path_, createError.empty() ? refusal->error(path_) : createError, error);
     // A last text a full disk cut short first gets the line ends it lacks.
     const std::string bytes = log.form.ending().value_or("") + text + "\r\n";
@@ -559,9 +575,11 @@ bool appendLogLine(const std::string& path, const std::string& text, std::string
 
 std::optional<BatchLogRefusal> batchLogRefusal(const std::string& name, BatchLogUse use) {
   const std::string path = wholePath(name);
+  const WrittenLogs record(WrittenLogs::Access::kRead);
   OpenBatchLog log;
   std::string unused;
-  if (const auto refusal = openBatchLog(path, O_RDWR, false, Judging::kKnownWillDo, log, unused))
+  if (const auto refusal = openBatchLog(path, O_RDWR, false, Judging::kKnownWillDo, log, unused,
+                                        ProofOfOurs{std::nullopt, &record}))
     return refused(path, *refusal);
   if (log.file.get() < 0) {   // nothing there yet
     if (std::optional<std::string> why = folderRefusal(path)) return refused(path, Refusal{std::move(*why)});
@@ -569,7 +587,7 @@ std::optional<BatchLogRefusal> batchLogRefusal(const std::string& name, BatchLog
   }
   if (use == BatchLogUse::kRewrite && log.seen.st_size > 0) {
     log.close();
-    if (std::optional<std::string> why = WrittenLogs(WrittenLogs::Access::kRead).rewriteRefusal(log.state()))
+    if (std::optional<std::string> why = record.rewriteRefusal(log.state()))
       return BatchLogRefusal{*why, true, rewriteError(path, *why)};
   }
   return std::nullopt;

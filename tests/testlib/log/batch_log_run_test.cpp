@@ -280,6 +280,44 @@ TEST_F(BatchLogRunTest, ARunKilledMidwayLeavesALogThatIsRefused) {
   EXPECT_EQ(ReadFile(log), left);
 }
 
+// A log of only comments is in the writer's form but holds no result line, which alone makes a
+// text ours by its form. The program's own such log stays ours: for a later program, since the
+// record vouches for it; and within its run where no lease can be had (a reader holds it open),
+// since it holds just what the run wrote.
+TEST_F(BatchLogRunTest, ALogOfOnlyCommentsTheProgramWroteStaysOurs) {
+  const std::string comment = sessionLogComment("Core 2 was skipped");
+  {
+    SCOPED_TRACE("a later program");
+    const std::string log = path("later.txt");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      BatchLogRun run;
+      const bool ok = !run.begin(log, BatchLogUse::kRewrite) && run.line(comment);
+      run.end();
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string error;
+    EXPECT_TRUE(appendBatchLogLine(log, resultLine("Memory"), &error)) << error;
+    EXPECT_EQ(ReadFile(log), comment + "\r\n" + resultLine("Memory") + "\r\n");
+  }
+  {
+    SCOPED_TRACE("a reader holds it open");
+    const std::string log = path("read.txt");
+    WriteFile(log, "");
+    const UniqueFd reader(::open(log.c_str(), O_RDONLY | O_CLOEXEC));
+    BatchLogRun run;
+    ASSERT_EQ(run.begin(log, BatchLogUse::kAppend), std::nullopt);
+    std::string error;
+    EXPECT_TRUE(run.line(comment, &error)) << error;
+    EXPECT_TRUE(run.line(resultLine("Memory"), &error)) << error;
+    EXPECT_EQ(ReadFile(log), comment + "\r\n" + resultLine("Memory") + "\r\n");
+  }
+}
+
 // The file system type every descriptor the batch log looks at is judged by (the real one), with
 // `onLook` run at each look with the descriptor looked at, while the object lives.
 class LookHook {
