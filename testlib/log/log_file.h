@@ -15,7 +15,9 @@
 //     even one indented like a comment, another program's log) is refused before anything is
 //     written, and so is a link that leads nowhere (the file it would make is not the one the
 //     user named), a file of the kernel's own file systems (/proc, /sys and the like), whatever
-//     it reads as, and the program's record of its batch logs.
+//     it reads as, and the program's record of its batch logs. A log of only comments, which
+//     the form alone does not take for ours, is ours while it holds just what its run wrote or
+//     what the record shows the program wrote.
 //   - A re-write empties it only when it is missing or empty, or when the program's record
 //     shows that the program wrote that very file and nothing changed it since
 //     (written_logs.h): a form proves nothing, since a user's notes may hold a pasted result
@@ -62,8 +64,8 @@ struct BatchLogRefusal {
 // "it is a link that leads nowhere", "it is not a batch log of this program", "it is a file
 // of the kernel (as in /proc or /sys)", "it kept changing while it was read", "its size is
 // not what it holds", "it cannot be opened (Permission denied)", "it is the program's record
-// of the batch logs it wrote", or,
-// when nothing is there yet, "its folder <folder> does not exist" or "... cannot be written
+// of the batch logs it wrote", "another program has it open for writing", or, when nothing
+// is there yet, "its folder <folder> does not exist" or "... cannot be written
 // (<why>)"; for a re-write of a file that holds something, also the record's refusal:
 // "this program has no record of writing it", "it was changed since this program last wrote
 // it", or that the record cannot be used); nullopt when it can: nothing is there yet and its
