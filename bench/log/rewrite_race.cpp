@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
   ::waitpid(child, nullptr, 0);
   std::printf("%d re-writes in %s%s: %d user lines lost, %d kept by a refusal, %d kept after the emptying, "
               "%d not appended, %d logs not made (%.1f s)\n",
-              tries, folder.c_str(), reader ? " (held open for reading)" : "", lost, refused, after, notAppended, failed, seconds);
+              tries, folder.c_str(), reader ? " (held open for reading)" : "", lost, refused, after, notAppended, failed,
+              seconds);
   return 0;
 }

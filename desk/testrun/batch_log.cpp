@@ -20,7 +20,8 @@ BatchLogState& batchLogState() {
 std::optional<hvxtest::BatchLogRefusal> BeginBatchLogRun() {
   const BatchLogState& state = batchLogState();
   if (!loggingOn(state)) return std::nullopt;
-  return batchLogRun().begin(state.path, state.rewrite ? hvxtest::BatchLogUse::kRewrite : hvxtest::BatchLogUse::kAppend);
+  const auto use = state.rewrite ? hvxtest::BatchLogUse::kRewrite : hvxtest::BatchLogUse::kAppend;
+  return batchLogRun().begin(state.path, use);
 }
 
 bool SaveBatchLog(const std::string& text, std::string* error) {

@@ -159,7 +159,8 @@ Judgement judge(int fd, Judging judging, bool sole, const ProofOfOurs& proof) {
 
 // True when another program holds a lease on the file: an open of it would wait.
 bool isHeldBack(const RegularFileFailure& failure) {
-  return failure.kind == RegularFileFailure::Kind::kCannotOpen && (failure.error == EWOULDBLOCK || failure.error == EAGAIN);
+  return failure.kind == RegularFileFailure::Kind::kCannotOpen &&
+         (failure.error == EWOULDBLOCK || failure.error == EAGAIN);
 }
 
 // Whoever else has the file `looked` describes open only reads it: a read lease can be had on

@@ -13,8 +13,9 @@
 // writes it whole through a temporary file and a rename (as the settings are written), so a
 // reader finds the old record or the new one, never a part, and no program loses another's
 // entry. A run of the batch log changes it twice: when it starts and when it ends
-// (BatchLogRun in log_file.h); the lines between touch neither the record nor its lock. It keeps one entry per file, only while the file is still in the state noted, and at
-// most kMaxWrittenLogs entries (the oldest go first).
+// (BatchLogRun in log_file.h); the lines between touch neither the record nor its lock. It
+// keeps one entry per file, only while the file is still in the state noted, and at most
+// kMaxWrittenLogs entries (the oldest go first).
 //
 // It proves only what it can read: a missing record holds no entry, and a record that cannot
 // be read or is not in its form is left as it is (never replaced) while every re-write is

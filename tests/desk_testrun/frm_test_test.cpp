@@ -387,11 +387,9 @@ TEST_F(TestWindow, TheRunsRowsGoToTheBatchLogWhichTheRunsEndNotes) {
   run();
   EXPECT_EQ(readFile(batch), row + "\r\n\r\n" + row + "\r\n\r\n" + letter);
   ASSERT_EQ(ui_.messageBoxes().size(), 1u);
-  EXPECT_EQ(ui_.messageBoxes()[0].text.rfind("Not every line could be written to the test log file (cannot use " +
-                                                 batch.string() + " as the batch log: it is not a batch log of this program)",
-                                             0),
-            0u)
-      << ui_.messageBoxes()[0].text;
+  const std::string notice = "Not every line could be written to the test log file (cannot use " + batch.string() +
+                             " as the batch log: it is not a batch log of this program)";
+  EXPECT_EQ(ui_.messageBoxes()[0].text.rfind(notice, 0), 0u) << ui_.messageBoxes()[0].text;
   const auto refused = hvxtest::batchLogRefusal(batch.string(), hvxtest::BatchLogUse::kAppend);
   EXPECT_EQ(refused ? refused->why : "", "it is not a batch log of this program");
 }

@@ -178,7 +178,8 @@ TEST_F(SessionLogWriterTest, OnlyANewFileOrABatchLogOfOursIsEmptiedOrWritten) {
         EXPECT_EQ(readFile(batch_), (rewrite ? std::string() : c.content) + appended + "\r\n");
       } else {
         EXPECT_FALSE(begun);
-        EXPECT_EQ(refusal, "cannot use " + batch_.string() + " as the batch log: it is not a batch log of this program");
+        EXPECT_EQ(refusal,
+                  "cannot use " + batch_.string() + " as the batch log: it is not a batch log of this program");
         EXPECT_EQ(readFile(batch_), c.content);
       }
     }

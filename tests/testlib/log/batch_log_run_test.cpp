@@ -228,7 +228,9 @@ TEST_F(BatchLogRunTest, TheRecordsLockIsOpenedForWriting) {
   ::chmod(lock.c_str(), 0644);
   if (!readOnly) GTEST_SKIP() << "no file here can be opened for reading only by this user";
   ASSERT_TRUE(refused.has_value());
-  EXPECT_EQ(refused->rfind("the lock of the record of the batch logs this program wrote, " + lock + ", cannot be had (it cannot be opened (", 0), 0u) << *refused;
+  const std::string why =
+      "the lock of the record of the batch logs this program wrote, " + lock + ", cannot be had (it cannot be opened (";
+  EXPECT_EQ(refused->rfind(why, 0), 0u) << *refused;
   EXPECT_NE(ReadFile(log), "");
 }
 
@@ -348,7 +350,8 @@ TEST_F(BatchLogRunTest, ALineAnotherProgramAppendsWhileTheLogIsJudgedIsKept) {
       if (user == 0) {
         ::close(fd);   // this process's copy of the descriptor holding the lease
         const int file = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        const bool ok = file >= 0 && ::write(file, kUsersLine.data(), kUsersLine.size()) == static_cast<ssize_t>(kUsersLine.size());
+        const auto size = static_cast<ssize_t>(kUsersLine.size());
+        const bool ok = file >= 0 && ::write(file, kUsersLine.data(), kUsersLine.size()) == size;
         ::_exit(ok ? 0 : 1);
       }
       // Until the user's open waits for this descriptor's lease, or is done.
