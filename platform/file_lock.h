@@ -1,13 +1,36 @@
 #pragma once
-// An exclusive lock on an open file, waited for a bounded time. The programs that share a data
-// folder hold such a lock only for a few system calls; one stopped or stuck meanwhile is not
-// waited for without end.
+// Locks and leases on open files. The programs that share a data folder hold a lock only for a
+// few system calls; one stopped or stuck meanwhile is not waited for without end. A lease is the
+// kernel's word on who else has a file open: a program that judges a file and then writes it
+// holds one so that no other program changes the file between the two.
 #include <chrono>
 
 namespace hvx::platform {
 
-// Takes flock(LOCK_EX) on `fd`, trying again until `wait` has passed. False with errno set
-// otherwise: EWOULDBLOCK when another open file still holds it then.
-bool lockWithin(int fd, std::chrono::milliseconds wait);
+class IMessagePump;
+
+// Takes flock(LOCK_EX) on `fd`, trying again until `wait` has passed. The descriptor must be
+// open for writing where flock is emulated by byte-range locks (NFS). Between tries it lets
+// `pump` handle the window's events when one is given, and otherwise sleeps. False with errno
+// set otherwise: EWOULDBLOCK when another open file still holds it then.
+bool lockWithin(int fd, std::chrono::milliseconds wait, IMessagePump* pump = nullptr);
+
+// What the kernel answered when a lease was asked for.
+enum class LeaseAnswer {
+  kHeld,          // granted: see takeWriteLease and takeReadLease
+  kOthersOpen,    // another open of the file stands in the way
+  kUnsupported,   // the file system grants none, or this user may not have one of this file
+};
+
+// A write lease on `fd` (open for writing): granted only while no other open of the file
+// exists; while it is held, every other open of the file (and a truncation by name) waits
+// until it is let go, for at most the kernel's lease-break-time (45 s by default). The notice
+// of such a wait is SIGURG, which ends no process, not SIGIO, which would.
+LeaseAnswer takeWriteLease(int fd);
+// A read lease on `fd` (open for reading only): granted only while nobody has the file open
+// for writing; while it is held, an open for writing waits as above.
+LeaseAnswer takeReadLease(int fd);
+// Lets go of the lease on `fd`, if it holds one.
+void releaseLease(int fd);
 
 }  // namespace hvx::platform

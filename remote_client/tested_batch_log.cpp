@@ -45,6 +45,11 @@ std::optional<std::string> batchLogName(const std::string& fileName) {
   return name;
 }
 
+void TestedBatchLog::endRun() {
+  run_.end();
+  clear();
+}
+
 void TestedBatchLog::clear() {
   path_.clear();
   refusal_.clear();
@@ -88,7 +93,6 @@ void TestedBatchLog::request(const BatchOptions& options) {
 std::string TestedBatchLog::startRun() {
   failed_ = false;
   lastLogTime_ = clock().now();
-  std::string error;
   // The folder is made only now: asking for a log writes nothing before the run.
   if (!path_.empty()) {
     const std::string folder = remoteLogsFolder();
@@ -98,7 +102,12 @@ std::string TestedBatchLog::startRun() {
       refuse(folder + ": " + (why.empty() ? "it is gone" : why));
     }
   }
-  if (!path_.empty() && rewrite_ && !hvxtest::emptyBatchLog(path_, &error)) refuse(error);
+  // Judged again under the record's lock, and emptied in re-write mode: a log refused now
+  // receives nothing of the run.
+  if (!path_.empty()) {
+    const auto use = rewrite_ ? hvxtest::BatchLogUse::kRewrite : hvxtest::BatchLogUse::kAppend;
+    if (const auto refusal = run_.begin(path_, use)) refuse(refusal->error);
+  }
   if (refusal_.empty()) return {};
   return "The batch log is not written on the tested computer: " + refusal_ + ".";
 }
@@ -127,7 +136,7 @@ void TestedBatchLog::comment(const std::string& text) {
 void TestedBatchLog::write(const std::string& text) {
   if (path_.empty()) return;
   std::string error;
-  if (hvxtest::appendBatchLogLine(path_, text, &error) || failed_) return;
+  if (run_.line(text, &error) || failed_) return;
   failed_ = true;   // one line per run, the run goes on
   out_ << "   batch log not written: " << shownCapBytes(error, kMaxLogLineBytes) << std::endl;
 }

@@ -16,6 +16,7 @@
 
 #include "remote_client/request_reader.h"
 #include "runtime/clock.h"
+#include "testlib/log/log_file.h"
 
 namespace hvx::remoteclient {
 
@@ -36,14 +37,16 @@ class TestedBatchLog {
   void request(const BatchOptions& options);
   // A test request carries no batch log.
   void clear();
-  // The run starts: in re-write mode the log is emptied. What to tell the controller when the
-  // log it asked for is not written; "" otherwise.
+  // The run starts: the log is judged again under this side's record and, in re-write mode,
+  // emptied. What to tell the controller when the log it asked for is not written (the run then
+  // goes on without it and nothing is written to it); "" otherwise.
   std::string startRun();
   // The engine's reports during the run.
   void testCompleted(const std::string& name, int32_t result);
   void comment(const std::string& text);
-  // The run is over: the log's settings end with it.
-  void endRun() { clear(); }
+  // The run is over: the record notes the log as the run left it (testlib/log/log_file.h
+  // BatchLogRun), and the log's settings end with it.
+  void endRun();
 
  private:
   void write(const std::string& text);
@@ -53,6 +56,7 @@ class TestedBatchLog {
   std::string path_;      // the log; "" when none is written
   bool rewrite_ = false;
   std::string refusal_;   // why the log asked for is not written
+  hvxtest::BatchLogRun run_;   // the log's run: begun by startRun, ended by endRun
   DateTime lastLogTime_{};
   bool failed_ = false;   // a write failed in this run (printed once)
 };

@@ -1,11 +1,14 @@
 #include "desk/testrun/batch_log.h"
 
-#include "testlib/log/log_file.h"
-
 namespace hvx::desk {
 namespace {
 
 bool loggingOn(const BatchLogState& state) { return state.open && state.saveLog && !state.path.empty(); }
+
+hvxtest::BatchLogRun& batchLogRun() {
+  static hvxtest::BatchLogRun run;
+  return run;
+}
 
 }  // namespace
 
@@ -14,16 +17,18 @@ BatchLogState& batchLogState() {
   return state;
 }
 
-bool SaveBatchLog(const std::string& text, std::string* error) {
+std::optional<hvxtest::BatchLogRefusal> BeginBatchLogRun() {
   const BatchLogState& state = batchLogState();
-  if (!loggingOn(state)) return true;
-  return hvxtest::appendBatchLogLine(state.path, text, error);
+  if (!loggingOn(state)) return std::nullopt;
+  const auto use = state.rewrite ? hvxtest::BatchLogUse::kRewrite : hvxtest::BatchLogUse::kAppend;
+  return batchLogRun().begin(state.path, use);
 }
 
-bool EmptyBatchLogForRun(std::string* error) {
-  const BatchLogState& state = batchLogState();
-  if (!loggingOn(state) || !state.rewrite) return true;
-  return hvxtest::emptyBatchLog(state.path, error);
+bool SaveBatchLog(const std::string& text, std::string* error) {
+  if (!loggingOn(batchLogState())) return true;
+  return batchLogRun().line(text, error);
 }
+
+void EndBatchLogRun() { batchLogRun().end(); }
 
 }  // namespace hvx::desk

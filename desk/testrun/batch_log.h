@@ -1,8 +1,12 @@
 #pragma once
-// The batch log: while the batch window is open with its log option on, every text the test
-// window writes to the session log is also appended here. The batch window owns the state;
-// the test window only reads it.
+// The batch log: while the batch window runs a batch with its log option on, every text the
+// test window writes to the session log is also appended here. The batch window owns the state
+// and the run of the log (begun when its run starts, ended when it is over); the test window
+// only writes lines and ends the run when its run ends.
+#include <optional>
 #include <string>
+
+#include "testlib/log/log_file.h"
 
 namespace hvx::desk {
 
@@ -16,15 +20,19 @@ struct BatchLogState {
 // The one state of the process (set by the batch window when it loads, starts a run and unloads).
 BatchLogState& batchLogState();
 
-// Appends text + CR LF to the batch log when the batch window is open and logging is on;
-// otherwise does nothing. False only when a write was due and failed (reason in `error`). The
-// file is written only when it is new or a batch log of ours (testlib/log/log_file.h), and the
-// program's record of the batch logs it wrote is brought up to date after the write.
+// At the start of a batch run with logging on: the log is judged under the program's record of
+// the batch logs it wrote and, in re-write mode, emptied (testlib/log/log_file.h BatchLogRun).
+// The refusal when the log cannot be used so; nothing is written then and the run must not
+// start. Nothing to do, and nullopt, with logging off.
+std::optional<hvxtest::BatchLogRefusal> BeginBatchLogRun();
+
+// Appends text + CR LF to the batch log of the run begun, while the batch window is open and
+// logging is on; otherwise does nothing. False only when a write was due and failed (reason in
+// `error`). The lines touch neither the record nor its lock.
 bool SaveBatchLog(const std::string& text, std::string* error = nullptr);
 
-// At the start of a run: empties the batch log when the batch window is open in re-write mode
-// (with logging on), only when it is empty or the record shows the program wrote it as it is
-// now. False only when that was due and failed (refused included, with why).
-bool EmptyBatchLogForRun(std::string* error = nullptr);
+// The batch run is over (ended, aborted or failed): the log is read back and the record notes
+// it only when it holds exactly what the run left. Does nothing when no run is begun.
+void EndBatchLogRun();
 
 }  // namespace hvx::desk

@@ -195,8 +195,8 @@ void frmTest::BeginTest() {
   if (state_ == RunState::kWaiting) state_ = RunState::kRunning;
   Add2Log("Test date: " + longDate(mdatStartTime_));
   Add2Log("Test started at " + timeStamp(mdatStartTime_));
-  std::string reason;
-  if (!EmptyBatchLogForRun(&reason)) sessionLog_.noteFailure(reason);   // told with the other log failures
+  // The batch log, if any, was judged and emptied by the batch window before this window
+  // opened: a run whose log was refused never starts.
 }
 
 void frmTest::EndTest() {
@@ -208,16 +208,21 @@ void frmTest::EndTest() {
   state_ = RunState::kEnded;
   imgPause_->setEnabled(false);
   setButton(imgAbort_, "CloseSmall.bmp", kCloseTip);
+  // The batch log's run is over: the record notes the log as the run left it. This may wait
+  // for the record's lock, with the window's events handled meanwhile.
+  EndBatchLogRun();
   GetTestLog();
   tellLogFailure();
 }
 
 void frmTest::tellLogFailure() {
+  const bool gotLines = sessionLog_.failedLogGotLines();
   const std::string reason = sessionLog_.takeFailureNotice();
   if (reason.empty()) return;
-  platform::ui().messageBox("",
-                            "The test log file could not be written (" + reason +
-                                "). The tests were not affected; their results are in the test window.",
+  // A log that received some of the run's lines is not one that "could not be written".
+  const std::string what =
+      gotLines ? "Not every line could be written to the test log file (" : "The test log file could not be written (";
+  platform::ui().messageBox("", what + reason + "). The tests were not affected; their results are in the test window.",
                             platform::MessageIcon::kExclamation, platform::MessageButtons::kOk);
 }
 

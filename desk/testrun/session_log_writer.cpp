@@ -18,13 +18,25 @@ void SessionLogWriter::LogComment(const std::string& strMessage) {
 
 void SessionLogWriter::write(const std::string& text, const DateTime& now) {
   std::string reason;
-  if (!text.empty() && !appendSessionLogLine(path_, text, &reason)) noteFailure(reason);
-  if (!SaveBatchLog(text, &reason)) noteFailure(reason);
+  if (!text.empty()) {
+    if (appendSessionLogLine(path_, text, &reason)) {
+      written_[static_cast<int>(Log::kSession)] = true;
+    } else {
+      noteFailure(Log::kSession, reason);
+    }
+  }
+  if (SaveBatchLog(text, &reason)) {
+    written_[static_cast<int>(Log::kBatch)] = true;
+  } else {
+    noteFailure(Log::kBatch, reason);
+  }
   lastLogTime_ = now;
 }
 
-void SessionLogWriter::noteFailure(const std::string& reason) {
-  if (firstFailure_.empty()) firstFailure_ = reason;
+void SessionLogWriter::noteFailure(Log log, const std::string& reason) {
+  if (!firstFailure_.empty()) return;
+  firstFailure_ = reason;
+  firstFailureLog_ = log;
 }
 
 std::string SessionLogWriter::takeFailureNotice() {

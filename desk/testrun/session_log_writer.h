@@ -3,6 +3,7 @@
 // session log (and handed to the batch log), with the window's last-log time that gives the
 // next result line its Start column. A file that cannot be written never stops the run: the
 // first failure is kept so the window can tell the user once.
+#include <optional>
 #include <string>
 
 #include "runtime/clock.h"
@@ -28,8 +29,14 @@ class SessionLogWriter {
   // The first failed write of this window ("" when none), once: later calls give "".
   std::string takeFailureNotice();
   bool hadFailure() const { return !firstFailure_.empty(); }
-  // Keeps a failed write of the run's logs (the first one counts).
-  void noteFailure(const std::string& reason);
+  // True when the log whose write failed first still received lines of this window, before or
+  // after: its notice must not say that it could not be written at all.
+  bool failedLogGotLines() const { return firstFailureLog_ && written_[static_cast<int>(*firstFailureLog_)]; }
+
+  // The run's two logs.
+  enum class Log { kSession, kBatch };
+  // Keeps a failed write of `log` (the first one counts).
+  void noteFailure(Log log, const std::string& reason);
 
  private:
   void write(const std::string& text, const DateTime& now);
@@ -37,6 +44,8 @@ class SessionLogWriter {
   std::string path_;
   DateTime lastLogTime_{};
   std::string firstFailure_;
+  std::optional<Log> firstFailureLog_;
+  bool written_[2] = {false, false};   // a line reached the session log, the batch log
   bool noticeTaken_ = false;
 };
 

@@ -15,19 +15,34 @@
 //     even one indented like a comment, another program's log) is refused before anything is
 //     written, and so is a link that leads nowhere (the file it would make is not the one the
 //     user named), a file of the kernel's own file systems (/proc, /sys and the like), whatever
-//     it reads as, and the program's record of its batch logs.
+//     it reads as, and the program's record of its batch logs. A log of only comments, which
+//     the form alone does not take for ours, is ours while it holds just what its run wrote or
+//     what the record shows the program wrote.
 //   - A re-write empties it only when it is missing or empty, or when the program's record
 //     shows that the program wrote that very file and nothing changed it since
 //     (written_logs.h): a form proves nothing, since a user's notes may hold a pasted result
-//     line. Appending loses nothing and keeps the rule above. Every write and every emptying
-//     is noted in the record after it is made.
-// The log is judged on a descriptor opened for reading only; it is opened for writing after,
-// and written or emptied only while it holds exactly what was judged. A name without a leading
-// "/" is taken from the working folder, and every message names the log by its whole path.
+//     line. Appending loses nothing and keeps the rule above.
+//   - The record costs a run, not a line (BatchLogRun): a run takes the record's lock once when
+//     it starts and once when it ends, and what the log holds after the lock is taken decides.
+//     At its end the log is read back, and the record vouches for it only when it holds exactly
+//     what the record vouched for at the start and what the run wrote. A run killed midway
+//     leaves a log the record does not vouch for: a later re-write refuses it.
+// The log is judged first on a descriptor opened for reading only (a file of the kernel's is
+// refused before any open for writing), then on the descriptor that is written, just before the
+// write. While it is judged and written that descriptor holds a write lease where the kernel
+// grants one, so no other program can open the file, and no change of another program's can
+// fall between the look and the write. Where the lease cannot be had because programs have the
+// file open only to read it (a "tail -f"), or where the file system grants none, the look comes
+// as close to the write as it can; where a program has it open for writing, it is tried again
+// for a moment and then refused with that reason. A name without a leading "/" is taken from
+// the working folder, and every message names the log by its whole path.
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 
 #include "runtime/export.h"
+#include "testlib/log/written_logs.h"
 
 namespace hvxtest {
 
@@ -42,26 +57,63 @@ enum class BatchLogUse { kAppend, kRewrite };
 struct BatchLogRefusal {
   std::string why;
   bool rewriteOnly = false;   // it may be appended to; only emptying it is refused
+  std::string error;          // the message naming the file, as the functions below give it
 };
 
 // Why the file at `path` cannot take a batch log used as `use` ("it is not a regular file",
 // "it is a link that leads nowhere", "it is not a batch log of this program", "it is a file
 // of the kernel (as in /proc or /sys)", "it kept changing while it was read", "its size is
 // not what it holds", "it cannot be opened (Permission denied)", "it is the program's record
-// of the batch logs it wrote", or,
-// when nothing is there yet, "its folder <folder> does not exist" or "... cannot be written
+// of the batch logs it wrote", "another program has it open for writing", or, when nothing
+// is there yet, "its folder <folder> does not exist" or "... cannot be written
 // (<why>)"; for a re-write of a file that holds something, also the record's refusal:
 // "this program has no record of writing it", "it was changed since this program last wrote
 // it", or that the record cannot be used); nullopt when it can: nothing is there yet and its
 // folder takes a new file, or it is a batch log of ours that can be used so.
 HVX_EXPORT std::optional<BatchLogRefusal> batchLogRefusal(const std::string& path, BatchLogUse use);
 
-// Appends text + CR LF to the batch log under the rules above (a missing file is created).
-// False with the errors of appendLogLine, or "cannot use <path> as the batch log: <why>".
+// One run's use of a batch log, under the rules above.
+class HVX_EXPORT BatchLogRun {
+ public:
+  BatchLogRun() = default;
+  ~BatchLogRun();   // ends a run begun
+  BatchLogRun(const BatchLogRun&) = delete;
+  BatchLogRun& operator=(const BatchLogRun&) = delete;
+
+  // The run starts. Under the record's lock (waited for at most 5 s, the window's events handled
+  // meanwhile) the log is judged as it is then: in re-write mode it is emptied (a missing file is
+  // created) and noted so; in append mode an entry that does not show it as it is goes. Nothing
+  // is emptied without the lock. The refusal, with nothing written, otherwise: its `error` is
+  // "cannot use <path>: <why>", "cannot use <path> as the batch log: <why>", "cannot create
+  // <path>: <why>" or "cannot re-write <path>: <why>" (the record's refusal, or that its lock
+  // cannot be had). A run whose begin was refused writes no line.
+  std::optional<BatchLogRefusal> begin(const std::string& path, BatchLogUse use);
+  // Appends text + CR LF to the log (a missing file is created), without the record; a log
+  // changed meanwhile is judged again. False with the errors of appendLogLine, "cannot use
+  // <path> as the batch log: <why>", or "... another program has it open for writing".
+  bool line(const std::string& text, std::string* error = nullptr);
+  // The run is over (ended, aborted or failed): under the record's lock the log is read back and
+  // noted when it holds exactly what the record vouched for at the start and what this run
+  // wrote; otherwise its entry goes. Without the lock nothing is noted.
+  void end();
+
+  bool begun() const { return begun_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool begun_ = false;
+  bool vouched_ = false;      // the log held only what the record vouched for when the run began
+  off_t expectedSize_ = 0;    // what the log should hold: its size and digest
+  LogDigest expected_;
+  dev_t device_ = 0;          // the file last judged, whose entry goes when it is not vouched for
+  ino_t inode_ = 0;
+};
+
+// A run of one line: begin (append) + line + end. False with the errors of line() and begin().
 HVX_EXPORT bool appendBatchLogLine(const std::string& path, const std::string& text, std::string* error = nullptr);
 
-// Empties the batch log under the rules above (a missing file is created), with the same errors,
-// or "cannot re-write <path>: <the record's refusal>".
+// A run that only empties the log: begin (re-write) + end, with the errors of begin().
 HVX_EXPORT bool emptyBatchLog(const std::string& path, std::string* error = nullptr);
 
 }  // namespace hvxtest

@@ -14,6 +14,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_lock.h"
+#include "platform/message_pump.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
 
@@ -26,8 +27,9 @@ using hvx::platform::UniqueFd;
 constexpr std::string_view kHeader = "Halvex batch log record 1";
 // Far more than kMaxWrittenLogs entries of the longest paths take: a larger file is no record.
 constexpr size_t kMaxRecordBytes = 4 << 20;
-// Another program holds the lock only while it reads and replaces the record; one that holds
-// it longer (stopped, or stuck on a slow disk) is not waited for without end.
+// Another program holds the lock only while it reads and replaces the record and looks at one
+// log (twice a run); one that holds it longer (stopped, or stuck on a slow disk) is not waited
+// for without end, and the window's events are handled while it is waited for.
 constexpr auto kLockWait = std::chrono::seconds(5);
 
 constexpr const char* kNoRecord = "this program has no record of writing it";
@@ -124,13 +126,26 @@ bool parseEntry(std::string_view line, WrittenLogState& s, std::string& path) {
 }
 
 // The record's lock: a regular file of our own beside it, never followed when a link, never
-// written; a FIFO or a device under its name is not opened. -1 when no lock can be had.
-int takeLock() {
+// written; a FIFO or a device under its name is not opened. It is opened for writing, since
+// flock over NFS is a byte-range lock, and an exclusive one needs a descriptor open for writing.
+// -1 with why no lock can be had, naming the lock file.
+int takeLock(std::string& why) {
   const std::string path = writtenLogsLockPath();
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644));
-  if (fd.get() < 0 && errno == EEXIST) fd.reset(hvx::platform::openRegularFile(path, O_RDONLY | O_NOFOLLOW));
-  if (fd.get() < 0) return -1;
-  if (!hvx::platform::lockWithin(fd.get(), kLockWait)) return -1;
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644));
+  RegularFileFailure failure{RegularFileFailure::Kind::kCannotOpen, errno};
+  if (fd.get() < 0 && errno == EEXIST) fd.reset(hvx::platform::openRegularFile(path, O_RDWR | O_NOFOLLOW, &failure));
+  const std::string lock = "the lock of the record of the batch logs this program wrote, " + path;
+  if (fd.get() < 0) {
+    why = lock + ", cannot be had (" + hvx::platform::regularFileProblem("it", failure) + ")";
+    return -1;
+  }
+  if (!hvx::platform::lockWithin(fd.get(), kLockWait, &hvx::platform::messagePump())) {
+    why = lock + ", cannot be had (" +
+          (errno == EWOULDBLOCK ? "another program has held it for " + std::to_string(kLockWait.count()) + " seconds"
+                                : std::string("it cannot be locked: ") + std::strerror(errno)) +
+          ")";
+    return -1;
+  }
   return fd.release();
 }
 
@@ -168,7 +183,9 @@ bool isWrittenLogsFile(const struct stat& info) {
 WrittenLogs::WrittenLogs(Access access) {
   if (access == Access::kChange) {
     hvx::platform::userDataFolder(true);   // the record is made there
-    lock_.reset(takeLock());
+    std::string why;
+    lock_.reset(takeLock(why));
+    if (lock_.get() < 0) lockRefusal_ = why;
   }
   load();
   writable_ = lock_.get() >= 0 && !unreadable_;
@@ -245,7 +262,7 @@ bool WrittenLogs::commit(std::string* error) {
   if (!writable_) {
     if (error) {
       *error = "the record of the batch logs this program wrote, " + path + ", cannot be changed (" +
-               unreadable_.value_or("it cannot be locked") + ")";
+               unreadable_.value_or(lockRefusal_.value_or("it cannot be locked")) + ")";
     }
     return false;
   }

@@ -12,8 +12,10 @@
 // takes an exclusive flock on "WrittenBatchLogs.record.lock" beside it, reads the record and
 // writes it whole through a temporary file and a rename (as the settings are written), so a
 // reader finds the old record or the new one, never a part, and no program loses another's
-// entry. It keeps one entry per file, only while the file is still in the state noted, and at
-// most kMaxWrittenLogs entries (the oldest go first).
+// entry. A run of the batch log changes it twice: when it starts and when it ends
+// (BatchLogRun in log_file.h); the lines between touch neither the record nor its lock. It
+// keeps one entry per file, only while the file is still in the state noted, and at most
+// kMaxWrittenLogs entries (the oldest go first).
 //
 // It proves only what it can read: a missing record holds no entry, and a record that cannot
 // be read or is not in its form is left as it is (never replaced) while every re-write is
@@ -79,6 +81,7 @@ class WrittenLogs {
     // The record read under its lock, held until this object goes, for changes commit()
     // writes. When no lock can be had, it is read as kRead does and commit() writes nothing:
     // the files whose entries it would have changed then no longer match them, and are refused.
+    // The lock is waited for at most 5 s, the window's events handled meanwhile.
     kChange,
   };
   explicit WrittenLogs(Access access);
@@ -94,6 +97,9 @@ class WrittenLogs {
   void note(const std::string& path, const WrittenLogState& state);
   // The file (device, inode) holds what the program cannot vouch for: its entry goes.
   void forget(dev_t device, ino_t inode);
+  // With kChange: why its lock could not be had (naming the lock file and the reason); nullopt
+  // when it is held.
+  const std::optional<std::string>& lockRefusal() const { return lockRefusal_; }
   // Writes the record whole when it changed and may be written, after dropping the entries
   // whose files are gone or changed; false with why (the record is then as it was).
   bool commit(std::string* error = nullptr);
@@ -108,6 +114,7 @@ class WrittenLogs {
   hvx::platform::UniqueFd lock_{-1};
   bool writable_ = false;             // locked, and read or missing
   std::optional<std::string> unreadable_;  // why the record cannot be read
+  std::optional<std::string> lockRefusal_;  // why its lock could not be had
   std::vector<Entry> entries_;        // oldest first
   bool changed_ = false;
 };

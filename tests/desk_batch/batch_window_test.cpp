@@ -3,6 +3,7 @@
 // route. The test window is replaced by a recording one; the whole run is in batch_e2e_test.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +28,10 @@
 #include "desk/testrun/batch_log.h"
 #include "desk/testrun/pickers/frm_log.h"
 #include "platform/fakes/recording_ui.h"
+#include "platform/fakes/scripted_message_pump.h"
+#include "platform/unique_fd.h"
 #include "testlib/log/log_file.h"
+#include "testlib/log/written_logs.h"
 #include "tests/desk_batch/box_texts.h"
 #include "tests/desk_batch/modal_box_ui.h"
 #include "tests/desk_starters/starter_support.h"
@@ -331,6 +335,38 @@ TEST_F(BatchWindow, RunReWritesOnlyALogTheProgramWroteAsItLeftIt) {
                          "Halvex: The batch log " + ours +
                              " cannot be re-written: it was changed since this program last wrote it" + tail}));
   EXPECT_EQ(testing::readFile(notesPath), notes);
+}
+
+// Another program holds the record of the batch logs while Run starts a re-write, and the user
+// adds a row to the log while the run waits for it (the window's events are handled meanwhile).
+// The log is judged once the lock is had: the run does not start, the window says why, and
+// nothing is written to the log.
+TEST_F(BatchWindow, ARunWhoseLogChangedBeforeItCouldBeEmptiedDoesNotStart) {
+  const std::string row = "  Memory" + std::string(39, ' ') + "OK        14:05:09   14:05:10";
+  const std::string typed = "  Typed by hand" + std::string(32, ' ') + "OK        09:00:00   09:00:00\r\n\r\n";
+  const std::string ours = (folder_ / "log.txt").string();
+  ASSERT_TRUE(hvxtest::appendBatchLogLine(ours, row + "\r\n"));
+  const std::string before = testing::readFile(ours);
+  auto window = open();
+  userTicks(*window, "T2_1", true);
+  window->rbLogRewrite(0)->setChecked(true);
+  window->txtFileName()->setText(QString::fromStdString(ours));
+
+  platform::fakes::ScriptedMessagePump pump;
+  const platform::fakes::ScopedMessagePump scoped(pump);
+  platform::UniqueFd other(::open(hvxtest::writtenLogsLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  ASSERT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+  pump.at(1, [&] { std::ofstream(ours, std::ios::binary | std::ios::app) << typed; });
+  pump.at(3, [&] { other.reset(); });
+  window->imgRun_Click();
+  EXPECT_GE(pump.pumpCount(), 3);
+  EXPECT_TRUE(runs_.empty());
+  EXPECT_EQ(boxes(), (std::vector<std::string>{
+                         "Halvex: The batch log " + ours +
+                         " cannot be re-written: it was changed since this program last wrote it.\n\nA re-write "
+                         "empties only a log this program wrote, and only while nothing else has changed it. Append "
+                         "to it, choose another log file or remove this one; the batch has not been run."}));
+  EXPECT_EQ(testing::readFile(ours), before + typed);
 }
 
 // A log in a folder that does not exist is refused before the run, named with the reason, and

@@ -70,7 +70,8 @@ class RemoteBatchLog : public ::testing::Test {
 
   // Runs the batch (by default a read from a file that is not there); false when the run did
   // not end in time.
-  bool runBatch(const std::string& fileName, bool rewrite, std::vector<uint8_t> tests = {}) {
+  bool runBatch(const std::string& fileName, bool rewrite, std::vector<uint8_t> tests = {},
+                const std::function<void()>& beforeRun = {}) {
     FaultPeer controller;
     controller.onFrame = [&](const FaultPeer::Frame& f) {
       if (f.first == k::kMsgServerRequest) controller.send(k::kMsgServerResponse, le({3, 2}));
@@ -80,6 +81,7 @@ class RemoteBatchLog : public ::testing::Test {
     if (tests.empty()) tests = le({1}) + copyRecord(2, missing, missing);
     controller.send(k::kMsgBatchTestRequest, le({1, 1}) + str(fileName) + le({rewrite ? 1 : 0}) + tests);
     if (!pumpUntil([&] { return !controller.bodiesOf(k::kMsgBatchTestResponse).empty(); })) return false;
+    if (beforeRun) beforeRun();
     controller.send(k::kMsgExecRequest, {0});
     const bool ended = pumpUntil([&] { return controller.bodiesOf(k::kMsgExecResponse).size() >= 2; }, 30000);
     for (const auto& body : controller.bodiesOf(k::kMsgTestResponse)) told_.emplace_back(body.begin(), body.end());
@@ -228,6 +230,28 @@ TEST_F(RemoteBatchLog, OnlyALogThisSideWroteAsItLeftItIsReWritten) {
       << printed();
   EXPECT_TRUE(toldNotWritten());
   EXPECT_EQ(testsupport::ReadFile(remoteLog("log.txt")), first + row);
+}
+
+// The log changes after the request's look and before the run starts (a row typed by hand).
+// The run's start judges it again under the record: it is not emptied, nothing of the run is
+// written to it, and the controller is told why.
+TEST_F(RemoteBatchLog, ALogChangedBeforeTheRunStartsIsNotEmptiedNorWritten) {
+  ASSERT_TRUE(runBatch("log.txt", true)) << printed();
+  const std::string typed = hvxtest::sessionLogResultLine("Typed by hand", "OK", DateTime{2024, 3, 8, 9, 0, 0},
+                                                          DateTime{2024, 3, 8, 9, 0, 0}) + "\r\n\r\n";
+  std::string changed;
+  told_.clear();
+  ASSERT_TRUE(runBatch("log.txt", true, {}, [&] {
+    testsupport::WriteFile(remoteLog("log.txt"), testsupport::ReadFile(remoteLog("log.txt")) + typed);
+    changed = testsupport::ReadFile(remoteLog("log.txt"));
+  })) << printed();
+  EXPECT_NE(printed().find("   batch log " + remoteLog("log.txt") + " (re-written)\n"), std::string::npos) << printed();
+  EXPECT_NE(printed().find("   batch log refused: cannot re-write " + remoteLog("log.txt") +
+                           ": it was changed since this program last wrote it\n"),
+            std::string::npos)
+      << printed();
+  EXPECT_TRUE(toldNotWritten());
+  EXPECT_EQ(testsupport::ReadFile(remoteLog("log.txt")), changed);
 }
 
 // HalvexDesk may share the data folder: its session logs, its lock and its own batch log lie

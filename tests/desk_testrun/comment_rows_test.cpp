@@ -131,6 +131,7 @@ TEST(CommentRows, NeitherLogGetsARowFromAComment) {
   SteppedClock clock(runStart());
   ScopedClock scoped(clock);
   batchLogState() = BatchLogState{true, true, true, batch.string()};
+  ASSERT_EQ(BeginBatchLogRun(), std::nullopt);
   {
     SessionLogWriter writer(session.string());
     writer.startRun(clock.now());
@@ -138,6 +139,7 @@ TEST(CommentRows, NeitherLogGetsARowFromAComment) {
     writer.LogTest("Memory test: Walking ones", "OK");
     EXPECT_FALSE(writer.hadFailure()) << writer.takeFailureNotice();
   }
+  EndBatchLogRun();
   batchLogState() = BatchLogState{};
   const std::string result =
       hvxtest::sessionLogResultLine("Memory test: Walking ones", "OK", runStart(), runStart()) + "\r\n";

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QToolButton>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,7 @@ class TestWindow : public ::testing::Test {
   void TearDown() override {
     window_.reset();
     platform::setUi(nullptr);
+    EndBatchLogRun();
     batchLogState() = BatchLogState{};
   }
 
@@ -349,46 +351,47 @@ TEST_F(TestWindow, SessionLogFailureNeverEndsTheRunAndIsToldOnce) {
   EXPECT_EQ(ui_.messageBoxes()[0].icon, platform::MessageIcon::kExclamation);
 }
 
-// The log the last batch run wrote is emptied when the run starts in re-write mode; a user's
-// notes that wear the log's form (a pasted row) are not: the run's rows are added to them, and
-// the user is told why the notes were not emptied.
-TEST_F(TestWindow, RunStartEmptiesTheBatchLogInReWriteMode) {
+// The batch window begins the batch log's run before the test window opens (a log refused then
+// never gets a run: batch_window_test). The test window writes the run's rows into it and ends
+// the log's run with its own, so the record vouches for the log and a later re-write empties
+// it. A log that stops being ours midway gets no more rows, and the notice says that not every
+// line could be written, since rows were.
+TEST_F(TestWindow, TheRunsRowsGoToTheBatchLogWhichTheRunsEndNotes) {
   const std::string row = "  Serial COM1" + std::string(34, ' ') + "OK        14:05:09   14:05:09";
-  const std::string notes = "  Server room, March\r\n\r\n" + row + "\r\n\r\n";
-  for (const bool ours : {true, false}) {
-    SCOPED_TRACE(ours ? "the last run's log" : "the user's notes");
-    const auto batch = folder_ / (ours ? "log.txt" : "notes.txt");
-    if (ours) {
-      ASSERT_TRUE(hvxtest::appendBatchLogLine(batch.string(), "      a comment of the last batch run"));
-      ASSERT_TRUE(hvxtest::appendBatchLogLine(batch.string(), row));
-    } else {
-      std::ofstream(batch, std::ios::binary) << notes;
-    }
-    if (!ours) {   // a new window and engine for the second run
-      engine_->EventSink(nullptr);
-      events_.reset();
-      window_.reset();
-      engine_ = std::make_shared<ScriptedEngine>();
-      window_ = std::make_unique<frmTest>(options());
-      window_->mvaroMainTest(engine_);
-      events_ = std::make_unique<TestWindowEvents>(window_.get(), true);
-      engine_->EventSink(events_.get());
-    }
-    const size_t boxes = ui_.messageBoxes().size();
-    batchLogState() = BatchLogState{true, true, true, batch.string()};
-    engine_->then([](ScriptedEngine& e) { e.completion("Serial COM1", hvxtest::TESTRES_OK); });
-    run();
-    EXPECT_EQ(readFile(batch), (ours ? std::string() : notes) + row + "\r\n\r\n");
-    if (ours) {
-      EXPECT_EQ(ui_.messageBoxes().size(), boxes);
-    } else {
-      ASSERT_EQ(ui_.messageBoxes().size(), boxes + 1);
-      EXPECT_NE(ui_.messageBoxes().back().text.find("cannot re-write " + batch.string() +
-                                                    ": this program has no record of writing it"),
-                std::string::npos)
-          << ui_.messageBoxes().back().text;
-    }
-  }
+  const auto batch = folder_ / "log.txt";
+  batchLogState() = BatchLogState{true, true, true, batch.string()};
+  ASSERT_EQ(BeginBatchLogRun(), std::nullopt);
+  engine_->then([](ScriptedEngine& e) { e.completion("Serial COM1", hvxtest::TESTRES_OK); });
+  run();
+  EXPECT_EQ(readFile(batch), row + "\r\n\r\n");
+  EXPECT_TRUE(ui_.messageBoxes().empty());
+  EXPECT_EQ(hvxtest::batchLogRefusal(batch.string(), hvxtest::BatchLogUse::kRewrite), std::nullopt)
+      << "the record vouches for the log the run left";
+
+  engine_->EventSink(nullptr);
+  events_.reset();
+  window_.reset();
+  engine_ = std::make_shared<ScriptedEngine>();
+  window_ = std::make_unique<frmTest>(options());
+  window_->mvaroMainTest(engine_);
+  events_ = std::make_unique<TestWindowEvents>(window_.get(), true);
+  engine_->EventSink(events_.get());
+  batchLogState().rewrite = false;
+  ASSERT_EQ(BeginBatchLogRun(), std::nullopt);
+  const std::string letter = "Dear Ana,\n";
+  engine_->then([&](ScriptedEngine& e) {
+    e.completion("Serial COM1", hvxtest::TESTRES_OK);
+    std::ofstream(batch, std::ios::binary | std::ios::app) << letter;
+    e.completion("Serial COM1", hvxtest::TESTRES_OK);
+  });
+  run();
+  EXPECT_EQ(readFile(batch), row + "\r\n\r\n" + row + "\r\n\r\n" + letter);
+  ASSERT_EQ(ui_.messageBoxes().size(), 1u);
+  const std::string notice = "Not every line could be written to the test log file (cannot use " + batch.string() +
+                             " as the batch log: it is not a batch log of this program)";
+  EXPECT_EQ(ui_.messageBoxes()[0].text.rfind(notice, 0), 0u) << ui_.messageBoxes()[0].text;
+  const auto refused = hvxtest::batchLogRefusal(batch.string(), hvxtest::BatchLogUse::kAppend);
+  EXPECT_EQ(refused ? refused->why : "", "it is not a batch log of this program");
 }
 
 TEST_F(TestWindow, ClosingBeforeTheRunBeginsRunsNothing) {

@@ -32,10 +32,19 @@ class SessionLogWriterTest : public ::testing::Test {
     batch_ = folder_ / "batch.txt";
     std::ofstream(log_, std::ios::binary) << "HEADER\r\n";
   }
-  void TearDown() override { batchLogState() = BatchLogState{}; }
+  void TearDown() override {
+    EndBatchLogRun();
+    batchLogState() = BatchLogState{};
+  }
 
-  void openBatchWindow(bool saveLog, bool rewrite) {
+  // The batch window starts a run with these options: the log's run begins (true), or is
+  // refused, with why.
+  bool openBatchWindow(bool saveLog, bool rewrite, std::string* why = nullptr) {
+    EndBatchLogRun();
     batchLogState() = BatchLogState{true, saveLog, rewrite, saveLog ? batch_.string() : std::string()};
+    const std::optional<hvxtest::BatchLogRefusal> refused = BeginBatchLogRun();
+    if (refused && why) *why = refused->error;
+    return !refused;
   }
 
   SteppedClock clock_{runStart()};
@@ -105,28 +114,29 @@ TEST_F(SessionLogWriterTest, BatchLogGetsTheSameTextsOnlyWhileABatchLogs) {
 TEST_F(SessionLogWriterTest, ReWriteModeEmptiesTheBatchLogAtEachRunStart) {
   const std::string result = hvxtest::sessionLogResultLine("Memory", "OK", runStart(), runStart());
   const std::string earlier = "      earlier run\r\n" + result + "\r\n";
-  openBatchWindow(true, false);
+  ASSERT_TRUE(openBatchWindow(true, false));
   ASSERT_TRUE(SaveBatchLog("      earlier run"));
   ASSERT_TRUE(SaveBatchLog(result));
   ASSERT_EQ(readFile(batch_), earlier);
-  EXPECT_TRUE(EmptyBatchLogForRun());
+  EXPECT_TRUE(openBatchWindow(true, false));
   EXPECT_EQ(readFile(batch_), earlier);   // appending mode keeps it
 
-  openBatchWindow(true, true);
-  EXPECT_TRUE(EmptyBatchLogForRun());
+  EXPECT_TRUE(openBatchWindow(true, true));
   EXPECT_TRUE(std::filesystem::exists(batch_));
   EXPECT_EQ(readFile(batch_), "");
+  EndBatchLogRun();
 
   batchLogState().open = false;   // the batch window has unloaded
   std::ofstream(batch_, std::ios::binary) << "kept\r\n";
-  EXPECT_TRUE(EmptyBatchLogForRun());
+  EXPECT_EQ(BeginBatchLogRun(), std::nullopt);
   EXPECT_EQ(readFile(batch_), "kept\r\n");
 }
 
 // The log a batch file names may be any file of the user's: it is written only when it is new
 // or in the form of a batch log of ours, and emptied only when it is empty (or the program's
-// record shows it wrote it, as above); anything else is refused, named with the reason, and
-// kept as it was. The documents a user may name are tabled in batch_log_form_test.
+// record shows it wrote it, as above); anything else is refused when the run starts, named with
+// the reason, and kept as it was: nothing of the run is written to it. The documents a user may
+// name are tabled in batch_log_form_test.
 TEST_F(SessionLogWriterTest, OnlyANewFileOrABatchLogOfOursIsEmptiedOrWritten) {
   const std::string result = hvxtest::sessionLogResultLine("Memory", "OK", runStart(), runStart());
   const struct {
@@ -154,26 +164,22 @@ TEST_F(SessionLogWriterTest, OnlyANewFileOrABatchLogOfOursIsEmptiedOrWritten) {
       SCOPED_TRACE(std::string(c.what) + (rewrite ? ", re-write" : ", append"));
       batch_ = folder_ / ("batch-" + std::to_string(++files) + ".txt");
       std::ofstream(batch_, std::ios::binary | std::ios::trunc) << c.content;
-      openBatchWindow(true, rewrite);
-      std::string emptyError, writeError;
-      const bool emptied = EmptyBatchLogForRun(&emptyError);
-      const bool written = SaveBatchLog(appended, &writeError);
+      std::string refusal;
+      const bool begun = openBatchWindow(true, rewrite, &refusal);
       if (c.ours && rewrite && !c.content.empty()) {
         // Its form lets lines be added, but no record shows the program wrote it.
-        EXPECT_FALSE(emptied);
-        EXPECT_EQ(emptyError, "cannot re-write " + batch_.string() + ": this program has no record of writing it");
-        EXPECT_TRUE(written) << writeError;
-        EXPECT_EQ(readFile(batch_), c.content + appended + "\r\n");
+        EXPECT_FALSE(begun);
+        EXPECT_EQ(refusal, "cannot re-write " + batch_.string() + ": this program has no record of writing it");
+        EXPECT_EQ(readFile(batch_), c.content);
       } else if (c.ours) {
-        EXPECT_TRUE(emptied && written) << emptyError << writeError;
+        ASSERT_TRUE(begun) << refusal;
+        std::string writeError;
+        EXPECT_TRUE(SaveBatchLog(appended, &writeError)) << writeError;
         EXPECT_EQ(readFile(batch_), (rewrite ? std::string() : c.content) + appended + "\r\n");
       } else {
-        EXPECT_EQ(emptied, !rewrite) << "nothing to empty when appending";
-        EXPECT_FALSE(written);
-        const std::string refused =
-            "cannot use " + batch_.string() + " as the batch log: it is not a batch log of this program";
-        EXPECT_EQ(writeError, refused);
-        EXPECT_EQ(emptyError, rewrite ? refused : "");
+        EXPECT_FALSE(begun);
+        EXPECT_EQ(refusal,
+                  "cannot use " + batch_.string() + " as the batch log: it is not a batch log of this program");
         EXPECT_EQ(readFile(batch_), c.content);
       }
     }
@@ -191,20 +197,14 @@ TEST_F(SessionLogWriterTest, ABatchLogThatIsNoRegularFileIsRefusedWithoutWaiting
     SCOPED_TRACE(name);
     batchLogState() = BatchLogState{true, true, true, (folder_ / name).string()};
     auto attempt = std::async(std::launch::async, [] {
-      std::string emptyError, writeError;
-      const bool emptied = EmptyBatchLogForRun(&emptyError);
-      const bool written = SaveBatchLog("      a comment", &writeError);
-      return std::make_tuple(emptied, written, emptyError, writeError);
+      const std::optional<hvxtest::BatchLogRefusal> refused = BeginBatchLogRun();
+      return refused ? refused->error : std::string();
     });
     if (attempt.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
       ADD_FAILURE() << "the batch log waits on the FIFO";
       for (int i = 0; i < 4; ++i) ::close(::open(fifo.c_str(), O_RDWR | O_NONBLOCK));
     }
-    const auto [emptied, written, emptyError, writeError] = attempt.get();
-    EXPECT_FALSE(emptied);
-    EXPECT_FALSE(written);
-    EXPECT_EQ(emptyError, "cannot use " + (folder_ / name).string() + ": it is not a regular file");
-    EXPECT_EQ(writeError, emptyError);
+    EXPECT_EQ(attempt.get(), "cannot use " + (folder_ / name).string() + ": it is not a regular file");
     const auto refused = hvxtest::batchLogRefusal((folder_ / name).string(), hvxtest::BatchLogUse::kRewrite);
     EXPECT_EQ(refused ? refused->why : "", "it is not a regular file");
   }
@@ -226,17 +226,30 @@ TEST_F(SessionLogWriterTest, FailedWritesAreKeptForOneNotice) {
   EXPECT_EQ(writer.takeFailureNotice(), "");
 }
 
+// A batch log whose lines fail is a failure of the run's logs, told once; the notice knows
+// whether the failing log still received some of the run's lines, so it never says that a log
+// could not be written when rows were written to it.
 TEST_F(SessionLogWriterTest, AFailingBatchLogIsAFailureToo) {
-  batchLogState() = BatchLogState{true, true, true, (folder_ / "nofolder" / "log.txt").string()};
+  std::string why;
+  ASSERT_TRUE(openBatchWindow(true, false, &why)) << why;
   SessionLogWriter writer(log_.string());
   writer.startRun(clock_.now());
-  std::string reason;
-  EXPECT_FALSE(EmptyBatchLogForRun(&reason));
-  EXPECT_NE(reason.find("nofolder"), std::string::npos);
   writer.LogTest("Keyboard", "OK");
-  EXPECT_TRUE(writer.hadFailure());
+  EXPECT_FALSE(writer.hadFailure());
+  std::ofstream(batch_, std::ios::binary | std::ios::app) << "Dear Ana,\n";   // no batch log of ours any more
+  writer.LogTest("Mouse", "OK");
+  ASSERT_TRUE(writer.hadFailure());
+  EXPECT_TRUE(writer.failedLogGotLines());
+  EXPECT_EQ(writer.takeFailureNotice(),
+            "cannot use " + batch_.string() + " as the batch log: it is not a batch log of this program");
   // The session log itself was written.
-  EXPECT_NE(readFile(log_).find("  Keyboard "), std::string::npos);
+  EXPECT_NE(readFile(log_).find("  Mouse "), std::string::npos);
+
+  SessionLogWriter second(log_.string());
+  second.startRun(clock_.now());
+  second.LogTest("Keyboard", "OK");
+  ASSERT_TRUE(second.hadFailure());
+  EXPECT_FALSE(second.failedLogGotLines()) << "no line of this window reached the batch log";
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace hvx::desk {
 namespace {
 
 // Batch logging is on only while its run goes on: afterwards runs started elsewhere write no
-// batch log and never empty it.
+// batch log and never empty it. The run of the log ends with it, however it ends.
 class BatchLoggingDuringRun {
  public:
   BatchLoggingDuringRun(bool on, std::string path, bool rewrite) {
@@ -26,6 +26,7 @@ class BatchLoggingDuringRun {
     state.rewrite = on && rewrite;
   }
   ~BatchLoggingDuringRun() {
+    EndBatchLogRun();
     BatchLogState& state = batchLogState();
     state.saveLog = false;
     state.rewrite = false;
@@ -35,10 +36,32 @@ class BatchLoggingDuringRun {
   BatchLoggingDuringRun& operator=(const BatchLoggingDuringRun&) = delete;
 };
 
+// One batch run at a time in the process: the window's events are handled while the run's
+// start waits for the record of the batch logs, and a second click on Run then does nothing.
+class OneRunAtATime {
+ public:
+  OneRunAtATime() : first_(!underWay()) { underWay() = true; }
+  ~OneRunAtATime() {
+    if (first_) underWay() = false;
+  }
+  OneRunAtATime(const OneRunAtATime&) = delete;
+  OneRunAtATime& operator=(const OneRunAtATime&) = delete;
+  bool first() const { return first_; }
+
+ private:
+  static bool& underWay() {
+    static bool running = false;
+    return running;
+  }
+  bool first_;
+};
+
 }  // namespace
 
 
 void frmBatchFile::imgRun_Click() {
+  const OneRunAtATime once;
+  if (!once.first()) return;
   // An empty field means one pass; anything else refused shows the field's message once.
   int32_t passes = 1;
   if (!ParseBatchPasses(txtNoOfPasses_->text().toStdString(), passes)) {
@@ -48,18 +71,19 @@ void frmBatchFile::imgRun_Click() {
   const bool logOn = chkSaveLogToFile_->isChecked();
   const std::string log = logPath(txtFileName_->text().toStdString());
   const bool rewrite = rbLogRewrite_[0]->isChecked();
-  // The log a batch file names may be any file of the user's: it is refused before the run
-  // unless it is new or a batch log of ours, and a re-write unless the program's record shows
-  // it wrote the file as it is now.
-  const auto use = rewrite ? hvxtest::BatchLogUse::kRewrite : hvxtest::BatchLogUse::kAppend;
-  if (const auto refusal = logOn ? hvxtest::batchLogRefusal(log, use) : std::nullopt) {
+  BatchLoggingDuringRun logging(logOn, log, rewrite);
+  // The log a batch file names may be any file of the user's: the run does not start unless it
+  // is new or a batch log of ours, and, in re-write mode, unless the program's record shows it
+  // wrote the file as it is when the log is emptied. Judged and emptied at once, under the
+  // record's lock, so nothing changed between a look and the emptying is lost; nothing is
+  // written to a log refused.
+  if (const auto refusal = BeginBatchLogRun()) {
     std::string title = "Error";
     ShowWarning(title, BatchLogRefusalText(log, *refusal));
     return;
   }
   // The previous run's engine goes; its window is already gone.
   mvaroMainTest_.reset();
-  BatchLoggingDuringRun logging(logOn, log, rewrite);
 
   IRemoteBatchLink& remote = services_.remote ? *services_.remote : remoteBatchLink();
   const bool viaRemote = remote.connected();   // one route for the whole run

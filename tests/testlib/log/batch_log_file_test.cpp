@@ -1,8 +1,8 @@
 // The batch log's file rule where it meets the system: a file the kernel serves is refused on a
 // look through a descriptor opened for reading only, whatever it reads as; a log of ours whose
 // last text a full disk cut short stays ours and is ended by the next line; a log is emptied or
-// written only while it holds what was judged; a log in a folder that does not exist is refused
-// before anything is made, and named by its whole path.
+// written only while it holds what was judged, on the descriptor written; a log in a folder
+// that does not exist is refused before anything is made, and named by its whole path.
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <signal.h>
@@ -269,38 +269,41 @@ TEST_F(BatchLogFile, ALineAfterAFullDiskEndsTheCutTextAndTheLogStaysOurs) {
   EXPECT_EQ(ReadFile(path), "");
 }
 
-// Another program appends to the log between the judgement and the emptying (here: while the
-// descriptor to write is looked at). The log is judged again with that line, so the line is
-// never emptied unseen: a line of a document makes the file no log of ours, and it is kept.
-TEST_F(BatchLogFile, ALineAppendedAfterTheJudgementIsNeverEmptiedUnseen) {
+// Another program appends to the log between the look that only reads and the open for
+// writing (here: at that look). The log is judged on the descriptor then written, with that
+// line, so the line is never emptied unseen: a line of a document makes the file no log of
+// ours, and it is kept. (While the descriptor written is judged, a write lease keeps other
+// programs out: batch_log_run_test.)
+TEST_F(BatchLogFile, ALineAppendedAfterTheFirstLookIsNeverEmptiedUnseen) {
   const std::string line = "Sales rose 4% over the quarter.\r\n";
   for (const bool rewrite : {true, false}) {
     SCOPED_TRACE(rewrite ? "re-write" : "append");
     const std::string path = putOurs();
     ProbedFileSystems probe;
     probe.onLook = [&](int look) {
-      if (look == 2) appendTo(path, line);   // the second look: the descriptor to write
+      if (look == 1) appendTo(path, line);   // the look that only reads
     };
     std::string error;
     EXPECT_FALSE(rewrite ? emptyBatchLog(path, &error) : appendBatchLogLine(path, resultLine("Memory", "OK"), &error));
     EXPECT_EQ(error, "cannot use " + path + " as the batch log: " + kNotOurs);
     EXPECT_EQ(ReadFile(path), ourLog() + line);
-    EXPECT_EQ(probe.modes.size(), 3u) << "looked at again after the change";
+    EXPECT_EQ(probe.modes, (std::vector<int>{O_RDONLY, O_RDWR})) << "judged on the descriptor to write";
   }
 }
 
-// A log another program never stops writing is not read for ever: after a few looks it is
-// refused, and everything written to it is still there.
+// A log another program keeps replacing is not looked at for ever: after a few looks it is
+// refused, and what was put there last is still there.
 TEST_F(BatchLogFile, ALogThatKeepsChangingIsRefusedAndKept) {
   const std::string path = put(ourLog());
   std::string expected = ourLog();
   ProbedFileSystems probe;
   probe.onLook = [&](int look) {
-    if (look % 2 == 0) {   // each look at the descriptor to write
-      const std::string line = written(sessionLogComment("line " + std::to_string(look)));
-      expected += line;
-      appendTo(path, line);
-    }
+    if (probe.modes.back() != O_RDONLY) return;
+    // Each look that only reads: the file is replaced by a copy with one more line, so the
+    // descriptor to write opens another file than the one looked at.
+    expected += written(sessionLogComment("line " + std::to_string(look)));
+    WriteFile(path + ".new", expected);
+    fs::rename(path + ".new", path);
   };
   std::string error;
   EXPECT_FALSE(emptyBatchLog(path, &error));
@@ -365,7 +368,7 @@ TEST_F(BatchLogFile, ARelativeNameIsToldByItsWholePath) {
     EXPECT_EQ(refusal("Documents/x.txt", BatchLogUse::kAppend), "its folder " + here + "/Documents does not exist");
     std::string error;
     EXPECT_FALSE(emptyBatchLog("Documents/x.txt", &error));
-    EXPECT_EQ(error, "cannot create " + here + "/Documents/x.txt: " + std::strerror(ENOENT));
+    EXPECT_EQ(error, "cannot use " + here + "/Documents/x.txt: its folder " + here + "/Documents does not exist");
     EXPECT_FALSE(appendBatchLogLine("./letter.txt", resultLine("Memory", "OK"), &error));
     EXPECT_EQ(error, "cannot use " + here + "/./letter.txt as the batch log: " + kNotOurs);
     ASSERT_TRUE(appendBatchLogLine("ours.txt", resultLine("Memory", "OK"), &error)) << error;

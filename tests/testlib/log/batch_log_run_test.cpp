@@ -1,0 +1,449 @@
+// A run of the batch log: the record's lock is taken before the look that decides, once when the
+// run starts and once when it ends, and never for a line; what lands while the lock is waited
+// for is never emptied nor vouched for; the record vouches at the end only for what the run
+// wrote on top of what it vouched for; a write lease keeps other programs' lines out of the gap
+// between the look and the write, while a program that only reads the log does not stop a
+// re-write. Each test has a data folder, and so a record, of its own.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "platform/fakes/scripted_message_pump.h"
+#include "platform/unique_fd.h"
+#include "runtime/date.h"
+#include "testlib/log/kernel_files.h"
+#include "testlib/log/log_file.h"
+#include "testlib/log/log_lines.h"
+#include "testlib/log/written_logs.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
+
+namespace hvxtest {
+namespace {
+
+namespace fs = std::filesystem;
+using hvx::platform::UniqueFd;
+using hvx::platform::fakes::ScopedMessagePump;
+using hvx::platform::fakes::ScriptedMessagePump;
+using hvx::testsupport::ReadFile;
+using hvx::testsupport::ScopedEnv;
+using hvx::testsupport::TempFolder;
+using hvx::testsupport::WriteFile;
+
+const std::string kNoRecord = "this program has no record of writing it";
+const std::string kChangedSince = "it was changed since this program last wrote it";
+const std::string kUsersLine = "Ask Ben about the fan\r\n";
+
+std::string resultLine(const std::string& name) {
+  const hvx::DateTime at{2024, 3, 7, 14, 5, 9};
+  return sessionLogResultLine(name, "OK", at, at);
+}
+
+void appendTo(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::app) << text;
+}
+
+// A row typed by the user in the log's own form.
+void typeARow(const std::string& path) {
+  const hvx::DateTime at{2024, 3, 8, 9, 0, 0};
+  appendTo(path, sessionLogResultLine("Typed by hand", "OK", at, at) + "\r\n\r\n");
+}
+
+// One character of a comment changed in place: the size and the time of last modification kept.
+void editInPlace(const std::string& path) {
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  ASSERT_GE(fd.get(), 0);
+  ASSERT_EQ(::pwrite(fd.get(), "X", 1, 8), 1);
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::futimens(fd.get(), times), 0);
+}
+
+// The record's lock as another program holds it: an open file of its own, locked.
+class HeldRecordLock {
+ public:
+  HeldRecordLock() : fd_(::open(writtenLogsLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    held_ = fd_.get() >= 0 && ::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0;
+  }
+  bool held() const { return held_; }
+  void letGo() { fd_.reset(); }
+
+ private:
+  UniqueFd fd_;
+  bool held_ = false;
+};
+
+class BatchLogRunTest : public ::testing::Test {
+ protected:
+  std::string path(const std::string& name) const { return folder_.path() + "/" + name; }
+  // A log the program wrote in one run: a comment and a result line.
+  std::string writeOurs(const std::string& name) {
+    const std::string log = path(name);
+    BatchLogRun run;
+    EXPECT_EQ(run.begin(log, BatchLogUse::kRewrite), std::nullopt);
+    EXPECT_TRUE(run.line(sessionLogComment("Core 2 was skipped")));
+    EXPECT_TRUE(run.line(resultLine("Memory")));
+    run.end();
+    return log;
+  }
+  // Why a re-write of `log` is refused now, judged by a run of its own; nullopt when it empties it.
+  static std::optional<std::string> rewriteRefused(const std::string& log) {
+    BatchLogRun run;
+    const std::optional<BatchLogRefusal> refused = run.begin(log, BatchLogUse::kRewrite);
+    return refused ? std::optional<std::string>(refused->why) : std::nullopt;
+  }
+
+  TempFolder folder_{"hvx-batch-log-run"};
+  TempFolder data_{"hvx-batch-log-run-data"};
+  ScopedEnv dataDir_{"HVX_DATA_DIR", data_.path().c_str()};
+};
+
+// The lines of a run neither read nor write the record, nor wait for its lock: another program
+// may hold the lock all through the run. Only its end notes the log, once the lock is free.
+TEST_F(BatchLogRunTest, TheRecordCostsARunNotALine) {
+  const std::string log = writeOurs("batch.txt");
+  BatchLogRun run;
+  ASSERT_EQ(run.begin(log, BatchLogUse::kRewrite), std::nullopt);
+  const std::string record = ReadFile(writtenLogsRecordPath());
+  ScriptedMessagePump pump;
+  const ScopedMessagePump scoped(pump);
+  HeldRecordLock other;
+  ASSERT_TRUE(other.held());
+  for (int line = 0; line < 20; ++line) ASSERT_TRUE(run.line(resultLine("Line " + std::to_string(line))));
+  EXPECT_EQ(pump.pumpCount(), 0) << "a line waited for the record's lock";
+  EXPECT_EQ(ReadFile(writtenLogsRecordPath()), record);
+  const std::optional<BatchLogRefusal> meanwhile = batchLogRefusal(log, BatchLogUse::kRewrite);
+  EXPECT_EQ(meanwhile ? meanwhile->why : "", kChangedSince) << "the record vouches for the log as the run began it";
+  pump.at(3, [&] { other.letGo(); });
+  run.end();
+  EXPECT_GE(pump.pumpCount(), 3) << "the end waited for the lock, the window's events handled";
+  EXPECT_EQ(rewriteRefused(log), std::nullopt);
+  EXPECT_EQ(ReadFile(log), "");
+}
+
+// Another program holds the record's lock; while the run waits for it, the user changes the
+// log. What decides is the log after the lock is taken: a re-write refuses it, and a run's end
+// does not vouch for it, so no later re-write empties it either.
+TEST_F(BatchLogRunTest, AChangeWhileTheLockIsAwaitedIsNeverEmptiedNorVouchedFor) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> change;
+  } changes[] = {
+      {"a row typed by hand", [](const std::string& log) { typeARow(log); }},
+      {"a character changed in place, its size and time kept", [](const std::string& log) { editInPlace(log); }},
+  };
+  for (const auto& c : changes) {
+    for (const bool atTheEnd : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (atTheEnd ? ", at the run's end" : ", at a re-write's start"));
+      const std::string log = writeOurs("batch-" + std::to_string(&c - changes) + (atTheEnd ? "-end" : "") + ".txt");
+      BatchLogRun run;
+      if (atTheEnd) {
+        ASSERT_EQ(run.begin(log, BatchLogUse::kAppend), std::nullopt);
+        ASSERT_TRUE(run.line(resultLine("Keyboard")));
+      }
+      std::string changed;
+      {
+        ScriptedMessagePump pump;
+        const ScopedMessagePump scoped(pump);
+        HeldRecordLock other;
+        ASSERT_TRUE(other.held());
+        pump.at(1, [&] {
+          c.change(log);
+          changed = ReadFile(log);
+        });
+        pump.at(4, [&] { other.letGo(); });
+        if (atTheEnd) {
+          run.end();
+        } else {
+          const std::optional<BatchLogRefusal> refused = run.begin(log, BatchLogUse::kRewrite);
+          ASSERT_TRUE(refused.has_value());
+          EXPECT_EQ(refused->why, kChangedSince);
+          EXPECT_EQ(refused->error, "cannot re-write " + log + ": " + kChangedSince);
+        }
+        EXPECT_GE(pump.pumpCount(), 4);
+      }
+      ASSERT_NE(changed, "");
+      EXPECT_EQ(ReadFile(log), changed);
+      EXPECT_NE(rewriteRefused(log), std::nullopt);
+      EXPECT_EQ(ReadFile(log), changed);
+    }
+  }
+}
+
+// Without the record's lock nothing is emptied: the refusal names the lock file and the reason.
+// A run that only appends goes on, and the record does not vouch for what it added.
+TEST_F(BatchLogRunTest, NoLockWithinTheBoundMeansNothingIsEmptied) {
+  const std::string log = writeOurs("batch.txt");
+  const std::string before = ReadFile(log);
+  HeldRecordLock other;
+  ASSERT_TRUE(other.held());
+  BatchLogRun run;
+  const std::optional<BatchLogRefusal> refused = run.begin(log, BatchLogUse::kRewrite);
+  ASSERT_TRUE(refused.has_value());
+  const std::string why = "the lock of the record of the batch logs this program wrote, " + writtenLogsLockPath() +
+                          ", cannot be had (another program has held it for 5 seconds)";
+  EXPECT_EQ(refused->why, why);
+  EXPECT_TRUE(refused->rewriteOnly);
+  EXPECT_EQ(ReadFile(log), before);
+  other.letGo();
+  EXPECT_EQ(rewriteRefused(log), std::nullopt) << "the log is still as the record shows it";
+}
+
+// The record's lock file is opened for writing, as a lock over NFS needs: a lock file that can
+// be opened for reading only gives no lock, and the program says so.
+TEST_F(BatchLogRunTest, TheRecordsLockIsOpenedForWriting) {
+  const std::string log = writeOurs("batch.txt");
+  const std::string lock = writtenLogsLockPath();
+  const UniqueFd fd(::open(lock.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_GE(fd.get(), 0);
+  // Root opens any file for writing, except one marked immutable.
+  int flags = 0;
+  const bool immutable = ::geteuid() == 0 && ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0 &&
+                         ::ioctl(fd.get(), FS_IOC_SETFLAGS, &(flags |= FS_IMMUTABLE_FL)) == 0;
+  if (!immutable) ::chmod(lock.c_str(), 0444);
+  const bool readOnly = ::access(lock.c_str(), W_OK) != 0 || immutable;
+  std::optional<std::string> refused;
+  if (readOnly) refused = rewriteRefused(log);
+  if (immutable) {
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags);
+  }
+  ::chmod(lock.c_str(), 0644);
+  if (!readOnly) GTEST_SKIP() << "no file here can be opened for reading only by this user";
+  ASSERT_TRUE(refused.has_value());
+  const std::string why =
+      "the lock of the record of the batch logs this program wrote, " + lock + ", cannot be had (it cannot be opened (";
+  EXPECT_EQ(refused->rfind(why, 0), 0u) << *refused;
+  EXPECT_NE(ReadFile(log), "");
+}
+
+// A change of the same size made in place during a run is not vouched for: the end reads the
+// log back and finds what the run did not write.
+TEST_F(BatchLogRunTest, AnInPlaceEditDuringARunIsNotVouchedFor) {
+  const std::string log = path("batch.txt");
+  BatchLogRun run;
+  ASSERT_EQ(run.begin(log, BatchLogUse::kRewrite), std::nullopt);
+  ASSERT_TRUE(run.line(resultLine("Memory")));
+  editInPlace(log);
+  ASSERT_TRUE(run.line(resultLine("Keyboard")));
+  run.end();
+  const std::string edited = ReadFile(log);
+  EXPECT_EQ(rewriteRefused(log), kNoRecord);
+  EXPECT_EQ(ReadFile(log), edited);
+}
+
+// A log the program wrote and the user then renamed to keep it is the user's: a re-write that
+// names its new name refuses it, since the record's entry names the old one.
+TEST_F(BatchLogRunTest, ALogRenamedToKeepItIsNotEmptiedByItsNewName) {
+  const std::string log = writeOurs("batch.txt");
+  const std::string kept = path("kept-from-monday.txt");
+  const std::string content = ReadFile(log);
+  fs::rename(log, kept);
+  EXPECT_EQ(rewriteRefused(kept), kNoRecord);
+  EXPECT_EQ(ReadFile(kept), content);
+  EXPECT_EQ(rewriteRefused(log), std::nullopt) << "the old name is a new log";
+  EXPECT_EQ(ReadFile(kept), content);
+}
+
+// A run killed midway never ends: the record vouches for the log as the run began it, and a
+// later re-write refuses the lines the run left.
+TEST_F(BatchLogRunTest, ARunKilledMidwayLeavesALogThatIsRefused) {
+  const std::string log = writeOurs("batch.txt");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    BatchLogRun run;
+    const bool ok = !run.begin(log, BatchLogUse::kRewrite) && run.line(resultLine("Memory"));
+    ::_exit(ok ? 0 : 1);   // no end, as a killed program
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string left = ReadFile(log);
+  EXPECT_EQ(left, resultLine("Memory") + "\r\n");
+  EXPECT_EQ(rewriteRefused(log), kChangedSince);
+  EXPECT_EQ(ReadFile(log), left);
+}
+
+// A log of only comments is in the writer's form but holds no result line, which alone makes a
+// text ours by its form. The program's own such log stays ours: for a later program, since the
+// record vouches for it; and within its run where no lease can be had (a reader holds it open),
+// since it holds just what the run wrote.
+TEST_F(BatchLogRunTest, ALogOfOnlyCommentsTheProgramWroteStaysOurs) {
+  const std::string comment = sessionLogComment("Core 2 was skipped");
+  {
+    SCOPED_TRACE("a later program");
+    const std::string log = path("later.txt");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      BatchLogRun run;
+      const bool ok = !run.begin(log, BatchLogUse::kRewrite) && run.line(comment);
+      run.end();
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string error;
+    EXPECT_TRUE(appendBatchLogLine(log, resultLine("Memory"), &error)) << error;
+    EXPECT_EQ(ReadFile(log), comment + "\r\n" + resultLine("Memory") + "\r\n");
+  }
+  {
+    SCOPED_TRACE("a reader holds it open");
+    const std::string log = path("read.txt");
+    WriteFile(log, "");
+    const UniqueFd reader(::open(log.c_str(), O_RDONLY | O_CLOEXEC));
+    BatchLogRun run;
+    ASSERT_EQ(run.begin(log, BatchLogUse::kAppend), std::nullopt);
+    std::string error;
+    EXPECT_TRUE(run.line(comment, &error)) << error;
+    EXPECT_TRUE(run.line(resultLine("Memory"), &error)) << error;
+    EXPECT_EQ(ReadFile(log), comment + "\r\n" + resultLine("Memory") + "\r\n");
+  }
+}
+
+// The file system type every descriptor the batch log looks at is judged by (the real one), with
+// `onLook` run at each look with the descriptor looked at, while the object lives.
+class LookHook {
+ public:
+  explicit LookHook(std::function<void(int fd)> onLook) {
+    setFileSystemTypeOf([onLook = std::move(onLook)](int fd) -> std::optional<int64_t> {
+      onLook(fd);
+      struct statfs info {};
+      if (::fstatfs(fd, &info) != 0) return std::nullopt;
+      return static_cast<int64_t>(info.f_type);
+    });
+  }
+  ~LookHook() { setFileSystemTypeOf({}); }
+  LookHook(const LookHook&) = delete;
+  LookHook& operator=(const LookHook&) = delete;
+};
+
+// Another program appends a line just as the log is being judged for a re-write (here: at the
+// look at the descriptor to be written). Its open waits until the log is emptied, so its line
+// is kept, after the emptying.
+TEST_F(BatchLogRunTest, ALineAnotherProgramAppendsWhileTheLogIsJudgedIsKept) {
+  const std::string log = writeOurs("batch.txt");
+  pid_t user = -1;
+  {
+    LookHook hook([&](int fd) {
+      if ((::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY || user >= 0) return;
+      user = ::fork();
+      if (user == 0) {
+        ::close(fd);   // this process's copy of the descriptor holding the lease
+        const int file = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        const auto size = static_cast<ssize_t>(kUsersLine.size());
+        const bool ok = file >= 0 && ::write(file, kUsersLine.data(), kUsersLine.size()) == size;
+        ::_exit(ok ? 0 : 1);
+      }
+      // Until the user's open waits for this descriptor's lease, or is done.
+      for (int tries = 0; tries < 100000 && ::fcntl(fd, F_GETLEASE) == F_WRLCK; ++tries) {
+        if (::waitpid(user, nullptr, WNOHANG) == user) {
+          user = 0;
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+    });
+    BatchLogRun run;
+    ASSERT_EQ(run.begin(log, BatchLogUse::kRewrite), std::nullopt);
+  }
+  ASSERT_GE(user, 0);
+  if (user > 0) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(user, &status, 0), user);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(ReadFile(log), kUsersLine);
+}
+
+// A program that only reads the log (a "tail -f") does not stop a re-write. One that has it open
+// for writing is waited for a moment, then the log is refused with the reason, and kept.
+TEST_F(BatchLogRunTest, AReaderDoesNotStopARewriteAWriterDoes) {
+  for (const int access : {O_RDONLY, O_WRONLY}) {
+    SCOPED_TRACE(access == O_RDONLY ? "a reader" : "a writer");
+    const std::string log = writeOurs(access == O_RDONLY ? "read.txt" : "written.txt");
+    const std::string before = ReadFile(log);
+    const UniqueFd other(::open(log.c_str(), access | O_CLOEXEC));
+    ASSERT_GE(other.get(), 0);
+    BatchLogRun run;
+    const std::optional<BatchLogRefusal> refused = run.begin(log, BatchLogUse::kRewrite);
+    if (access == O_RDONLY) {
+      EXPECT_EQ(refused, std::nullopt);
+      EXPECT_EQ(ReadFile(log), "");
+      EXPECT_TRUE(run.line(resultLine("Memory")));
+    } else {
+      ASSERT_TRUE(refused.has_value());
+      EXPECT_EQ(refused->error, "cannot use " + log + " as the batch log: another program has it open for writing");
+      EXPECT_EQ(ReadFile(log), before);
+    }
+  }
+}
+
+// The gap between the look and the emptying, measured: another process appends a user's line
+// 0-300 µs after each re-write started. Not one line is lost (bench/log/rewrite_race measures
+// the same over thousands of tries and other file systems).
+TEST_F(BatchLogRunTest, NoUsersLineIsLostToARewriteThatRacesIt) {
+  constexpr int kTries = 150;
+  const std::string log = path("batch.txt");
+  int toUser[2], fromUser[2];
+  ASSERT_EQ(::pipe(toUser), 0);
+  ASSERT_EQ(::pipe(fromUser), 0);
+  const pid_t user = ::fork();
+  ASSERT_GE(user, 0);
+  if (user == 0) {
+    ::close(toUser[1]);
+    ::close(fromUser[0]);
+    for (int32_t delay; ::read(toUser[0], &delay, sizeof delay) == sizeof delay;) {
+      const auto at = std::chrono::steady_clock::now() + std::chrono::microseconds(delay);
+      while (std::chrono::steady_clock::now() < at) {
+      }
+      const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      char done = fd >= 0 && ::write(fd, kUsersLine.data(), kUsersLine.size()) > 0 ? 1 : 0;
+      if (fd >= 0) ::close(fd);
+      if (::write(fromUser[1], &done, 1) != 1) break;
+    }
+    ::_exit(0);
+  }
+  ::close(toUser[0]);
+  ::close(fromUser[1]);
+  std::mt19937 random(47);
+  std::uniform_int_distribution<int32_t> delays(0, 300);
+  int lost = 0;
+  for (int n = 0; n < kTries; ++n) {
+    ::unlink(log.c_str());
+    writeOurs("batch.txt");
+    const int32_t delay = delays(random);
+    ASSERT_EQ(::write(toUser[1], &delay, sizeof delay), static_cast<ssize_t>(sizeof delay));
+    { BatchLogRun run; run.begin(log, BatchLogUse::kRewrite); }
+    char appended = 0;
+    ASSERT_EQ(::read(fromUser[0], &appended, 1), 1);
+    ASSERT_EQ(appended, 1);
+    if (ReadFile(log).find(kUsersLine) == std::string::npos) ++lost;
+  }
+  ::close(toUser[1]);
+  ::close(fromUser[0]);
+  ::waitpid(user, nullptr, 0);
+  EXPECT_EQ(lost, 0) << "of " << kTries;
+}
+
+}  // namespace
+}  // namespace hvxtest
