@@ -36,26 +36,6 @@ std::string wholePath(const std::string& path) {
   return failed ? path : whole.string();
 }
 
-// The log at `path` opened with `access` (O_WRONLY or O_RDWR, O_APPEND when wanted): the
-// regular file there, or a new one when nothing is there; -1 with the error text otherwise.
-int openLogFile(const std::string& path, int access, std::string& error) {
-  RegularFileFailure failure;
-  int fd = hvx::platform::openRegularFile(path, access, &failure);
-  if (fd >= 0) return fd;
-  if (isNothingThere(failure)) {
-    fd = createNewLog(path, access);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) {
-      error = "cannot create " + path + ": " + std::strerror(errno);
-      return -1;
-    }
-    fd = hvx::platform::openRegularFile(path, access, &failure);   // it appeared meanwhile
-    if (fd >= 0) return fd;
-  }
-  error = "cannot use " + path + ": " + hvx::platform::regularFileProblem("it", failure);
-  return -1;
-}
-
 std::string rewriteError(const std::string& path, const std::string& why) {
   return "cannot re-write " + path + ": " + why;
 }
@@ -199,13 +179,6 @@ void BatchLogRun::end() {
     if (device_ != 0 || inode_ != 0) record.forget(device_, inode_);
   }
   record.commit();
-}
-
-bool appendLogLine(const std::string& path, const std::string& text, std::string* error) {
-  std::string failure;
-  UniqueFd file(openLogFile(path, O_WRONLY | O_APPEND, failure));
-  if (file.get() >= 0 && hvx::platform::writeAll(file.get(), text + "\r\n") && ::close(file.release()) == 0) return true;
-  return failWith(path, file.get() >= 0 ? std::string() : failure, error);
 }
 
 std::optional<BatchLogRefusal> batchLogRefusal(const std::string& name, BatchLogUse use) {

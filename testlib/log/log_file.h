@@ -46,10 +46,6 @@
 
 namespace hvxtest {
 
-// Appends text + CR LF. False, with "cannot use <path>: <why>", "cannot create <path>: <why>"
-// or "cannot write <path>: <why>" in `error`, when the file cannot be opened or written.
-HVX_EXPORT bool appendLogLine(const std::string& path, const std::string& text, std::string* error = nullptr);
-
 // How a run uses the batch log: adds lines to what it holds, or empties it first.
 enum class BatchLogUse { kAppend, kRewrite };
 
@@ -89,8 +85,8 @@ class HVX_EXPORT BatchLogRun {
   // cannot be had). A run whose begin was refused writes no line.
   std::optional<BatchLogRefusal> begin(const std::string& path, BatchLogUse use);
   // Appends text + CR LF to the log (a missing file is created), without the record; a log
-  // changed meanwhile is judged again. False with the errors of appendLogLine, "cannot use
-  // <path> as the batch log: <why>", or "... another program has it open for writing".
+  // changed meanwhile is judged again. False with "cannot create <path>: <why>", "cannot
+  // write <path>: <why>", "cannot use <path> as the batch log: <why>", or "... another program has it open for writing".
   bool line(const std::string& text, std::string* error = nullptr);
   // The run is over (ended, aborted or failed): under the record's lock the log is read back and
   // noted when it holds exactly what the record vouched for at the start and what this run
