@@ -73,6 +73,26 @@ class WatchedFifo {
 
 using ScriptedDialogs = testsupport::ScriptedSaveDialogs;
 
+// The names a save of a user's file must judge, in "place" below `folder`: a FIFO
+// "pipe.<piped>" and the link "to-pipe.<piped>" to it, the link "nowhere.<saved>" that leads
+// nowhere, and the link "mine.<saved>" to the user's file "kept/real.<saved>".
+struct SavePlaces {
+  SavePlaces(const std::string& folder, const std::string& piped, const std::string& saved, const std::string& users)
+      : place(made(folder + "/place")), pipe((place / ("pipe." + piped)).string()), real(place / ("kept/real." + saved)) {
+    std::filesystem::create_symlink("pipe." + piped, place / ("to-pipe." + piped));
+    std::filesystem::create_symlink("kept/gone." + saved, place / ("nowhere." + saved));
+    testsupport::WriteFile(real.string(), users);
+    std::filesystem::create_symlink("kept/real." + saved, place / ("mine." + saved));
+  }
+  static std::filesystem::path made(const std::filesystem::path& place) {
+    std::filesystem::create_directories(place / "kept");
+    return place;
+  }
+  std::filesystem::path place;
+  WatchedFifo pipe;
+  std::filesystem::path real;
+};
+
 // A page that keeps what its scripts report as errors.
 class RecordingPage : public QWebEnginePage {
  public:
@@ -326,16 +346,12 @@ TEST(SnapshotWindow, SaveJudgesTheNameLikeEverySaveAndTheViewNeverWritesThere) {
   if (std::getenv("HVX_SYSROOT")) GTEST_SKIP() << "runs on the live machine";
   namespace fs = std::filesystem;
   SnapshotWindow w;
-  const fs::path place = w.folder.path() + "/place";
-  fs::create_directories(place / "kept");
-  fs::create_directories(place / "a folder.mht");
-  WatchedFifo pipe((place / "pipe.mht").string());
+  SavePlaces places(w.folder.path(), "mht", "htm", "the user's old page");
+  const fs::path& place = places.place;
+  WatchedFifo& pipe = places.pipe;
   ASSERT_TRUE(pipe.ready());
-  fs::create_symlink("pipe.mht", place / "to-pipe.mht");
-  fs::create_symlink("kept/gone.htm", place / "nowhere.htm");
-  testsupport::WriteFile((place / "kept/real.htm").string(), "the user's old page");
-  ASSERT_EQ(::chmod((place / "kept/real.htm").c_str(), 0640), 0);
-  fs::create_symlink("kept/real.htm", place / "mine.htm");
+  fs::create_directories(place / "a folder.mht");
+  ASSERT_EQ(::chmod(places.real.c_str(), 0640), 0);
   ASSERT_TRUE(w.showReport());
 
   for (const char* name : {"pipe.mht", "to-pipe.mht", "nowhere.htm", "a folder.mht"}) {
@@ -402,14 +418,10 @@ TEST(SnapshotWindow, PrintToAPdfFileIsJudgedLikeEverySave) {
   if (std::getenv("HVX_SYSROOT")) GTEST_SKIP() << "runs on the live machine";
   namespace fs = std::filesystem;
   SnapshotWindow w;
-  const fs::path place = w.folder.path() + "/place";
-  fs::create_directories(place / "kept");
-  WatchedFifo pipe((place / "pipe.pdf").string());
+  SavePlaces places(w.folder.path(), "pdf", "pdf", "old");
+  const fs::path& place = places.place;
+  WatchedFifo& pipe = places.pipe;
   ASSERT_TRUE(pipe.ready());
-  fs::create_symlink("pipe.pdf", place / "to-pipe.pdf");
-  fs::create_symlink("kept/gone.pdf", place / "nowhere.pdf");
-  testsupport::WriteFile((place / "kept/real.pdf").string(), "old");
-  fs::create_symlink("kept/real.pdf", place / "mine.pdf");
   ASSERT_TRUE(w.showReport());
 
   const auto print = [&](const fs::path& path) {
