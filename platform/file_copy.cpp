@@ -1,5 +1,6 @@
 #include "platform/file_copy.h"
 
+#include "platform/paths.h"
 #include "platform/regular_file.h"
 #include "platform/unique_fd.h"
 
@@ -17,13 +18,6 @@ namespace {
 
 std::string describe(const std::string& what, const std::string& path, int error) {
   return what + " \"" + path + "\": " + std::strerror(error);
-}
-
-std::string folderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 // The test's own copy: a file nobody else has a name for. Made unnamed where the file system

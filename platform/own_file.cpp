@@ -1,5 +1,6 @@
 #include "platform/own_file.h"
 
+#include "platform/paths.h"
 #include "platform/unique_fd.h"
 
 #include <fcntl.h>
@@ -39,7 +40,7 @@ bool below(const std::string& path, const std::string& folder) {
 
 OwnFileRefusal deleteOwnFile(const std::string& path, const OwnFileCheck& check) {
   const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string folder = folderOf(path);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return OwnFileRefusal::kNotRegular;
 

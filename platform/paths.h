@@ -28,4 +28,7 @@ std::string expandHome(const std::string& path);
 // "a" + "/" + "b" with exactly one slash between; `b` alone when `a` is empty.
 std::string joinPath(const std::string& a, const std::string& b);
 
+// The folder part of a path as typed: "." when it has none, "/" for a name in the root.
+std::string folderOf(const std::string& path);
+
 }  // namespace hvx::platform

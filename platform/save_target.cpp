@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/paths.h"
 #include "platform/regular_file.h"
 
 namespace hvx::platform {
@@ -34,13 +35,6 @@ std::string folderPath(int folder) {
   const ssize_t length = ::readlink(self.c_str(), buffer, sizeof buffer);
   if (length <= 0 || buffer[0] != '/' || static_cast<size_t>(length) == sizeof buffer) return ".";
   return std::string(buffer, static_cast<size_t>(length));
-}
-
-// The folder part of a path as typed ("." when there is none).
-std::string folderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Pushes the parts of `path` so that the first part is taken next.

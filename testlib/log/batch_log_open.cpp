@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/file_lock.h"
+#include "platform/paths.h"
 #include "platform/regular_file.h"
 #include "testlib/log/kernel_files.h"
 
@@ -60,7 +61,8 @@ struct KnownLog {
 std::mutex knownLogMutex;
 KnownLog knownLog;
 
-bool sameState(const struct stat& a, const struct stat& b) {
+// The same file, of the same size, with no change since: its change time is the one looked at.
+bool unchangedBetween(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
          a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
@@ -70,10 +72,6 @@ bool isKnown(const struct stat& info) {
          knownLog.changed.tv_sec == info.st_ctim.tv_sec && knownLog.changed.tv_nsec == info.st_ctim.tv_nsec;
 }
 
-void rememberKnown(const struct stat& info, const BatchLogForm& form, const LogDigest& digest) {
-  const std::lock_guard lock(knownLogMutex);
-  knownLog = KnownLog{info.st_dev, info.st_ino, info.st_size, info.st_ctim, form, digest};
-}
 
 
 // What looking at an open file found: a refusal, a file that changed while it was read (to be
@@ -115,7 +113,7 @@ void readWhole(int fd, const struct stat& before, Judgement& verdict, Take take)
     verdict.digest.take(bytes);
     at += got;
   }
-  if (::fstat(fd, &verdict.seen) != 0 || !sameState(before, verdict.seen)) {
+  if (::fstat(fd, &verdict.seen) != 0 || !unchangedBetween(before, verdict.seen)) {
     verdict.changed = true;
   } else if (at != verdict.seen.st_size) {
     // Its size is what says it is empty and what counts the bytes a write added: a file whose
@@ -152,7 +150,7 @@ Judgement judge(int fd, Judging judging, bool sole, const ProofOfOurs& proof) {
   if (!verdict.form.isOurs() && !asKnown && !proof.proves(verdict.seen, verdict.digest)) {
     verdict.refusal = kNotABatchLog;
   } else if (sole) {
-    rememberKnown(verdict.seen, asKnown ? known->form : verdict.form, verdict.digest);
+    rememberLog(verdict.seen, asKnown ? known->form : verdict.form, verdict.digest);
   }
   return verdict;
 }
@@ -184,13 +182,17 @@ bool waitForWriter(std::chrono::steady_clock::time_point since) {
 
 }  // namespace
 
+void rememberLog(const struct stat& info, const BatchLogForm& form, const LogDigest& digest) {
+  const std::lock_guard lock(knownLogMutex);
+  knownLog = KnownLog{info.st_dev, info.st_ino, info.st_size, info.st_ctim, form, digest};
+}
+
 int createNewLog(const std::string& path, int access) {
   return ::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
 }
 
 std::optional<std::string> folderRefusal(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = hvx::platform::folderOf(path);
   const UniqueFd looked(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (looked.get() < 0) {
     if (errno == ENOENT) return "its folder " + folder + " does not exist";
@@ -201,9 +203,6 @@ std::optional<std::string> folderRefusal(const std::string& path) {
   return std::nullopt;
 }
 
-void rememberLog(const struct stat& info, const BatchLogForm& form, const LogDigest& digest) {
-  rememberKnown(info, form, digest);
-}
 
 void forgetKnownLog() {
   const std::lock_guard lock(knownLogMutex);
@@ -219,7 +218,7 @@ bool OpenBatchLog::close() {
 
 bool OpenBatchLog::stillAsJudged() const {
   struct stat now {};
-  return sole || (::fstat(file.get(), &now) == 0 && sameState(now, seen));
+  return sole || (::fstat(file.get(), &now) == 0 && unchangedBetween(now, seen));
 }
 
 std::optional<Refusal> openBatchLog(const std::string& path, int access, bool create, Judging judging,
