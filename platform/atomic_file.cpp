@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/regular_file.h"
+#include "platform/rename_if_free.h"
 #include "platform/unique_fd.h"
 
 namespace hvx::platform {
@@ -17,18 +18,87 @@ namespace {
 
 std::atomic<unsigned> g_counter{0};
 
+constexpr char kKeptTheOther[] =
+    "another program made a file under that name meanwhile; it was kept and nothing was written";
+
 bool fail(std::string* error, const std::string& what, const std::string& why) {
   if (error != nullptr) *error = "Cannot write " + what + ": " + why;
   return false;
 }
 
-}  // namespace
+// Removes `name` from `folder` only while it is still the node this save made.
+void removeOwn(int folder, const std::string& name, const struct stat& made) {
+  struct stat now {};
+  if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameNode(now, made)) {
+    ::unlinkat(folder, name.c_str(), 0);
+  }
+}
 
-bool writeFileAtomically(const std::string& path, std::string_view content, std::string* error, AtLink atLink) {
+// Writes, flushes and closes `fd`; 0, or the first errno.
+int writeFlushClose(int fd, std::string_view content) {
+  int number = 0;
+  if (!writeAll(fd, content)) number = errno;
+  if (number == 0 && ::fsync(fd) != 0) number = errno;
+  if (::close(fd) != 0 && number == 0) number = errno;
+  return number;
+}
+
+// A new file straight under its name, for a file system that can move no file without the risk
+// of replacing another: made only if nothing is there (O_EXCL), so nothing is ever replaced;
+// readers may see it grow while it is written, and a failed write removes it again.
+bool writeUnderFreeName(const SaveTarget& destination, std::string_view content, std::string* error) {
+  const int fd = ::openat(destination.folder.get(), destination.name.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    const int number = errno;
+    return fail(error, destination.shown, number == EEXIST ? kKeptTheOther : std::strerror(number));
+  }
+  struct stat made {};
+  int number = ::fstat(fd, &made) != 0 ? errno : 0;
+  if (number == 0) {
+    number = writeFlushClose(fd, content);
+  } else {
+    ::close(fd);
+  }
+  if (number == 0) return true;
+  removeOwn(destination.folder.get(), destination.name, made);
+  return fail(error, destination.shown, std::strerror(number));
+}
+
+// Gives the temporary file, written and flushed, the name judged; on failure it is removed.
+bool putInPlace(const SaveTarget& destination, const std::string& temporary, const struct stat& made,
+                std::string_view content, std::string* error) {
+  const int folder = destination.folder.get();
+  if (!destination.nameFree) {
+    // Something stood under the name at the look (the file saved over, or a link a program's
+    // own file replaces): it is replaced, as a save over it asks.
+    if (::renameat(folder, temporary.c_str(), folder, destination.name.c_str()) == 0) return true;
+    const int number = errno;
+    removeOwn(folder, temporary, made);
+    return fail(error, destination.shown, std::strerror(number));
+  }
+  // Nothing stood there: the file lands only while that still holds.
+  std::string why;
+  const RenameIfFree landed = renameIfFree(folder, temporary, folder, destination.name, why);
+  if (landed == RenameIfFree::kRenamed) return true;
+  removeOwn(folder, temporary, made);
+  switch (landed) {
+    case RenameIfFree::kNameTaken:
+      return fail(error, destination.shown, kKeptTheOther);
+    case RenameIfFree::kNoSafeWay:
+      return writeUnderFreeName(destination, content, error);
+    default:
+      return fail(error, destination.shown, why);
+  }
+}
+
+// The one write behind both entries: `mustBeNew` refuses whatever stands under the name by now.
+bool writeWhole(const std::string& path, std::string_view content, std::string* error, AtLink atLink, bool mustBeNew) {
   SaveTarget destination;
   if (!judgeSaveTarget(path, atLink, destination, error)) return false;
   const UniqueFd& folder = destination.folder;
   const std::string& what = destination.shown;
+  if (mustBeNew && !destination.nameFree) return fail(error, what, kKeptTheOther);
 
   // Created like any new file (0666 less the umask), so a new file gets the usual mode.
   std::string temporary;
@@ -42,26 +112,35 @@ bool writeFileAtomically(const std::string& path, std::string_view content, std:
     const int number = errno;
     return fail(error, what, std::strerror(number));
   }
-
-  int number = 0;
-  if (destination.exists) {
+  struct stat made {};
+  int number = ::fstat(fd, &made) != 0 ? errno : 0;
+  if (number == 0 && destination.exists) {
     // The owner where this process may give it (root, or a group it belongs to); the mode
     // after it, since a change of owner clears the set-id bits.
     const struct stat& old = destination.existing;
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)::fchown(fd, old.st_uid, old.st_gid);
     if (::fchmod(fd, old.st_mode & 07777) != 0) number = errno;
   }
-  if (number == 0 && !writeAll(fd, content)) number = errno;
-  if (number == 0 && ::fsync(fd) != 0) number = errno;
-  if (::close(fd) != 0 && number == 0) number = errno;
-  if (number == 0 && ::renameat(folder.get(), temporary.c_str(), folder.get(), destination.name.c_str()) != 0) {
-    number = errno;
+  if (number == 0) {
+    number = writeFlushClose(fd, content);
+  } else {
+    ::close(fd);
   }
   if (number != 0) {
-    ::unlinkat(folder.get(), temporary.c_str(), 0);
+    removeOwn(folder.get(), temporary, made);
     return fail(error, what, std::strerror(number));
   }
-  return true;
+  return putInPlace(destination, temporary, made, content, error);
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::string& path, std::string_view content, std::string* error, AtLink atLink) {
+  return writeWhole(path, content, error, atLink, false);
+}
+
+bool writeNewFileAtomically(const std::string& path, std::string_view content, std::string* error, AtLink atLink) {
+  return writeWhole(path, content, error, atLink, true);
 }
 
 }  // namespace hvx::platform

@@ -12,10 +12,23 @@ namespace hvx::platform {
 // the name or where a link leads is refused before anything is written). The content goes to
 // a temporary file in the folder of the file written (so the rename stays on one file system),
 // is flushed to the disk and then renamed over it. An existing file keeps its permissions and,
-// where this process may give it, its owner. On failure every file is left as it was, the
-// temporary file is removed, and `error` (when given) says why, naming the file the write was
-// meant for.
+// where this process may give it, its owner. Where nothing stood under the name at the look,
+// the file lands only while nothing is there (renameIfFree): a file another program made under
+// the name meanwhile is kept, and the save fails with "another program made a file under that
+// name meanwhile; it was kept and nothing was written". On a file system that can make no such
+// move, the new file is made under its name only if nothing is there (O_EXCL) and written in
+// place: nothing is replaced, though a reader may see it before it is whole. On failure every
+// file is left as it was, the save's own files are removed, and `error` (when given) says why,
+// naming the file the write was meant for.
 bool writeFileAtomically(const std::string& path, std::string_view content, std::string* error = nullptr,
                          AtLink atLink = AtLink::kWriteItsTarget);
+
+// The same for a save that looked at the name before it had its content (a page is rendered in
+// between) and found nothing there: the file lands only if still nothing is there, whatever
+// stands under the name by now (another program's file, or a link to one) is kept, and the save
+// fails with "another program made a file under that name meanwhile; it was kept and nothing was
+// written".
+bool writeNewFileAtomically(const std::string& path, std::string_view content, std::string* error = nullptr,
+                            AtLink atLink = AtLink::kWriteItsTarget);
 
 }  // namespace hvx::platform

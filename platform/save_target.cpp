@@ -77,10 +77,11 @@ bool judgeSaveTarget(const std::string& path, AtLink atLink, SaveTarget& found, 
   bool throughName = false;    // the name itself is a link: the parts left are where it leads
   int links = 0;
   const auto what = [&] { return throughName ? quoted(shown) + " (where " + quoted(path) + " leads)" : quoted(path); };
-  const auto takeNew = [&](const std::string& name) {
+  const auto takeNew = [&](const std::string& name, bool nameFree) {
     found.folder.reset(here.release());
     found.name = name;
     found.exists = false;
+    found.nameFree = nameFree;
     found.existing = {};
     found.shown = quoted(path);
   };
@@ -108,7 +109,7 @@ bool judgeSaveTarget(const std::string& path, AtLink atLink, SaveTarget& found, 
         const int denied = errno;
         return fail(error, quoted(path), std::strerror(denied));
       }
-      takeNew(part);
+      takeNew(part, true);
       return true;
     }
     if (S_ISLNK(looked.st_mode) && (!last || atLink == AtLink::kWriteItsTarget)) {
@@ -148,7 +149,7 @@ bool judgeSaveTarget(const std::string& path, AtLink atLink, SaveTarget& found, 
       continue;
     }
     if (S_ISLNK(looked.st_mode)) {   // kReplaceIt: the link goes, its target is not touched
-      takeNew(part);
+      takeNew(part, false);
       return true;
     }
     if (!last) {
@@ -169,6 +170,7 @@ bool judgeSaveTarget(const std::string& path, AtLink atLink, SaveTarget& found, 
     found.folder.reset(here.release());
     found.name = part;
     found.exists = true;
+    found.nameFree = false;
     found.existing = looked;
     found.shown = what();
     return true;

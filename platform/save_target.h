@@ -29,6 +29,9 @@ struct SaveTarget {
   UniqueFd folder{-1};    // a path-only descriptor of the folder the file lands in
   std::string name;       // the file's name in that folder
   bool exists = false;    // a regular file stands there now (false: a new file is made)
+  // Nothing at all stood under the name at the look (not even a link that a kReplaceIt save
+  // replaces): the new file may take the name only while that still holds.
+  bool nameFree = false;
   struct stat existing {};
   std::string shown;      // how messages name it: "\"path\"", or "\"target\" (where \"path\" leads)"
 };

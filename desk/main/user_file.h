@@ -32,10 +32,9 @@ inline constexpr int kSetAsideNames = 1000;
 // Moves whatever stands under `path` (a link itself, not what it leads to) to the first free
 // name beside it: "<name>.bad-2026-12-12" for the day the process clock (hvx::clock()) gives,
 // then "<name>.bad-2026-12-12-093000", "<name>.bad-2026-12-12-093000-2" and so on, kSetAsideNames
-// names in all. A name that is taken is never replaced: the move is one rename that fails when
-// the name is taken, or, on a file system that has no such rename, a second link made under
-// the new name (which fails the same way) before the old name goes; a folder there is not moved
-// then. When every name is taken, or the move fails, the file stays where it is.
+// names in all. A name that is taken is never replaced: each move is platform::renameIfFree
+// (a folder, or anything on a file system that can make no such move, is not moved then, and
+// `whyNot` says so). When every name is taken, or the move fails, the file stays where it is.
 // `expected`, when given, is what the caller judged (lstat): when another node was moved, it is
 // put back and the move counts as failed ("it changed while it was being moved").
 MovedAside moveAside(const std::string& path, const struct stat* expected = nullptr);

@@ -220,15 +220,18 @@ void WebPageView::printOn(QPrinter* printer, PrintDone done) {
       if (done) done(false, error);
       return;
     }
+    // What was judged before rendering still holds: a name that was free takes no file that
+    // another program made there meanwhile.
+    const auto write = judged.nameFree ? platform::writeNewFileAtomically : platform::writeFileAtomically;
     page()->printToPdf(
-        [path, done](const QByteArray& pdf) {
+        [path, done, write](const QByteArray& pdf) {
           std::string failure;
           bool ok = false;
           if (pdf.isEmpty()) {
             failure = "The page could not be printed to \"" + path + "\": the web view did not produce it.";
           } else {
-            ok = platform::writeFileAtomically(path, std::string_view(pdf.constData(), static_cast<size_t>(pdf.size())),
-                                               &failure, platform::AtLink::kWriteItsTarget);
+            ok = write(path, std::string_view(pdf.constData(), static_cast<size_t>(pdf.size())), &failure,
+                       platform::AtLink::kWriteItsTarget);
           }
           if (done) done(ok, ok ? std::string() : failure);
         },

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QPrinter>
 #include <QSysInfo>
+#include <QTimer>
 #include <QProcess>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -447,6 +448,54 @@ TEST(SnapshotWindow, PrintToAPdfFileIsJudgedLikeEverySave) {
   EXPECT_TRUE(ok) << error;
   EXPECT_TRUE(fs::is_symlink(place / "mine.pdf"));
   EXPECT_EQ(readAll((place / "kept/real.pdf").string()).rfind("%PDF", 0), 0u);
+}
+
+// A name that was free when the print or the save judged it takes no file that another program
+// makes there while the page is rendered: that file keeps its bytes, nothing is left beside it,
+// and the user is told.
+TEST(SnapshotWindow, AFileMadeUnderTheNameWhileThePageIsRenderedIsKept) {
+  if (std::getenv("HVX_SYSROOT")) GTEST_SKIP() << "runs on the live machine";
+  static const std::string kOthers = "the other program's file";
+  const std::string kKept =
+      "another program made a file under that name meanwhile; it was kept and nothing was written";
+  SnapshotWindow w;
+  const std::string place = w.folder.path() + "/place";
+  std::filesystem::create_directories(place);
+  ASSERT_TRUE(w.showReport());
+
+  // Printed to a PDF file: judged as the print starts, written once the engine hands the PDF over.
+  const std::string pdf = place + "/report.pdf";
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(pdf));
+  std::optional<std::pair<bool, std::string>> printed;
+  w.window->wbBrowser().printOn(&printer, [&](bool ok, const std::string& error) { printed.emplace(ok, error); });
+  ASSERT_FALSE(printed.has_value()) << "the PDF is rendered later";
+  testsupport::WriteFile(pdf, kOthers);
+  ASSERT_TRUE(waitFor([&] { return printed.has_value(); }, 60000));
+  EXPECT_FALSE(printed->first);
+  EXPECT_EQ(printed->second, "Cannot write \"" + pdf + "\": " + kKept);
+  EXPECT_TRUE(readAll(pdf) == kOthers) << "the other program's file was replaced";
+
+  // Saved as: judged once the name is chosen, written once the engine has saved the page; the
+  // other program's file appears while the engine works.
+  struct MakesAFileThereMeanwhile : ScriptedDialogs {
+    std::optional<Target> chooseFile() override {
+      const std::string path = target->path;
+      QTimer::singleShot(0, [path] { testsupport::WriteFile(path, kOthers); });
+      return target;
+    }
+  } dialogs;
+  const std::string saved = place + "/report.mht";
+  dialogs.target = ISaveAsDialogs::Target{saved, true};
+  StandAloneSaver saver(HVX_PAGES_DIR, w.folder.path() + "/HalvexInfo.htm", nullptr);
+  EXPECT_FALSE(saver.SaveAs(w.window->document().get(), dialogs));
+  EXPECT_EQ(dialogs.warnings, std::vector<std::string>{"Cannot write \"" + saved + "\": " + kKept});
+  EXPECT_TRUE(readAll(saved) == kOthers) << "the other program's file was replaced";
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(place)) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"report.mht", "report.pdf"})) << "something was left beside them";
 }
 
 }  // namespace

@@ -190,7 +190,10 @@ bool StandAloneSaver::writeTarget(const ISaveAsDialogs::Target& target, std::str
     error = "The page could not be saved to \"" + target.path + "\": the web view did not produce it.";
     return false;
   }
-  return platform::writeFileAtomically(target.path, *content, &error, platform::AtLink::kWriteItsTarget);
+  // What was judged before the engine ran still holds: a name that was free takes no file that
+  // another program made there meanwhile.
+  const auto write = judged.nameFree ? platform::writeNewFileAtomically : platform::writeFileAtomically;
+  return write(target.path, *content, &error, platform::AtLink::kWriteItsTarget);
 }
 
 bool StandAloneSaver::SaveAs(PageDocument* page, ISaveAsDialogs& dialogs) {

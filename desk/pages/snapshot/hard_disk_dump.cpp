@@ -56,7 +56,9 @@ HardDiskDumpOutcome appendHardDiskDump(const std::string& path, const std::strin
   content += text;
   content += "\r\n";
   std::string error;
-  if (!platform::writeFileAtomically(path, content, &error, platform::AtLink::kReplaceIt)) {
+  // Nothing was there at the look: a file another program made there meanwhile is kept.
+  const auto write = there ? platform::writeFileAtomically : platform::writeNewFileAtomically;
+  if (!write(path, content, &error, platform::AtLink::kReplaceIt)) {
     outcome.notice = "The hard-disk description was not added to " + path + ": " + error +
                      ". The report is shown all the same.";
     return outcome;

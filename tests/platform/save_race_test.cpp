@@ -1,0 +1,252 @@
+// Saving a new file while another program makes one under the same name. This executable puts
+// its own fsync, rename, renameat, renameat2, link and linkat in front of the C library's:
+// while a test arms them, the other program's file appears at the chosen moment, after every
+// look the save made, and then the call goes on. A file system without the rename that refuses
+// a taken name (some network ones) is stood in for by renameat2 answering EINVAL, and one
+// without second links as well by link answering EPERM, before anything happens.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+enum class Call { kFsync, kMove };
+
+struct Calls {
+  bool lacksNoReplace = false;   // renameat2 with RENAME_NOREPLACE answers EINVAL
+  bool lacksLinks = false;       // link and linkat answer EPERM
+  // Runs at each call, before it acts; `to` is the name a move or link gives (null for fsync).
+  std::function<void(Call, const char* to)> at;
+};
+Calls* armed = nullptr;
+
+int around(Call call, const char* to, const std::function<int()>& real, bool noReplace = false) {
+  if (armed == nullptr) return real();
+  Calls* calls = armed;
+  if (noReplace && calls->lacksNoReplace) {
+    errno = EINVAL;
+    return -1;
+  }
+  armed = nullptr;   // the step's own file work is the system's
+  if (calls->at) calls->at(call, to);
+  const int result = real();
+  const int error = errno;
+  armed = calls;
+  errno = error;
+  return result;
+}
+
+// A file system without second links refuses them; the moment still comes first.
+int refusedLink(const char* to) {
+  if (armed == nullptr || !armed->lacksLinks) return 0;
+  Calls* calls = armed;
+  armed = nullptr;
+  if (calls->at) calls->at(Call::kMove, to);
+  armed = calls;
+  errno = EPERM;
+  return -1;
+}
+
+template <typename Fn>
+Fn next(const char* name) {
+  return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+int fsync(int fd) {
+  static const auto real = next<int (*)(int)>("fsync");
+  return around(Call::kFsync, nullptr, [&] { return real(fd); });
+}
+int rename(const char* from, const char* to) noexcept {
+  static const auto real = next<int (*)(const char*, const char*)>("rename");
+  return around(Call::kMove, to, [&] { return real(from, to); });
+}
+int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept {
+  static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
+  return around(Call::kMove, to, [&] { return real(fromDir, from, toDir, to); });
+}
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept {
+  static const auto real = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+  return around(Call::kMove, to, [&] { return real(fromDir, from, toDir, to, flags); },
+                (flags & RENAME_NOREPLACE) != 0);
+}
+int link(const char* from, const char* to) noexcept {
+  static const auto real = next<int (*)(const char*, const char*)>("link");
+  if (refusedLink(to) != 0) return -1;
+  return around(Call::kMove, to, [&] { return real(from, to); });
+}
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept {
+  static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+  if (refusedLink(to) != 0) return -1;
+  return around(Call::kMove, to, [&] { return real(fromDir, from, toDir, to, flags); });
+}
+}
+
+namespace hvx::platform {
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+struct Armed {
+  explicit Armed(Calls& calls) { armed = &calls; }
+  ~Armed() { armed = nullptr; }
+};
+
+struct FileSystem {
+  const char* what;
+  bool lacksNoReplace;
+  bool lacksLinks;
+};
+constexpr FileSystem kFileSystems[] = {
+    {"a file system with the rename that refuses a taken name", false, false},
+    {"a file system without it (a second link, then the temporary name goes)", true, false},
+    {"a file system without that rename and without second links", true, true},
+};
+
+// When the other program's file appears.
+struct Moment {
+  const char* what;
+  Call call;
+};
+constexpr Moment kMoments[] = {
+    {"while the save's data is flushed", Call::kFsync},
+    {"as the save gives its file the name", Call::kMove},
+};
+
+constexpr char kOthers[] = "the other program's file";
+constexpr char kOurs[] = "the save's content";
+
+class SaveRace : public ::testing::Test {
+ protected:
+  // Removes every name in the folder, so each case starts from an empty one.
+  void clear() const {
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) std::filesystem::remove(entry.path());
+  }
+  // Saves with the calls of `fs`, making the other program's file at `when` (never when null).
+  bool save(const FileSystem& fs, const Moment* when, std::string& error, bool& planted) const {
+    planted = false;
+    Calls calls;
+    calls.lacksNoReplace = fs.lacksNoReplace;
+    calls.lacksLinks = fs.lacksLinks;
+    calls.at = [&](Call call, const char* to) {
+      if (when == nullptr || planted || call != when->call) return;
+      if (call == Call::kMove && std::filesystem::path(to).filename() != kName) return;
+      WriteFile(file_, kOthers);
+      planted = true;
+    };
+    Armed arm(calls);
+    return writeFileAtomically(file_, kOurs, &error);
+  }
+  static constexpr char kName[] = "Report.htm";
+  TempFolder folder_{"hvx-save-race"};
+  std::string file_ = folder_.path() + "/" + kName;
+};
+
+// The save judged "nothing is there: a new file"; another program makes a file under the name
+// after that look. Its file keeps its bytes, the save's temporary file goes, and the user is told.
+TEST_F(SaveRace, AFileThatAppearsAfterTheLookIsKeptAndTheSaveSaysSo) {
+  for (const FileSystem& fs : kFileSystems) {
+    for (const Moment& moment : kMoments) {
+      SCOPED_TRACE(std::string(fs.what) + ", the file appearing " + moment.what);
+      clear();
+      std::string error;
+      bool planted = false;
+      const bool saved = save(fs, &moment, error, planted);
+      ASSERT_TRUE(planted) << "the moment never came";
+      EXPECT_FALSE(saved);
+      EXPECT_EQ(ReadFile(file_), kOthers) << "the other program's file was replaced";
+      EXPECT_EQ(folder_.entries(), std::vector<std::string>{kName}) << "something was left beside it";
+      EXPECT_EQ(error, "Cannot write \"" + file_ +
+                           "\": another program made a file under that name meanwhile; it was kept and nothing "
+                           "was written");
+    }
+  }
+}
+
+// With nobody else at work, a new file is saved on every file system, and nothing is left beside it.
+TEST_F(SaveRace, ANewFileIsSavedWholeOnEveryFileSystem) {
+  for (const FileSystem& fs : kFileSystems) {
+    SCOPED_TRACE(fs.what);
+    clear();
+    std::string error;
+    bool planted = false;
+    ASSERT_TRUE(save(fs, nullptr, error, planted)) << error;
+    EXPECT_EQ(ReadFile(file_), kOurs);
+    EXPECT_EQ(folder_.entries(), std::vector<std::string>{kName});
+  }
+}
+
+// A save over a file that was there at the look replaces it, as it always has, whatever the
+// file system offers.
+TEST_F(SaveRace, ASaveOverAnExistingFileReplacesItOnEveryFileSystem) {
+  for (const FileSystem& fs : kFileSystems) {
+    SCOPED_TRACE(fs.what);
+    clear();
+    WriteFile(file_, "the old content");
+    std::string error;
+    bool planted = false;
+    ASSERT_TRUE(save(fs, nullptr, error, planted)) << error;
+    EXPECT_EQ(ReadFile(file_), kOurs);
+    EXPECT_EQ(folder_.entries(), std::vector<std::string>{kName});
+  }
+}
+
+// A save that looked before it had its content (a page rendered in between) and found nothing:
+// whatever another program put under the name by the write is kept, be it a file or a link to
+// one, and the user is told. A name still free takes the file.
+TEST_F(SaveRace, AfterAnEarlierLookFoundNothingOnlyAFreeNameTakesTheFile) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& file)> meanwhile;
+    const char* kept;   // what the name holds afterwards (null: the save's content)
+  };
+  const std::string elsewhere = folder_.path() + "/elsewhere.htm";
+  const Case cases[] = {
+      {"nobody else", [](const std::string&) {}, nullptr},
+      {"another program's file", [](const std::string& file) { WriteFile(file, kOthers); }, kOthers},
+      {"a link to another program's file",
+       [&](const std::string& file) {
+         WriteFile(elsewhere, kOthers);
+         std::filesystem::create_symlink(elsewhere, file);
+       },
+       kOthers},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear();
+    c.meanwhile(file_);
+    const std::vector<std::string> before = folder_.entries();
+    std::string error;
+    const bool saved = writeNewFileAtomically(file_, kOurs, &error);
+    if (c.kept == nullptr) {
+      EXPECT_TRUE(saved) << error;
+      EXPECT_EQ(ReadFile(file_), kOurs);
+      EXPECT_EQ(folder_.entries(), std::vector<std::string>{kName});
+      continue;
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadFile(file_), c.kept);
+    EXPECT_EQ(folder_.entries(), before) << "something was made or removed";
+    EXPECT_NE(error.find("another program made a file under that name meanwhile; it was kept and nothing was written"),
+              std::string::npos)
+        << error;
+  }
+}
+
+}  // namespace
+}  // namespace hvx::platform
