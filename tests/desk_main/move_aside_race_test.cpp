@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,6 +28,7 @@ enum class Move { kRename, kRenameNoReplace, kLink };
 // refuses a taken name (some network ones): that rename answers EINVAL before anything happens.
 struct Moves {
   bool lacksNoReplace = false;
+  bool lacksLinks = false;   // a file system that makes no second link either: link answers EPERM
   std::function<void(const std::string& from, const std::string& to)> before;   // at the move
   std::function<void(const std::string& from, const std::string& to)> after;    // once it is made
 };
@@ -35,8 +37,8 @@ Moves* armed = nullptr;
 int around(Move move, const char* from, const char* to, const std::function<int()>& real) {
   if (armed == nullptr) return real();
   Moves* moves = armed;
-  if (move == Move::kRenameNoReplace && moves->lacksNoReplace) {
-    errno = EINVAL;
+  if ((move == Move::kRenameNoReplace && moves->lacksNoReplace) || (move == Move::kLink && moves->lacksLinks)) {
+    errno = move == Move::kLink ? EPERM : EINVAL;
     return -1;
   }
   armed = nullptr;   // the step's own file work is the system's
@@ -201,6 +203,25 @@ TEST_F(MoveAsideRace, ANodeThatTakesTheOldNameAfterTheSecondLinkIsNotRemoved) {
   EXPECT_FALSE(moved) << moved.to;
   EXPECT_EQ(moved.whyNot, "it changed while it was being moved");
   EXPECT_EQ(ReadFile(file_), "the user's new file");
+}
+
+// A file system with neither the rename that refuses a taken name nor second links: a plain
+// rename could replace a file that appears under the new name, so nothing moves and it says so.
+TEST_F(MoveAsideRace, WithNeitherWayToRefuseATakenNameNothingMoves) {
+  WriteFile(file_, "the program's odd file");
+  Moves moves;
+  moves.lacksNoReplace = true;
+  moves.lacksLinks = true;
+  MovedAside moved;
+  {
+    Armed arm(moves);
+    moved = moveAside(file_);
+  }
+  EXPECT_FALSE(moved) << moved.to;
+  EXPECT_EQ(moved.whyNot, std::string("this file system cannot move it without the risk of replacing another file (") +
+                              std::strerror(EPERM) + ")");
+  EXPECT_EQ(ReadFile(file_), "the program's odd file");
+  EXPECT_EQ(folder_.entries(), std::vector<std::string>{"SessionLog.log.txt"});
 }
 
 }  // namespace
