@@ -24,6 +24,7 @@
 #include "testlib/log/log_file.h"
 #include "testlib/log/log_lines.h"
 #include "testlib/log/written_logs.h"
+#include "tests/support/killed_batch_log_run.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
@@ -101,17 +102,9 @@ class WrittenLogsTest : public ::testing::Test {
   // A run of this program killed midway: a process that begins a run of `log`, writes `lines`
   // result lines and ends without a word, as a killed program does. What the log holds then.
   static std::string killedRun(const std::string& log, BatchLogUse use, int lines) {
-    const pid_t child = ::fork();
-    EXPECT_GE(child, 0);
-    if (child == 0) {
-      BatchLogRun run;
-      bool ok = !run.begin(log, use);
-      for (int line = 0; line < lines; ++line) ok = run.line(resultLine("Killed " + std::to_string(line), "OK")) && ok;
-      ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::vector<std::string> written;
+    for (int line = 0; line < lines; ++line) written.push_back(resultLine("Killed " + std::to_string(line), "OK"));
+    EXPECT_TRUE(hvx::testsupport::killedBatchLogRun(log, use, written));
     return ReadFile(log);
   }
   // Refused for re-write, before the run and at its start, as a log a run left unfinished; the
