@@ -263,7 +263,9 @@ TEST_F(WrittenLogsTest, ALogARunLeftUnfinishedIsRefusedUntilTheUserEmptiesOrRemo
     const std::string left = killedRun(log, c.use, 1);
     EXPECT_EQ(left, (c.use == BatchLogUse::kAppend ? before : "") + resultLine("Killed 0", "OK") + "\r\n");
     expectUnfinished(log);
-    writeOurs("other-" + std::to_string(&c - cases) + ".txt");   // the record written again meanwhile
+    const std::string record = ReadFile(writtenLogsRecordPath());
+    writeOurs("meanwhile-" + std::to_string(&c - cases) + ".txt");
+    ASSERT_NE(ReadFile(writtenLogsRecordPath()), record) << "the record was written again meanwhile";
     lookAfresh();
     expectUnfinished(log);
     ASSERT_TRUE(appendBatchLogLine(log, resultLine("Appended", "OK")));
