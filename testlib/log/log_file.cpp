@@ -107,7 +107,8 @@ std::optional<BatchLogRefusal> BatchLogRun::begin(const std::string& name, Batch
     // Emptying loses what the log holds: only what the record shows the program wrote, as it
     // left it, may go.
     if (log.seen.st_size > 0) {
-      if (const std::optional<RecordRefusal> why = record.rewriteRefusal(log.state())) return rewriteRefused(path_, *why);
+      if (const std::optional<RecordRefusal> why = record.rewriteRefusal(log.state()))
+        return rewriteRefused(path_, *why);
     }
     if (!log.stillAsJudged()) continue;
     if (::ftruncate(log.file.get(), 0) != 0) {

@@ -147,14 +147,16 @@ int takeLock(RecordRefusal& why) {
   if (fd.get() < 0 && errno == EEXIST) fd.reset(hvx::platform::openRegularFile(path, O_RDWR | O_NOFOLLOW, &failure));
   const std::string lock = "the lock of the record of the batch logs this program wrote, " + path;
   if (fd.get() < 0) {
-    why = {BatchLogRefusalKind::kRewriteOnly, lock + ", cannot be had (" + hvx::platform::regularFileProblem("it", failure) + ")"};
+    why = {BatchLogRefusalKind::kRewriteOnly,
+           lock + ", cannot be had (" + hvx::platform::regularFileProblem("it", failure) + ")"};
     return -1;
   }
   if (!hvx::platform::lockWithin(fd.get(), kLockWait, &hvx::platform::messagePump())) {
     // Held all through the wait: another program is at work on the record, nothing is wrong.
-    why = errno == EWOULDBLOCK ? RecordRefusal{BatchLogRefusalKind::kRecordBusy, kRecordBusy}
-                               : RecordRefusal{BatchLogRefusalKind::kRewriteOnly,
-                                               lock + ", cannot be had (it cannot be locked: " + std::strerror(errno) + ")"};
+    why = errno == EWOULDBLOCK
+              ? RecordRefusal{BatchLogRefusalKind::kRecordBusy, kRecordBusy}
+              : RecordRefusal{BatchLogRefusalKind::kRewriteOnly,
+                              lock + ", cannot be had (it cannot be locked: " + std::strerror(errno) + ")"};
     return -1;
   }
   return fd.release();
@@ -226,7 +228,8 @@ void WrittenLogs::load() {
   while (!rest.empty()) {
     const size_t end = rest.find('\n');
     Entry entry;
-    if (end == std::string_view::npos || !parseEntry(rest.substr(0, end), firstForm, entry.state, entry.run, entry.path)) {
+    if (end == std::string_view::npos ||
+        !parseEntry(rest.substr(0, end), firstForm, entry.state, entry.run, entry.path)) {
       unreadable_ = "it is not a record of this program";
       entries_.clear();
       return;
@@ -237,7 +240,9 @@ void WrittenLogs::load() {
 }
 
 std::optional<RecordRefusal> WrittenLogs::rewriteRefusal(const WrittenLogState& state) const {
-  const auto notVouched = [](std::string why) { return RecordRefusal{BatchLogRefusalKind::kRewriteOnly, std::move(why)}; };
+  const auto notVouched = [](std::string why) {
+    return RecordRefusal{BatchLogRefusalKind::kRewriteOnly, std::move(why)};
+  };
   if (unreadable_) {
     return notVouched("the record of the batch logs this program wrote, " + writtenLogsRecordPath() +
                       ", cannot be used (" + *unreadable_ + ")");
