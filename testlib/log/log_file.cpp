@@ -36,8 +36,9 @@ std::string wholePath(const std::string& path) {
   return failed ? path : whole.string();
 }
 
-std::string rewriteError(const std::string& path, const std::string& why) {
-  return "cannot re-write " + path + ": " + why;
+// A re-write of the log at `path` that the record does not allow.
+BatchLogRefusal rewriteRefused(const std::string& path, const RecordRefusal& refusal) {
+  return BatchLogRefusal{refusal.why, refusal.kind, "cannot re-write " + path + ": " + refusal.why};
 }
 
 bool failWith(const std::string& path, std::string failure, std::string* error) {
@@ -47,7 +48,7 @@ bool failWith(const std::string& path, std::string failure, std::string* error) 
 }
 
 BatchLogRefusal refused(const std::string& path, const Refusal& refusal) {
-  return BatchLogRefusal{refusal.why, false, refusal.error(path)};
+  return BatchLogRefusal{refusal.why, BatchLogRefusalKind::kNotUsable, refusal.error(path)};
 }
 
 }  // namespace
@@ -58,6 +59,7 @@ std::optional<BatchLogRefusal> BatchLogRun::begin(const std::string& name, Batch
   end();
   path_ = wholePath(name);
   vouched_ = false;
+  leftUnfinished_ = false;
   expectedSize_ = 0;
   expected_ = LogDigest{};
   device_ = 0;
@@ -65,9 +67,7 @@ std::optional<BatchLogRefusal> BatchLogRun::begin(const std::string& name, Batch
   const bool rewrite = use == BatchLogUse::kRewrite;
   // The lock first, then the look that decides: what changes while the lock is waited for is seen.
   WrittenLogs record(WrittenLogs::Access::kChange);
-  if (rewrite && record.lockRefusal()) {
-    return BatchLogRefusal{*record.lockRefusal(), true, rewriteError(path_, *record.lockRefusal())};
-  }
+  if (rewrite && record.lockRefusal()) return rewriteRefused(path_, *record.lockRefusal());
   for (int look = 0;; ++look) {
     if (look == kLooks) return refused(path_, Refusal{kKeptChanging, true});
     OpenBatchLog log;
@@ -82,7 +82,7 @@ std::optional<BatchLogRefusal> BatchLogRun::begin(const std::string& name, Batch
         break;
       }
       if (const auto refusal = openBatchLog(path_, O_RDWR, true, Judging::kReadWhole, log, createError)) {
-        if (!createError.empty()) return BatchLogRefusal{createError, false, createError};
+        if (!createError.empty()) return BatchLogRefusal{createError, BatchLogRefusalKind::kNotUsable, createError};
         return refused(path_, *refusal);
       }
     }
@@ -92,20 +92,29 @@ std::optional<BatchLogRefusal> BatchLogRun::begin(const std::string& name, Batch
       expectedSize_ = log.seen.st_size;
       expected_ = log.digest;
       log.close();   // lets go of the lease before the record is written
-      vouched_ = log.seen.st_size == 0 || (!record.lockRefusal() && !record.rewriteRefusal(log.state()));
-      if (!vouched_) record.forget(device_, inode_);
+      const std::optional<RecordRefusal> unvouched =
+          record.lockRefusal() ? record.lockRefusal() : record.rewriteRefusal(log.state());
+      vouched_ = log.seen.st_size == 0 || !unvouched;
+      // A log a run left unfinished keeps its entry: a re-write still says why it is refused.
+      leftUnfinished_ = !vouched_ && unvouched->kind == BatchLogRefusalKind::kUnfinishedRun;
+      if (vouched_) {
+        record.note(path_, log.state(), WrittenLogs::Run::kWriting);
+      } else if (!leftUnfinished_) {
+        record.forget(device_, inode_);
+      }
       break;
     }
     // Emptying loses what the log holds: only what the record shows the program wrote, as it
     // left it, may go.
     if (log.seen.st_size > 0) {
-      if (const std::optional<std::string> why = record.rewriteRefusal(log.state()))
-        return BatchLogRefusal{*why, true, rewriteError(path_, *why)};
+      if (const std::optional<RecordRefusal> why = record.rewriteRefusal(log.state()))
+        return rewriteRefused(path_, *why);
     }
     if (!log.stillAsJudged()) continue;
     if (::ftruncate(log.file.get(), 0) != 0) {
       const int why = errno;
-      return BatchLogRefusal{std::strerror(why), false, "cannot write " + path_ + ": " + std::strerror(why)};
+      return BatchLogRefusal{std::strerror(why), BatchLogRefusalKind::kNotUsable,
+                             "cannot write " + path_ + ": " + std::strerror(why)};
     }
     struct stat after {};
     vouched_ = ::fstat(log.file.get(), &after) == 0 && after.st_size == 0;
@@ -116,7 +125,7 @@ std::optional<BatchLogRefusal> BatchLogRun::begin(const std::string& name, Batch
     }
     log.close();
     if (vouched_) {
-      record.note(path_, writtenLogState(after, LogDigest{}));
+      record.note(path_, writtenLogState(after, LogDigest{}), WrittenLogs::Run::kWriting);
     } else {
       record.forget(device_, inode_);
     }
@@ -173,8 +182,8 @@ void BatchLogRun::end() {
   if (record.lockRefusal()) return;   // its entry, if any, no longer shows the log: refused later
   const std::optional<ReadBack> back = readBack(path_);
   if (back && vouched_ && back->seen.st_size == expectedSize_ && back->digest.value() == expected_.value()) {
-    record.note(path_, writtenLogState(back->seen, back->digest));
-  } else {
+    record.note(path_, writtenLogState(back->seen, back->digest), WrittenLogs::Run::kEnded);
+  } else if (!leftUnfinished_) {
     if (back) record.forget(back->seen.st_dev, back->seen.st_ino);
     if (device_ != 0 || inode_ != 0) record.forget(device_, inode_);
   }
@@ -195,8 +204,7 @@ std::optional<BatchLogRefusal> batchLogRefusal(const std::string& name, BatchLog
   }
   if (use == BatchLogUse::kRewrite && log.seen.st_size > 0) {
     log.close();
-    if (std::optional<std::string> why = record.rewriteRefusal(log.state()))
-      return BatchLogRefusal{*why, true, rewriteError(path, *why)};
+    if (const std::optional<RecordRefusal> why = record.rewriteRefusal(log.state())) return rewriteRefused(path, *why);
   }
   return std::nullopt;
 }

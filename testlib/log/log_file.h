@@ -26,7 +26,9 @@
 //     it starts and once when it ends, and what the log holds after the lock is taken decides.
 //     At its end the log is read back, and the record vouches for it only when it holds exactly
 //     what the record vouched for at the start and what the run wrote. A run killed midway
-//     leaves a log the record does not vouch for: a later re-write refuses it.
+//     leaves a log the record does not vouch for, and an entry that shows a run still writing
+//     it: a later re-write refuses it and says that its last run never ended, also after lines
+//     were appended to it, until the user empties or removes it.
 // The log is judged first on a descriptor opened for reading only (a file of the kernel's is
 // refused before any open for writing), then on the descriptor that is written, just before the
 // write. While it is judged and written that descriptor holds a write lease where the kernel
@@ -49,10 +51,11 @@ namespace hvxtest {
 // How a run uses the batch log: adds lines to what it holds, or empties it first.
 enum class BatchLogUse { kAppend, kRewrite };
 
-// Why a file cannot take the batch log.
+// Why a file cannot take the batch log, and what kind of refusal it is (written_logs.h): the
+// windows and the tested side choose their words by the kind, never by the text.
 struct BatchLogRefusal {
   std::string why;
-  bool rewriteOnly = false;   // it may be appended to; only emptying it is refused
+  BatchLogRefusalKind kind = BatchLogRefusalKind::kNotUsable;
   std::string error;          // the message naming the file, as the functions below give it
 };
 
@@ -64,8 +67,9 @@ struct BatchLogRefusal {
 // is there yet, "its folder <folder> does not exist" or "... cannot be written
 // (<why>)"; for a re-write of a file that holds something, also the record's refusal:
 // "this program has no record of writing it", "it was changed since this program last wrote
-// it", or that the record cannot be used); nullopt when it can: nothing is there yet and its
-// folder takes a new file, or it is a batch log of ours that can be used so.
+// it", that the record cannot be used, or that the last run of this program that wrote it
+// began and never ended); nullopt when it can: nothing is there yet and its folder takes a new
+// file, or it is a batch log of ours that can be used so.
 HVX_EXPORT std::optional<BatchLogRefusal> batchLogRefusal(const std::string& path, BatchLogUse use);
 
 // One run's use of a batch log, under the rules above.
@@ -82,15 +86,18 @@ class HVX_EXPORT BatchLogRun {
   // is emptied without the lock. The refusal, with nothing written, otherwise: its `error` is
   // "cannot use <path>: <why>", "cannot use <path> as the batch log: <why>", "cannot create
   // <path>: <why>" or "cannot re-write <path>: <why>" (the record's refusal, or that its lock
-  // cannot be had). A run whose begin was refused writes no line.
+  // cannot be had: busy, or the error). A run whose begin was refused writes no line. The
+  // record's entry shows a run writing the log from its start (re-write: once emptied; append:
+  // when the record vouches for the log) until end() notes it.
   std::optional<BatchLogRefusal> begin(const std::string& path, BatchLogUse use);
   // Appends text + CR LF to the log (a missing file is created), without the record; a log
   // changed meanwhile is judged again. False with "cannot create <path>: <why>", "cannot
   // write <path>: <why>", "cannot use <path> as the batch log: <why>", or "... another program has it open for writing".
   bool line(const std::string& text, std::string* error = nullptr);
   // The run is over (ended, aborted or failed): under the record's lock the log is read back and
-  // noted when it holds exactly what the record vouched for at the start and what this run
-  // wrote; otherwise its entry goes. Without the lock nothing is noted.
+  // noted as ended when it holds exactly what the record vouched for at the start and what this
+  // run wrote; otherwise its entry goes. Without the lock nothing is noted, and the entry still
+  // shows a run writing the log.
   void end();
 
   bool begun() const { return begun_; }
@@ -100,6 +107,7 @@ class HVX_EXPORT BatchLogRun {
   std::string path_;
   bool begun_ = false;
   bool vouched_ = false;      // the log held only what the record vouched for when the run began
+  bool leftUnfinished_ = false;   // it was left by a run that never ended: its entry stays as it is
   off_t expectedSize_ = 0;    // what the log should hold: its size and digest
   LogDigest expected_;
   dev_t device_ = 0;          // the file last judged, whose entry goes when it is not vouched for

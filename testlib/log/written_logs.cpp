@@ -24,7 +24,9 @@ namespace {
 using hvx::platform::RegularFileFailure;
 using hvx::platform::UniqueFd;
 
-constexpr std::string_view kHeader = "Halvex batch log record 1";
+// The record's first line. The first form had no mark of a run writing the log; it is still read.
+constexpr std::string_view kHeader = "Halvex batch log record 2";
+constexpr std::string_view kFirstFormHeader = "Halvex batch log record 1";
 // Far more than kMaxWrittenLogs entries of the longest paths take: a larger file is no record.
 constexpr size_t kMaxRecordBytes = 4 << 20;
 // Another program holds the lock only while it reads and replaces the record and looks at one
@@ -34,6 +36,11 @@ constexpr auto kLockWait = std::chrono::seconds(5);
 
 constexpr const char* kNoRecord = "this program has no record of writing it";
 constexpr const char* kChangedSince = "it was changed since this program last wrote it";
+constexpr const char* kRecordBusy = "another program is using the record of batch logs; try again in a moment";
+constexpr const char* kUnfinishedRun =
+    "the last run of this program that wrote it began and never ended (the program was stopped, or the computer "
+    "went down), so it cannot vouch for what the log holds; empty or remove the file yourself to re-write it, or "
+    "choose another log file";
 
 bool sameState(const WrittenLogState& a, const WrittenLogState& b) {
   return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
@@ -98,23 +105,27 @@ bool takeNumber(std::string_view& line, Number& value, int base = 10) {
   return true;
 }
 
-// "<device> <inode> <size> <seconds> <nanoseconds> <digest in hex> <path>"
-std::string entryLine(const WrittenLogState& s, const std::string& path) {
+// "<device> <inode> <size> <seconds> <nanoseconds> <digest in hex> <run> <path>", where <run> is
+// 1 while a run is writing the log and 0 once it ended; the first form has no <run>.
+std::string entryLine(const WrittenLogState& s, WrittenLogs::Run run, const std::string& path) {
   char numbers[128];
-  std::snprintf(numbers, sizeof numbers, "%ju %ju %jd %jd %ld %016" PRIx64 " ", static_cast<uintmax_t>(s.device),
+  std::snprintf(numbers, sizeof numbers, "%ju %ju %jd %jd %ld %016" PRIx64 " %d ", static_cast<uintmax_t>(s.device),
                 static_cast<uintmax_t>(s.inode), static_cast<intmax_t>(s.size),
-                static_cast<intmax_t>(s.modified.tv_sec), static_cast<long>(s.modified.tv_nsec), s.digest);
+                static_cast<intmax_t>(s.modified.tv_sec), static_cast<long>(s.modified.tv_nsec), s.digest,
+                run == WrittenLogs::Run::kWriting ? 1 : 0);
   return numbers + escaped(path) + "\n";
 }
 
-bool parseEntry(std::string_view line, WrittenLogState& s, std::string& path) {
+bool parseEntry(std::string_view line, bool firstForm, WrittenLogState& s, WrittenLogs::Run& run, std::string& path) {
   uintmax_t device = 0, inode = 0;
   intmax_t size = 0, seconds = 0;
   long nanoseconds = 0;
+  unsigned writing = 0;
   if (!takeNumber(line, device) || !takeNumber(line, inode) || !takeNumber(line, size) || !takeNumber(line, seconds) ||
-      !takeNumber(line, nanoseconds) || !takeNumber(line, s.digest, 16) || line.empty() || size < 0 ||
-      nanoseconds < 0 || nanoseconds > 999999999)
+      !takeNumber(line, nanoseconds) || !takeNumber(line, s.digest, 16) || (!firstForm && !takeNumber(line, writing)) ||
+      line.empty() || size < 0 || nanoseconds < 0 || nanoseconds > 999999999 || writing > 1)
     return false;
+  run = writing == 1 ? WrittenLogs::Run::kWriting : WrittenLogs::Run::kEnded;
   const std::optional<std::string> name = unescaped(line);
   if (!name || name->empty() || name->front() != '/') return false;
   s.device = static_cast<dev_t>(device);
@@ -128,22 +139,24 @@ bool parseEntry(std::string_view line, WrittenLogState& s, std::string& path) {
 // The record's lock: a regular file of our own beside it, never followed when a link, never
 // written; a FIFO or a device under its name is not opened. It is opened for writing, since
 // flock over NFS is a byte-range lock, and an exclusive one needs a descriptor open for writing.
-// -1 with why no lock can be had, naming the lock file.
-int takeLock(std::string& why) {
+// -1 with why no lock can be had: busy, or the lock file named with the error.
+int takeLock(RecordRefusal& why) {
   const std::string path = writtenLogsLockPath();
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644));
   RegularFileFailure failure{RegularFileFailure::Kind::kCannotOpen, errno};
   if (fd.get() < 0 && errno == EEXIST) fd.reset(hvx::platform::openRegularFile(path, O_RDWR | O_NOFOLLOW, &failure));
   const std::string lock = "the lock of the record of the batch logs this program wrote, " + path;
   if (fd.get() < 0) {
-    why = lock + ", cannot be had (" + hvx::platform::regularFileProblem("it", failure) + ")";
+    why = {BatchLogRefusalKind::kRewriteOnly,
+           lock + ", cannot be had (" + hvx::platform::regularFileProblem("it", failure) + ")"};
     return -1;
   }
   if (!hvx::platform::lockWithin(fd.get(), kLockWait, &hvx::platform::messagePump())) {
-    why = lock + ", cannot be had (" +
-          (errno == EWOULDBLOCK ? "another program has held it for " + std::to_string(kLockWait.count()) + " seconds"
-                                : std::string("it cannot be locked: ") + std::strerror(errno)) +
-          ")";
+    // Held all through the wait: another program is at work on the record, nothing is wrong.
+    why = errno == EWOULDBLOCK
+              ? RecordRefusal{BatchLogRefusalKind::kRecordBusy, kRecordBusy}
+              : RecordRefusal{BatchLogRefusalKind::kRewriteOnly,
+                              lock + ", cannot be had (it cannot be locked: " + std::strerror(errno) + ")"};
     return -1;
   }
   return fd.release();
@@ -183,7 +196,7 @@ bool isWrittenLogsFile(const struct stat& info) {
 WrittenLogs::WrittenLogs(Access access) {
   if (access == Access::kChange) {
     hvx::platform::userDataFolder(true);   // the record is made there
-    std::string why;
+    RecordRefusal why;
     lock_.reset(takeLock(why));
     if (lock_.get() < 0) lockRefusal_ = why;
   }
@@ -205,16 +218,18 @@ void WrittenLogs::load() {
     return;
   }
   std::string_view rest = *text;
-  const bool headed = rest.substr(0, kHeader.size() + 1) == std::string(kHeader) + "\n";
+  const bool firstForm = rest.substr(0, kFirstFormHeader.size() + 1) == std::string(kFirstFormHeader) + "\n";
+  const bool headed = firstForm || rest.substr(0, kHeader.size() + 1) == std::string(kHeader) + "\n";
   if (text->size() > kMaxRecordBytes || !headed) {
     unreadable_ = "it is not a record of this program";
     return;
   }
-  rest.remove_prefix(kHeader.size() + 1);
+  rest.remove_prefix((firstForm ? kFirstFormHeader : kHeader).size() + 1);
   while (!rest.empty()) {
     const size_t end = rest.find('\n');
     Entry entry;
-    if (end == std::string_view::npos || !parseEntry(rest.substr(0, end), entry.state, entry.path)) {
+    if (end == std::string_view::npos ||
+        !parseEntry(rest.substr(0, end), firstForm, entry.state, entry.run, entry.path)) {
       unreadable_ = "it is not a record of this program";
       entries_.clear();
       return;
@@ -224,22 +239,26 @@ void WrittenLogs::load() {
   }
 }
 
-std::optional<std::string> WrittenLogs::rewriteRefusal(const WrittenLogState& state) const {
+std::optional<RecordRefusal> WrittenLogs::rewriteRefusal(const WrittenLogState& state) const {
+  const auto notVouched = [](std::string why) {
+    return RecordRefusal{BatchLogRefusalKind::kRewriteOnly, std::move(why)};
+  };
   if (unreadable_) {
-    return "the record of the batch logs this program wrote, " + writtenLogsRecordPath() + ", cannot be used (" +
-           *unreadable_ + ")";
+    return notVouched("the record of the batch logs this program wrote, " + writtenLogsRecordPath() +
+                      ", cannot be used (" + *unreadable_ + ")");
   }
   const auto entry = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
     return e.state.device == state.device && e.state.inode == state.inode;
   });
   // An entry whose file is gone from its name speaks of a file removed since: its inode may
   // now be another file's.
-  if (entry == entries_.end() || !stillNamed(entry->path, entry->state)) return kNoRecord;
-  if (!sameState(entry->state, state)) return kChangedSince;
-  return std::nullopt;
+  if (entry == entries_.end() || !stillNamed(entry->path, entry->state)) return notVouched(kNoRecord);
+  if (sameState(entry->state, state)) return std::nullopt;
+  if (entry->run == Run::kWriting) return RecordRefusal{BatchLogRefusalKind::kUnfinishedRun, kUnfinishedRun};
+  return notVouched(kChangedSince);
 }
 
-void WrittenLogs::note(const std::string& path, const WrittenLogState& state) {
+void WrittenLogs::note(const std::string& path, const WrittenLogState& state, Run run) {
   if (path.empty() || path.front() != '/') {   // no whole path (the working folder is gone): unproven
     forget(state.device, state.inode);
     return;
@@ -247,7 +266,7 @@ void WrittenLogs::note(const std::string& path, const WrittenLogState& state) {
   std::erase_if(entries_, [&](const Entry& e) {
     return (e.state.device == state.device && e.state.inode == state.inode) || e.path == path;
   });
-  entries_.push_back(Entry{state, path});
+  entries_.push_back(Entry{state, path, run});
   changed_ = true;
 }
 
@@ -262,15 +281,19 @@ bool WrittenLogs::commit(std::string* error) {
   if (!writable_) {
     if (error) {
       *error = "the record of the batch logs this program wrote, " + path + ", cannot be changed (" +
-               unreadable_.value_or(lockRefusal_.value_or("it cannot be locked")) + ")";
+               unreadable_.value_or(lockRefusal_ ? lockRefusal_->why : "it cannot be locked") + ")";
     }
     return false;
   }
-  std::erase_if(entries_, [](const Entry& e) { return !stillAsNoted(e.path, e.state); });
+  // A run's entry stays while its log keeps its name, whatever the run wrote: should the run never
+  // end, it still tells why the log is refused.
+  std::erase_if(entries_, [](const Entry& e) {
+    return e.run == Run::kWriting ? !stillNamed(e.path, e.state) : !stillAsNoted(e.path, e.state);
+  });
   if (entries_.size() > kMaxWrittenLogs)
     entries_.erase(entries_.begin(), entries_.end() - static_cast<std::ptrdiff_t>(kMaxWrittenLogs));
   std::string text = std::string(kHeader) + "\n";
-  for (const Entry& e : entries_) text += entryLine(e.state, e.path);
+  for (const Entry& e : entries_) text += entryLine(e.state, e.run, e.path);
   // The record is the program's own: a link put in its place is replaced, never written through.
   if (!hvx::platform::writeFileAtomically(path, text, error, hvx::platform::AtLink::kReplaceIt)) return false;
   changed_ = false;

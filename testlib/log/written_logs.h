@@ -21,6 +21,13 @@
 // be read or is not in its form is left as it is (never replaced) while every re-write is
 // refused with that reason. The log is written first and its entry after, so a program killed
 // between the two leaves a log in a state that is not the one noted: refused, never emptied.
+//
+// An entry also says whether a run is writing its log: set when the run begins, cleared when its
+// end notes the log. A log whose entry still says so and that is no longer as noted was left by
+// a run that never ended (the program stopped, the computer down): refused with that reason,
+// since nobody but the user knows what it holds now. Such an entry stays while its file keeps
+// its name, changed or not, so the reason is still known later. Entries of the first form of the
+// record (no such mark) are read as ended runs.
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -64,6 +71,23 @@ struct WrittenLogState {
 // The state of the open file `info` describes, holding the bytes `digest` took.
 WrittenLogState writtenLogState(const struct stat& info, const LogDigest& digest);
 
+// What kind of refusal a batch log meets, so that every window and the tested side choose their
+// words by it.
+enum class BatchLogRefusalKind {
+  kNotUsable,      // no batch log may be written into it at all
+  kRewriteOnly,    // it may be appended to; the record does not let it be emptied
+  kRecordBusy,     // another program is using the record: nothing is wrong with the log
+  kUnfinishedRun,  // the last run of this program that wrote it began and never ended
+};
+
+// Why the record lets no file be emptied now: its words and their kind (never kNotUsable).
+struct RecordRefusal {
+  BatchLogRefusalKind kind = BatchLogRefusalKind::kRewriteOnly;
+  std::string why;
+
+  bool operator==(const RecordRefusal&) const = default;
+};
+
 // The record and its lock file in this program's data folder.
 HVX_EXPORT std::string writtenLogsRecordPath();
 HVX_EXPORT std::string writtenLogsLockPath();
@@ -88,18 +112,26 @@ class WrittenLogs {
   WrittenLogs(const WrittenLogs&) = delete;
   WrittenLogs& operator=(const WrittenLogs&) = delete;
 
+  // Whether a run is writing the log an entry notes: from its begin until its end notes it.
+  enum class Run { kWriting, kEnded };
+
   // Why a file in `state` may not be emptied: "this program has no record of writing it",
   // "it was changed since this program last wrote it", or "the record of the batch logs this
-  // program wrote, <path>, cannot be read (<why>)"; nullopt when its entry shows this state.
-  std::optional<std::string> rewriteRefusal(const WrittenLogState& state) const;
-  // The program left the file at `path` in `state`; its earlier entry goes. A path without a
-  // leading "/" is not noted (the entry could not be found again), and the file's entry goes.
-  void note(const std::string& path, const WrittenLogState& state);
+  // program wrote, <path>, cannot be used (<why>)" (all kRewriteOnly); kUnfinishedRun when its
+  // entry shows a run writing it and it is no longer as noted ("the last run of this program
+  // that wrote it began and never ended (...); empty or remove the file yourself to re-write it,
+  // or choose another log file"); nullopt when its entry shows this state.
+  std::optional<RecordRefusal> rewriteRefusal(const WrittenLogState& state) const;
+  // The program left the file at `path` in `state`, with a run writing it or not; its earlier
+  // entry goes. A path without a leading "/" is not noted (the entry could not be found again),
+  // and the file's entry goes.
+  void note(const std::string& path, const WrittenLogState& state, Run run);
   // The file (device, inode) holds what the program cannot vouch for: its entry goes.
   void forget(dev_t device, ino_t inode);
-  // With kChange: why its lock could not be had (naming the lock file and the reason); nullopt
-  // when it is held.
-  const std::optional<std::string>& lockRefusal() const { return lockRefusal_; }
+  // With kChange: why its lock could not be had; nullopt when it is held. kRecordBusy, "another
+  // program is using the record of batch logs; try again in a moment", when another program held
+  // it all through the wait; otherwise kRewriteOnly, naming the lock file and the error.
+  const std::optional<RecordRefusal>& lockRefusal() const { return lockRefusal_; }
   // Writes the record whole when it changed and may be written, after dropping the entries
   // whose files are gone or changed; false with why (the record is then as it was).
   bool commit(std::string* error = nullptr);
@@ -108,13 +140,14 @@ class WrittenLogs {
   struct Entry {
     WrittenLogState state;
     std::string path;
+    Run run = Run::kEnded;
   };
   void load();
 
   hvx::platform::UniqueFd lock_{-1};
   bool writable_ = false;             // locked, and read or missing
   std::optional<std::string> unreadable_;  // why the record cannot be read
-  std::optional<std::string> lockRefusal_;  // why its lock could not be had
+  std::optional<RecordRefusal> lockRefusal_;  // why its lock could not be had
   std::vector<Entry> entries_;        // oldest first
   bool changed_ = false;
 };

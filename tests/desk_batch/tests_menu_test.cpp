@@ -1,9 +1,12 @@
 // The Tests and Batch testing menus: for every kind, which boxes a menu item ticks on the test
 // page and which tests it queues (with the drive and adapter picked), the page's test log left
 // as it was (local and remote runs), the failures and their boxes, the hidden page items, the manual
-// windows while the remote link is up, the batch items and the session-log viewer. The test
-// window is replaced by a recording one; the pages are the program's own.
+// windows while the remote link is up, the batch items (and the words of their runs' batch-log
+// refusals) and the session-log viewer. The test window is replaced by a recording one; the pages
+// are the program's own.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <QCoreApplication>
@@ -16,6 +19,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTreeWidget>
 
 #include "desk/testrun/manual/frm_test_cpu.h"
 #include "desk/testrun/manual/frm_test_drv.h"
@@ -23,9 +28,14 @@
 
 #include "desk/testrun/pickers/frm_log.h"
 #include "platform/fakes/recording_ui.h"
+#include "platform/unique_fd.h"
+#include "testlib/log/log_file.h"
+#include "testlib/log/written_logs.h"
 #include "tests/desk_batch/box_texts.h"
 #include "tests/desk_starters/starter_support.h"
 #include "tests/desk_testrun/test_support.h"
+#include "tests/support/killed_batch_log_run.h"
+#include "tests/support/scoped_env.h"
 
 namespace hvx::desk {
 namespace {
@@ -406,6 +416,54 @@ TEST_F(TestsMenu, BatchItemsOpenBatchWindowsAndMissingFilesWarn) {
   EXPECT_TRUE(empty.batchWindows().empty());
   EXPECT_EQ(TestsMenuItemOf("&Batch testing", "&Quick testing"), TestsMenuItem::kBatchQuick);
   EXPECT_FALSE(TestsMenuItemOf("&Edit", "&Copy All (Text)"));
+}
+
+// A batch window the Tests menu opens says, on Run, why a re-write is refused when nothing is
+// wrong with the log, in the batch window's own words: the record of the batch logs busy (try
+// again), a log a run of this program left unfinished (what makes it re-writable). Nothing runs
+// and the log keeps every byte. A data folder, and so a record, of its own: its lock is held.
+TEST_F(TestsMenu, ABatchRunFromTheMenuSaysWhyItsLogIsNotReWritten) {
+  const std::filesystem::path folder = testing::scratchFolder("menu_batch_log");
+  const testsupport::ScopedEnv data("HVX_DATA_DIR", (folder / "data").c_str());
+  const std::string row = "  Memory" + std::string(39, ' ') + "OK        14:05:09   14:05:10\r\n";
+  const struct {
+    bool busy;   // else left unfinished
+    std::string said;
+  } cases[] = {
+      {true,
+       " cannot be re-written now: another program is using the record of batch logs; try again in a moment.\n\n"
+       "The batch has not been run."},
+      {false,
+       " cannot be re-written: the last run of this program that wrote it began and never ended (the program was "
+       "stopped, or the computer went down), so it cannot vouch for what the log holds; empty or remove the file "
+       "yourself to re-write it, or choose another log file.\n\nThe batch has not been run."},
+  };
+  menu_->Click(TestsMenuItem::kBatchNew);
+  ASSERT_EQ(menu_->batchWindows().size(), 1u);
+  frmBatchFile& window = *menu_->batchWindows()[0];
+  window.node("T2_1")->setCheckState(0, Qt::Checked);
+  window.rbLogRewrite(0)->setChecked(true);
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.busy ? "busy" : "left unfinished");
+    const std::string log = (folder / (c.busy ? "busy.txt" : "unfinished.txt")).string();
+    ASSERT_TRUE(hvxtest::appendBatchLogLine(log, row));
+    if (!c.busy) ASSERT_TRUE(testsupport::killedBatchLogRun(log, hvxtest::BatchLogUse::kRewrite, {row}));
+    platform::UniqueFd other(-1);
+    if (c.busy) {
+      other.reset(::open(hvxtest::writtenLogsLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+      ASSERT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+    }
+    const std::string before = testing::readFile(log);
+    window.txtFileName()->setText(QString::fromStdString(log));
+    window.imgRun_Click();
+    expected.push_back("The batch log " + log + c.said);
+    EXPECT_EQ(testing::readFile(log), before);
+  }
+  EXPECT_EQ(boxTexts(), expected);
+  EXPECT_TRUE(engines_.empty());
+  window.imgClose_Click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A shipped batch file that is there but is no batch file is not "missing": the warning says

@@ -5,6 +5,8 @@
 // re-written is told to the controller. The session runs in this process against the scripted
 // controller on loopback.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,12 +17,15 @@
 
 #include "remote_client/client_session.h"
 #include "remote_client/tested_batch_log.h"
+#include "platform/unique_fd.h"
 #include "remote_codec/messages.h"
 #include "testlib/log/batch_log_form.h"
 #include "testlib/log/log_file.h"
 #include "testlib/log/log_lines.h"
+#include "testlib/log/written_logs.h"
 #include "tests/desk_remote/fault_peer.h"
 #include "tests/desk_remote/loopback_session.h"
+#include "tests/support/killed_batch_log_run.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
@@ -252,6 +257,50 @@ TEST_F(RemoteBatchLog, ALogChangedBeforeTheRunStartsIsNotEmptiedNorWritten) {
       << printed();
   EXPECT_TRUE(toldNotWritten());
   EXPECT_EQ(testsupport::ReadFile(remoteLog("log.txt")), changed);
+}
+
+// What the tested side tells the controller when a re-write is refused with nothing wrong in the
+// log: this side's record of the batch logs busy all through the run's start (another program
+// holds its lock) asks only to try again, with no advice to remove or change the log; a log a
+// run of this side left unfinished (a process that began a run, wrote a line and ended without
+// a word) is refused at the request's look, saying so and what makes it re-writable. The run
+// goes on, nothing of it is written to the log, and the log keeps every byte.
+TEST_F(RemoteBatchLog, ARefusalOfARewriteSaysWhatHappenedAndWhatToDo) {
+  const std::string row = hvxtest::sessionLogResultLine("Memory", "OK", DateTime{2024, 3, 7, 14, 5, 9},
+                                                        DateTime{2024, 3, 7, 14, 5, 10}) + "\r\n";
+  const std::string unfinished =
+      "the last run of this program that wrote it began and never ended (the program was stopped, or the computer "
+      "went down), so it cannot vouch for what the log holds; empty or remove the file yourself to re-write it, or "
+      "choose another log file";
+  const std::string busy = "another program is using the record of batch logs; try again in a moment";
+  const struct {
+    bool busy;   // else left unfinished
+    std::string refused;
+  } cases[] = {
+      {true, "cannot re-write " + remoteLog("busy.txt") + ": " + busy},
+      {false, remoteLog("unfinished.txt") + ": " + unfinished},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.busy ? "busy" : "left unfinished");
+    const std::string name = c.busy ? "busy.txt" : "unfinished.txt";
+    ASSERT_TRUE(runBatch(name, true)) << printed();   // a log of this side's
+    if (!c.busy) ASSERT_TRUE(testsupport::killedBatchLogRun(remoteLog(name), hvxtest::BatchLogUse::kRewrite, {row}));
+    const std::string before = testsupport::ReadFile(remoteLog(name));
+    platform::UniqueFd other(-1);
+    told_.clear();
+    ASSERT_TRUE(runBatch(name, true, {}, [&] {
+      if (!c.busy) return;
+      other.reset(::open(hvxtest::writtenLogsLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+      ASSERT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+    })) << printed();
+    other.reset();
+    EXPECT_NE(printed().find("   batch log refused: " + c.refused + "\n"), std::string::npos) << printed();
+    const std::string told = "The batch log is not written on the tested computer: " + c.refused + ".";
+    EXPECT_TRUE(std::any_of(told_.begin(), told_.end(), [&](const std::string& body) {
+      return body.find(told) != std::string::npos;
+    })) << ::testing::PrintToString(told_);
+    EXPECT_EQ(testsupport::ReadFile(remoteLog(name)), before);
+  }
 }
 
 // HalvexDesk may share the data folder: its session logs, its lock and its own batch log lie

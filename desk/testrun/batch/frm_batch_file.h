@@ -128,8 +128,9 @@ int BatchWindowsOpen();
 
 // The warning Run shows when the batch log cannot be used (a file that is neither new nor a
 // batch log of ours), or cannot be re-written (a file the program cannot prove it wrote as it
-// is now): it names the file by its whole path and says why and what the user may do; the
-// batch does not run.
+// is now, one a run of the program left unfinished, or the record of the batch logs busy): it
+// names the file by its whole path and says why and what the user may do, in words chosen by
+// the refusal's kind; the batch does not run.
 std::string BatchLogRefusalText(const std::string& path, const hvxtest::BatchLogRefusal& refusal);
 
 }  // namespace hvx::desk

@@ -121,14 +121,24 @@ void frmBatchFile::imgRun_Click() {
 }
 
 std::string BatchLogRefusalText(const std::string& path, const hvxtest::BatchLogRefusal& refusal) {
-  if (refusal.rewriteOnly) {
-    return "The batch log " + path + " cannot be re-written: " + refusal.why +
-           ".\n\nA re-write empties only a log this program wrote, and only while nothing else has changed it. "
-           "Append to it, choose another log file or remove this one; the batch has not been run.";
+  using Kind = hvxtest::BatchLogRefusalKind;
+  switch (refusal.kind) {
+    case Kind::kNotUsable:
+      return "The batch log " + path + " cannot be used: " + refusal.why +
+             ".\n\nA batch log is written only into a new file or into a batch log of this program. "
+             "Choose another log file; the batch has not been run.";
+    case Kind::kRewriteOnly:
+      return "The batch log " + path + " cannot be re-written: " + refusal.why +
+             ".\n\nA re-write empties only a log this program wrote, and only while nothing else has changed it. "
+             "Append to it, choose another log file or remove this one; the batch has not been run.";
+    // Nothing is wrong with the log: the user only waits.
+    case Kind::kRecordBusy:
+      return "The batch log " + path + " cannot be re-written now: " + refusal.why + ".\n\nThe batch has not been run.";
+    // The reason says what makes the log re-writable again.
+    case Kind::kUnfinishedRun:
+      return "The batch log " + path + " cannot be re-written: " + refusal.why + ".\n\nThe batch has not been run.";
   }
-  return "The batch log " + path + " cannot be used: " + refusal.why +
-         ".\n\nA batch log is written only into a new file or into a batch log of this program. "
-         "Choose another log file; the batch has not been run.";
+  return {};
 }
 
 namespace {

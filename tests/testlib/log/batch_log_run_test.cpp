@@ -130,7 +130,10 @@ TEST_F(BatchLogRunTest, TheRecordCostsARunNotALine) {
   EXPECT_EQ(pump.pumpCount(), 0) << "a line waited for the record's lock";
   EXPECT_EQ(ReadFile(writtenLogsRecordPath()), record);
   const std::optional<BatchLogRefusal> meanwhile = batchLogRefusal(log, BatchLogUse::kRewrite);
-  EXPECT_EQ(meanwhile ? meanwhile->why : "", kChangedSince) << "the record vouches for the log as the run began it";
+  // The record still shows the log as the run began it, with a run writing it (which, for a look
+  // from outside, cannot be told from a run that never ended).
+  ASSERT_TRUE(meanwhile.has_value());
+  EXPECT_EQ(meanwhile->kind, BatchLogRefusalKind::kUnfinishedRun) << meanwhile->why;
   pump.at(3, [&] { other.letGo(); });
   run.end();
   EXPECT_GE(pump.pumpCount(), 3) << "the end waited for the lock, the window's events handled";
@@ -187,8 +190,8 @@ TEST_F(BatchLogRunTest, AChangeWhileTheLockIsAwaitedIsNeverEmptiedNorVouchedFor)
   }
 }
 
-// Without the record's lock nothing is emptied: the refusal names the lock file and the reason.
-// A run that only appends goes on, and the record does not vouch for what it added.
+// Without the record's lock nothing is emptied. A lock another program holds all through the wait
+// is busy, not an error: the refusal says to try again in a moment, and nothing about the log.
 TEST_F(BatchLogRunTest, NoLockWithinTheBoundMeansNothingIsEmptied) {
   const std::string log = writeOurs("batch.txt");
   const std::string before = ReadFile(log);
@@ -197,10 +200,10 @@ TEST_F(BatchLogRunTest, NoLockWithinTheBoundMeansNothingIsEmptied) {
   BatchLogRun run;
   const std::optional<BatchLogRefusal> refused = run.begin(log, BatchLogUse::kRewrite);
   ASSERT_TRUE(refused.has_value());
-  const std::string why = "the lock of the record of the batch logs this program wrote, " + writtenLogsLockPath() +
-                          ", cannot be had (another program has held it for 5 seconds)";
+  const std::string why = "another program is using the record of batch logs; try again in a moment";
   EXPECT_EQ(refused->why, why);
-  EXPECT_TRUE(refused->rewriteOnly);
+  EXPECT_EQ(refused->kind, BatchLogRefusalKind::kRecordBusy);
+  EXPECT_EQ(refused->error, "cannot re-write " + log + ": " + why);
   EXPECT_EQ(ReadFile(log), before);
   other.letGo();
   EXPECT_EQ(rewriteRefused(log), std::nullopt) << "the log is still as the record shows it";
@@ -263,7 +266,7 @@ TEST_F(BatchLogRunTest, ALogRenamedToKeepItIsNotEmptiedByItsNewName) {
 }
 
 // A run killed midway never ends: the record vouches for the log as the run began it, and a
-// later re-write refuses the lines the run left.
+// later re-write refuses the lines the run left, saying that the run never ended.
 TEST_F(BatchLogRunTest, ARunKilledMidwayLeavesALogThatIsRefused) {
   const std::string log = writeOurs("batch.txt");
   const pid_t child = ::fork();
@@ -278,7 +281,10 @@ TEST_F(BatchLogRunTest, ARunKilledMidwayLeavesALogThatIsRefused) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   const std::string left = ReadFile(log);
   EXPECT_EQ(left, resultLine("Memory") + "\r\n");
-  EXPECT_EQ(rewriteRefused(log), kChangedSince);
+  EXPECT_EQ(rewriteRefused(log),
+            "the last run of this program that wrote it began and never ended (the program was stopped, or the "
+            "computer went down), so it cannot vouch for what the log holds; empty or remove the file yourself to "
+            "re-write it, or choose another log file");
   EXPECT_EQ(ReadFile(log), left);
 }
 

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "testlib/log/log_file.h"
 #include "testlib/log/log_lines.h"
 #include "testlib/log/written_logs.h"
+#include "tests/support/killed_batch_log_run.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
@@ -36,6 +39,10 @@ using hvx::testsupport::WriteFile;
 
 const std::string kNoRecord = "this program has no record of writing it";
 const std::string kChangedSince = "it was changed since this program last wrote it";
+const std::string kUnfinishedRun =
+    "the last run of this program that wrote it began and never ended (the program was stopped, or the computer went "
+    "down), so it cannot vouch for what the log holds; empty or remove the file yourself to re-write it, or choose "
+    "another log file";
 
 std::string resultLine(const std::string& name, const std::string& result) {
   const hvx::DateTime at{2024, 3, 7, 14, 5, 9};
@@ -78,7 +85,9 @@ class WrittenLogsTest : public ::testing::Test {
   }
   static std::optional<std::string> rewriteRefusal(const std::string& log) {
     const std::optional<BatchLogRefusal> refused = batchLogRefusal(log, BatchLogUse::kRewrite);
-    if (refused) EXPECT_TRUE(refused->rewriteOnly) << refused->why;
+    if (refused) {
+      EXPECT_EQ(refused->kind, BatchLogRefusalKind::kRewriteOnly) << refused->why;
+    }
     return refused ? std::optional<std::string>(refused->why) : std::nullopt;
   }
   // Refused for re-write, before the run and at its start, with `why`; the file keeps every byte.
@@ -88,6 +97,29 @@ class WrittenLogsTest : public ::testing::Test {
     std::string error;
     EXPECT_FALSE(emptyBatchLog(log, &error));
     EXPECT_EQ(error, "cannot re-write " + log + ": " + why);
+    EXPECT_EQ(ReadFile(log), before);
+  }
+  // A run of this program killed midway: a process that begins a run of `log`, writes `lines`
+  // result lines and ends without a word, as a killed program does. What the log holds then.
+  static std::string killedRun(const std::string& log, BatchLogUse use, int lines) {
+    std::vector<std::string> written;
+    for (int line = 0; line < lines; ++line) written.push_back(resultLine("Killed " + std::to_string(line), "OK"));
+    EXPECT_TRUE(hvx::testsupport::killedBatchLogRun(log, use, written));
+    return ReadFile(log);
+  }
+  // Refused for re-write, before the run and at its start, as a log a run left unfinished; the
+  // file keeps every byte.
+  static void expectUnfinished(const std::string& log) {
+    const std::string before = ReadFile(log);
+    const std::optional<BatchLogRefusal> refused = batchLogRefusal(log, BatchLogUse::kRewrite);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->kind, BatchLogRefusalKind::kUnfinishedRun);
+    EXPECT_EQ(refused->why, kUnfinishedRun);
+    BatchLogRun run;
+    const std::optional<BatchLogRefusal> atStart = run.begin(log, BatchLogUse::kRewrite);
+    ASSERT_TRUE(atStart.has_value());
+    EXPECT_EQ(atStart->kind, BatchLogRefusalKind::kUnfinishedRun);
+    EXPECT_EQ(atStart->error, "cannot re-write " + log + ": " + kUnfinishedRun);
     EXPECT_EQ(ReadFile(log), before);
   }
   static std::string recordUnusable(const std::string& why) {
@@ -203,6 +235,100 @@ TEST_F(WrittenLogsTest, ALogWhoseLastWriteWasNeverRecordedIsRefused) {
   WriteFile(writtenLogsRecordPath(), record);   // as the killed program left it
   lookAfresh();
   expectNotEmptied(log, kChangedSince);
+}
+
+// A run of this program killed midway (re-writing or appending) leaves a log noted as being
+// written: a re-write refuses it and says that its last run never ended and what makes it
+// re-writable again, also after another log's run changed the record, and also after lines were
+// appended to it. Only what the user does makes it re-writable: emptying or removing it.
+TEST_F(WrittenLogsTest, ALogARunLeftUnfinishedIsRefusedUntilTheUserEmptiesOrRemovesIt) {
+  const struct {
+    const char* what;
+    BatchLogUse use;
+    void (*remedy)(const std::string& log);
+  } cases[] = {
+      {"a re-write killed, then the file emptied", BatchLogUse::kRewrite,
+       [](const std::string& log) { fs::resize_file(log, 0); }},
+      {"an append killed, then the file emptied", BatchLogUse::kAppend,
+       [](const std::string& log) { fs::resize_file(log, 0); }},
+      {"a re-write killed, then the file removed", BatchLogUse::kRewrite,
+       [](const std::string& log) { fs::remove(log); }},
+      {"an append killed, then the file removed", BatchLogUse::kAppend,
+       [](const std::string& log) { fs::remove(log); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string log = writeOurs("log-" + std::to_string(&c - cases) + ".txt");
+    const std::string before = ReadFile(log);
+    const std::string left = killedRun(log, c.use, 1);
+    EXPECT_EQ(left, (c.use == BatchLogUse::kAppend ? before : "") + resultLine("Killed 0", "OK") + "\r\n");
+    expectUnfinished(log);
+    const std::string record = ReadFile(writtenLogsRecordPath());
+    writeOurs("meanwhile-" + std::to_string(&c - cases) + ".txt");
+    ASSERT_NE(ReadFile(writtenLogsRecordPath()), record) << "the record was written again meanwhile";
+    lookAfresh();
+    expectUnfinished(log);
+    ASSERT_TRUE(appendBatchLogLine(log, resultLine("Appended", "OK")));
+    EXPECT_EQ(ReadFile(log), left + resultLine("Appended", "OK") + "\r\n");
+    expectUnfinished(log);
+    c.remedy(log);
+    std::string error;
+    EXPECT_TRUE(emptyBatchLog(log, &error)) << error;
+    EXPECT_EQ(ReadFile(log), "");
+  }
+}
+
+// A run killed before it wrote a line left the log as noted: nothing is lost by emptying it.
+TEST_F(WrittenLogsTest, ARunKilledBeforeItsFirstLineLeavesItsLogReWritable) {
+  const std::string log = writeOurs("batch.txt");
+  const std::string before = ReadFile(log);
+  EXPECT_EQ(killedRun(log, BatchLogUse::kAppend, 0), before);
+  lookAfresh();
+  EXPECT_EQ(rewriteRefusal(log), std::nullopt);
+  ASSERT_TRUE(emptyBatchLog(log));
+  EXPECT_EQ(ReadFile(log), "");
+}
+
+// A record the earlier version wrote (its first form: entries without the mark of a run writing
+// the log) is read: its entries count as ended runs. The next change writes it in the new form.
+TEST_F(WrittenLogsTest, ARecordOfTheEarlierFormIsReadItsEntriesAsEnded) {
+  const std::string log = writeOurs("batch.txt");
+  const std::string typed = writeOurs("typed.txt");
+  // The same entries in the first form: the heading's number 1, and no <run> field before the path.
+  std::istringstream current(ReadFile(writtenLogsRecordPath()));
+  std::string line, firstForm;
+  ASSERT_TRUE(std::getline(current, line));
+  ASSERT_EQ(line, "Halvex batch log record 2");
+  firstForm = "Halvex batch log record 1\n";
+  while (std::getline(current, line)) {
+    size_t field = 0;
+    for (int blanks = 0; blanks < 6; ++blanks) field = line.find(' ', field) + 1;
+    ASSERT_EQ(line.substr(field, 2), "0 ") << line;
+    firstForm += line.substr(0, field) + line.substr(field + 2) + "\n";
+  }
+  WriteFile(writtenLogsRecordPath(), firstForm);
+  std::ofstream(typed, std::ios::binary | std::ios::app) << resultLine("Keyboard", "OK") << "\r\n\r\n";
+  lookAfresh();
+  EXPECT_EQ(rewriteRefusal(log), std::nullopt);
+  expectNotEmptied(typed, kChangedSince);
+  ASSERT_TRUE(emptyBatchLog(log));
+  EXPECT_EQ(ReadFile(writtenLogsRecordPath()).rfind("Halvex batch log record 2\n", 0), 0u);
+  EXPECT_EQ(rewriteRefusal(log), std::nullopt);
+}
+
+// The README tells the user what the program says of a log a run left unfinished, in its words,
+// and that a busy record only asks to try again.
+TEST_F(WrittenLogsTest, TheReadmeSaysWhatTheRefusalsSay) {
+  const std::string log = writeOurs("batch.txt");
+  killedRun(log, BatchLogUse::kRewrite, 1);
+  const std::optional<BatchLogRefusal> refused = batchLogRefusal(log, BatchLogUse::kRewrite);
+  ASSERT_TRUE(refused.has_value());
+  std::string readme = ReadFile(std::string(HVX_TEST_FIXTURES_DIR) + "/../../README.md");
+  ASSERT_NE(readme, "");
+  std::replace(readme.begin(), readme.end(), '\n', ' ');   // its lines are broken for reading
+  EXPECT_NE(readme.find(refused->why), std::string::npos) << refused->why;
+  EXPECT_NE(readme.find("another program is using the record of batch logs; try again in a moment"),
+            std::string::npos);
 }
 
 // What stands under a name, links not followed: "missing", "folder", "link to <target>" or
