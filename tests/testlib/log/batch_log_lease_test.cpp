@@ -186,6 +186,13 @@ std::string resultLine(const std::string& name) {
 
 std::string written(const std::string& text) { return text + "\r\n"; }
 
+// True when `fd` is open on the file at `path`.
+bool isOpenOn(int fd, const std::string& path) {
+  struct stat open {}, named {};
+  return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
 void appendTo(const std::string& path, const std::string& text) {
   const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
   ASSERT_GE(fd.get(), 0);
@@ -311,7 +318,8 @@ TEST_F(BatchLogLeases, TheLastLookBeforeAnEmptyingSeesALineWrittenAtThatMoment) 
       if (machine != &kThisMachine) on.emplace(*machine);
       const UniqueFd other = openBeside(log, beside);
       bool appended = false;
-      atLookForWriting = [&](int) {
+      atLookForWriting = [&](int fd) {
+        if (!isOpenOn(fd, log)) return false;   // the record's lock, say
         appendTo(log, kUsersLine);
         appended = true;
         return true;
