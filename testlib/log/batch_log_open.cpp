@@ -12,7 +12,6 @@
 #include "platform/paths.h"
 #include "platform/regular_file.h"
 #include "platform/unique_fd.h"
-#include "testlib/log/batch_log_write.h"
 #include "testlib/log/kernel_files.h"
 
 namespace hvxtest::batchlog {
@@ -27,6 +26,10 @@ constexpr size_t kPieceBytes = 64 * 1024;
 // How far a log may grow while it is read before it counts as changed: a file another program
 // keeps writing is refused rather than read for ever.
 constexpr off_t kGrowthWhileRead = 1 << 20;
+
+// How long a program that has the log open for writing (or holds a lease on it) is waited for.
+constexpr std::chrono::milliseconds kWriterWait{200};
+constexpr std::chrono::milliseconds kWriterRetry{2};
 
 constexpr const char* kKernelFile = "it is a file of the kernel (as in /proc or /sys)";
 constexpr const char* kSizeNotWhatItHolds = "its size is not what it holds";
@@ -106,6 +109,17 @@ Look lookOnce(const std::string& path, const ProofOfOurs& proof) {
 }
 
 }  // namespace
+
+bool isHeldBack(const RegularFileFailure& failure) {
+  return failure.kind == RegularFileFailure::Kind::kCannotOpen &&
+         (failure.error == EWOULDBLOCK || failure.error == EAGAIN);
+}
+
+bool WriterWait::aMoment() {
+  if (std::chrono::steady_clock::now() - since_ > kWriterWait) return false;
+  std::this_thread::sleep_for(kWriterRetry);
+  return true;
+}
 
 bool unchangedSince(const struct stat& then, const struct stat& now) {
   return hvx::platform::sameNode(then, now) && then.st_size == now.st_size &&

@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "platform/regular_file.h"
 #include "testlib/log/batch_log_form.h"
 #include "testlib/log/written_logs.h"
 
@@ -80,6 +82,19 @@ Judgement judgeLog(const std::string& path, const ProofOfOurs& proof);
 // The log at `path` is still the file `known` describes, unchanged since, seen without reading
 // it: a line may then be added by what is known of it.
 bool stillAsKnown(const std::string& path, const struct stat& known);
+
+// True when an open failed because another program holds a lease on the file: it would wait.
+bool isHeldBack(const hvx::platform::RegularFileFailure& failure);
+
+// A short wait for a program that has the log open for writing, or holds a lease on it, to let go.
+class WriterWait {
+ public:
+  // False once the wait is over; otherwise sleeps a moment first.
+  bool aMoment();
+
+ private:
+  std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
+};
 
 // Makes a new, empty file of our own at `path`: never through a link, never over a file that
 // appeared meanwhile. -1 with errno otherwise (EEXIST when something is there now).

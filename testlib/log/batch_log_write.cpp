@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <thread>
 
 #include "platform/file_lock.h"
 #include "platform/unique_fd.h"
@@ -15,10 +14,6 @@ namespace {
 using hvx::platform::LeaseAnswer;
 using hvx::platform::RegularFileFailure;
 using hvx::platform::UniqueFd;
-
-// How long a program that has the log open for writing (or holds a lease on it) is waited for.
-constexpr std::chrono::milliseconds kWriterWait{200};
-constexpr std::chrono::milliseconds kWriterRetry{2};
 
 // What keeps other programs' changes out of the gap between the last look and the write.
 enum class Guard {
@@ -93,17 +88,6 @@ LastWrite changedWrite() {
 }
 
 }  // namespace
-
-bool isHeldBack(const RegularFileFailure& failure) {
-  return failure.kind == RegularFileFailure::Kind::kCannotOpen &&
-         (failure.error == EWOULDBLOCK || failure.error == EAGAIN);
-}
-
-bool WriterWait::aMoment() {
-  if (std::chrono::steady_clock::now() - since_ > kWriterWait) return false;
-  std::this_thread::sleep_for(kWriterRetry);
-  return true;
-}
 
 LastWrite writeJudged(const std::string& path, int access, const JudgedLog& judged,
                       const std::function<int(int fd)>& write) {

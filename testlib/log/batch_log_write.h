@@ -11,28 +11,13 @@
 // write. Used by log_file.cpp only.
 #include <sys/stat.h>
 
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "platform/regular_file.h"
 #include "testlib/log/batch_log_open.h"
 
 namespace hvxtest::batchlog {
-
-// True when an open failed because another program holds a lease on the file: it would wait.
-bool isHeldBack(const hvx::platform::RegularFileFailure& failure);
-
-// A short wait for a program that has the log open for writing, or holds a lease on it, to let go.
-class WriterWait {
- public:
-  // False once the wait is over; otherwise sleeps a moment first.
-  bool aMoment();
-
- private:
-  std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
-};
 
 // What became of a write.
 struct LastWrite {

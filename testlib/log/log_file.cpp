@@ -88,13 +88,21 @@ void BatchLogRun::knowJudged(const JudgedLog& log) {
   digest_ = log.state.digest;
 }
 
+void BatchLogRun::forgetLog() {
+  knowsState_ = false;
+  known_ = {};
+  localDisk_ = false;
+  size_ = 0;
+  form_ = BatchLogForm{};
+  digest_ = LogDigest{};
+}
+
 std::optional<BatchLogRefusal> BatchLogRun::begin(const std::string& name, BatchLogUse use) {
   end();
   path_ = wholePath(name);
   vouched_ = false;
   wroteInto_ = false;
-  knowJudged(JudgedLog{});
-  knowsState_ = false;
+  forgetLog();
   const bool rewrite = use == BatchLogUse::kRewrite;
   // The lock first, then the look that decides: what changes while the lock is waited for is seen.
   WrittenLogs record(WrittenLogs::Access::kChange);
@@ -146,12 +154,10 @@ std::optional<BatchLogRefusal> BatchLogRun::beginRewrite(WrittenLogs& record) {
     }
     // Emptied by the run when it was found empty after the truncation: a line another program
     // appended at once is not the run's.
-    knowJudged(judged.log);
+    forgetLog();
+    known_ = emptied.afterSeen ? emptied.after : judged.log.state.seen;
+    localDisk_ = judged.log.localDisk;
     knowsState_ = emptied.afterSeen && emptied.after.st_size == 0;
-    if (emptied.afterSeen) known_ = emptied.after;
-    size_ = 0;
-    form_ = BatchLogForm{};
-    digest_ = LogDigest{};
     vouched_ = knowsState_;
     if (vouched_) {
       record.note(path_, writtenLogState(known_, digest_));

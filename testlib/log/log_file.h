@@ -127,6 +127,7 @@ class HVX_EXPORT BatchLogRun {
   // The log as the run knows it, when it still shows the state the run left; nullopt otherwise.
   std::optional<batchlog::JudgedLog> logAsKnown() const;
   void knowJudged(const batchlog::JudgedLog& log);
+  void forgetLog();
   void knowLine(const struct stat& before, std::string_view bytes, const batchlog::LastWrite& written);
   bool lineRefused(const batchlog::Refusal& refusal, std::string* error);
 
