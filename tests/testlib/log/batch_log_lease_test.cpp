@@ -28,6 +28,7 @@
 #include "testlib/log/log_lines.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/write_lease.h"
 
 namespace {
 
@@ -335,22 +336,11 @@ TEST_F(BatchLogLeases, TheLastLookBeforeAnEmptyingSeesALineWrittenAtThatMoment) 
   }
 }
 
-// True when this machine grants a write lease on a file of the test's folder.
-bool leasesGranted(const std::string& folder) {
-  const std::string probe = folder + "/lease-probe";
-  WriteFile(probe, "");
-  const UniqueFd fd(::open(probe.c_str(), O_WRONLY | O_CLOEXEC));
-  const bool granted = fd.get() >= 0 && ::fcntl(fd.get(), F_SETLEASE, F_WRLCK) == 0;
-  if (granted) ::fcntl(fd.get(), F_SETLEASE, F_UNLCK);
-  ::unlink(probe.c_str());
-  return granted;
-}
-
 // On a disk that grants leases, another program that appends while the last look and the
 // emptying are made (here: at that look, under the lease) waits for the lease: its open goes on
 // once the log is emptied, so its line is kept, after the emptying.
 TEST_F(BatchLogLeases, ALineAppendedUnderTheLeaseIsKeptAfterTheEmptying) {
-  if (!leasesGranted(folder_.path())) GTEST_SKIP() << "this machine grants no write lease on " << folder_.path();
+  if (!hvx::testsupport::writeLeaseGranted(folder_.path())) GTEST_SKIP() << "this machine grants no write lease on " << folder_.path();
   const std::string log = writeOurs("batch.txt");
   pid_t user = -1;
   atLookForWriting = [&](int fd) {

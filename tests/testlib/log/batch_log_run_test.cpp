@@ -33,6 +33,7 @@
 #include "testlib/log/written_logs.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/write_lease.h"
 
 namespace hvxtest {
 namespace {
@@ -452,9 +453,12 @@ TEST_F(BatchLogRunTest, AReaderDoesNotStopARewriteAWriterDoes) {
 }
 
 // The gap between the look and the emptying, measured: another process appends a user's line
-// 0-300 µs after each re-write started. Not one line is lost (bench/log/rewrite_race measures
-// the same over thousands of tries and other file systems).
+// 0-300 µs after each re-write started. Under a write lease not one line is lost
+// (bench/log/rewrite_race measures the same over thousands of tries and other file systems);
+// without one, the last look narrows the gap but cannot close it.
 TEST_F(BatchLogRunTest, NoUsersLineIsLostToARewriteThatRacesIt) {
+  if (!hvx::testsupport::writeLeaseGranted(folder_.path()))
+    GTEST_SKIP() << "this machine grants no write lease on " << folder_.path();
   constexpr int kTries = 150;
   const std::string log = path("batch.txt");
   int toUser[2], fromUser[2];
