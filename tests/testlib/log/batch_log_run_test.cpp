@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +24,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/fakes/scripted_message_pump.h"
 #include "platform/unique_fd.h"
@@ -357,6 +359,30 @@ TEST_F(BatchLogRunTest, ALineIsAddedWithoutReadingTheLogAgain) {
     ASSERT_TRUE(run.line(resultLine("After the change")));
     ASSERT_TRUE(run.line(resultLine("And one more")));
     EXPECT_EQ(judgings.count, 2) << "the change was not judged, or judged more than once";
+  }
+}
+
+// Another program's open of the log never waits while the log is read and judged: no lease is
+// held then (one is held only for the last look and the write). Here the other program's open
+// is made at each look, without waiting (O_NONBLOCK), as an editor's or a "tail"'s would be.
+TEST_F(BatchLogRunTest, NoOtherProgramWaitsWhileTheLogIsRead) {
+  for (const BatchLogUse use : {BatchLogUse::kRewrite, BatchLogUse::kAppend}) {
+    SCOPED_TRACE(use == BatchLogUse::kRewrite ? "re-write" : "append");
+    const std::string log = writeOurs(use == BatchLogUse::kRewrite ? "rewritten.txt" : "appended.txt");
+    std::vector<int> opens;   // errno of each open at a look, 0 when it was opened at once
+    setFileSystemTypeOf([&](int fd) -> std::optional<int64_t> {
+      const UniqueFd other(::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+      opens.push_back(other.get() >= 0 ? 0 : errno);
+      struct statfs info {};
+      if (::fstatfs(fd, &info) != 0) return std::nullopt;
+      return static_cast<int64_t>(info.f_type);
+    });
+    BatchLogRun run;
+    const std::optional<BatchLogRefusal> refused = run.begin(log, use);
+    setFileSystemTypeOf({});
+    EXPECT_EQ(refused, std::nullopt);
+    ASSERT_FALSE(opens.empty());
+    for (const int error : opens) EXPECT_EQ(error, 0) << std::strerror(error);
   }
 }
 
