@@ -17,10 +17,10 @@ constexpr std::chrono::milliseconds kRetryEvery{10};
 LeaseAnswer takeLease(int fd, int type) {
   // The kernel tells a lease holder of a waiting open by a signal; SIGIO, its default, would
   // end this process. SIGURG is ignored unless a handler is set.
-  if (::fcntl(fd, F_SETSIG, SIGURG) != 0) return LeaseAnswer::kUnsupported;
+  if (::fcntl(fd, F_SETSIG, SIGURG) != 0) return LeaseAnswer::kCannotTell;
   if (::fcntl(fd, F_SETLEASE, type) == 0) return LeaseAnswer::kHeld;
   return errno == EAGAIN || errno == EBUSY || errno == EWOULDBLOCK ? LeaseAnswer::kOthersOpen
-                                                                   : LeaseAnswer::kUnsupported;
+                                                                   : LeaseAnswer::kCannotTell;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // Locks and leases on open files. The programs that share a data folder hold a lock only for a
 // few system calls; one stopped or stuck meanwhile is not waited for without end. A lease is the
-// kernel's word on who else has a file open: a program that judges a file and then writes it
-// holds one so that no other program changes the file between the two.
+// kernel's word on who else has a file open, where the kernel gives one: a courtesy, never a
+// precondition, since a network file system or a kernel with leases switched off gives none.
 #include <chrono>
 
 namespace hvx::platform {
@@ -15,17 +15,20 @@ class IMessagePump;
 // set otherwise: EWOULDBLOCK when another open file still holds it then.
 bool lockWithin(int fd, std::chrono::milliseconds wait, IMessagePump* pump = nullptr);
 
-// What the kernel answered when a lease was asked for.
+// What the kernel answered when a lease was asked for. Its word speaks only of this computer's
+// opens, and only on a local file system: a network one may refuse every lease as if another
+// program had the file open (platform/network_file_system.h), so ask there for none.
 enum class LeaseAnswer {
   kHeld,          // granted: see takeWriteLease and takeReadLease
-  kOthersOpen,    // another open of the file stands in the way
-  kUnsupported,   // the file system grants none, or this user may not have one of this file
+  kOthersOpen,    // EAGAIN: another open of the file stands in the way (checked even where leases are off)
+  kCannotTell,    // no lease here (switched off, not this user's file, a file system without them)
 };
 
-// A write lease on `fd` (open for writing): granted only while no other open of the file
-// exists; while it is held, every other open of the file (and a truncation by name) waits
-// until it is let go, for at most the kernel's lease-break-time (45 s by default). The notice
-// of such a wait is SIGURG, which ends no process, not SIGIO, which would.
+// A write lease on `fd`: granted only while no other open of the file exists (this process's
+// own included); while it is held, every other open of the file (and a truncation by name)
+// waits until it is let go, for at most the kernel's lease-break-time (45 s by default), so it
+// is held only for a look and a write. The notice of such a wait is SIGURG, which ends no
+// process, not SIGIO, which would.
 LeaseAnswer takeWriteLease(int fd);
 // A read lease on `fd` (open for reading only): granted only while nobody has the file open
 // for writing; while it is held, an open for writing waits as above.

@@ -9,6 +9,7 @@
 #include "outside/remote/halvex_remote.h"
 #include "remote_client/client_session.h"
 #include "remote_client/peer_allow_list.h"
+#include "platform/file_size_signal.h"
 #include "platform/qt/qt_seams.h"
 
 namespace {
@@ -75,6 +76,7 @@ int usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  hvx::platform::failWritesPastTheFileSizeLimit();
   hvx::remoteclient::ClientSession::Options options;
   bool listen = false, connect = false, bind = false, allow = false;
   for (int i = 1; i < argc; ++i) {

@@ -5,10 +5,12 @@
 #include "desk/main/desk_app.h"
 #include "desk/main/settings_store.h"
 #include "desk/pages/web_engine_setup.h"
+#include "platform/file_size_signal.h"
 #include "platform/paths.h"
 #include "platform/qt/qt_seams.h"
 
 int main(int argc, char** argv) {
+  hvx::platform::failWritesPastTheFileSizeLimit();
   hvx::desk::configureWebEngine();   // before the engine reads its switches
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(hvx::desk::kApplicationTitle));

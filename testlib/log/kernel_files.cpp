@@ -8,6 +8,8 @@
 #include <iterator>
 #include <mutex>
 
+#include "platform/network_file_system.h"
+
 namespace hvxtest {
 namespace {
 
@@ -45,10 +47,11 @@ bool isKernelFileSystem(int64_t type) {
                      [word](int64_t known) { return static_cast<uint32_t>(known) == word; });
 }
 
-std::optional<bool> isKernelFile(int fd) {
+std::optional<FileSystemKind> fileSystemKind(int fd) {
   const std::optional<int64_t> type = fileSystemType(fd);
   if (!type) return std::nullopt;
-  return isKernelFileSystem(*type);
+  if (isKernelFileSystem(*type)) return FileSystemKind::kKernel;
+  return hvx::platform::isNetworkFileSystem(*type) ? FileSystemKind::kNetwork : FileSystemKind::kLocal;
 }
 
 void setFileSystemTypeOf(FileSystemTypeOf fake) {

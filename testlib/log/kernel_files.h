@@ -15,9 +15,12 @@ namespace hvxtest {
 // True when `type` (statfs f_type) is one of the kernel's own file systems.
 HVX_EXPORT bool isKernelFileSystem(int64_t type);
 
-// True when the open file `fd` lies on one of them; nullopt, with errno set, when its file
-// system cannot be told.
-HVX_EXPORT std::optional<bool> isKernelFile(int fd);
+// What the file system the open file `fd` lies on is to a batch log: the kernel's own (never
+// written), a network one (platform/network_file_system.h: a lease says nothing of other
+// computers' opens, so none is asked for) or a disk of this computer's. nullopt, with errno set,
+// when it cannot be told.
+enum class FileSystemKind { kKernel, kNetwork, kLocal };
+HVX_EXPORT std::optional<FileSystemKind> fileSystemKind(int fd);
 
 // The f_type of the file system `fd` lies on, nullopt with errno set when it cannot be told.
 // Tests put a fake in place of fstatfs; an empty function restores it.

@@ -22,31 +22,51 @@
 //     shows that the program wrote that very file and nothing changed it since
 //     (written_logs.h): a form proves nothing, since a user's notes may hold a pasted result
 //     line. Appending loses nothing and keeps the rule above.
+//   - A log with more than one name (a hard link, a copy of a home made with "cp -al") that holds
+//     something is not re-written: emptying it would empty it under its other names too.
+//     Appending to it loses nothing and is allowed.
 //   - The record costs a run, not a line (BatchLogRun): a run takes the record's lock once when
 //     it starts and once when it ends, and what the log holds after the lock is taken decides.
-//     At its end the log is read back, and the record vouches for it only when it holds exactly
-//     what the record vouched for at the start and what the run wrote. A run killed midway
-//     leaves a log the record does not vouch for, and an entry that shows a run still writing
-//     it: a later re-write refuses it and says that its last run never ended, also after lines
-//     were appended to it, until the user empties or removes it.
-// The log is judged first on a descriptor opened for reading only (a file of the kernel's is
-// refused before any open for writing), then on the descriptor that is written, just before the
-// write. While it is judged and written that descriptor holds a write lease where the kernel
-// grants one, so no other program can open the file, and no change of another program's can
-// fall between the look and the write. Where the lease cannot be had because programs have the
-// file open only to read it (a "tail -f"), or where the file system grants none, the look comes
-// as close to the write as it can; where a program has it open for writing, it is tried again
-// for a moment and then refused with that reason. A name without a leading "/" is taken from
-// the working folder, and every message names the log by its whole path.
+//     At its end the record notes the log as the run knows it, without reading it again, when
+//     it still shows the state the run left and held only what the record vouched for at the
+//     start and what the run wrote; otherwise its entry goes. A run killed midway leaves a log
+//     the record does not vouch for, and an entry that shows a run still writing it: a later
+//     re-write refuses it and says that its last run never ended, also after lines were appended
+//     to it, until the user empties or removes it.
+//   - A run knows what it wrote: the log's identity, size and times of last modification and
+//     change after its own last write, and the form and digest of everything it holds. A line
+//     that finds the log in that state is added without reading it, so a line costs the same on
+//     a long log as on a short one; a log in any other state is read whole and judged again.
+//     One that is then no longer a batch log of ours was written into by another program during
+//     the run: that line and the run's later ones are not added to it.
+// The log is judged on a descriptor opened for reading only (a file of the kernel's is refused
+// before any open for writing), with no lease held, and written through a descriptor that looks
+// at it once more just before the write (batch_log_write.h): on a disk of this computer's under
+// a write lease where the kernel grants one, so no other program's change falls between that
+// look and the write; where a program has it open for writing, it is tried again for a moment
+// and then refused with that reason. Where no lease can be had (a network home, leases switched
+// off) or programs only read it (a "tail -f"), the look comes just before the write. A name
+// without a leading "/" is taken from the working folder, and every message names the log by its
+// whole path.
 #include <sys/types.h>
 
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include <sys/stat.h>
 
 #include "runtime/export.h"
+#include "testlib/log/batch_log_form.h"
 #include "testlib/log/written_logs.h"
 
 namespace hvxtest {
+
+namespace batchlog {
+struct JudgedLog;
+struct LastWrite;
+struct Refusal;
+}  // namespace batchlog
 
 // How a run uses the batch log: adds lines to what it holds, or empties it first.
 enum class BatchLogUse { kAppend, kRewrite };
@@ -68,8 +88,9 @@ struct BatchLogRefusal {
 // (<why>)"; for a re-write of a file that holds something, also the record's refusal:
 // "this program has no record of writing it", "it was changed since this program last wrote
 // it", that the record cannot be used, or that the last run of this program that wrote it
-// began and never ended); nullopt when it can: nothing is there yet and its folder takes a new
-// file, or it is a batch log of ours that can be used so.
+// began and never ended), and "it has more than one name, and a re-write would empty it under
+// the others too"; nullopt when it can: nothing is there yet and its folder takes a new file,
+// or it is a batch log of ours that can be used so.
 HVX_EXPORT std::optional<BatchLogRefusal> batchLogRefusal(const std::string& path, BatchLogUse use);
 
 // One run's use of a batch log, under the rules above.
@@ -91,27 +112,45 @@ class HVX_EXPORT BatchLogRun {
   // when the record vouches for the log) until end() notes it.
   std::optional<BatchLogRefusal> begin(const std::string& path, BatchLogUse use);
   // Appends text + CR LF to the log (a missing file is created), without the record; a log
-  // changed meanwhile is judged again. False with "cannot create <path>: <why>", "cannot
-  // write <path>: <why>", "cannot use <path> as the batch log: <why>", or "... another program has it open for writing".
+  // changed since the run's last write is judged again. False with "cannot create <path>: <why>",
+  // "cannot write <path>: <why>" (as "File too large"), "cannot use <path> as the batch log:
+  // <why>" (as "another program has it open for writing"), or, once another program made it
+  // no batch log of ours, for this line and the rest of the run: "cannot write <path>: another
+  // program wrote into it during the run, so the run's lines were not added to it".
   bool line(const std::string& text, std::string* error = nullptr);
-  // The run is over (ended, aborted or failed): under the record's lock the log is read back and
-  // noted as ended when it holds exactly what the record vouched for at the start and what this
-  // run wrote; otherwise its entry goes. Without the lock nothing is noted, and the entry still
-  // shows a run writing the log.
+  // The run is over (ended, aborted or failed): under the record's lock the log is noted as
+  // ended, as the run knows it, when it still shows the state the run left and holds only what
+  // the record vouched for at the start and what this run wrote; otherwise its entry goes.
+  // Without the lock nothing is noted, and the entry still shows a run writing the log.
   void end();
 
   bool begun() const { return begun_; }
   const std::string& path() const { return path_; }
 
  private:
+  std::optional<BatchLogRefusal> beginAppend(WrittenLogs& record);
+  std::optional<BatchLogRefusal> beginRewrite(WrittenLogs& record);
+  // The log as the run knows it, when it still shows the state the run left; nullopt otherwise.
+  std::optional<batchlog::JudgedLog> logAsKnown() const;
+  void knowJudged(const batchlog::JudgedLog& log);
+  void forgetLog();
+  void knowLine(const struct stat& before, std::string_view bytes, const batchlog::LastWrite& written);
+  bool lineRefused(const batchlog::Refusal& refusal, std::string* error);
+
   std::string path_;
   bool begun_ = false;
-  bool vouched_ = false;      // the log held only what the record vouched for when the run began
+  bool vouched_ = false;      // the log holds only what the record vouched for when the run began and what it wrote
   bool leftUnfinished_ = false;   // it was left by a run that never ended: its entry stays as it is
-  off_t expectedSize_ = 0;    // what the log should hold: its size and digest
-  LogDigest expected_;
-  dev_t device_ = 0;          // the file last judged, whose entry goes when it is not vouched for
-  ino_t inode_ = 0;
+  bool wroteInto_ = false;    // another program made the log no batch log of ours during the run
+  // What the run knows of the log: the file last judged or written and its state after the run's
+  // last write (while knowsState_), the file system it lies on, and the size, form and digest of
+  // what the run holds it to hold.
+  bool knowsState_ = false;
+  struct stat known_ {};
+  bool localDisk_ = false;
+  off_t size_ = 0;
+  BatchLogForm form_;
+  LogDigest digest_;
 };
 
 // A run of one line: begin (append) + line + end. False with the errors of line() and begin().

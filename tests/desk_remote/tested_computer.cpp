@@ -1,6 +1,9 @@
 #include "tests/desk_remote/tested_computer.h"
 
 #include <QProcessEnvironment>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <fstream>
@@ -51,6 +54,14 @@ void TestedComputer::measureMemory() {
   QProcessEnvironment e = process_.processEnvironment();
   e.insert("ASAN_OPTIONS", e.value("ASAN_OPTIONS") + ":quarantine_size_mb=1:thread_local_quarantine_size_kb=64");
   process_.setProcessEnvironment(e);
+}
+
+void TestedComputer::limitFileSize(std::size_t bytes) {
+  process_.setChildProcessModifier([bytes] {
+    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_DFL);
+  });
 }
 
 bool TestedComputer::start(const QStringList& args) {

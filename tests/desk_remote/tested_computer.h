@@ -28,6 +28,9 @@ class TestedComputer {
   // Keeps the address sanitizer's store of freed blocks small, so that residentKiB() shows the
   // program's own memory; before start().
   void measureMemory();
+  // Starts the program under a file-size limit of `bytes` (as "ulimit -f" sets one), with the
+  // signal that limit raises at its default (ending the process); before start().
+  void limitFileSize(std::size_t bytes);
   bool start(const QStringList& args);
   // Listens on loopback at `port` and says so.
   bool listen(uint16_t port);

@@ -214,7 +214,10 @@ TEST_F(BatchLogFiles, ALogInTheWritersFormIsAppendedToAndReWrittenOnlyWhenThePro
     EXPECT_EQ(readFile(path), l.content + written(next));
     if (rewrite) {
       EXPECT_FALSE(hvxtest::emptyBatchLog(path, &error));
-      EXPECT_EQ(error, "cannot re-write " + path + ": " + *rewrite);
+      // Empty lines and a comment, made partly by hand: no form, run or record shows it ours.
+      const bool ours = hvxtest::isBatchLogText(readFile(path));
+      EXPECT_EQ(error, ours ? "cannot re-write " + path + ": " + *rewrite
+                            : "cannot use " + path + " as the batch log: it is not a batch log of this program");
       EXPECT_EQ(readFile(path), l.content + written(next));
       continue;
     }

@@ -354,8 +354,8 @@ TEST_F(TestWindow, SessionLogFailureNeverEndsTheRunAndIsToldOnce) {
 // The batch window begins the batch log's run before the test window opens (a log refused then
 // never gets a run: batch_window_test). The test window writes the run's rows into it and ends
 // the log's run with its own, so the record vouches for the log and a later re-write empties
-// it. A log that stops being ours midway gets no more rows, and the notice says that not every
-// line could be written, since rows were.
+// it. A log that another program makes no log of ours midway gets no more rows, and the notice
+// says that not every line could be written, since rows were, and why.
 TEST_F(TestWindow, TheRunsRowsGoToTheBatchLogWhichTheRunsEndNotes) {
   const std::string row = "  Serial COM1" + std::string(34, ' ') + "OK        14:05:09   14:05:09";
   const auto batch = folder_ / "log.txt";
@@ -387,11 +387,32 @@ TEST_F(TestWindow, TheRunsRowsGoToTheBatchLogWhichTheRunsEndNotes) {
   run();
   EXPECT_EQ(readFile(batch), row + "\r\n\r\n" + row + "\r\n\r\n" + letter);
   ASSERT_EQ(ui_.messageBoxes().size(), 1u);
-  const std::string notice = "Not every line could be written to the test log file (cannot use " + batch.string() +
-                             " as the batch log: it is not a batch log of this program)";
+  const std::string notice = "Not every line could be written to the test log file (cannot write " + batch.string() +
+                             ": another program wrote into it during the run, so the run's lines were not added to it)";
   EXPECT_EQ(ui_.messageBoxes()[0].text.rfind(notice, 0), 0u) << ui_.messageBoxes()[0].text;
   const auto refused = hvxtest::batchLogRefusal(batch.string(), hvxtest::BatchLogUse::kAppend);
   EXPECT_EQ(refused ? refused->why : "", "it is not a batch log of this program");
+}
+
+// Another program writes into the log the run has just emptied, before its first row: no row of
+// the run goes there, and the notice says so in the window's words, with what happened.
+TEST_F(TestWindow, TheNoticeSaysAnotherProgramWroteIntoTheLogDuringTheRun) {
+  const auto batch = folder_ / "log.txt";
+  batchLogState() = BatchLogState{true, true, true, batch.string()};
+  ASSERT_EQ(BeginBatchLogRun(), std::nullopt);
+  const std::string letter = "Dear Ana,\n";
+  engine_->then([&](ScriptedEngine& e) {
+    std::ofstream(batch, std::ios::binary | std::ios::app) << letter;
+    e.completion("Serial COM1", hvxtest::TESTRES_OK);
+    e.completion("Serial COM2", hvxtest::TESTRES_OK);
+  });
+  run();
+  EXPECT_EQ(readFile(batch), letter);
+  ASSERT_EQ(ui_.messageBoxes().size(), 1u);
+  EXPECT_EQ(ui_.messageBoxes()[0].text,
+            "The test log file could not be written (cannot write " + batch.string() +
+                ": another program wrote into it during the run, so the run's lines were not added to it). "
+                "The tests were not affected; their results are in the test window.");
 }
 
 TEST_F(TestWindow, ClosingBeforeTheRunBeginsRunsNothing) {

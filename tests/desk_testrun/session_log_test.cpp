@@ -240,8 +240,9 @@ TEST_F(SessionLogWriterTest, AFailingBatchLogIsAFailureToo) {
   writer.LogTest("Mouse", "OK");
   ASSERT_TRUE(writer.hadFailure());
   EXPECT_TRUE(writer.failedLogGotLines());
-  EXPECT_EQ(writer.takeFailureNotice(),
-            "cannot use " + batch_.string() + " as the batch log: it is not a batch log of this program");
+  EXPECT_EQ(writer.takeFailureNotice(), "cannot write " + batch_.string() +
+                                            ": another program wrote into it during the run, so the run's lines were "
+                                            "not added to it");
   // The session log itself was written.
   EXPECT_NE(readFile(log_).find("  Mouse "), std::string::npos);
 

@@ -269,12 +269,12 @@ TEST_F(BatchLogFile, ALineAfterAFullDiskEndsTheCutTextAndTheLogStaysOurs) {
   EXPECT_EQ(ReadFile(path), "");
 }
 
-// Another program appends to the log between the look that only reads and the open for
-// writing (here: at that look). The log is judged on the descriptor then written, with that
-// line, so the line is never emptied unseen: a line of a document makes the file no log of
-// ours, and it is kept. (While the descriptor written is judged, a write lease keeps other
-// programs out: batch_log_run_test.)
-TEST_F(BatchLogFile, ALineAppendedAfterTheFirstLookIsNeverEmptiedUnseen) {
+// Another program appends to the log while it is looked at (here: at the look at its file
+// system, on the descriptor that only reads). The log is read whole after that look, so the line
+// is never emptied unseen: a line of a document makes the file no log of ours, and it is kept.
+// Nothing is opened for writing before that. (A change between the judging and the write is
+// seen by the last look just before the write: batch_log_lease_test.)
+TEST_F(BatchLogFile, ALineAppendedWhileTheLogIsLookedAtIsNeverEmptiedUnseen) {
   const std::string line = "Sales rose 4% over the quarter.\r\n";
   for (const bool rewrite : {true, false}) {
     SCOPED_TRACE(rewrite ? "re-write" : "append");
@@ -287,7 +287,7 @@ TEST_F(BatchLogFile, ALineAppendedAfterTheFirstLookIsNeverEmptiedUnseen) {
     EXPECT_FALSE(rewrite ? emptyBatchLog(path, &error) : appendBatchLogLine(path, resultLine("Memory", "OK"), &error));
     EXPECT_EQ(error, "cannot use " + path + " as the batch log: " + kNotOurs);
     EXPECT_EQ(ReadFile(path), ourLog() + line);
-    EXPECT_EQ(probe.modes, (std::vector<int>{O_RDONLY, O_RDWR})) << "judged on the descriptor to write";
+    EXPECT_TRUE(probe.onlyReadingLooks()) << "judged on a descriptor that only reads";
   }
 }
 

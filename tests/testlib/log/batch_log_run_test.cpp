@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +24,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/fakes/scripted_message_pump.h"
 #include "platform/unique_fd.h"
@@ -33,6 +35,7 @@
 #include "testlib/log/written_logs.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/write_lease.h"
 
 namespace hvxtest {
 namespace {
@@ -326,59 +329,136 @@ TEST_F(BatchLogRunTest, ALogOfOnlyCommentsTheProgramWroteStaysOurs) {
   }
 }
 
-// The file system type every descriptor the batch log looks at is judged by (the real one), with
-// `onLook` run at each look with the descriptor looked at, while the object lives.
-class LookHook {
+// Looks at the log's file system, each a full judging of the log, counted while the object lives.
+class CountedJudgings {
  public:
-  explicit LookHook(std::function<void(int fd)> onLook) {
-    setFileSystemTypeOf([onLook = std::move(onLook)](int fd) -> std::optional<int64_t> {
-      onLook(fd);
+  CountedJudgings() {
+    setFileSystemTypeOf([this](int fd) -> std::optional<int64_t> {
+      ++count;
       struct statfs info {};
       if (::fstatfs(fd, &info) != 0) return std::nullopt;
       return static_cast<int64_t>(info.f_type);
     });
   }
-  ~LookHook() { setFileSystemTypeOf({}); }
-  LookHook(const LookHook&) = delete;
-  LookHook& operator=(const LookHook&) = delete;
+  ~CountedJudgings() { setFileSystemTypeOf({}); }
+  CountedJudgings(const CountedJudgings&) = delete;
+  CountedJudgings& operator=(const CountedJudgings&) = delete;
+
+  int count = 0;
 };
 
-// Another program appends a line just as the log is being judged for a re-write (here: at the
-// look at the descriptor to be written). Its open waits until the log is emptied, so its line
-// is kept, after the emptying.
-TEST_F(BatchLogRunTest, ALineAnotherProgramAppendsWhileTheLogIsJudgedIsKept) {
-  const std::string log = writeOurs("batch.txt");
-  pid_t user = -1;
-  {
-    LookHook hook([&](int fd) {
-      if ((::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY || user >= 0) return;
-      user = ::fork();
-      if (user == 0) {
-        ::close(fd);   // this process's copy of the descriptor holding the lease
-        const int file = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        const auto size = static_cast<ssize_t>(kUsersLine.size());
-        const bool ok = file >= 0 && ::write(file, kUsersLine.data(), kUsersLine.size()) == size;
-        ::_exit(ok ? 0 : 1);
-      }
-      // Until the user's open waits for this descriptor's lease, or is done.
-      for (int tries = 0; tries < 100000 && ::fcntl(fd, F_GETLEASE) == F_WRLCK; ++tries) {
-        if (::waitpid(user, nullptr, WNOHANG) == user) {
-          user = 0;
-          return;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-      }
+// A run knows what it wrote: a line that finds the log as the run left it is added without
+// reading the log again, with or without a lease (a reader beside the log keeps any lease away).
+// A change by another program since makes the next line read it whole once.
+TEST_F(BatchLogRunTest, ALineIsAddedWithoutReadingTheLogAgain) {
+  for (const bool reader : {false, true}) {
+    SCOPED_TRACE(reader ? "a reader beside the log" : "nobody beside the log");
+    const std::string log = writeOurs(reader ? "read.txt" : "alone.txt");
+    const UniqueFd other(reader ? ::open(log.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+    CountedJudgings judgings;
+    BatchLogRun run;
+    ASSERT_EQ(run.begin(log, BatchLogUse::kAppend), std::nullopt);
+    EXPECT_EQ(judgings.count, 1);
+    for (int line = 0; line < 20; ++line) ASSERT_TRUE(run.line(resultLine("Line " + std::to_string(line))));
+    EXPECT_EQ(judgings.count, 1) << "a line read the log again";
+    appendTo(log, "\r\n");   // another program ends the last row with the empty line the form allows
+    ASSERT_TRUE(run.line(resultLine("After the change")));
+    ASSERT_TRUE(run.line(resultLine("And one more")));
+    EXPECT_EQ(judgings.count, 2) << "the change was not judged, or judged more than once";
+  }
+}
+
+// Another program's open of the log never waits while the log is read and judged: no lease is
+// held then (one is held only for the last look and the write). Here the other program's open
+// is made at each look, without waiting (O_NONBLOCK), as an editor's or a "tail"'s would be.
+TEST_F(BatchLogRunTest, NoOtherProgramWaitsWhileTheLogIsRead) {
+  for (const BatchLogUse use : {BatchLogUse::kRewrite, BatchLogUse::kAppend}) {
+    SCOPED_TRACE(use == BatchLogUse::kRewrite ? "re-write" : "append");
+    const std::string log = writeOurs(use == BatchLogUse::kRewrite ? "rewritten.txt" : "appended.txt");
+    std::vector<int> opens;   // errno of each open at a look, 0 when it was opened at once
+    setFileSystemTypeOf([&](int fd) -> std::optional<int64_t> {
+      const UniqueFd other(::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+      opens.push_back(other.get() >= 0 ? 0 : errno);
+      struct statfs info {};
+      if (::fstatfs(fd, &info) != 0) return std::nullopt;
+      return static_cast<int64_t>(info.f_type);
     });
     BatchLogRun run;
+    const std::optional<BatchLogRefusal> refused = run.begin(log, use);
+    setFileSystemTypeOf({});
+    EXPECT_EQ(refused, std::nullopt);
+    ASSERT_FALSE(opens.empty());
+    for (const int error : opens) EXPECT_EQ(error, 0) << std::strerror(error);
+  }
+}
+
+// A log with a second name (a hard link, or a copy of the home made with "cp -al") keeps its
+// bytes under every name: a re-write refuses it, before the run and when it starts, with the
+// reason; appending to it loses nothing and goes on.
+TEST_F(BatchLogRunTest, ALogWithASecondNameIsNotEmptied) {
+  const std::string kept = path("snapshot");
+  fs::create_directory(kept);
+  const std::string why = "it has more than one name, and a re-write would empty it under the others too";
+  for (const std::string& second : {path("monday.txt"), kept + "/batch.txt"}) {
+    SCOPED_TRACE(second);
+    const std::string log = writeOurs("batch.txt");
+    ASSERT_EQ(::link(log.c_str(), second.c_str()), 0);
+    const std::string before = ReadFile(log);
+    const std::optional<BatchLogRefusal> looked = batchLogRefusal(log, BatchLogUse::kRewrite);
+    EXPECT_EQ(looked ? looked->why : "", why);
+    BatchLogRun run;
+    const std::optional<BatchLogRefusal> refused = run.begin(log, BatchLogUse::kRewrite);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->error, "cannot re-write " + log + ": " + why);
+    EXPECT_EQ(refused->kind, BatchLogRefusalKind::kRewriteOnly);
+    EXPECT_EQ(ReadFile(log), before);
+    EXPECT_EQ(ReadFile(second), before);
+    std::string error;
+    EXPECT_TRUE(appendBatchLogLine(log, resultLine("Keyboard"), &error)) << error;
+    EXPECT_EQ(ReadFile(second), before + resultLine("Keyboard") + "\r\n");
+    ::unlink(second.c_str());
+    ::unlink(log.c_str());
+  }
+}
+
+// Another program writes into the log during the run. When the log is then no batch log of
+// ours, the line says so, and the run's later lines are not added either, with the same words;
+// what the other program wrote is kept, and the record does not vouch for the log. When it is
+// still one of ours (another run's line), the run's lines go on, but the record no longer
+// vouches for the log at the end.
+TEST_F(BatchLogRunTest, AnotherProgramsWriteDuringTheRunIsNeverVouchedFor) {
+  const std::string letter = "Dear Ana,\n";
+  {
+    SCOPED_TRACE("a letter");
+    const std::string log = path("letter.txt");
+    BatchLogRun run;
     ASSERT_EQ(run.begin(log, BatchLogUse::kRewrite), std::nullopt);
+    ASSERT_TRUE(run.line(resultLine("Memory")));
+    appendTo(log, letter);
+    const std::string wroteInto = "cannot write " + log +
+                                  ": another program wrote into it during the run, so the run's lines were not added to it";
+    for (const char* test : {"Keyboard", "Serial loopback"}) {
+      std::string error;
+      EXPECT_FALSE(run.line(resultLine(test), &error));
+      EXPECT_EQ(error, wroteInto);
+    }
+    run.end();
+    EXPECT_EQ(ReadFile(log), resultLine("Memory") + "\r\n" + letter);
+    const std::optional<BatchLogRefusal> refused = batchLogRefusal(log, BatchLogUse::kAppend);
+    EXPECT_EQ(refused ? refused->why : "", "it is not a batch log of this program");
   }
-  ASSERT_GE(user, 0);
-  if (user > 0) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(user, &status, 0), user);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  {
+    SCOPED_TRACE("another run's row");
+    const std::string log = path("rows.txt");
+    BatchLogRun run;
+    ASSERT_EQ(run.begin(log, BatchLogUse::kRewrite), std::nullopt);
+    ASSERT_TRUE(run.line(resultLine("Memory")));
+    std::string error;
+    ASSERT_TRUE(appendBatchLogLine(log, resultLine("Another run"), &error)) << error;
+    EXPECT_TRUE(run.line(resultLine("Keyboard"), &error)) << error;
+    run.end();
+    EXPECT_EQ(rewriteRefused(log), kNoRecord);
   }
-  EXPECT_EQ(ReadFile(log), kUsersLine);
 }
 
 // A program that only reads the log (a "tail -f") does not stop a re-write. One that has it open
@@ -405,9 +485,12 @@ TEST_F(BatchLogRunTest, AReaderDoesNotStopARewriteAWriterDoes) {
 }
 
 // The gap between the look and the emptying, measured: another process appends a user's line
-// 0-300 µs after each re-write started. Not one line is lost (bench/log/rewrite_race measures
-// the same over thousands of tries and other file systems).
+// 0-300 µs after each re-write started. Under a write lease not one line is lost
+// (bench/log/rewrite_race measures the same over thousands of tries and other file systems);
+// without one, the last look narrows the gap but cannot close it.
 TEST_F(BatchLogRunTest, NoUsersLineIsLostToARewriteThatRacesIt) {
+  if (!hvx::testsupport::writeLeaseGranted(folder_.path()))
+    GTEST_SKIP() << "this machine grants no write lease on " << folder_.path();
   constexpr int kTries = 150;
   const std::string log = path("batch.txt");
   int toUser[2], fromUser[2];
