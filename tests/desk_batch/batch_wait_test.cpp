@@ -18,7 +18,7 @@
 #include <QTreeWidget>
 #include <QWindow>
 #include <chrono>
-#include <functional>
+#include <ostream>
 #include <qpa/qwindowsysteminterface.h>
 
 #include "desk/main/frm_main.h"
@@ -43,7 +43,7 @@ namespace {
 
 using Async = QWindowSystemInterface::AsynchronousDelivery;
 
-// The main window's machine: one core's worth of everything, nothing installed.
+// The main window's machine: four cores, four drives, loopback only; nothing installed.
 class FixedLocal : public IHardwareConfig {
  public:
   void GetDrives(int32_t, int32_t& lResult) override { lResult = 4; }
@@ -97,30 +97,9 @@ void deliverEverythingQueued() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// What the user does while Run waits, and the window's state once everything queued has been
-// delivered. Run ticks one test (the memory test); the other batch file ticks more than one.
-enum class During { kEscape, kCloseRequest, kCloseClicked, kRunClickedAgain, kAnotherFileLoaded, kFileExit };
-
-struct AfterTheWait {
-  const char* name;
-  During during;
-  bool windowStays;
-  size_t runs;
-  bool otherFileShown;   // the window shows the batch file loaded during the wait
-};
-
-const AfterTheWait kDuringTheWait[] = {
-    {"Escape", During::kEscape, false, 1, false},
-    {"CloseRequest", During::kCloseRequest, false, 1, false},
-    {"CloseClicked", During::kCloseClicked, false, 1, false},
-    {"RunClickedAgain", During::kRunClickedAgain, true, 2, false},
-    {"AnotherBatchFileLoaded", During::kAnotherFileLoaded, true, 1, true},
-    {"FileExitInTheMainWindow", During::kFileExit, false, 1, false},
-};
-
-class BatchRunWait : public ::testing::TestWithParam<AfterTheWait> {
+class BatchWindowBesideMain : public ::testing::Test {
  protected:
-  BatchRunWait() {
+  BatchWindowBesideMain() {
     folder_ = testing::scratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
     hardware_ = std::make_unique<CHardwareConfiguration>(std::make_unique<FixedLocal>(), nullptr,
                                                          [] { return std::optional<std::string>("bench-pc-07"); });
@@ -177,20 +156,46 @@ class BatchRunWait : public ::testing::TestWithParam<AfterTheWait> {
   std::vector<Run> runs_;
 };
 
+// What the user does while Run waits, and the window's state once everything queued has been
+// delivered. Run ticks one test (the memory test); the other batch file ticks more than one.
+enum class During { kEscape, kCloseRequest, kCloseClicked, kRunClickedAgain, kAnotherFileLoaded, kFileExit };
+
+struct AfterTheWait {
+  const char* name;
+  During during;
+  bool windowStays;
+  size_t runs;
+  bool otherFileShown;   // the window shows the batch file loaded during the wait
+};
+
+const AfterTheWait kDuringTheWait[] = {
+    {"Escape", During::kEscape, false, 1, false},
+    {"CloseRequest", During::kCloseRequest, false, 1, false},
+    {"CloseClicked", During::kCloseClicked, false, 1, false},
+    {"RunClickedAgain", During::kRunClickedAgain, true, 2, false},
+    {"AnotherBatchFileLoaded", During::kAnotherFileLoaded, true, 1, true},
+    {"FileExitInTheMainWindow", During::kFileExit, false, 1, false},
+};
+
+void PrintTo(const AfterTheWait& c, std::ostream* out) { *out << c.name; }
+
+class BatchRunWait : public BatchWindowBesideMain, public ::testing::WithParamInterface<AfterTheWait> {};
+
 const std::vector<std::string> kOtherTicks = {"T8", "T8_1", "T8_2", "T8_4"};
 
-void queueTheUsersInput(During during, frmBatchFile& batch, frmMain& main) {
+void queueTheUsersInput(During during, frmBatchFile& batch, frmMain& mainWindow) {
   switch (during) {
     case During::kEscape: queueKey(&batch, Qt::Key_Escape, Qt::NoModifier); return;
     case During::kCloseRequest: QWindowSystemInterface::handleCloseEvent<Async>(batch.windowHandle()); return;
     case During::kCloseClicked: queueClick(batch.findChild<QToolButton*>(QStringLiteral("imgClose"))); return;
     case During::kRunClickedAgain: queueClick(batch.findChild<QToolButton*>(QStringLiteral("imgRun"))); return;
     case During::kAnotherFileLoaded: queueClick(batch.findChild<QToolButton*>(QStringLiteral("imgLoad"))); return;
-    case During::kFileExit: queueKey(&main, Qt::Key_X, Qt::ControlModifier); return;   // its shortcut
+    case During::kFileExit: queueKey(&mainWindow, Qt::Key_X, Qt::ControlModifier); return;   // its shortcut
   }
 }
 
-// Run clicked with the log on while another program holds the record's lock; the user's input
+// Run clicked with the log on while another program holds the record's lock (here another open
+// of the lock file, which flock tells apart as it would another program's); the user's input
 // arrives during the wait. Once the lock is let go, the run goes on with the window as it was
 // when Run was clicked, and the input takes effect after it: nothing touches a window that is
 // gone, and the log is emptied only for a run that ran.
@@ -208,13 +213,13 @@ TEST_P(BatchRunWait, WhatTheUserDoesDuringTheWaitTakesEffectOnlyAfterIt) {
   ASSERT_TRUE(other.Save2File(chosen_, error)) << error;
   ASSERT_TRUE(hvxtest::appendBatchLogLine(log, row));   // a log of ours, re-written by Run
   const std::string before = testing::readFile(log);
-  auto main = openMainWindow();
-  QPointer<frmBatchFile> batch = openBatchWindow(main.get());
+  auto mainWindow = openMainWindow();
+  QPointer<frmBatchFile> batch = openBatchWindow(mainWindow.get());
   batch->node("T2_1")->setCheckState(0, Qt::Checked);
   batch->txtFileName()->setText(QString::fromStdString(log));
   batch->rbLogRewrite(0)->setChecked(true);
-  main->activateWindow();   // File > Exit's shortcut belongs to the active main window
-  ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+  mainWindow->activateWindow();   // File > Exit's shortcut belongs to the active main window
+  ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
 
   platform::UniqueFd holder(::open(hvxtest::writtenLogsLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
   ASSERT_EQ(::flock(holder.get(), LOCK_EX | LOCK_NB), 0);
@@ -226,7 +231,7 @@ TEST_P(BatchRunWait, WhatTheUserDoesDuringTheWaitTakesEffectOnlyAfterIt) {
   during.setInterval(10);
   QObject::connect(&during, &QTimer::timeout, [&] {
     if (turns++ == 0) {
-      queueTheUsersInput(c.during, *batch, *main);
+      queueTheUsersInput(c.during, *batch, *mainWindow);
       return;
     }
     if (QWindowSystemInterface::windowSystemEventsQueued() == 0 || turns > 50) {
@@ -258,13 +263,60 @@ TEST_P(BatchRunWait, WhatTheUserDoesDuringTheWaitTakesEffectOnlyAfterIt) {
     EXPECT_EQ(BatchWindowsOpen(), 0);
     EXPECT_FALSE(batchLogState().open);
   }
-  EXPECT_EQ(main->isVisible(), c.during != During::kFileExit);
-  main.reset();
+  EXPECT_EQ(mainWindow->isVisible(), c.during != During::kFileExit);
+  mainWindow.reset();
   deliverEverythingQueued();
 }
 
 INSTANTIATE_TEST_SUITE_P(DuringTheWait, BatchRunWait, ::testing::ValuesIn(kDuringTheWait),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace hvx::desk
+
+namespace hvx::desk {
+namespace {
+
+// Work queued by the program itself (not the user's input, which the wait holds) that closes the
+// batch window while Run waits: the run does not go on in a window that is closed, whether the
+// close deletes it (as the Tests menu's windows) or the window stays until its caller ends (as
+// the wizard's modal one).
+TEST_F(BatchWindowBesideMain, WorkQueuedDuringTheWaitThatClosesTheWindowEndsTheRunThere) {
+  platform::qt::QtMessagePump qtPump;
+  const platform::fakes::ScopedMessagePump pump(qtPump);
+  auto mainWindow = openMainWindow();
+  for (const bool deletedOnClose : {true, false}) {
+    SCOPED_TRACE(deletedOnClose ? "deleted once closed" : "kept once closed");
+    QPointer<frmBatchFile> batch = openBatchWindow(mainWindow.get());
+    batch->setAttribute(Qt::WA_DeleteOnClose, deletedOnClose);
+    batch->node("T2_1")->setCheckState(0, Qt::Checked);
+    batch->txtFileName()->setText(QString::fromStdString((folder_ / "log.txt").string()));
+
+    platform::UniqueFd holder(::open(hvxtest::writtenLogsLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_EQ(::flock(holder.get(), LOCK_EX | LOCK_NB), 0);
+    // Closed at the wait's first turn; the holder lets go once the window is closed (and gone,
+    // where closing deletes it).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    QTimer during;
+    during.setInterval(10);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+      const bool done = deletedOnClose ? batch.isNull() : !batch->isVisible();
+      if (!done) batch->close();
+      if (done || std::chrono::steady_clock::now() > giveUp) {
+        holder.reset();
+        during.stop();
+      }
+    });
+    during.start();
+    QTest::mouseClick(batch->findChild<QToolButton*>(QStringLiteral("imgRun")), Qt::LeftButton);
+    deliverEverythingQueued();
+    EXPECT_EQ(batch.isNull(), deletedOnClose);
+    EXPECT_TRUE(runs_.empty());
+    EXPECT_TRUE(ui_.messageBoxes().empty()) << ui_.messageBoxes().front().text;
+    EXPECT_EQ(BatchWindowsOpen(), 0);
+    delete batch.data();
+  }
+}
 
 }  // namespace
 }  // namespace hvx::desk
