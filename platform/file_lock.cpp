@@ -31,7 +31,7 @@ bool lockWithin(int fd, std::chrono::milliseconds wait, IMessagePump* pump) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() > giveUp) return false;
     if (pump) {
-      pump->wait(static_cast<int32_t>(kRetryEvery.count()));
+      pump->waitHoldingInput(static_cast<int32_t>(kRetryEvery.count()));
     } else {
       std::this_thread::sleep_for(kRetryEvery);
     }

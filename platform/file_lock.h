@@ -11,8 +11,10 @@ class IMessagePump;
 
 // Takes flock(LOCK_EX) on `fd`, trying again until `wait` has passed. The descriptor must be
 // open for writing where flock is emulated by byte-range locks (NFS). Between tries it lets
-// `pump` handle the window's events when one is given, and otherwise sleeps. False with errno
-// set otherwise: EWOULDBLOCK when another open file still holds it then.
+// `pump` handle the window's events when one is given, except the user's input, which stays
+// queued until the caller is done (the caller is often a click's handler, and a key or click
+// handled inside it could close its window, exit, or click the same button again); without a
+// pump it sleeps. False with errno set otherwise: EWOULDBLOCK when another open file still holds it then.
 bool lockWithin(int fd, std::chrono::milliseconds wait, IMessagePump* pump = nullptr);
 
 // What the kernel answered when a lease was asked for. Its word speaks only of this computer's

@@ -21,6 +21,7 @@ class HeadlessPump final : public IMessagePump {
   void wait(int32_t milliseconds) override {
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
   }
+  void waitHoldingInput(int32_t milliseconds) override { wait(milliseconds); }
 };
 
 class HeadlessUi final : public IUi {
@@ -94,6 +95,10 @@ Slot<IMediaPlayer, SilentMediaPlayer>& playerSlot() {
 }
 
 }  // namespace
+
+void IMessagePump::waitHoldingInput(int32_t milliseconds) {
+  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 IMessagePump& messagePump() { return pumpSlot().get(); }
 void setMessagePump(IMessagePump* replacement) { pumpSlot().set(replacement); }

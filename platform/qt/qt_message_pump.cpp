@@ -7,13 +7,9 @@
 #include <thread>
 
 namespace hvx::platform::qt {
+namespace {
 
-void QtMessagePump::processEvents() {
-  if (QCoreApplication::instance() == nullptr) return;
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-void QtMessagePump::wait(int32_t milliseconds) {
+void waitHandling(int32_t milliseconds, QEventLoop::ProcessEventsFlags events) {
   if (milliseconds <= 0) return;
   using std::chrono::steady_clock;
   const steady_clock::time_point deadline = steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -32,8 +28,23 @@ void QtMessagePump::wait(int32_t milliseconds) {
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(static_cast<int>(left.count()));
-    loop.exec(QEventLoop::AllEvents);
+    loop.exec(events);
   }
+}
+
+}  // namespace
+
+void QtMessagePump::processEvents() {
+  if (QCoreApplication::instance() == nullptr) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtMessagePump::wait(int32_t milliseconds) { waitHandling(milliseconds, QEventLoop::AllEvents); }
+
+// Qt marks window-system input and close requests as the user's input; with this flag they wait
+// in the window system's queue, in order, for the next loop that takes them.
+void QtMessagePump::waitHoldingInput(int32_t milliseconds) {
+  waitHandling(milliseconds, QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace hvx::platform::qt

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 #include <chrono>
 #include <cmath>
 #include <algorithm>
@@ -67,6 +69,42 @@ TEST(QtMessagePump, WaitHandlesEventsUntilTheDeadline) {
   EXPECT_TRUE(queued);
   pump.wait(0);
   pump.wait(-5);
+}
+
+// Counts the key presses a widget is handed.
+class KeyCount : public QObject {
+ public:
+  int presses = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) ++presses;
+    return false;
+  }
+};
+
+// A key and a close request queued by the window system stay queued through a wait that holds
+// the user's input, while a timer is handled; the next pump that takes input delivers them.
+TEST(QtMessagePump, WaitHoldingInputLeavesKeysAndCloseRequestsQueued) {
+  using Async = QWindowSystemInterface::AsynchronousDelivery;
+  QtMessagePump pump;
+  QWidget window;
+  KeyCount keys;
+  window.installEventFilter(&keys);
+  window.show();
+  pump.processEvents();
+  QWindowSystemInterface::handleKeyEvent<Async>(window.windowHandle(), QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
+                                                QStringLiteral("a"));
+  QWindowSystemInterface::handleCloseEvent<Async>(window.windowHandle());
+  int fired = 0;
+  QTimer::singleShot(0, [&] { ++fired; });
+  pump.waitHoldingInput(50);
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(keys.presses, 0);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(QWindowSystemInterface::windowSystemEventsQueued(), 2);
+
+  pump.processEvents();
+  EXPECT_EQ(keys.presses, 1);
+  EXPECT_FALSE(window.isVisible());
 }
 
 // Clicks a button of the message box that is showing, once it shows.

@@ -36,8 +36,9 @@ class BatchLoggingDuringRun {
   BatchLoggingDuringRun& operator=(const BatchLoggingDuringRun&) = delete;
 };
 
-// One batch run at a time in the process: the window's events are handled while the run's
-// start waits for the record of the batch logs, and a second click on Run then does nothing.
+// One batch run at a time in the process: whatever still reaches Run while a run's start is
+// under way (the wait for the record of the batch logs keeps handling timers and posted calls)
+// does nothing.
 class OneRunAtATime {
  public:
   OneRunAtATime() : first_(!underWay()) { underWay() = true; }
@@ -76,12 +77,15 @@ void frmBatchFile::imgRun_Click() {
   // is new or a batch log of ours, and, in re-write mode, unless the program's record shows it
   // wrote the file as it is when the log is emptied. Judged and emptied at once, under the
   // record's lock, so nothing changed between a look and the emptying is lost; nothing is
-  // written to a log refused.
+  // written to a log refused. The wait for the lock leaves the user's input queued, but other
+  // queued work still runs: the window is looked at again, never assumed, once it returns.
+  const QPointer<frmBatchFile> window(this);
   if (const auto refusal = BeginBatchLogRun()) {
     std::string title = "Error";
     ShowWarning(title, BatchLogRefusalText(log, *refusal));
     return;
   }
+  if (!window || unloaded_) return;   // closed meanwhile: no run, and the log's run ends here
   // The previous run's engine goes; its window is already gone.
   mvaroMainTest_.reset();
 
