@@ -17,11 +17,11 @@ BatchLogState& batchLogState() {
   return state;
 }
 
-std::optional<hvxtest::BatchLogRefusal> BeginBatchLogRun() {
+std::optional<hvxtest::BatchLogRefusal> BeginBatchLogRun(const std::function<bool()>& stillWanted) {
   const BatchLogState& state = batchLogState();
   if (!loggingOn(state)) return std::nullopt;
   const auto use = state.rewrite ? hvxtest::BatchLogUse::kRewrite : hvxtest::BatchLogUse::kAppend;
-  return batchLogRun().begin(state.path, use);
+  return batchLogRun().begin(state.path, use, stillWanted);
 }
 
 bool SaveBatchLog(const std::string& text, std::string* error) {

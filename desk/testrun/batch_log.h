@@ -3,6 +3,7 @@
 // test window writes to the session log is also appended here. The batch window owns the state
 // and the run of the log (begun when its run starts, ended when it is over); the test window
 // only writes lines and ends the run when its run ends.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,8 +24,9 @@ BatchLogState& batchLogState();
 // At the start of a batch run with logging on: the log is judged under the program's record of
 // the batch logs it wrote and, in re-write mode, emptied (testlib/log/log_file.h BatchLogRun).
 // The refusal when the log cannot be used so; nothing is written then and the run must not
-// start. Nothing to do, and nullopt, with logging off.
-std::optional<hvxtest::BatchLogRefusal> BeginBatchLogRun();
+// start. Nothing to do, and nullopt, with logging off. `stillWanted` is asked once the record's
+// lock is had: false (the window closed during the wait) leaves the log untouched.
+std::optional<hvxtest::BatchLogRefusal> BeginBatchLogRun(const std::function<bool()>& stillWanted = {});
 
 // Appends text + CR LF to the batch log of the run begun, while the batch window is open and
 // logging is on; otherwise does nothing. False only when a write was due and failed (reason in

@@ -98,7 +98,8 @@ void BatchLogRun::forgetLog() {
   digest_ = LogDigest{};
 }
 
-std::optional<BatchLogRefusal> BatchLogRun::begin(const std::string& name, BatchLogUse use) {
+std::optional<BatchLogRefusal> BatchLogRun::begin(const std::string& name, BatchLogUse use,
+                                                  const std::function<bool()>& stillWanted) {
   end();
   path_ = wholePath(name);
   vouched_ = false;
@@ -108,6 +109,10 @@ std::optional<BatchLogRefusal> BatchLogRun::begin(const std::string& name, Batch
   const bool rewrite = use == BatchLogUse::kRewrite;
   // The lock first, then the look that decides: what changes while the lock is waited for is seen.
   WrittenLogs record(WrittenLogs::Access::kChange);
+  if (stillWanted && !stillWanted()) {
+    const std::string why = "the run was called off while the record of batch logs was awaited";
+    return BatchLogRefusal{why, BatchLogRefusalKind::kCalledOff, "cannot use " + path_ + ": " + why};
+  }
   if (rewrite && record.lockRefusal()) return rewriteRefused(path_, *record.lockRefusal());
   if (std::optional<BatchLogRefusal> refusal = rewrite ? beginRewrite(record) : beginAppend(record)) return refusal;
   record.commit();

@@ -50,6 +50,7 @@
 // whole path.
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,8 +110,11 @@ class HVX_EXPORT BatchLogRun {
   // <path>: <why>" or "cannot re-write <path>: <why>" (the record's refusal, or that its lock
   // cannot be had: busy, or the error). A run whose begin was refused writes no line. The
   // record's entry shows a run writing the log from its start (re-write: once emptied; append:
-  // when the record vouches for the log) until end() notes it.
-  std::optional<BatchLogRefusal> begin(const std::string& path, BatchLogUse use);
+  // when the record vouches for the log) until end() notes it. `stillWanted`, when given, is
+  // asked once the lock is had (its wait handles the window's events): a run no longer wanted
+  // (its window closed meanwhile) touches nothing and is refused as kCalledOff.
+  std::optional<BatchLogRefusal> begin(const std::string& path, BatchLogUse use,
+                                       const std::function<bool()>& stillWanted = {});
   // Appends text + CR LF to the log (a missing file is created), without the record; a log
   // changed since the run's last write is judged again. False with "cannot create <path>: <why>",
   // "cannot write <path>: <why>" (as "File too large"), "cannot use <path> as the batch log:

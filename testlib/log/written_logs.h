@@ -78,6 +78,7 @@ enum class BatchLogRefusalKind {
   kRewriteOnly,    // it may be appended to; the record does not let it be emptied
   kRecordBusy,     // another program is using the record: nothing is wrong with the log
   kUnfinishedRun,  // the last run of this program that wrote it began and never ended
+  kCalledOff,      // the run was no longer wanted once the record's lock was had: nothing was done
 };
 
 // Why the record lets no file be emptied now: its words and their kind (never kNotUsable).

@@ -290,7 +290,14 @@ TEST_F(BatchWindowBesideMain, WorkQueuedDuringTheWaitThatClosesTheWindowEndsTheR
     QPointer<frmBatchFile> batch = openBatchWindow(mainWindow.get());
     batch->setAttribute(Qt::WA_DeleteOnClose, deletedOnClose);
     batch->node("T2_1")->setCheckState(0, Qt::Checked);
-    batch->txtFileName()->setText(QString::fromStdString((folder_ / "log.txt").string()));
+    // A log of ours in re-write mode: a run called off during the wait neither empties it nor
+    // notes it in the record.
+    const std::string log = (folder_ / "log.txt").string();
+    ASSERT_TRUE(hvxtest::appendBatchLogLine(log, "  Memory" + std::string(39, ' ') + "OK        14:05:09   14:05:10"));
+    const std::string before = testing::readFile(log);
+    const std::string record = testing::readFile(hvxtest::writtenLogsRecordPath());
+    batch->txtFileName()->setText(QString::fromStdString(log));
+    batch->rbLogRewrite(0)->setChecked(true);
 
     platform::UniqueFd holder(::open(hvxtest::writtenLogsLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
     ASSERT_EQ(::flock(holder.get(), LOCK_EX | LOCK_NB), 0);
@@ -314,6 +321,8 @@ TEST_F(BatchWindowBesideMain, WorkQueuedDuringTheWaitThatClosesTheWindowEndsTheR
     EXPECT_TRUE(runs_.empty());
     EXPECT_TRUE(ui_.messageBoxes().empty()) << ui_.messageBoxes().front().text;
     EXPECT_EQ(BatchWindowsOpen(), 0);
+    EXPECT_EQ(testing::readFile(log), before);
+    EXPECT_EQ(testing::readFile(hvxtest::writtenLogsRecordPath()), record);
     delete batch.data();
   }
 }

@@ -80,12 +80,13 @@ void frmBatchFile::imgRun_Click() {
   // written to a log refused. The wait for the lock leaves the user's input queued, but other
   // queued work still runs: the window is looked at again, never assumed, once it returns.
   const QPointer<frmBatchFile> window(this);
-  if (const auto refusal = BeginBatchLogRun()) {
+  const auto refusal = BeginBatchLogRun([&window] { return window && !window->unloaded_; });
+  if (!window || unloaded_) return;   // closed meanwhile: no run, and the log was left as it was
+  if (refusal) {
     std::string title = "Error";
     ShowWarning(title, BatchLogRefusalText(log, *refusal));
     return;
   }
-  if (!window || unloaded_) return;   // closed meanwhile: no run, and the log's run ends here
   // The previous run's engine goes; its window is already gone.
   mvaroMainTest_.reset();
 
