@@ -1,66 +1,30 @@
 // line_cost <folder> [repetitions]: what 200 lines of one batch run cost on a log of 4 MiB against
 // a log of a few lines, in <folder>: with nobody beside the log, with a reader beside it (a
 // "tail -f", which keeps any write lease away) and on a network file system that refuses every
-// lease (as NFS version 4 without a delegation does; this program's fstatfs and fcntl answer as
+// lease (as NFS version 4 without a delegation does; tests/support/emulated_leases.h answers as
 // such a mount does). Prints the median of each (the run's 200 lines, and the whole run with its
 // start, which reads the log once, and its end) and the ratio of the long log to the short one.
 // The record of the logs written goes to <folder>/data.
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <stdarg.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "runtime/date.h"
 #include "testlib/log/log_file.h"
 #include "testlib/log/log_lines.h"
+#include "tests/support/emulated_leases.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool network = false;   // fstatfs says NFS, and every lease is refused with EAGAIN
-
-int realFcntl(int fd, int cmd, void* arg) {
-  static const auto real = reinterpret_cast<int (*)(int, int, ...)>(::dlsym(RTLD_NEXT, "fcntl"));
-  return real(fd, cmd, arg);
-}
-
-int aroundFcntl(int fd, int cmd, void* arg) {
-  if (network && cmd == F_SETLEASE && reinterpret_cast<intptr_t>(arg) != F_UNLCK) {
-    errno = EAGAIN;
-    return -1;
-  }
-  return realFcntl(fd, cmd, arg);
-}
-
-}  // namespace
-
-extern "C" {
-[[gnu::visibility("default")]] int fcntl(int fd, int cmd, ...) {
-  va_list args;
-  va_start(args, cmd);
-  void* arg = va_arg(args, void*);
-  va_end(args);
-  return aroundFcntl(fd, cmd, arg);
-}
-[[gnu::visibility("default")]] int fstatfs(int fd, struct statfs* info) noexcept {
-  static const auto real = reinterpret_cast<int (*)(int, struct statfs*)>(::dlsym(RTLD_NEXT, "fstatfs"));
-  const int result = real(fd, info);
-  if (result == 0 && network) info->f_type = 0x6969;   // NFS
-  return result;
-}
-}
-
-namespace {
 
 const hvx::DateTime kAt{2024, 3, 7, 14, 5, 9};
 
@@ -136,7 +100,8 @@ int main(int argc, char** argv) {
   };
   std::printf("200 lines of one run, median of %d (the whole run in brackets)\n", repetitions);
   for (const auto& c : cases) {
-    network = c.network;
+    std::optional<hvx::testsupport::EmulatedMachine> machine;
+    if (c.network) machine.emplace(hvx::testsupport::kNoLeaseMachines[0]);   // NFS version 4, no delegation
     std::vector<double> smallLines, smallRuns, largeLines, largeRuns;
     for (int n = 0; n < repetitions; ++n) {
       const Timing s = oneRun(log, small, c.reader);
@@ -150,7 +115,6 @@ int main(int argc, char** argv) {
     std::printf("%-68s small log %.4f s (%.4f s), 4 MiB log %.4f s (%.4f s): %.2fx (%.2fx)\n", c.what, sl, sr, ll, lr,
                 ll / sl, lr / sr);
   }
-  network = false;
   ::unlink(log.c_str());
   return 0;
 }

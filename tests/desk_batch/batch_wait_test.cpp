@@ -57,15 +57,6 @@ class FixedLocal : public IHardwareConfig {
   }
   void GetCoresCount(int32_t& lCount) override { lCount = 4; }
 };
-class NoDescription : public IHardwareDescription {
- public:
-  int32_t HXHW_GetXMLDescription(xmlDocPtr*, int32_t, int32_t) override { return 0; }
-};
-class NothingInstalled : public IProgramStarter {
- public:
-  std::optional<std::string> findProgram(const std::string&) override { return std::nullopt; }
-  bool startDetached(const std::string&, const std::vector<std::string>&) override { return false; }
-};
 
 std::string dataFolder() { return std::string(std::getenv("HVX_TEST_FIXTURES")) + "/../../data"; }
 
@@ -141,8 +132,8 @@ class BatchWindowBesideMain : public ::testing::Test {
   platform::fakes::RecordingUi ui_;
   platform::fakes::ScopedUi scopedUi_{ui_};
   MemorySettingsStore settings_;
-  NoDescription description_;
-  NothingInstalled starter_;
+  testing::NoDescription description_;
+  testing::NothingInstalled starter_;
   std::unique_ptr<CHardwareConfiguration> hardware_;
   std::unique_ptr<PagesHardwareFacade> pages_;
   testing::FakeMachine machine_;

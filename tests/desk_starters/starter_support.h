@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "desk/main/tool_launchers.h"
 #include "desk/pages/page_host.h"
 #include "desk/testrun/launch/remote_starter_link.h"
 #include "desk/testrun/launch/test_builder.h"
@@ -156,6 +158,13 @@ class FakeMachine : public IHardwareFacade {
 class NoDescription : public IHardwareDescription {
  public:
   int32_t HXHW_GetXMLDescription(xmlDocPtr*, int32_t, int32_t) override { return 0; }
+};
+
+// A computer where none of the tools the main window launches is installed.
+class NothingInstalled : public IProgramStarter {
+ public:
+  std::optional<std::string> findProgram(const std::string&) override { return std::nullopt; }
+  bool startDetached(const std::string&, const std::vector<std::string>&) override { return false; }
 };
 
 class RecordingHandlers : public IMainWindowHandlers {

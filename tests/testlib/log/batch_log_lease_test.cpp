@@ -6,12 +6,9 @@
 // machine does; its fstat runs a test's step at a look at a descriptor open for writing, the
 // look just before a write. Every use of the log works there, a refusal says only what is known,
 // and nothing another program writes at the moment of that look is emptied unseen.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdarg.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,153 +23,23 @@
 #include "runtime/date.h"
 #include "testlib/log/log_file.h"
 #include "testlib/log/log_lines.h"
+#include "tests/support/emulated_leases.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/write_lease.h"
-
-namespace {
-
-// How the machine emulated answers a lease.
-enum class Leases {
-  kRefusedAll,    // EAGAIN, whoever has the file open
-  kNone,          // EINVAL
-  kSwitchedOff,   // EAGAIN for a conflicting open, EINVAL otherwise (fs.leases-enable = 0)
-};
-
-struct Machine {
-  const char* what;
-  Leases leases;
-  int64_t fileSystem;   // statfs f_type; 0 keeps the real one
-};
-
-constexpr int64_t kNfs = 0x6969;
-constexpr Machine kNoLeaseMachines[] = {
-    {"NFS version 4 without a delegation", Leases::kRefusedAll, kNfs},
-    {"SMB without an oplock", Leases::kRefusedAll, 0xFE534D42},
-    {"CIFS without an oplock", Leases::kRefusedAll, 0xFF534D42},
-    {"NFS version 3", Leases::kNone, kNfs},
-    {"a local disk with leases switched off", Leases::kSwitchedOff, 0},
-};
-
-const Machine* emulated = nullptr;
-int leaseRequests = 0;    // leases asked for while a machine is emulated
-int fileSystemLooks = 0;  // fstatfs and statfs calls while a machine is emulated
-// Run at a look at a descriptor open for writing until it answers true.
-std::function<bool(int fd)> atLookForWriting;
-
-template <typename Fn>
-Fn next(const char* name) {
-  return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
-}
-
-int realFcntl(int fd, int cmd, void* arg) {
-  static const auto real = next<int (*)(int, int, ...)>("fcntl");
-  return real(fd, cmd, arg);
-}
-
-int emulatedLease(int fd, int type) {
-  ++leaseRequests;
-  switch (emulated->leases) {
-    case Leases::kRefusedAll:
-      errno = EAGAIN;
-      return -1;
-    case Leases::kNone:
-      errno = EINVAL;
-      return -1;
-    case Leases::kSwitchedOff:
-      // The real kernel's word on a conflicting open, which comes before the setting.
-      if (realFcntl(fd, F_SETLEASE, reinterpret_cast<void*>(static_cast<intptr_t>(type))) != 0) return -1;
-      realFcntl(fd, F_SETLEASE, reinterpret_cast<void*>(static_cast<intptr_t>(F_UNLCK)));
-      errno = EINVAL;
-      return -1;
-  }
-  return -1;
-}
-
-int aroundFcntl(int fd, int cmd, void* arg) {
-  const auto type = static_cast<int>(reinterpret_cast<intptr_t>(arg));
-  if (emulated != nullptr && cmd == F_SETLEASE && type != F_UNLCK) return emulatedLease(fd, type);
-  return realFcntl(fd, cmd, arg);
-}
-
-void asEmulated(int result, struct statfs* info) {
-  if (emulated == nullptr) return;
-  ++fileSystemLooks;
-  if (result == 0 && emulated->fileSystem != 0) info->f_type = emulated->fileSystem;
-}
-
-bool openForWriting(int fd) {
-  const int flags = realFcntl(fd, F_GETFL, nullptr);
-  return flags >= 0 && (flags & O_PATH) == 0 && (flags & O_ACCMODE) != O_RDONLY;
-}
-
-void beforeFstat(int fd) {
-  if (!atLookForWriting || !openForWriting(fd)) return;
-  std::function<bool(int)> step = std::move(atLookForWriting);
-  atLookForWriting = nullptr;   // the step's own file work is the system's
-  if (!step(fd)) atLookForWriting = std::move(step);
-}
-
-}  // namespace
-
-// Seen by the libraries too, whatever the build's default visibility.
-extern "C" {
-[[gnu::visibility("default")]] int fcntl(int fd, int cmd, ...) {
-  va_list args;
-  va_start(args, cmd);
-  void* arg = va_arg(args, void*);
-  va_end(args);
-  return aroundFcntl(fd, cmd, arg);
-}
-[[gnu::visibility("default")]] int fcntl64(int fd, int cmd, ...) {
-  va_list args;
-  va_start(args, cmd);
-  void* arg = va_arg(args, void*);
-  va_end(args);
-  return aroundFcntl(fd, cmd, arg);
-}
-[[gnu::visibility("default")]] int fstatfs(int fd, struct statfs* info) noexcept {
-  static const auto real = next<int (*)(int, struct statfs*)>("fstatfs");
-  const int result = real(fd, info);
-  asEmulated(result, info);
-  return result;
-}
-[[gnu::visibility("default")]] int fstatfs64(int fd, struct statfs64* wide) noexcept {
-  static const auto real = next<int (*)(int, struct statfs64*)>("fstatfs64");
-  auto* info = reinterpret_cast<struct statfs*>(wide);   // one layout on 64-bit Linux
-  const int result = real(fd, wide);
-  asEmulated(result, info);
-  return result;
-}
-[[gnu::visibility("default")]] int statfs(const char* path, struct statfs* info) noexcept {
-  static const auto real = next<int (*)(const char*, struct statfs*)>("statfs");
-  const int result = real(path, info);
-  asEmulated(result, info);
-  return result;
-}
-[[gnu::visibility("default")]] int statfs64(const char* path, struct statfs64* wide) noexcept {
-  static const auto real = next<int (*)(const char*, struct statfs64*)>("statfs64");
-  auto* info = reinterpret_cast<struct statfs*>(wide);
-  const int result = real(path, wide);
-  asEmulated(result, info);
-  return result;
-}
-[[gnu::visibility("default")]] int fstat(int fd, struct stat* info) noexcept {
-  static const auto real = next<int (*)(int, struct stat*)>("fstat");
-  beforeFstat(fd);
-  return real(fd, info);
-}
-[[gnu::visibility("default")]] int fstat64(int fd, struct stat64* info) noexcept {
-  static const auto real = next<int (*)(int, struct stat64*)>("fstat64");
-  beforeFstat(fd);
-  return real(fd, info);
-}
-}
 
 namespace hvxtest {
 namespace {
 
 using hvx::platform::UniqueFd;
+using hvx::testsupport::atLookForWriting;
+using hvx::testsupport::fileSystemLooks;
+using hvx::testsupport::kNfs;
+using hvx::testsupport::kNoLeaseMachines;
+using hvx::testsupport::leaseRequests;
+using hvx::testsupport::Leases;
+using hvx::testsupport::Machine;
+using Emulated = hvx::testsupport::EmulatedMachine;
 using hvx::testsupport::ReadFile;
 using hvx::testsupport::TempFolder;
 using hvx::testsupport::WriteFile;
@@ -200,18 +67,6 @@ void appendTo(const std::string& path, const std::string& text) {
   ASSERT_EQ(::write(fd.get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
 }
 
-// The machine answers as `machine` does while the object lives.
-class Emulated {
- public:
-  explicit Emulated(const Machine& machine) {
-    emulated = &machine;
-    leaseRequests = 0;
-    fileSystemLooks = 0;
-  }
-  ~Emulated() { emulated = nullptr; }
-  Emulated(const Emulated&) = delete;
-  Emulated& operator=(const Emulated&) = delete;
-};
 
 // Who else has the log open meanwhile.
 enum class Beside { kNobody, kReader, kWriter };
@@ -274,8 +129,9 @@ TEST_F(BatchLogLeases, EveryUseOfTheLogWorksWhereNoLeaseIsGranted) {
       }
       EXPECT_EQ(ReadFile(log), written(resultLine("Re-written")));
       EXPECT_EQ(batchLogRefusal(log, BatchLogUse::kRewrite), std::nullopt) << "the record vouches for the run's log";
-      if (machine.fileSystem != 0)
+      if (machine.fileSystem != 0) {
         EXPECT_EQ(leaseRequests, 0) << "a lease was asked for on a network file system";
+      }
     }
   }
 }
