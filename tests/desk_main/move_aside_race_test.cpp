@@ -1,12 +1,9 @@
-// moveAside when the folder changes between its look and its move. This executable puts its
-// own rename, renameat, renameat2, link and linkat in front of the C library's: while a test
-// arms them, each runs the test's step at the very moment of the move, after any look the code
-// made, then makes the real call. Whatever way moveAside looks and moves, a name that appears
-// in that moment is never replaced, and a node other than the one judged is never taken away.
-#include <dlfcn.h>
-#include <fcntl.h>
+// moveAside when the folder changes between its look and its move. The rename and link calls
+// are stepped into (tests/support/interposed_moves.h): each runs the test's step at the very
+// moment of the move, after any look the code made, then makes the real call. Whatever way
+// moveAside looks and moves, a name that appears in that moment is never replaced, and a node
+// other than the one judged is never taken away.
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,81 +15,18 @@
 
 #include "desk/main/user_file.h"
 #include "tests/runtime/fixed_clock.h"
+#include "tests/support/interposed_moves.h"
 #include "tests/support/temp_folder.h"
-
-namespace {
-
-enum class Move { kRename, kRenameNoReplace, kLink };
-
-// What the armed moves do. `lacksNoReplace` stands for a file system without the rename that
-// refuses a taken name (some network ones): that rename answers EINVAL before anything happens.
-struct Moves {
-  bool lacksNoReplace = false;
-  bool lacksLinks = false;   // a file system that makes no second link either: link answers EPERM
-  std::function<void(const std::string& from, const std::string& to)> before;   // at the move
-  std::function<void(const std::string& from, const std::string& to)> after;    // once it is made
-};
-Moves* armed = nullptr;
-
-int around(Move move, const char* from, const char* to, const std::function<int()>& real) {
-  if (armed == nullptr) return real();
-  Moves* moves = armed;
-  if ((move == Move::kRenameNoReplace && moves->lacksNoReplace) || (move == Move::kLink && moves->lacksLinks)) {
-    errno = move == Move::kLink ? EPERM : EINVAL;
-    return -1;
-  }
-  armed = nullptr;   // the step's own file work is the system's
-  if (moves->before) moves->before(from, to);
-  const int result = real();
-  const int error = errno;
-  if (result == 0 && moves->after) moves->after(from, to);
-  armed = moves;
-  errno = error;
-  return result;
-}
-
-template <typename Fn>
-Fn next(const char* name) {
-  return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
-}
-
-}  // namespace
-
-extern "C" {
-int rename(const char* from, const char* to) noexcept {
-  static const auto real = next<int (*)(const char*, const char*)>("rename");
-  return around(Move::kRename, from, to, [&] { return real(from, to); });
-}
-int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept {
-  static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
-  return around(Move::kRename, from, to, [&] { return real(fromDir, from, toDir, to); });
-}
-int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept {
-  static const auto real = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
-  const Move move = (flags & RENAME_NOREPLACE) != 0 ? Move::kRenameNoReplace : Move::kRename;
-  return around(move, from, to, [&] { return real(fromDir, from, toDir, to, flags); });
-}
-int link(const char* from, const char* to) noexcept {
-  static const auto real = next<int (*)(const char*, const char*)>("link");
-  return around(Move::kLink, from, to, [&] { return real(from, to); });
-}
-int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept {
-  static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
-  return around(Move::kLink, from, to, [&] { return real(fromDir, from, toDir, to, flags); });
-}
-}
 
 namespace hvx::desk {
 namespace {
 
+using testsupport::ArmedMoves;
+using testsupport::FileCall;
+using testsupport::InterposedMoves;
 using testsupport::ReadFile;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
-
-struct Armed {
-  explicit Armed(Moves& moves) { armed = &moves; }
-  ~Armed() { armed = nullptr; }
-};
 
 struct FileSystem {
   const char* what;
@@ -130,16 +64,16 @@ TEST_F(MoveAsideRace, ANameThatAppearsAtTheMoveIsNeverReplaced) {
     clear();
     WriteFile(file_, "the file to move");
     std::string planted;
-    Moves moves;
+    InterposedMoves moves;
     moves.lacksNoReplace = fs.lacksNoReplace;
-    moves.before = [&](const std::string& from, const std::string& to) {
+    moves.before = [&](FileCall, const std::string& from, const std::string& to) {
       if (from != file_ || !isSetAsideName(to) || !planted.empty()) return;
       WriteFile(to, "the user's own file");
       planted = to;
     };
     MovedAside moved;
     {
-      Armed arm(moves);
+      ArmedMoves arm(moves);
       moved = moveAside(file_);
     }
     ASSERT_FALSE(planted.empty()) << "no move was made";
@@ -161,16 +95,16 @@ TEST_F(MoveAsideRace, ANodeOtherThanTheOneJudgedIsPutBack) {
     struct stat judged {};
     ASSERT_EQ(::lstat(file_.c_str(), &judged), 0);
     bool replaced = false;
-    Moves moves;
+    InterposedMoves moves;
     moves.lacksNoReplace = fs.lacksNoReplace;
-    moves.before = [&](const std::string& from, const std::string& to) {
+    moves.before = [&](FileCall, const std::string& from, const std::string& to) {
       if (from != file_ || !isSetAsideName(to) || replaced) return;
       userReplacesFile("the user's new file");
       replaced = true;
     };
     MovedAside moved;
     {
-      Armed arm(moves);
+      ArmedMoves arm(moves);
       moved = moveAside(file_, &judged);
     }
     ASSERT_TRUE(replaced) << "no move was made";
@@ -187,7 +121,7 @@ TEST_F(MoveAsideRace, ANodeOtherThanTheOneJudgedIsPutBack) {
 TEST_F(MoveAsideRace, ANodeThatTakesTheOldNameAfterTheSecondLinkIsNotRemoved) {
   WriteFile(file_, "the program's odd file");
   bool replaced = false;
-  Moves moves;
+  InterposedMoves moves;
   moves.lacksNoReplace = true;
   moves.after = [&](const std::string& from, const std::string& to) {
     if (from != file_ || !isSetAsideName(to) || replaced) return;
@@ -196,7 +130,7 @@ TEST_F(MoveAsideRace, ANodeThatTakesTheOldNameAfterTheSecondLinkIsNotRemoved) {
   };
   MovedAside moved;
   {
-    Armed arm(moves);
+    ArmedMoves arm(moves);
     moved = moveAside(file_);
   }
   ASSERT_TRUE(replaced) << "no second link was made";
@@ -209,12 +143,12 @@ TEST_F(MoveAsideRace, ANodeThatTakesTheOldNameAfterTheSecondLinkIsNotRemoved) {
 // rename could replace a file that appears under the new name, so nothing moves and it says so.
 TEST_F(MoveAsideRace, WithNeitherWayToRefuseATakenNameNothingMoves) {
   WriteFile(file_, "the program's odd file");
-  Moves moves;
+  InterposedMoves moves;
   moves.lacksNoReplace = true;
   moves.lacksLinks = true;
   MovedAside moved;
   {
-    Armed arm(moves);
+    ArmedMoves arm(moves);
     moved = moveAside(file_);
   }
   EXPECT_FALSE(moved) << moved.to;

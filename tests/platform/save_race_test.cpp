@@ -1,111 +1,30 @@
-// Saving a new file while another program makes one under the same name. This executable puts
-// its own fsync, rename, renameat, renameat2, link and linkat in front of the C library's:
-// while a test arms them, the other program's file appears at the chosen moment, after every
-// look the save made, and then the call goes on. A file system without the rename that refuses
-// a taken name (some network ones) is stood in for by renameat2 answering EINVAL, and one
-// without second links as well by link answering EPERM, before anything happens.
-#include <dlfcn.h>
-#include <fcntl.h>
+// Saving a new file while another program makes one under the same name. The fsync, rename and
+// link calls are stepped into (tests/support/interposed_moves.h): the other program's file
+// appears at the chosen moment, after every look the save made, and then the call goes on. A
+// file system without the rename that refuses a taken name (some network ones) is stood in for
+// by that rename answering EINVAL, and one without second links as well by link answering EPERM.
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "tests/support/interposed_moves.h"
 #include "tests/support/temp_folder.h"
-
-namespace {
-
-enum class Call { kFsync, kMove };
-
-struct Calls {
-  bool lacksNoReplace = false;   // renameat2 with RENAME_NOREPLACE answers EINVAL
-  bool lacksLinks = false;       // link and linkat answer EPERM
-  // Runs at each call, before it acts; `to` is the name a move or link gives (null for fsync).
-  std::function<void(Call, const char* to)> at;
-};
-Calls* armed = nullptr;
-
-int around(Call call, const char* to, const std::function<int()>& real, bool noReplace = false) {
-  if (armed == nullptr) return real();
-  Calls* calls = armed;
-  if (noReplace && calls->lacksNoReplace) {
-    errno = EINVAL;
-    return -1;
-  }
-  armed = nullptr;   // the step's own file work is the system's
-  if (calls->at) calls->at(call, to);
-  const int result = real();
-  const int error = errno;
-  armed = calls;
-  errno = error;
-  return result;
-}
-
-// A file system without second links refuses them; the moment still comes first.
-int refusedLink(const char* to) {
-  if (armed == nullptr || !armed->lacksLinks) return 0;
-  Calls* calls = armed;
-  armed = nullptr;
-  if (calls->at) calls->at(Call::kMove, to);
-  armed = calls;
-  errno = EPERM;
-  return -1;
-}
-
-template <typename Fn>
-Fn next(const char* name) {
-  return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
-}
-
-}  // namespace
-
-extern "C" {
-int fsync(int fd) {
-  static const auto real = next<int (*)(int)>("fsync");
-  return around(Call::kFsync, nullptr, [&] { return real(fd); });
-}
-int rename(const char* from, const char* to) noexcept {
-  static const auto real = next<int (*)(const char*, const char*)>("rename");
-  return around(Call::kMove, to, [&] { return real(from, to); });
-}
-int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept {
-  static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
-  return around(Call::kMove, to, [&] { return real(fromDir, from, toDir, to); });
-}
-int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept {
-  static const auto real = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
-  return around(Call::kMove, to, [&] { return real(fromDir, from, toDir, to, flags); },
-                (flags & RENAME_NOREPLACE) != 0);
-}
-int link(const char* from, const char* to) noexcept {
-  static const auto real = next<int (*)(const char*, const char*)>("link");
-  if (refusedLink(to) != 0) return -1;
-  return around(Call::kMove, to, [&] { return real(from, to); });
-}
-int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept {
-  static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
-  if (refusedLink(to) != 0) return -1;
-  return around(Call::kMove, to, [&] { return real(fromDir, from, toDir, to, flags); });
-}
-}
 
 namespace hvx::platform {
 namespace {
 
+using testsupport::ArmedMoves;
+using testsupport::FileCall;
+using testsupport::InterposedMoves;
 using testsupport::ReadFile;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
 
-struct Armed {
-  explicit Armed(Calls& calls) { armed = &calls; }
-  ~Armed() { armed = nullptr; }
-};
+enum class Call { kFsync, kMove };
 
 struct FileSystem {
   const char* what;
@@ -140,16 +59,17 @@ class SaveRace : public ::testing::Test {
   // Saves with the calls of `fs`, making the other program's file at `when` (never when null).
   bool save(const FileSystem& fs, const Moment* when, std::string& error, bool& planted) const {
     planted = false;
-    Calls calls;
-    calls.lacksNoReplace = fs.lacksNoReplace;
-    calls.lacksLinks = fs.lacksLinks;
-    calls.at = [&](Call call, const char* to) {
+    InterposedMoves moves;
+    moves.lacksNoReplace = fs.lacksNoReplace;
+    moves.lacksLinks = fs.lacksLinks;
+    moves.before = [&](FileCall seen, const std::string&, const std::string& to) {
+      const Call call = seen == FileCall::kFsync ? Call::kFsync : Call::kMove;
       if (when == nullptr || planted || call != when->call) return;
       if (call == Call::kMove && std::filesystem::path(to).filename() != kName) return;
       WriteFile(file_, kOthers);
       planted = true;
     };
-    Armed arm(calls);
+    ArmedMoves arm(moves);
     return writeFileAtomically(file_, kOurs, &error);
   }
   static constexpr char kName[] = "Report.htm";

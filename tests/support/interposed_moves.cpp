@@ -1,0 +1,81 @@
+#include "tests/support/interposed_moves.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace hvx::testsupport {
+namespace {
+
+InterposedMoves* armed = nullptr;
+
+// The call `call` with `real`: the test's step first, then the real call, unless the file system
+// stood in for lacks it.
+int around(FileCall call, const char* from, const char* to, const std::function<int()>& real) {
+  if (armed == nullptr) return real();
+  InterposedMoves* moves = armed;
+  if (call == FileCall::kRenameNoReplace && moves->lacksNoReplace) {
+    errno = EINVAL;
+    return -1;
+  }
+  armed = nullptr;   // the step's own file work is the system's
+  if (moves->before) moves->before(call, from ? from : "", to ? to : "");
+  int result = -1;
+  if (call == FileCall::kLink && moves->lacksLinks) {
+    errno = EPERM;
+  } else {
+    result = real();
+  }
+  const int error = errno;
+  if (result == 0 && call != FileCall::kFsync && moves->after) moves->after(from, to);
+  armed = moves;
+  errno = error;
+  return result;
+}
+
+template <typename Fn>
+Fn next(const char* name) {
+  return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+ArmedMoves::ArmedMoves(InterposedMoves& moves) { armed = &moves; }
+ArmedMoves::~ArmedMoves() { armed = nullptr; }
+
+}  // namespace hvx::testsupport
+
+using hvx::testsupport::around;
+using hvx::testsupport::FileCall;
+using hvx::testsupport::next;
+
+extern "C" {
+int fsync(int fd) {
+  static const auto real = next<int (*)(int)>("fsync");
+  return around(FileCall::kFsync, nullptr, nullptr, [&] { return real(fd); });
+}
+int rename(const char* from, const char* to) noexcept {
+  static const auto real = next<int (*)(const char*, const char*)>("rename");
+  return around(FileCall::kRename, from, to, [&] { return real(from, to); });
+}
+int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept {
+  static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
+  return around(FileCall::kRename, from, to, [&] { return real(fromDir, from, toDir, to); });
+}
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept {
+  static const auto real = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+  const FileCall call = (flags & RENAME_NOREPLACE) != 0 ? FileCall::kRenameNoReplace : FileCall::kRename;
+  return around(call, from, to, [&] { return real(fromDir, from, toDir, to, flags); });
+}
+int link(const char* from, const char* to) noexcept {
+  static const auto real = next<int (*)(const char*, const char*)>("link");
+  return around(FileCall::kLink, from, to, [&] { return real(from, to); });
+}
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept {
+  static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+  return around(FileCall::kLink, from, to, [&] { return real(fromDir, from, toDir, to, flags); });
+}
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The moment a file gets a name, stepped into. A program linked with hvx_interposed_moves has its
+// fsync, rename, renameat, renameat2, link and linkat stand in front of the C library's (its
+// libraries' calls included): while an ArmedMoves lives, each runs the test's step at the very
+// moment of the call, after any look the code made, then makes the real call; otherwise they are
+// the C library's. A file system without the rename that refuses a taken name (some network
+// ones) is stood in for by that rename answering EINVAL before anything happens, and one without
+// second links by link answering EPERM once the step has run.
+#include <functional>
+#include <string>
+
+namespace hvx::testsupport {
+
+enum class FileCall { kFsync, kRename, kRenameNoReplace, kLink };
+
+struct InterposedMoves {
+  bool lacksNoReplace = false;
+  bool lacksLinks = false;
+  // At each call, before it acts: the names a move or link takes and gives (empty for fsync).
+  std::function<void(FileCall call, const std::string& from, const std::string& to)> before;
+  // Once a move or link is made.
+  std::function<void(const std::string& from, const std::string& to)> after;
+};
+
+// The calls answer as `moves` says while the object lives.
+class ArmedMoves {
+ public:
+  explicit ArmedMoves(InterposedMoves& moves);
+  ~ArmedMoves();
+  ArmedMoves(const ArmedMoves&) = delete;
+  ArmedMoves& operator=(const ArmedMoves&) = delete;
+};
+
+}  // namespace hvx::testsupport
