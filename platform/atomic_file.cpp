@@ -26,14 +26,6 @@ bool fail(std::string* error, const std::string& what, const std::string& why) {
   return false;
 }
 
-// Removes `name` from `folder` only while it is still the node this save made.
-void removeOwn(int folder, const std::string& name, const struct stat& made) {
-  struct stat now {};
-  if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameNode(now, made)) {
-    ::unlinkat(folder, name.c_str(), 0);
-  }
-}
-
 // Writes, flushes and closes `fd`; 0, or the first errno.
 int writeFlushClose(int fd, std::string_view content) {
   int number = 0;
@@ -61,7 +53,7 @@ bool writeUnderFreeName(const SaveTarget& destination, std::string_view content,
     ::close(fd);
   }
   if (number == 0) return true;
-  removeOwn(destination.folder.get(), destination.name, made);
+  unlinkIfStill(destination.folder.get(), destination.name, made);
   return fail(error, destination.shown, std::strerror(number));
 }
 
@@ -74,14 +66,14 @@ bool putInPlace(const SaveTarget& destination, const std::string& temporary, con
     // own file replaces): it is replaced, as a save over it asks.
     if (::renameat(folder, temporary.c_str(), folder, destination.name.c_str()) == 0) return true;
     const int number = errno;
-    removeOwn(folder, temporary, made);
+    unlinkIfStill(folder, temporary, made);
     return fail(error, destination.shown, std::strerror(number));
   }
   // Nothing stood there: the file lands only while that still holds.
   std::string why;
   const RenameIfFree landed = renameIfFree(folder, temporary, folder, destination.name, why);
   if (landed == RenameIfFree::kRenamed) return true;
-  removeOwn(folder, temporary, made);
+  unlinkIfStill(folder, temporary, made);
   switch (landed) {
     case RenameIfFree::kNameTaken:
       return fail(error, destination.shown, kKeptTheOther);
@@ -127,7 +119,7 @@ bool writeWhole(const std::string& path, std::string_view content, std::string* 
     ::close(fd);
   }
   if (number != 0) {
-    removeOwn(folder.get(), temporary, made);
+    unlinkIfStill(folder.get(), temporary, made);
     return fail(error, what, std::strerror(number));
   }
   return putInPlace(destination, temporary, made, content, error);

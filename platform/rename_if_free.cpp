@@ -48,13 +48,20 @@ RenameIfFree linkThenUnlink(int fromFolder, const std::string& from, int toFolde
   }
   if (::unlinkat(fromFolder, from.c_str(), 0) != 0) {
     const int number = errno;
-    ::unlinkat(toFolder, to.c_str(), 0);   // the second name goes again; the node keeps its first
+    unlinkIfStill(toFolder, to, linked);   // the second name goes again; the node keeps its first
     return failed(why, number);
   }
   return RenameIfFree::kRenamed;
 }
 
 }  // namespace
+
+void unlinkIfStill(int folder, const std::string& name, const struct stat& node) {
+  struct stat now {};
+  if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameNode(now, node)) {
+    ::unlinkat(folder, name.c_str(), 0);
+  }
+}
 
 RenameIfFree renameIfFree(int fromFolder, const std::string& from, int toFolder, const std::string& to,
                           std::string& why) {

@@ -2,9 +2,15 @@
 // Giving a file a name only while nothing bears that name: the one way a file is moved aside
 // and a new file is saved, so a file another program makes under the name at the last moment
 // is never replaced.
+#include <sys/stat.h>
+
 #include <string>
 
 namespace hvx::platform {
+
+// Takes the name `name` away from `folder` only while it still names `node` (a file this program
+// made or named itself): a node another program put under the name meanwhile keeps it.
+void unlinkIfStill(int folder, const std::string& name, const struct stat& node);
 
 enum class RenameIfFree {
   kRenamed,     // the node bears the new name and no longer the old one
