@@ -20,7 +20,8 @@ function(hvx_add_test name)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                                            BUILD_RPATH "${HVX_BIN_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
+  # Each case carries its program's name as a label, so one program's cases can be run alone.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ${name})
 endfunction()
 
 # hvx_add_leak_check(<name> SUPPRESSIONS <file> [MEDIA])

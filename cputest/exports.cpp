@@ -41,16 +41,26 @@ Verdict guardedCheck(Check check) {
 
 // The contract every test export but the SSSE3 one follows: the code and description are
 // cleared at entry (the failing function's name stays for diagnosis), a refusal or a fault is
-// recorded under the export's own name, and nothing escapes as an exception.
+// recorded under the export's own name, and nothing escapes as an exception. The whole body,
+// argument checks and expected values included, runs in a guarded stretch of its own, so a
+// processor exception anywhere in it ends the call as a fault; the checks nest inside it. The
+// body must not own objects with destructors (it holds views and numbers only).
 template <class Body>
 int32_t runTestExport(const char* exportName, Body body) {
   LastErrorRecord& error = cpuLastError();
-  // The fault handlers once for all the checks of this call.
+  // The fault handlers and the library's floating-point state once for the whole call.
   const FaultGuardScope guard;
-  Verdict verdict;
+  Verdict verdict = Verdict::Fatal;
+  auto whole = [&] {
+    try {
+      verdict = body();
+    } catch (...) {
+      verdict = Verdict::Fatal;
+    }
+  };
   try {
     error.set(kHvxOk, std::string(), error.function());
-    verdict = body();
+    if (runGuarded(whole) == GuardOutcome::Faulted) verdict = Verdict::Fatal;
   } catch (...) {
     verdict = Verdict::Fatal;
   }

@@ -2,16 +2,20 @@
 // The backstop behind the operand checks: a kernel runs with SIGFPE and SIGILL caught, so a
 // processor exception that slipped past the checks ends the kernel instead of the program.
 // The handlers are installed once for a stretch of checks (a FaultGuardScope, one per export
-// call) and the previous ones are put back when it ends; each check costs only a jump target
-// and the floating-point control words. After a fault the x87 and SSE control state is reset
-// to what it was.
+// call) and the previous ones are put back when it ends. Inside a scope the library works with
+// every floating-point exception masked, whatever the caller chose, and the caller's x87 and
+// SSE state comes back exactly when the scope ends; after a fault the units start afresh.
+
+#include <atomic>
+#include <csetjmp>
 
 namespace hvx::cpu {
 
 enum class GuardOutcome { Completed, Faulted };
 
-// While one is alive on a thread, SIGFPE and SIGILL are caught and unblocked there. Scopes
-// nest (the outermost one does the work) and may be alive on several threads at once.
+// While one is alive on a thread, SIGFPE and SIGILL are caught and unblocked there and the
+// floating-point units run with exceptions masked. Scopes nest (the outermost one does the
+// work) and may be alive on several threads at once.
 class FaultGuardScope {
  public:
   FaultGuardScope();
@@ -22,29 +26,34 @@ class FaultGuardScope {
 
 namespace detail {
 
-// The landing of the check running on this thread: a frame address, a resume address and a
-// stack pointer, as the compiler's own non-local goto keeps them. It saves nothing a check
-// does not need (no signal mask, no pointer mangling), so setting one costs three stores. The
-// thread-local variables use the initial-exec model: an access is one load relative to the
-// thread pointer instead of a call into the dynamic loader, also inside the shared library.
-using Landing = void* [5];
+// The landing of the innermost guarded stretch running on this thread. It is set by the C
+// library's _setjmp, an outside call that the compiler must treat as returning twice, so the
+// landing survives whatever the optimiser inlines or proves (link-time optimisation included):
+// a kernel that is nothing but instructions still has its way back. The signal mask is not
+// saved; the handler leaves it as it was (see fault_guard.cpp). The thread-local variables use
+// the initial-exec model: an access is one load relative to the thread pointer instead of a
+// call into the dynamic loader, also inside the shared library.
+using Landing = std::jmp_buf;
 #define HVX_FAULT_GUARD_TLS __attribute__((tls_model("initial-exec"), visibility("hidden")))
 extern constinit thread_local Landing* tLanding HVX_FAULT_GUARD_TLS;
 extern constinit thread_local int tScopeDepth HVX_FAULT_GUARD_TLS;
 
-// After a fault: the x87 and SSE units started afresh with the scope's control words.
+// After a fault: the x87 and SSE units started afresh with the library's control words.
 void recoverFromFault();
 
-// One check inside a scope: a landing, the kernel, the landing taken down. Never inlined: a
-// function that sets a landing keeps every callee-saved register in its own frame, and the
-// kernel is inlined here instead, so a check costs one call more than the bare kernel.
+// One guarded stretch inside a scope: a landing, the kernel, the landing taken down. Never
+// inlined, so the landing's frame is this small one and the kernel is inlined here instead.
 template <class F>
 __attribute__((noinline)) GuardOutcome runInScope(F& kernel) {
   Landing landing;
   Landing* const outer = tLanding;
-  if (__builtin_setjmp(landing) == 0) {
+  if (_setjmp(landing) == 0) {
     tLanding = &landing;
+    // The handler reads tLanding while the kernel runs: without the fences a kernel that is
+    // nothing but instructions lets the compiler drop the first store as overwritten.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     kernel();
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     tLanding = outer;
     return GuardOutcome::Completed;
   }
@@ -55,8 +64,9 @@ __attribute__((noinline)) GuardOutcome runInScope(F& kernel) {
 
 }  // namespace detail
 
-// Runs the kernel under the current scope (or a scope of its own when there is none). The
-// kernel must not own objects with destructors: a fault leaves it by a non-local jump.
+// Runs the kernel under the current scope (or a scope of its own when there is none). Guarded
+// stretches nest: a fault lands in the innermost one. The kernel must not own objects with
+// destructors: a fault leaves it by a non-local jump.
 template <class F>
 GuardOutcome runGuarded(F& kernel) {
   if (detail::tScopeDepth > 0) return detail::runInScope(kernel);

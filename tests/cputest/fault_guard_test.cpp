@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cfenv>
+#include <cmath>
 #include <csignal>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -119,6 +122,72 @@ TEST(CpuFaultBackstop, ThreadsCatchTheirOwnFaultsAtTheSameTime) {
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(faulted.load(), kThreads * kRounds);
   EXPECT_EQ(completed.load(), kThreads * kRounds);
+}
+
+// The caller's floating-point units as the library must leave them.
+struct FpuControlWords {
+  uint16_t x87 = 0;
+  uint32_t sse = 0;
+  static FpuControlWords now() {
+    FpuControlWords words;
+    asm volatile("fnstcw %0\n\tstmxcsr %1" : "=m"(words.x87), "=m"(words.sse));
+    return words;
+  }
+  bool operator==(const FpuControlWords&) const = default;
+};
+
+// A caller that unmasked overflow, invalid and divide-by-zero for the stretch of the test.
+class UnmaskedCaller {
+ public:
+  UnmaskedCaller() {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    feenableexcept(kTraps);
+  }
+  ~UnmaskedCaller() {
+    fedisableexcept(kTraps);
+    std::feclearexcept(FE_ALL_EXCEPT);
+  }
+
+ private:
+  static constexpr int kTraps = FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO;
+};
+
+// Operands whose ordinary arithmetic raises a floating-point exception, in the library's own
+// expectations and in the kernels: a caller that unmasked them gets the verdict of a caller
+// that did not (neither is ended by SIGFPE), with its control words untouched and no
+// exception left pending for its next x87 instruction.
+TEST(CpuFaultBackstop, ACallerWithFloatingPointExceptionsUnmaskedGetsTheOrdinaryVerdict) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    double value1, value2;
+    int32_t operations;
+    int32_t verdict;  // -1: whatever the masked caller gets
+  } const cases[] = {
+      {"add that overflows", 1e308, 1e308, 0x001, 1},
+      {"multiply that overflows", 1e200, 1e200, 0x008, 1},
+      {"divide that overflows", 1e308, 1e-308, 0x020, 1},
+      {"square root of -1", -1, 0, 0x200, 1},
+      {"infinity minus infinity", kInf, kInf, 0x002, 1},
+      {"integer operations of a NaN", kNaN, 2, 0x004 | 0x010 | 0x040, -1},
+      {"every operation of huge values", 1e308, -1e308, 0x3FF, -1},
+  };
+  for (const Case& c : cases) {
+    const int32_t masked = HVX_CPUTestFPUOps(c.value1, c.value2, c.operations);
+    const int32_t maskedCode = HVX_CPUGetLastErrorCode();
+    if (c.verdict >= 0) {
+      EXPECT_EQ(masked, c.verdict) << c.what;
+    }
+    const UnmaskedCaller caller;
+    const FpuControlWords before = FpuControlWords::now();
+    const int32_t unmasked = HVX_CPUTestFPUOps(c.value1, c.value2, c.operations);
+    const FpuControlWords after = FpuControlWords::now();
+    asm volatile("fwait");  // traps here if the library left an unmasked x87 exception pending
+    EXPECT_EQ(unmasked, masked) << c.what;
+    EXPECT_EQ(HVX_CPUGetLastErrorCode(), maskedCode) << c.what;
+    EXPECT_EQ(after, before) << c.what;
+  }
 }
 
 TEST(CpuFaultBackstop, CompletedKernelsRunOnce) {
