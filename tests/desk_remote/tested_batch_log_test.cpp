@@ -269,9 +269,9 @@ TEST_F(RemoteBatchLog, ARefusalOfARewriteSaysWhatHappenedAndWhatToDo) {
   const std::string row = hvxtest::sessionLogResultLine("Memory", "OK", DateTime{2024, 3, 7, 14, 5, 9},
                                                         DateTime{2024, 3, 7, 14, 5, 10}) + "\r\n";
   const std::string unfinished =
-      "the last run of this program that wrote it began and never ended (the program was stopped, or the computer "
-      "went down), so it cannot vouch for what the log holds; empty or remove the file yourself to re-write it, or "
-      "choose another log file";
+      "the last run of this program that wrote it began and its end was never noted (the program was stopped, the "
+      "computer went down, or the record of batch logs could not be written then), so it cannot vouch for what the log "
+      "holds; empty or remove the file yourself to re-write it, or choose another log file";
   const std::string busy = "another program is using the record of batch logs; try again in a moment";
   const struct {
     bool busy;   // else left unfinished
