@@ -35,6 +35,23 @@ int writeFlushClose(int fd, std::string_view content) {
   return number;
 }
 
+// A file system that has no change of mode at all (some FUSE ones, as a FAT stick or a
+// desktop's view of a network share): the file keeps the mode that file system gives. ENOTSUP
+// is EOPNOTSUPP on Linux.
+bool cannotChangeModes(int number) { return number == ENOSYS || number == EOPNOTSUPP; }
+
+// Gives the temporary file `fd` (as `made` describes it) what the file it replaces had: the
+// owner where this process may give it (root, or a group it belongs to), then the mode, since a
+// change of owner clears the set-id bits. 0, or the errno of a mode that could not be set where
+// the file system sets modes.
+int keepOwnerAndMode(int fd, const struct stat& made, const struct stat& old) {
+  const bool otherOwner = old.st_uid != ::geteuid() || old.st_gid != ::getegid();
+  if (otherOwner) (void)::fchown(fd, old.st_uid, old.st_gid);
+  if (!otherOwner && (made.st_mode & 07777) == (old.st_mode & 07777)) return 0;   // it has that mode already
+  if (::fchmod(fd, old.st_mode & 07777) == 0 || cannotChangeModes(errno)) return 0;
+  return errno;
+}
+
 // A new file straight under its name, for a file system that can move no file without the risk
 // of replacing another: made only if nothing is there (O_EXCL), so nothing is ever replaced;
 // readers may see it grow while it is written, and a failed write removes it again.
@@ -106,13 +123,7 @@ bool writeWhole(const std::string& path, std::string_view content, std::string* 
   }
   struct stat made {};
   int number = ::fstat(fd, &made) != 0 ? errno : 0;
-  if (number == 0 && destination.exists) {
-    // The owner where this process may give it (root, or a group it belongs to); the mode
-    // after it, since a change of owner clears the set-id bits.
-    const struct stat& old = destination.existing;
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)::fchown(fd, old.st_uid, old.st_gid);
-    if (::fchmod(fd, old.st_mode & 07777) != 0) number = errno;
-  }
+  if (number == 0 && destination.exists) number = keepOwnerAndMode(fd, made, destination.existing);
   if (number == 0) {
     number = writeFlushClose(fd, content);
   } else {

@@ -12,7 +12,8 @@ namespace hvx::platform {
 // the name or where a link leads is refused before anything is written). The content goes to
 // a temporary file in the folder of the file written (so the rename stays on one file system),
 // is flushed to the disk and then renamed over it. An existing file keeps its permissions and,
-// where this process may give it, its owner. Where nothing stood under the name at the look,
+// where this process may give it, its owner; on a file system that cannot change a file's mode
+// at all (ENOSYS, EOPNOTSUPP: some FUSE ones) it gets the mode that file system gives. Where nothing stood under the name at the look,
 // the file lands only while nothing is there (renameIfFree): a file another program made under
 // the name meanwhile is kept, and the save fails with "another program made a file under that
 // name meanwhile; it was kept and nothing was written". On a file system that can make no such

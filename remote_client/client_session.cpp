@@ -421,7 +421,8 @@ void ClientSession::runQueued() {
     pollTimer_.stop();
     engine->EventSink(nullptr);
   }
-  batchLog_.endRun();
+  // Told, like the start's, as an error line of the run, before the run's end.
+  if (std::string notice = batchLog_.endRun(); !notice.empty()) sendStatus("", "", notice, -1, "");
   running_ = false;
   engine_.reset();
   CMsg end;

@@ -45,9 +45,13 @@ std::optional<std::string> batchLogName(const std::string& fileName) {
   return name;
 }
 
-void TestedBatchLog::endRun() {
-  run_.end();
+std::string TestedBatchLog::endRun() {
+  std::string why;
+  const bool noted = run_.end(&why);
   clear();
+  if (noted) return {};
+  out_ << "   batch log's end not noted: " << shownCapBytes(why, kMaxLogLineBytes) << std::endl;
+  return "The end of the batch log's run on the tested computer could not be noted: " + why + ".";
 }
 
 void TestedBatchLog::clear() {
@@ -108,8 +112,13 @@ std::string TestedBatchLog::startRun() {
     const auto use = rewrite_ ? hvxtest::BatchLogUse::kRewrite : hvxtest::BatchLogUse::kAppend;
     if (const auto refusal = run_.begin(path_, use)) refuse(refusal->error);
   }
-  if (refusal_.empty()) return {};
-  return "The batch log is not written on the tested computer: " + refusal_ + ".";
+  if (!refusal_.empty()) return "The batch log is not written on the tested computer: " + refusal_ + ".";
+  // Written all the same: only a later re-write is concerned.
+  if (const std::string& why = run_.recordNotWritten(); run_.begun() && !why.empty()) {
+    out_ << "   batch log's start not noted: " << shownCapBytes(why, kMaxLogLineBytes) << std::endl;
+    return "The start of the batch log's run on the tested computer could not be noted: " + why + ".";
+  }
+  return {};
 }
 
 void TestedBatchLog::testCompleted(const std::string& name, int32_t result) {

@@ -39,14 +39,16 @@ class TestedBatchLog {
   void clear();
   // The run starts: the log is judged again under this side's record and, in re-write mode,
   // emptied. What to tell the controller when the log it asked for is not written (the run then
-  // goes on without it and nothing is written to it); "" otherwise.
+  // goes on without it and nothing is written to it), or when this side's record could not take
+  // the run's start (the log is written all the same); "" otherwise.
   std::string startRun();
   // The engine's reports during the run.
   void testCompleted(const std::string& name, int32_t result);
   void comment(const std::string& text);
   // The run is over: the record notes the log as the run left it (testlib/log/log_file.h
-  // BatchLogRun), and the log's settings end with it.
-  void endRun();
+  // BatchLogRun), and the log's settings end with it. What to tell the controller when the
+  // record could not take that; "" otherwise.
+  std::string endRun();
 
  private:
   void write(const std::string& text);

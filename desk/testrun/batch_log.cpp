@@ -29,6 +29,8 @@ bool SaveBatchLog(const std::string& text, std::string* error) {
   return batchLogRun().line(text, error);
 }
 
-void EndBatchLogRun() { batchLogRun().end(); }
+std::string BatchLogStartNotNoted() { return batchLogRun().begun() ? batchLogRun().recordNotWritten() : std::string(); }
+
+bool EndBatchLogRun(std::string* error) { return batchLogRun().end(error); }
 
 }  // namespace hvx::desk

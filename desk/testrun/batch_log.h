@@ -33,8 +33,14 @@ std::optional<hvxtest::BatchLogRefusal> BeginBatchLogRun(const std::function<boo
 // `error`). The lines touch neither the record nor its lock.
 bool SaveBatchLog(const std::string& text, std::string* error = nullptr);
 
-// The batch run is over (ended, aborted or failed): the log is read back and the record notes
-// it only when it holds exactly what the run left. Does nothing when no run is begun.
-void EndBatchLogRun();
+// Why the record could not take the start of the run begun ("" when it did): the run goes on,
+// and the batch window tells the user.
+std::string BatchLogStartNotNoted();
+
+// The batch run is over (ended, aborted or failed): the record notes the log only when it holds
+// exactly what the run left. False when the record could not take that, with why in `error`
+// ("cannot note <path> in the record of batch logs: <why>"), for the test window to tell. Does
+// nothing, and true, when no run is begun.
+bool EndBatchLogRun(std::string* error = nullptr);
 
 }  // namespace hvx::desk

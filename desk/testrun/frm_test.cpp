@@ -210,9 +210,19 @@ void frmTest::EndTest() {
   setButton(imgAbort_, "CloseSmall.bmp", kCloseTip);
   // The batch log's run is over: the record notes the log as the run left it. This may wait
   // for the record's lock, with the window's events handled meanwhile.
-  EndBatchLogRun();
+  std::string notNoted;
+  const bool noted = EndBatchLogRun(&notNoted);
   GetTestLog();
   tellLogFailure();
+  if (!noted) tellRecordFailure(notNoted);
+}
+
+void frmTest::tellRecordFailure(const std::string& reason) {
+  platform::ui().messageBox("",
+                            "The end of the batch log's run could not be noted (" + reason +
+                                "). A later re-write of this log may refuse it until you empty or remove it "
+                                "yourself. The tests were not affected; their results are in the test window.",
+                            platform::MessageIcon::kExclamation, platform::MessageButtons::kOk);
 }
 
 void frmTest::tellLogFailure() {

@@ -101,6 +101,7 @@ class frmTest : public QDialog {
   void frameClose();
   bool confirmAbortOnClose();   // Yes to the question kCloseQuestion
   void tellLogFailure();
+  void tellRecordFailure(const std::string& reason);   // the batch log's record missed the run's end
 
   Options options_;
   std::shared_ptr<ITestEngine> mvaroMainTest_;

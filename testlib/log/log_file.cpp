@@ -74,6 +74,11 @@ std::optional<Refusal> writingRefusal(const std::string& path) {
   return Refusal{hvx::platform::regularFileProblem("it", failure)};
 }
 
+// The record could not take what a run did to the log at `path`.
+std::string notNoted(const std::string& path, const std::string& why) {
+  return "cannot note " + path + " in the record of batch logs: " + why;
+}
+
 int truncateToNothing(int fd) { return ::ftruncate(fd, 0) == 0 ? 0 : errno; }
 
 }  // namespace
@@ -105,6 +110,7 @@ std::optional<BatchLogRefusal> BatchLogRun::begin(const std::string& name, Batch
   vouched_ = false;
   leftUnfinished_ = false;
   wroteInto_ = false;
+  recordNotWritten_.clear();
   forgetLog();
   const bool rewrite = use == BatchLogUse::kRewrite;
   // The lock first, then the look that decides: what changes while the lock is waited for is seen.
@@ -115,7 +121,9 @@ std::optional<BatchLogRefusal> BatchLogRun::begin(const std::string& name, Batch
   }
   if (rewrite && record.lockRefusal()) return rewriteRefused(path_, *record.lockRefusal());
   if (std::optional<BatchLogRefusal> refusal = rewrite ? beginRewrite(record) : beginAppend(record)) return refusal;
-  record.commit();
+  // The log is usable as judged; a record that cannot take the run's start only changes what a
+  // later re-write can vouch for, and is told.
+  if (std::string why; !record.commit(&why)) recordNotWritten_ = notNoted(path_, why);
   begun_ = true;
   return std::nullopt;
 }
@@ -243,11 +251,12 @@ void BatchLogRun::knowLine(const struct stat& before, std::string_view bytes, co
   knowsState_ = written.afterSeen && (written.alone || grew == static_cast<off_t>(reached.size()));
 }
 
-void BatchLogRun::end() {
-  if (!begun_) return;
+bool BatchLogRun::end(std::string* error) {
+  if (!begun_) return true;
   begun_ = false;
+  // Without the lock the changes below are not written: the failure is told, and this process
+  // keeps why for a later re-write.
   WrittenLogs record(WrittenLogs::Access::kChange);
-  if (record.lockRefusal()) return;   // its entry, if any, no longer shows the log: refused later
   struct stat now {};
   const bool there = ::stat(path_.c_str(), &now) == 0;
   if (vouched_ && knowsState_ && there && unchangedSince(known_, now)) {
@@ -256,7 +265,8 @@ void BatchLogRun::end() {
     if (there) record.forget(now.st_dev, now.st_ino);
     if (known_.st_ino != 0) record.forget(known_.st_dev, known_.st_ino);
   }
-  record.commit();
+  std::string why;
+  return record.commit(&why) || failWith(notNoted(path_, why), error);
 }
 
 std::optional<BatchLogRefusal> batchLogRefusal(const std::string& name, BatchLogUse use) {

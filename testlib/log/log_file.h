@@ -31,8 +31,10 @@
 //     it still shows the state the run left and held only what the record vouched for at the
 //     start and what the run wrote; otherwise its entry goes. A run killed midway leaves a log
 //     the record does not vouch for, and an entry that shows a run still writing it: a later
-//     re-write refuses it and says that its last run never ended, also after lines were appended
-//     to it, until the user empties or removes it.
+//     re-write refuses it and says that its last run's end was never noted, also after lines were
+//     appended to it, until the user empties or removes it. A record that cannot be written at a
+//     run's start or end (its lock not had, a file system that refuses the write) is told then,
+//     with why, and never stops the run.
 //   - A run knows what it wrote: the log's identity, size and times of last modification and
 //     change after its own last write, and the form and digest of everything it holds. A line
 //     that finds the log in that state is added without reading it, so a line costs the same on
@@ -88,8 +90,8 @@ struct BatchLogRefusal {
 // is there yet, "its folder <folder> does not exist" or "... cannot be written
 // (<why>)"; for a re-write of a file that holds something, also the record's refusal:
 // "this program has no record of writing it", "it was changed since this program last wrote
-// it", that the record cannot be used, or that the last run of this program that wrote it
-// began and never ended), and "it has more than one name, and a re-write would empty it under
+// it", that the record cannot be used, that this program could not note its last write of it,
+// or that the last run of this program that wrote it began and its end was never noted), and "it has more than one name, and a re-write would empty it under
 // the others too"; nullopt when it can: nothing is there yet and its folder takes a new file,
 // or it is a batch log of ours that can be used so.
 HVX_EXPORT std::optional<BatchLogRefusal> batchLogRefusal(const std::string& path, BatchLogUse use);
@@ -110,7 +112,8 @@ class HVX_EXPORT BatchLogRun {
   // <path>: <why>" or "cannot re-write <path>: <why>" (the record's refusal, or that its lock
   // cannot be had: busy, or the error). A run whose begin was refused writes no line. The
   // record's entry shows a run writing the log from its start (re-write: once emptied; append:
-  // when the record vouches for the log) until end() notes it. `stillWanted`, when given, is
+  // when the record vouches for the log) until end() notes it. A record that cannot take that
+  // note does not stop the run: recordNotWritten() says why. `stillWanted`, when given, is
   // asked once the lock is had (its wait handles the window's events): a run no longer wanted
   // (its window closed meanwhile) touches nothing and is refused as kCalledOff.
   std::optional<BatchLogRefusal> begin(const std::string& path, BatchLogUse use,
@@ -125,10 +128,15 @@ class HVX_EXPORT BatchLogRun {
   // The run is over (ended, aborted or failed): under the record's lock the log is noted as
   // ended, as the run knows it, when it still shows the state the run left and holds only what
   // the record vouched for at the start and what this run wrote; otherwise its entry goes.
-  // Without the lock nothing is noted, and the entry still shows a run writing the log.
-  void end();
+  // False when the record cannot take that (its lock not had, its write refused), with "cannot
+  // note <path> in the record of batch logs: <why>"; the entry then still shows the log as the
+  // start left it, and a re-write from this process says why (written_logs.h).
+  bool end(std::string* error = nullptr);
 
   bool begun() const { return begun_; }
+  // Why the record could not take the run's start ("cannot note <path> in the record of batch
+  // logs: <why>"); "" when it did.
+  const std::string& recordNotWritten() const { return recordNotWritten_; }
   const std::string& path() const { return path_; }
 
  private:
@@ -142,9 +150,10 @@ class HVX_EXPORT BatchLogRun {
   bool lineRefused(const batchlog::Refusal& refusal, std::string* error);
 
   std::string path_;
+  std::string recordNotWritten_;
   bool begun_ = false;
   bool vouched_ = false;      // the log holds only what the record vouched for when the run began and what it wrote
-  bool leftUnfinished_ = false;   // it was left by a run that never ended: its entry stays as it is
+  bool leftUnfinished_ = false;   // it was left by a run whose end was never noted: its entry stays as it is
   bool wroteInto_ = false;    // another program made the log no batch log of ours during the run
   // What the run knows of the log: the file last judged or written and its state after the run's
   // last write (while knowsState_), the file system it lies on, and the size, form and digest of

@@ -38,9 +38,22 @@ constexpr const char* kNoRecord = "this program has no record of writing it";
 constexpr const char* kChangedSince = "it was changed since this program last wrote it";
 constexpr const char* kRecordBusy = "another program is using the record of batch logs; try again in a moment";
 constexpr const char* kUnfinishedRun =
-    "the last run of this program that wrote it began and never ended (the program was stopped, or the computer "
-    "went down), so it cannot vouch for what the log holds; empty or remove the file yourself to re-write it, or "
-    "choose another log file";
+    "the last run of this program that wrote it began and its end was never noted (the program was stopped, the "
+    "computer went down, or the record of batch logs could not be written then), so it cannot vouch for what the "
+    "log holds; empty or remove the file yourself to re-write it, or choose another log file";
+constexpr const char* kEmptyOrRemove = "empty or remove the file yourself to re-write it, or choose another log file";
+
+// The files whose last change this process could not write into the record, with why: the
+// record's entry (or its lack) no longer tells what the program did to them, and this does.
+// Kept while the process lives, until a change of theirs is written.
+struct UnwrittenChange {
+  WrittenLogs::Touched file;
+  std::string why;
+};
+std::vector<UnwrittenChange>& unwrittenChanges() {
+  static std::vector<UnwrittenChange> changes;
+  return changes;
+}
 
 bool sameState(const WrittenLogState& a, const WrittenLogState& b) {
   return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
@@ -60,6 +73,17 @@ bool stillAsNoted(const std::string& path, const WrittenLogState& noted) {
 bool stillNamed(const std::string& path, const WrittenLogState& noted) {
   struct stat now {};
   return ::stat(path.c_str(), &now) == 0 && now.st_dev == noted.device && now.st_ino == noted.inode;
+}
+
+// The change this process could not write for the file (device, inode), while that file still
+// has the name it had then (a file made since may have its inode); null when none.
+const UnwrittenChange* unwrittenChange(dev_t device, ino_t inode) {
+  for (const UnwrittenChange& change : unwrittenChanges()) {
+    if (change.file.device != device || change.file.inode != inode) continue;
+    struct stat now {};
+    if (::stat(change.file.path.c_str(), &now) == 0 && now.st_dev == device && now.st_ino == inode) return &change;
+  }
+  return nullptr;
 }
 
 // A path on one line: "%", the controls and DEL as "%XX".
@@ -252,8 +276,14 @@ std::optional<RecordRefusal> WrittenLogs::rewriteRefusal(const WrittenLogState& 
   });
   // An entry whose file is gone from its name speaks of a file removed since: its inode may
   // now be another file's.
-  if (entry == entries_.end() || !stillNamed(entry->path, entry->state)) return notVouched(kNoRecord);
-  if (sameState(entry->state, state)) return std::nullopt;
+  const bool known = entry != entries_.end() && stillNamed(entry->path, entry->state);
+  if (known && sameState(entry->state, state)) return std::nullopt;
+  // What this process did to the file and could not note says more than the record.
+  if (const UnwrittenChange* unwritten = unwrittenChange(state.device, state.inode)) {
+    return notVouched("this program could not note in its record of batch logs what it last wrote into it (" +
+                      unwritten->why + "), so it cannot vouch for what the log holds; " + kEmptyOrRemove);
+  }
+  if (!known) return notVouched(kNoRecord);
   if (entry->run == Run::kWriting) return RecordRefusal{BatchLogRefusalKind::kUnfinishedRun, kUnfinishedRun};
   return notVouched(kChangedSince);
 }
@@ -268,21 +298,43 @@ void WrittenLogs::note(const std::string& path, const WrittenLogState& state, Ru
   });
   entries_.push_back(Entry{state, path, run});
   changed_ = true;
+  touched_.push_back(Touched{state.device, state.inode, path});
 }
 
 void WrittenLogs::forget(dev_t device, ino_t inode) {
-  if (std::erase_if(entries_, [&](const Entry& e) { return e.state.device == device && e.state.inode == inode; }) > 0)
-    changed_ = true;
+  std::string path;   // the name its entry gave it, if any
+  const size_t gone = std::erase_if(entries_, [&](const Entry& e) {
+    const bool its = e.state.device == device && e.state.inode == inode;
+    if (its) path = e.path;
+    return its;
+  });
+  if (gone > 0) changed_ = true;
+  touched_.push_back(Touched{device, inode, path});
 }
 
 bool WrittenLogs::commit(std::string* error) {
+  std::string why;
+  const bool written = write(why);
+  // The files changed here: the record tells of them again once written; otherwise this process
+  // keeps why it could not, for them.
+  std::vector<UnwrittenChange>& unwritten = unwrittenChanges();
+  for (const Touched& file : touched_) {
+    std::erase_if(unwritten, [&](const UnwrittenChange& c) {
+      return c.file.device == file.device && c.file.inode == file.inode;
+    });
+    if (!written && !file.path.empty()) unwritten.push_back(UnwrittenChange{file, why});
+  }
+  touched_.clear();
+  if (!written && error) *error = why;
+  return written;
+}
+
+bool WrittenLogs::write(std::string& error) {
   if (!changed_) return true;
   const std::string path = writtenLogsRecordPath();
   if (!writable_) {
-    if (error) {
-      *error = "the record of the batch logs this program wrote, " + path + ", cannot be changed (" +
-               unreadable_.value_or(lockRefusal_ ? lockRefusal_->why : "it cannot be locked") + ")";
-    }
+    error = "the record of the batch logs this program wrote, " + path + ", cannot be changed (" +
+            unreadable_.value_or(lockRefusal_ ? lockRefusal_->why : "it cannot be locked") + ")";
     return false;
   }
   // A run's entry stays while its log keeps its name, whatever the run wrote: should the run never
@@ -295,7 +347,7 @@ bool WrittenLogs::commit(std::string* error) {
   std::string text = std::string(kHeader) + "\n";
   for (const Entry& e : entries_) text += entryLine(e.state, e.run, e.path);
   // The record is the program's own: a link put in its place is replaced, never written through.
-  if (!hvx::platform::writeFileAtomically(path, text, error, hvx::platform::AtLink::kReplaceIt)) return false;
+  if (!hvx::platform::writeFileAtomically(path, text, &error, hvx::platform::AtLink::kReplaceIt)) return false;
   changed_ = false;
   return true;
 }

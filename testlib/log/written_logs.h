@@ -24,10 +24,15 @@
 //
 // An entry also says whether a run is writing its log: set when the run begins, cleared when its
 // end notes the log. A log whose entry still says so and that is no longer as noted was left by
-// a run that never ended (the program stopped, the computer down): refused with that reason,
-// since nobody but the user knows what it holds now. Such an entry stays while its file keeps
-// its name, changed or not, so the reason is still known later. Entries of the first form of the
-// record (no such mark) are read as ended runs.
+// a run whose end was never noted (the program stopped, the computer down, or the record could
+// not be written then): refused with that reason, since nobody but the user knows what it holds
+// now. Such an entry stays while its file keeps its name, changed or not, so the reason is still
+// known later. Entries of the first form of the record (no such mark) are read as ended runs.
+//
+// A change the record could not take (its lock not had, a file system that refuses the write)
+// is kept by the process that made it, with why, until a later change of the same file is
+// written: while the record does not vouch for the file, a re-write from this process is refused
+// with that reason, never with what the stale record would suggest.
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -77,7 +82,7 @@ enum class BatchLogRefusalKind {
   kNotUsable,      // no batch log may be written into it at all
   kRewriteOnly,    // it may be appended to; the record does not let it be emptied
   kRecordBusy,     // another program is using the record: nothing is wrong with the log
-  kUnfinishedRun,  // the last run of this program that wrote it began and never ended
+  kUnfinishedRun,  // the last run of this program that wrote it began and its end was never noted
   kCalledOff,      // the run was no longer wanted once the record's lock was had: nothing was done
 };
 
@@ -117,10 +122,12 @@ class WrittenLogs {
   enum class Run { kWriting, kEnded };
 
   // Why a file in `state` may not be emptied: "this program has no record of writing it",
-  // "it was changed since this program last wrote it", or "the record of the batch logs this
-  // program wrote, <path>, cannot be used (<why>)" (all kRewriteOnly); kUnfinishedRun when its
-  // entry shows a run writing it and it is no longer as noted ("the last run of this program
-  // that wrote it began and never ended (...); empty or remove the file yourself to re-write it,
+  // "it was changed since this program last wrote it", "the record of the batch logs this
+  // program wrote, <path>, cannot be used (<why>)", or, when this process could not write its
+  // last change of the file, "this program could not note in its record of batch logs what it
+  // last wrote into it (<why>), ..." (all kRewriteOnly); kUnfinishedRun when its entry shows a
+  // run writing it and it is no longer as noted ("the last run of this program that wrote it
+  // began and its end was never noted (...); empty or remove the file yourself to re-write it,
   // or choose another log file"); nullopt when its entry shows this state.
   std::optional<RecordRefusal> rewriteRefusal(const WrittenLogState& state) const;
   // The program left the file at `path` in `state`, with a run writing it or not; its earlier
@@ -134,8 +141,16 @@ class WrittenLogs {
   // it all through the wait; otherwise kRewriteOnly, naming the lock file and the error.
   const std::optional<RecordRefusal>& lockRefusal() const { return lockRefusal_; }
   // Writes the record whole when it changed and may be written, after dropping the entries
-  // whose files are gone or changed; false with why (the record is then as it was).
+  // whose files are gone or changed; false with why (the record is then as it was, and this
+  // process keeps why for the files noted or forgotten here).
   bool commit(std::string* error = nullptr);
+
+  // A file noted or forgotten: its identity and the name its entry gives ("" when it had none).
+  struct Touched {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string path;
+  };
 
  private:
   struct Entry {
@@ -144,6 +159,7 @@ class WrittenLogs {
     Run run = Run::kEnded;
   };
   void load();
+  bool write(std::string& error);
 
   hvx::platform::UniqueFd lock_{-1};
   bool writable_ = false;             // locked, and read or missing
@@ -151,6 +167,7 @@ class WrittenLogs {
   std::optional<RecordRefusal> lockRefusal_;  // why its lock could not be had
   std::vector<Entry> entries_;        // oldest first
   bool changed_ = false;
+  std::vector<Touched> touched_;      // the files noted or forgotten since the last commit
 };
 
 }  // namespace hvxtest

@@ -389,9 +389,10 @@ TEST_F(BatchWindow, ARefusalOfARewriteSaysWhatHappenedAndWhatToDo) {
        " cannot be re-written now: another program is using the record of batch logs; try again in a moment.\n\n"
        "The batch has not been run."},
       {Case::kRunLeftUnfinished,
-       " cannot be re-written: the last run of this program that wrote it began and never ended (the program was "
-       "stopped, or the computer went down), so it cannot vouch for what the log holds; empty or remove the file "
-       "yourself to re-write it, or choose another log file.\n\nThe batch has not been run."},
+       " cannot be re-written: the last run of this program that wrote it began and its end was never noted (the "
+       "program was stopped, the computer went down, or the record of batch logs could not be written then), so it "
+       "cannot vouch for what the log holds; empty or remove the file yourself to re-write it, or choose another log "
+       "file.\n\nThe batch has not been run."},
   };
   auto window = open();
   userTicks(*window, "T2_1", true);

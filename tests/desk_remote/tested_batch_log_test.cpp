@@ -269,9 +269,9 @@ TEST_F(RemoteBatchLog, ARefusalOfARewriteSaysWhatHappenedAndWhatToDo) {
   const std::string row = hvxtest::sessionLogResultLine("Memory", "OK", DateTime{2024, 3, 7, 14, 5, 9},
                                                         DateTime{2024, 3, 7, 14, 5, 10}) + "\r\n";
   const std::string unfinished =
-      "the last run of this program that wrote it began and never ended (the program was stopped, or the computer "
-      "went down), so it cannot vouch for what the log holds; empty or remove the file yourself to re-write it, or "
-      "choose another log file";
+      "the last run of this program that wrote it began and its end was never noted (the program was stopped, the "
+      "computer went down, or the record of batch logs could not be written then), so it cannot vouch for what the log "
+      "holds; empty or remove the file yourself to re-write it, or choose another log file";
   const std::string busy = "another program is using the record of batch logs; try again in a moment";
   const struct {
     bool busy;   // else left unfinished
@@ -300,6 +300,37 @@ TEST_F(RemoteBatchLog, ARefusalOfARewriteSaysWhatHappenedAndWhatToDo) {
       return body.find(told) != std::string::npos;
     })) << ::testing::PrintToString(told_);
     EXPECT_EQ(testsupport::ReadFile(remoteLog(name)), before);
+  }
+}
+
+// This side's record of batch logs cannot be changed all through a run (another program holds its
+// lock): the run goes on and the log gets its lines, and the controller is told, in the run, that
+// neither the run's start nor its end could be noted, and why; the tested side prints both.
+TEST_F(RemoteBatchLog, ARecordThatCannotBeWrittenIsToldToTheControllerAtTheRunsStartAndEnd) {
+  ASSERT_TRUE(runBatch("log.txt", false)) << printed();
+  const std::string before = testsupport::ReadFile(remoteLog("log.txt"));
+  told_.clear();
+  platform::UniqueFd other(-1);
+  ASSERT_TRUE(runBatch("log.txt", false, {}, [&] {
+    other.reset(::open(hvxtest::writtenLogsLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+  })) << printed();
+  other.reset();
+  const std::string log = testsupport::ReadFile(remoteLog("log.txt"));
+  EXPECT_GT(log.size(), before.size()) << "the run's lines were not added";
+  EXPECT_TRUE(hvxtest::isBatchLogText(log)) << log;
+  const std::string why = "cannot note " + remoteLog("log.txt") +
+                          " in the record of batch logs: the record of the batch logs this program wrote, " +
+                          hvxtest::writtenLogsRecordPath() +
+                          ", cannot be changed (another program is using the record of batch logs; try again in a "
+                          "moment)";
+  for (const std::string moment : {"start", "end"}) {
+    SCOPED_TRACE(moment);
+    const std::string told = "The " + moment + " of the batch log's run on the tested computer could not be noted: " + why;
+    EXPECT_TRUE(std::any_of(told_.begin(), told_.end(), [&](const std::string& body) {
+      return body.find(told) != std::string::npos;
+    })) << ::testing::PrintToString(told_);
+    EXPECT_NE(printed().find("   batch log's " + moment + " not noted: " + why), std::string::npos) << printed();
   }
 }
 

@@ -19,6 +19,7 @@
 #include "test_support.h"
 #include "testlib/log/log_file.h"
 #include "testlib/model/enums.h"
+#include "tests/support/scoped_env.h"
 
 using namespace hvx;
 using namespace hvx::desk;
@@ -392,6 +393,35 @@ TEST_F(TestWindow, TheRunsRowsGoToTheBatchLogWhichTheRunsEndNotes) {
   EXPECT_EQ(ui_.messageBoxes()[0].text.rfind(notice, 0), 0u) << ui_.messageBoxes()[0].text;
   const auto refused = hvxtest::batchLogRefusal(batch.string(), hvxtest::BatchLogUse::kAppend);
   EXPECT_EQ(refused ? refused->why : "", "it is not a batch log of this program");
+}
+
+// The record of batch logs cannot take the run's end (here a folder has taken its name meanwhile):
+// the log keeps the run's rows, and the window says at the end that the run's end could not be
+// noted, and why.
+TEST_F(TestWindow, ARunsEndTheRecordCannotTakeIsToldWithWhy) {
+  const hvx::testsupport::ScopedEnv data("HVX_DATA_DIR", (folder_ / "data").c_str());
+  const auto batch = folder_ / "log.txt";
+  batchLogState() = BatchLogState{true, true, true, batch.string()};
+  ASSERT_EQ(BeginBatchLogRun(), std::nullopt);
+  EXPECT_EQ(BatchLogStartNotNoted(), "");
+  const std::string record = hvxtest::writtenLogsRecordPath();
+  engine_->then([&](ScriptedEngine& e) {
+    e.completion("Serial COM1", hvxtest::TESTRES_OK);
+    std::filesystem::remove(record);
+    std::filesystem::create_directory(record);
+  });
+  run();
+  EXPECT_NE(readFile(batch).find("Serial COM1"), std::string::npos);
+  ASSERT_EQ(ui_.messageBoxes().size(), 1u);
+  const std::string told = ui_.messageBoxes()[0].text;
+  EXPECT_EQ(told.rfind("The end of the batch log's run could not be noted (cannot note " + batch.string() +
+                           " in the record of batch logs: the record of the batch logs this program wrote, " + record +
+                           ", cannot be changed (",
+                       0),
+            0u)
+      << told;
+  EXPECT_NE(told.find("A later re-write of this log may refuse it"), std::string::npos) << told;
+  EXPECT_EQ(ui_.messageBoxes()[0].icon, platform::MessageIcon::kExclamation);
 }
 
 // Another program writes into the log the run has just emptied, before its first row: no row of

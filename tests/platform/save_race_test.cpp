@@ -3,8 +3,13 @@
 // appears at the chosen moment, after every look the save made, and then the call goes on. A
 // file system without the rename that refuses a taken name (some network ones) is stood in for
 // by that rename answering EINVAL, and one without second links as well by link answering EPERM.
+// A file system that cannot change a file's mode is stood in for by fchmod answering its error.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -123,6 +128,55 @@ TEST_F(SaveRace, ASaveOverAnExistingFileReplacesItOnEveryFileSystem) {
     ASSERT_TRUE(save(fs, nullptr, error, planted)) << error;
     EXPECT_EQ(ReadFile(file_), kOurs);
     EXPECT_EQ(folder_.entries(), std::vector<std::string>{kName});
+  }
+}
+
+// A save over an existing file on a file system that cannot change a file's mode at all (a FAT
+// stick or a network share through FUSE): it lands with the mode that file system gives, and
+// nothing is left beside it. Any other refusal of the mode still fails the save and keeps the
+// old file.
+TEST_F(SaveRace, ASaveOverAFileLandsWhereNoModeCanBeChanged) {
+  struct Case {
+    const char* what;
+    int error;
+    bool lands;
+  };
+  const Case cases[] = {
+      {"no change of mode at all (ENOSYS)", ENOSYS, true},
+      {"a change of mode not supported (EOPNOTSUPP)", EOPNOTSUPP, true},
+      {"a change of mode not permitted (EPERM)", EPERM, false},
+  };
+  const mode_t umaskNow = ::umask(0);
+  ::umask(umaskNow);
+  const mode_t given = 0666 & ~umaskNow;   // what a new file gets there
+  constexpr mode_t kOldMode = 0604;
+  ASSERT_NE(given, kOldMode) << "the old file's mode must differ from a new file's";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear();
+    WriteFile(file_, "the old content");
+    ASSERT_EQ(::chmod(file_.c_str(), kOldMode), 0);
+    InterposedMoves moves;
+    moves.modeChangeError = c.error;
+    std::string error;
+    bool saved = false;
+    {
+      ArmedMoves arm(moves);
+      saved = writeFileAtomically(file_, kOurs, &error);
+    }
+    EXPECT_EQ(folder_.entries(), std::vector<std::string>{kName}) << "something was left beside it";
+    struct stat now {};
+    ASSERT_EQ(::stat(file_.c_str(), &now), 0);
+    if (c.lands) {
+      EXPECT_TRUE(saved) << error;
+      EXPECT_EQ(ReadFile(file_), kOurs);
+      EXPECT_EQ(now.st_mode & 07777, given);
+    } else {
+      EXPECT_FALSE(saved);
+      EXPECT_EQ(ReadFile(file_), "the old content");
+      EXPECT_EQ(now.st_mode & 07777, kOldMode);
+      EXPECT_EQ(error, "Cannot write \"" + file_ + "\": " + std::strerror(EPERM));
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +37,13 @@ int around(FileCall call, const char* from, const char* to, const std::function<
   return result;
 }
 
+// A change of mode: refused as the file system stood in for answers, or the real call.
+int changeMode(const std::function<int()>& real) {
+  if (armed == nullptr || armed->modeChangeError == 0) return real();
+  errno = armed->modeChangeError;
+  return -1;
+}
+
 template <typename Fn>
 Fn next(const char* name) {
   return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
@@ -49,6 +57,7 @@ ArmedMoves::~ArmedMoves() { armed = nullptr; }
 }  // namespace hvx::testsupport
 
 using hvx::testsupport::around;
+using hvx::testsupport::changeMode;
 using hvx::testsupport::FileCall;
 using hvx::testsupport::next;
 
@@ -56,6 +65,10 @@ extern "C" {
 int fsync(int fd) {
   static const auto real = next<int (*)(int)>("fsync");
   return around(FileCall::kFsync, nullptr, nullptr, [&] { return real(fd); });
+}
+int fchmod(int fd, mode_t mode) noexcept {
+  static const auto real = next<int (*)(int, mode_t)>("fchmod");
+  return changeMode([&] { return real(fd, mode); });
 }
 int rename(const char* from, const char* to) noexcept {
   static const auto real = next<int (*)(const char*, const char*)>("rename");

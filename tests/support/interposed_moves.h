@@ -4,8 +4,9 @@
 // libraries' calls included): while an ArmedMoves lives, each runs the test's step at the very
 // moment of the call, after any look the code made, then makes the real call; otherwise they are
 // the C library's. A file system without the rename that refuses a taken name (some network
-// ones) is stood in for by that rename answering EINVAL before anything happens, and one without
-// second links by link answering EPERM once the step has run.
+// ones) is stood in for by that rename answering EINVAL before anything happens, one without
+// second links by link answering EPERM once the step has run, and one that cannot change a file's
+// mode (some FUSE ones) by fchmod answering the error given, without a step.
 #include <functional>
 #include <string>
 
@@ -16,6 +17,7 @@ enum class FileCall { kFsync, kRename, kRenameNoReplace, kLink };
 struct InterposedMoves {
   bool lacksNoReplace = false;
   bool lacksLinks = false;
+  int modeChangeError = 0;   // what fchmod answers (ENOSYS, EOPNOTSUPP); 0: the real call
   // At each call, before it acts: the names a move or link takes and gives (empty for fsync).
   std::function<void(FileCall call, const std::string& from, const std::string& to)> before;
   // Once a move or link is made.

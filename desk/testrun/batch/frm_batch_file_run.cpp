@@ -87,6 +87,14 @@ void frmBatchFile::imgRun_Click() {
     ShowWarning(title, BatchLogRefusalText(log, *refusal));
     return;
   }
+  // The log may be used, but the record did not take the run's start: told now, and the batch
+  // runs. The message's own loop may see the window closed.
+  if (const std::string notNoted = BatchLogStartNotNoted(); !notNoted.empty()) {
+    std::string title = "Warning";
+    ShowWarning(title, "The start of the batch log's run could not be noted (" + notNoted +
+                           "). The batch runs and writes its log; a later re-write of this log may refuse it.");
+    if (!window || unloaded_) return;
+  }
   // The previous run's engine goes; its window is already gone.
   mvaroMainTest_.reset();
 

@@ -33,6 +33,7 @@
 #include "testlib/log/log_file.h"
 #include "testlib/log/log_lines.h"
 #include "testlib/log/written_logs.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/write_lease.h"
@@ -285,10 +286,91 @@ TEST_F(BatchLogRunTest, ARunKilledMidwayLeavesALogThatIsRefused) {
   const std::string left = ReadFile(log);
   EXPECT_EQ(left, resultLine("Memory") + "\r\n");
   EXPECT_EQ(rewriteRefused(log),
-            "the last run of this program that wrote it began and never ended (the program was stopped, or the "
-            "computer went down), so it cannot vouch for what the log holds; empty or remove the file yourself to "
-            "re-write it, or choose another log file");
+            "the last run of this program that wrote it began and its end was never noted (the program was stopped, "
+            "the computer went down, or the record of batch logs could not be written then), so it cannot vouch for "
+            "what the log holds; empty or remove the file yourself to re-write it, or choose another log file");
   EXPECT_EQ(ReadFile(log), left);
+}
+
+// The record cannot take a run's start or end (a file-size limit refuses its write, as a file
+// system may). The run goes on and says so with the reason at that moment; a later re-write from
+// the same program refuses the log with that reason, never as a run that never ended nor as a log
+// it has no record of; another program, which only has the record, says the run's end was never
+// noted and what may be why. Once the user empties the log, runs re-write it as before.
+TEST_F(BatchLogRunTest, ARecordThatCannotBeWrittenIsToldThenAndNotMisreadLater) {
+  struct Case {
+    const char* what;
+    bool loggedBefore;      // a run of this program wrote the log, and the record noted it
+    bool startRefused;      // the record cannot take the run's start either
+    bool anotherProgram;    // the run is another program's: its reason stays there
+    BatchLogRefusalKind kind;
+  };
+  const Case cases[] = {
+      {"the run's end", true, false, false, BatchLogRefusalKind::kRewriteOnly},
+      {"the run's start and end, with no record yet", false, true, false, BatchLogRefusalKind::kRewriteOnly},
+      {"the run's end, in another program", true, false, true, BatchLogRefusalKind::kUnfinishedRun},
+  };
+  const std::string record = writtenLogsRecordPath();
+  const std::string cannotWrite = "Cannot write \"" + record + "\": File too large";
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string log = path("batch" + std::to_string(n++) + ".txt");
+    if (c.loggedBefore) {
+      writeOurs(log.substr(log.rfind('/') + 1));
+    } else {
+      fs::remove(record);
+    }
+    // The run; false when a step did not go as the case says.
+    const auto run = [&] {
+      BatchLogRun run;
+      std::optional<hvx::testsupport::FileSizeLimit> limit;
+      if (c.startRefused) limit.emplace(16);
+      bool ok = !run.begin(log, BatchLogUse::kRewrite);
+      EXPECT_EQ(run.recordNotWritten(), c.startRefused ? "cannot note " + log + " in the record of batch logs: " +
+                                                             cannotWrite
+                                                       : "");
+      limit.reset();
+      ok = run.line(resultLine("Memory")) && ok;
+      limit.emplace(16);
+      std::string error;
+      EXPECT_FALSE(run.end(&error));
+      EXPECT_EQ(error, "cannot note " + log + " in the record of batch logs: " + cannotWrite);
+      return ok && error.find("File too large") != std::string::npos;
+    };
+    if (c.anotherProgram) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) ::_exit(run() ? 0 : 1);
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    } else {
+      ASSERT_TRUE(run());
+    }
+    const std::string left = ReadFile(log);
+    ASSERT_EQ(left, resultLine("Memory") + "\r\n");
+    for (const std::optional<BatchLogRefusal>& refused :
+         {batchLogRefusal(log, BatchLogUse::kRewrite), BatchLogRun().begin(log, BatchLogUse::kRewrite)}) {
+      ASSERT_TRUE(refused.has_value()) << "the log was emptied";
+      EXPECT_EQ(refused->kind, c.kind) << refused->why;
+      if (c.anotherProgram) {
+        EXPECT_NE(refused->why.find("its end was never noted"), std::string::npos) << refused->why;
+        EXPECT_NE(refused->why.find("the record of batch logs could not be written then"), std::string::npos)
+            << refused->why;
+      } else {
+        EXPECT_EQ(refused->why, "this program could not note in its record of batch logs what it last wrote into it (" +
+                                    cannotWrite +
+                                    "), so it cannot vouch for what the log holds; empty or remove the file yourself "
+                                    "to re-write it, or choose another log file");
+      }
+    }
+    EXPECT_EQ(ReadFile(log), left);
+    // The user empties it: the next run re-writes it, and the one after it too.
+    fs::resize_file(log, 0);
+    writeOurs(log.substr(log.rfind('/') + 1));
+    EXPECT_EQ(rewriteRefused(log), std::nullopt);
+  }
 }
 
 // A log of only comments is in the writer's form but holds no result line, which alone makes a

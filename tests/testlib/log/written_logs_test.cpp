@@ -40,9 +40,9 @@ using hvx::testsupport::WriteFile;
 const std::string kNoRecord = "this program has no record of writing it";
 const std::string kChangedSince = "it was changed since this program last wrote it";
 const std::string kUnfinishedRun =
-    "the last run of this program that wrote it began and never ended (the program was stopped, or the computer went "
-    "down), so it cannot vouch for what the log holds; empty or remove the file yourself to re-write it, or choose "
-    "another log file";
+    "the last run of this program that wrote it began and its end was never noted (the program was stopped, the "
+    "computer went down, or the record of batch logs could not be written then), so it cannot vouch for what the log "
+    "holds; empty or remove the file yourself to re-write it, or choose another log file";
 
 std::string resultLine(const std::string& name, const std::string& result) {
   const hvx::DateTime at{2024, 3, 7, 14, 5, 9};
