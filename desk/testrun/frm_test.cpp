@@ -14,7 +14,9 @@
 #include "desk/main/session_log.h"
 #include "desk/testrun/batch_log.h"
 #include "desk/testrun/button_pictures.h"
+#include "desk/testrun/log_failure_notice.h"
 #include "desk/testrun/test_log_html.h"
+#include "desk/testrun/wrapped_line_delegate.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
 #include "runtime/date.h"
@@ -106,6 +108,16 @@ void frmTest::buildControls() {
   QPalette list = lstTestLog_->palette();
   list.setColor(QPalette::Base, kListBackground);
   lstTestLog_->setPalette(list);
+  // A line is read whole where it stands, however long: a tester's or a tested computer's
+  // report is wrapped to the list's width, never cut at its edge. The vertical scroll bar is
+  // always there, so the width never changes as lines come: a line that has just come is
+  // never wrapped anew under the user's eyes or pushed out of view by it. The list scrolls by
+  // pixels, so a line taller than the list can be read down to its end.
+  lstTestLog_->setItemDelegate(new WrappedLineDelegate(lstTestLog_));
+  lstTestLog_->setResizeMode(QListView::Adjust);
+  lstTestLog_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  lstTestLog_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  lstTestLog_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   logLayout->addWidget(lstTestLog_);
   layout->addWidget(fraLog, 1);
 
@@ -226,14 +238,10 @@ void frmTest::tellRecordFailure(const std::string& reason) {
 }
 
 void frmTest::tellLogFailure() {
-  const bool gotLines = sessionLog_.failedLogGotLines();
-  const std::string reason = sessionLog_.takeFailureNotice();
-  if (reason.empty()) return;
-  // A log that received some of the run's lines is not one that "could not be written".
-  const std::string what =
-      gotLines ? "Not every line could be written to the test log file (" : "The test log file could not be written (";
-  platform::ui().messageBox("", what + reason + "). The tests were not affected; their results are in the test window.",
-                            platform::MessageIcon::kExclamation, platform::MessageButtons::kOk);
+  // Every log that missed lines of this run, in one message.
+  const std::string notice = logFailureNotice(sessionLog_.takeFailures());
+  if (notice.empty()) return;
+  platform::ui().messageBox("", notice, platform::MessageIcon::kExclamation, platform::MessageButtons::kOk);
 }
 
 void frmTest::LogTest(const std::string& strName, const std::string& strResult) {

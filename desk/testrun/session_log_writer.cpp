@@ -19,30 +19,32 @@ void SessionLogWriter::LogComment(const std::string& strMessage) {
 void SessionLogWriter::write(const std::string& text, const DateTime& now) {
   std::string reason;
   if (!text.empty()) {
-    if (appendSessionLogLine(path_, text, &reason)) {
-      written_[static_cast<int>(Log::kSession)] = true;
-    } else {
-      noteFailure(Log::kSession, reason);
-    }
+    const bool ok = appendSessionLogLine(path_, text, &reason);
+    wrote(Log::kSession, ok, path_, reason);
   }
-  if (SaveBatchLog(text, &reason)) {
-    written_[static_cast<int>(Log::kBatch)] = true;
-  } else {
-    noteFailure(Log::kBatch, reason);
-  }
+  const bool ok = SaveBatchLog(text, &reason);
+  wrote(Log::kBatch, ok, batchLogState().path, reason);
   lastLogTime_ = now;
 }
 
-void SessionLogWriter::noteFailure(Log log, const std::string& reason) {
-  if (!firstFailure_.empty()) return;
-  firstFailure_ = reason;
-  firstFailureLog_ = log;
+void SessionLogWriter::wrote(Log log, bool ok, const std::string& file, const std::string& reason) {
+  const auto at = static_cast<size_t>(log);
+  if (ok) {
+    written_[at] = true;
+  } else if (!failures_[at]) {
+    failures_[at] = Failure{file, reason};
+  }
 }
 
-std::string SessionLogWriter::takeFailureNotice() {
-  if (firstFailure_.empty() || noticeTaken_) return {};
+std::vector<SessionLogWriter::LogFailure> SessionLogWriter::takeFailures() {
+  std::vector<LogFailure> out;
+  if (noticeTaken_) return out;
   noticeTaken_ = true;
-  return firstFailure_;
+  for (const Log log : {Log::kSession, Log::kBatch}) {
+    const auto at = static_cast<size_t>(log);
+    if (failures_[at]) out.push_back(LogFailure{log, failures_[at]->file, failures_[at]->reason, written_[at]});
+  }
+  return out;
 }
 
 }  // namespace hvx::desk

@@ -2,9 +2,10 @@
 // The session-log writer of one test window: result lines and comments appended to the
 // session log (and handed to the batch log), with the window's last-log time that gives the
 // next result line its Start column. A file that cannot be written never stops the run: the
-// first failure is kept so the window can tell the user once.
+// first failure of each log is kept so the window can tell the user of both once.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "runtime/clock.h"
 
@@ -26,26 +27,33 @@ class SessionLogWriter {
   const DateTime& lastLogTime() const { return lastLogTime_; }
   const std::string& path() const { return path_; }
 
-  // The first failed write of this window ("" when none), once: later calls give "".
-  std::string takeFailureNotice();
-  bool hadFailure() const { return !firstFailure_.empty(); }
-  // True when the log whose write failed first still received lines of this window, before or
-  // after: its notice must not say that it could not be written at all.
-  bool failedLogGotLines() const { return firstFailureLog_ && written_[static_cast<int>(*firstFailureLog_)]; }
-
   // The run's two logs.
   enum class Log { kSession, kBatch };
-  // Keeps a failed write of `log` (the first one counts).
-  void noteFailure(Log log, const std::string& reason);
+  // A log of this window that could not take a line.
+  struct LogFailure {
+    Log log;
+    std::string file;     // the log's path when it failed
+    std::string reason;   // why its first failed line failed
+    bool gotLines;        // it received lines of this window all the same, before or after
+  };
+
+  // Every log whose write failed, the session log first, once: later calls give none.
+  std::vector<LogFailure> takeFailures();
+  bool hadFailure() const { return failures_[0] || failures_[1]; }
 
  private:
+  struct Failure {
+    std::string file;
+    std::string reason;
+  };
+
   void write(const std::string& text, const DateTime& now);
+  void wrote(Log log, bool ok, const std::string& file, const std::string& reason);
 
   std::string path_;
   DateTime lastLogTime_{};
-  std::string firstFailure_;
-  std::optional<Log> firstFailureLog_;
-  bool written_[2] = {false, false};   // a line reached the session log, the batch log
+  std::optional<Failure> failures_[2];   // the first failure of the session log, of the batch log
+  bool written_[2] = {false, false};     // a line reached the session log, the batch log
   bool noticeTaken_ = false;
 };
 

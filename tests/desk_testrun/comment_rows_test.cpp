@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "desk/testrun/batch_log.h"
+#include "desk/testrun/log_failure_notice.h"
 #include "desk/testrun/session_log_writer.h"
 #include "testlib/log/batch_log_form.h"
 #include "testlib/log/log_lines.h"
@@ -137,7 +138,7 @@ TEST(CommentRows, NeitherLogGetsARowFromAComment) {
     writer.startRun(clock.now());
     for (const std::string& text : forgingTexts()) writer.LogComment(text);
     writer.LogTest("Memory test: Walking ones", "OK");
-    EXPECT_FALSE(writer.hadFailure()) << writer.takeFailureNotice();
+    EXPECT_FALSE(writer.hadFailure()) << logFailureNotice(writer.takeFailures());
   }
   EndBatchLogRun();
   batchLogState() = BatchLogState{};

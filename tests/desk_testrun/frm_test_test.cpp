@@ -2,14 +2,17 @@
 // states, the HTML test log, and the session log it writes while the run goes on.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTimer>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +22,7 @@
 #include "test_support.h"
 #include "testlib/log/log_file.h"
 #include "testlib/model/enums.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/scoped_env.h"
 
 using namespace hvx;
@@ -40,11 +44,7 @@ class TestWindow : public ::testing::Test {
     folder_ = scratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
     log_ = folder_ / "SessionLog.log.txt";
     platform::setUi(&ui_);
-    engine_ = std::make_shared<ScriptedEngine>();
-    window_ = std::make_unique<frmTest>(options());
-    window_->mvaroMainTest(engine_);
-    events_ = std::make_unique<TestWindowEvents>(window_.get(), true);
-    engine_->EventSink(events_.get());
+    openWindow();
   }
   void TearDown() override {
     window_.reset();
@@ -59,6 +59,18 @@ class TestWindow : public ::testing::Test {
     options.programFolder = bin ? bin : "";
     options.sessionLogPath = log_.string();
     return options;
+  }
+
+  // A fresh window with a fresh engine: a window is used for one run only.
+  void openWindow() {
+    if (engine_) engine_->EventSink(nullptr);
+    events_.reset();
+    window_.reset();
+    engine_ = std::make_shared<ScriptedEngine>();
+    window_ = std::make_unique<frmTest>(options());
+    window_->mvaroMainTest(engine_);
+    events_ = std::make_unique<TestWindowEvents>(window_.get(), true);
+    engine_->EventSink(events_.get());
   }
 
   // Lets the scripted run happen as the window's timer would start it.
@@ -369,14 +381,7 @@ TEST_F(TestWindow, TheRunsRowsGoToTheBatchLogWhichTheRunsEndNotes) {
   EXPECT_EQ(hvxtest::batchLogRefusal(batch.string(), hvxtest::BatchLogUse::kRewrite), std::nullopt)
       << "the record vouches for the log the run left";
 
-  engine_->EventSink(nullptr);
-  events_.reset();
-  window_.reset();
-  engine_ = std::make_shared<ScriptedEngine>();
-  window_ = std::make_unique<frmTest>(options());
-  window_->mvaroMainTest(engine_);
-  events_ = std::make_unique<TestWindowEvents>(window_.get(), true);
-  engine_->EventSink(events_.get());
+  openWindow();
   batchLogState().rewrite = false;
   ASSERT_EQ(BeginBatchLogRun(), std::nullopt);
   const std::string letter = "Dear Ana,\n";
@@ -443,6 +448,66 @@ TEST_F(TestWindow, TheNoticeSaysAnotherProgramWroteIntoTheLogDuringTheRun) {
             "The test log file could not be written (cannot write " + batch.string() +
                 ": another program wrote into it during the run, so the run's lines were not added to it). "
                 "The tests were not affected; their results are in the test window.");
+}
+
+// Both logs fail in one run, as on a full disk that holds the data folder and the batch log: the
+// run's end tells both in one message, each with its own reason and with whether it received
+// some of the run's lines; the batch log is named by its path.
+TEST_F(TestWindow, BothLogsThatFailInARunAreToldEachWithItsReason) {
+  const std::string letter = "Dear Ana,\n";
+  const std::string tail = "The tests were not affected; their results are in the test window.";
+  struct Case {
+    const char* name;
+    bool sessionFolderAtStart;
+    // The run, given the session log's folder and the batch log.
+    std::function<void(ScriptedEngine&, const std::filesystem::path&, const std::filesystem::path&)> run;
+    // What is told, given the session log and the batch log.
+    std::function<std::string(const std::string&, const std::string&)> told;
+  };
+  const Case cases[] = {
+      {"the session log's folder is gone; the batch log reaches a file-size limit after a line", false,
+       [](ScriptedEngine& e, const std::filesystem::path&, const std::filesystem::path& batch) {
+         e.completion("Serial COM1", hvxtest::TESTRES_OK);
+         const hvx::testsupport::FileSizeLimit limit(std::filesystem::file_size(batch));
+         ASSERT_TRUE(limit.ok());
+         e.completion("Serial COM2", hvxtest::TESTRES_OK);
+       },
+       [&](const std::string& session, const std::string& batch) {
+         return "The session log could not be written (cannot create " + session +
+                ": No such file or directory). Not every line could be written to the batch log " + batch +
+                " (cannot write " + batch + ": File too large). " + tail;
+       }},
+      {"the session log's folder goes after a line; another program writes into the batch log first", true,
+       [&](ScriptedEngine& e, const std::filesystem::path& sessionFolder, const std::filesystem::path& batch) {
+         std::ofstream(batch, std::ios::binary | std::ios::app) << letter;
+         e.completion("Serial COM1", hvxtest::TESTRES_OK);
+         std::filesystem::remove_all(sessionFolder);
+         e.completion("Serial COM2", hvxtest::TESTRES_OK);
+       },
+       [&](const std::string& session, const std::string& batch) {
+         return "Not every line could be written to the session log (cannot create " + session +
+                ": No such file or directory). The batch log " + batch + " could not be written (cannot write " +
+                batch + ": another program wrote into it during the run, so the run's lines were not added to it). " +
+                tail;
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto sessionFolder = folder_ / ("session" + std::to_string(n));
+    const auto batch = folder_ / ("log" + std::to_string(n++) + ".txt");
+    if (c.sessionFolderAtStart) std::filesystem::create_directory(sessionFolder);
+    log_ = sessionFolder / "SessionLog.log.txt";
+    openWindow();
+    const size_t told = ui_.messageBoxes().size();
+    batchLogState() = BatchLogState{true, true, true, batch.string()};
+    ASSERT_EQ(BeginBatchLogRun(), std::nullopt);
+    engine_->then([&](ScriptedEngine& e) { c.run(e, sessionFolder, batch); });
+    run();
+    ASSERT_EQ(ui_.messageBoxes().size(), told + 1) << "one message at the run's end, not one a line";
+    EXPECT_EQ(ui_.messageBoxes().back().text, c.told(log_.string(), batch.string()));
+    EXPECT_EQ(ui_.messageBoxes().back().icon, platform::MessageIcon::kExclamation);
+  }
 }
 
 TEST_F(TestWindow, ClosingBeforeTheRunBeginsRunsNothing) {
@@ -526,6 +591,48 @@ TEST_F(RemoteTestWindow, ARemoteRunUsesTheLinkAndShowsTheWarning) {
   EXPECT_EQ(window_->lines().at(2), "remote line");
   EXPECT_EQ(window_->lines().at(3), "Processor ... Aborted");
   EXPECT_EQ(window_->runState(), frmTest::RunState::kEnded);
+}
+
+// The tested computer's status lines can be long (a reason that names two paths, with a folder
+// name wider than the list): each is read whole in the list, wrapped to the list's width, with
+// nothing to scroll sideways; a line taller than the list is scrolled through to its last line.
+TEST_F(RemoteTestWindow, ALongStatusLineOfTheTestedComputerIsShownWhole) {
+  const std::string data = "/home/ana/diagnostics_workbench_2024_spring_laboratory_results/.local/share/Halvex";
+  const std::string line = "The start of the batch log's run on the tested computer could not be noted: cannot note " +
+                           data + "/RemoteLogs/log.txt in the record of batch logs: the record of the batch logs "
+                           "this program wrote, " + data + "/WrittenBatchLogs.record, cannot be changed (Read-only "
+                           "file system).";
+  window_->show();
+  remote_.script = [&] { window_->TestStatusInformation("", "", line, -1); };
+  run();
+  QListWidget* list = window_->lstTestLog();
+  QListWidgetItem* item = list->item(2);
+  ASSERT_EQ(item->text().toStdString(), line);
+  const QRect viewport = list->viewport()->rect();
+  const QFontMetrics metrics(list->font());
+  list->scrollToItem(item, QAbstractItemView::PositionAtTop);
+  QCoreApplication::processEvents();
+  const QRect top = list->visualItemRect(item);
+  EXPECT_EQ(top.top(), 0);
+  EXPECT_LE(top.width(), viewport.width()) << "the line is wider than the list";
+  EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << "something to scroll sideways";
+  // Tall enough for the whole text at the list's width.
+  const int fewestLines = (metrics.horizontalAdvance(item->text()) + viewport.width() - 1) / viewport.width();
+  EXPECT_GE(top.height(), fewestLines * metrics.height()) << "not room for " << fewestLines << " lines";
+
+  // Scrolled down as far as the user can towards its end, its last line is in view, and drawn.
+  QScrollBar* bar = list->verticalScrollBar();
+  bar->setValue(std::min(bar->maximum(), bar->value() + top.bottom() - viewport.bottom()));
+  QCoreApplication::processEvents();
+  const QRect bottom = list->visualItemRect(item);
+  const QImage picture = list->viewport()->grab().toImage();
+  ASSERT_TRUE(viewport.contains(QRect(bottom.left(), bottom.bottom() - metrics.height(), bottom.width(),
+                                      metrics.height())))
+      << "the line's end cannot be scrolled into view";
+  int inked = 0;
+  for (int y = bottom.bottom() - metrics.height(); y <= bottom.bottom(); ++y)
+    for (int x = bottom.left(); x <= bottom.right(); ++x) inked += qGray(picture.pixel(x, y)) < 128 ? 1 : 0;
+  EXPECT_GT(inked, 0) << "no text in the line's last line";
 }
 
 TEST_F(RemoteTestWindow, AbortWhileRunningOnlyChangesTheRunState) {

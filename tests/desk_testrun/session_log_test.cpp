@@ -11,6 +11,7 @@
 #include <future>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "desk/testrun/batch_log.h"
 #include "desk/testrun/session_log_writer.h"
@@ -221,9 +222,12 @@ TEST_F(SessionLogWriterTest, FailedWritesAreKeptForOneNotice) {
   // The writer went on: its last-log time followed the lines.
   EXPECT_EQ(writer.lastLogTime(), (DateTime{2024, 3, 7, 14, 5, 11}));
   ASSERT_TRUE(writer.hadFailure());
-  const std::string notice = writer.takeFailureNotice();
-  EXPECT_NE(notice.find("missing/SessionLog.log.txt"), std::string::npos) << notice;
-  EXPECT_EQ(writer.takeFailureNotice(), "");
+  const std::vector<SessionLogWriter::LogFailure> failures = writer.takeFailures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].log, SessionLogWriter::Log::kSession);
+  EXPECT_NE(failures[0].reason.find("missing/SessionLog.log.txt"), std::string::npos) << failures[0].reason;
+  EXPECT_FALSE(failures[0].gotLines);
+  EXPECT_TRUE(writer.takeFailures().empty());
 }
 
 // A batch log whose lines fail is a failure of the run's logs, told once; the notice knows
@@ -239,18 +243,23 @@ TEST_F(SessionLogWriterTest, AFailingBatchLogIsAFailureToo) {
   std::ofstream(batch_, std::ios::binary | std::ios::app) << "Dear Ana,\n";   // no batch log of ours any more
   writer.LogTest("Mouse", "OK");
   ASSERT_TRUE(writer.hadFailure());
-  EXPECT_TRUE(writer.failedLogGotLines());
-  EXPECT_EQ(writer.takeFailureNotice(), "cannot write " + batch_.string() +
-                                            ": another program wrote into it during the run, so the run's lines were "
-                                            "not added to it");
+  const std::vector<SessionLogWriter::LogFailure> failures = writer.takeFailures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].log, SessionLogWriter::Log::kBatch);
+  EXPECT_EQ(failures[0].file, batch_.string());
+  EXPECT_TRUE(failures[0].gotLines);
+  EXPECT_EQ(failures[0].reason, "cannot write " + batch_.string() +
+                                    ": another program wrote into it during the run, so the run's lines were not "
+                                    "added to it");
   // The session log itself was written.
   EXPECT_NE(readFile(log_).find("  Mouse "), std::string::npos);
 
   SessionLogWriter second(log_.string());
   second.startRun(clock_.now());
   second.LogTest("Keyboard", "OK");
-  ASSERT_TRUE(second.hadFailure());
-  EXPECT_FALSE(second.failedLogGotLines()) << "no line of this window reached the batch log";
+  const std::vector<SessionLogWriter::LogFailure> secondFailures = second.takeFailures();
+  ASSERT_EQ(secondFailures.size(), 1u);
+  EXPECT_FALSE(secondFailures[0].gotLines) << "no line of this window reached the batch log";
 }
 
 }  // namespace
