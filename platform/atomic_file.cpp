@@ -69,7 +69,7 @@ bool writeIntoTheFile(const SaveTarget& destination, std::string_view content, c
   if (fd.get() < 0) {
     const int number = errno;
     return fail(error, destination.shown,
-                "a new file cannot take its place (" + lacks + "), and it cannot be opened to be written into (" +
+                "it cannot be replaced with all it is (" + lacks + "), nor opened to be written into (" +
                     systemText(number) + ")");
   }
   const InPlaceWrite written = writeIntoFile(destination.folder.get(), folderPath(destination.folder.get()),

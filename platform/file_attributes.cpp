@@ -41,8 +41,10 @@ std::string octal(mode_t mode) {
 // ENOTSUP is EOPNOTSUPP on Linux.
 bool cannotChangeModes(int number) { return number == ENOSYS || number == EOPNOTSUPP; }
 
-// The owner and group of `old` given to `made`, where they differ.
-std::string giveOwner(int made, const struct stat& now, const struct stat& was) {
+// The owner and group of the old file (`was`) given to `made`, where they differ.
+std::string giveOwner(int made, const struct stat& was) {
+  struct stat now {};
+  if (::fstat(made, &now) != 0) return because("a new file cannot be looked at", errno);
   if (now.st_uid == was.st_uid && now.st_gid == was.st_gid) return "";
   const uid_t owner = now.st_uid == was.st_uid ? static_cast<uid_t>(-1) : was.st_uid;
   const gid_t group = now.st_gid == was.st_gid ? static_cast<gid_t>(-1) : was.st_gid;
@@ -52,6 +54,15 @@ std::string giveOwner(int made, const struct stat& now, const struct stat& was) 
     return because("a new file cannot have its owner (uid " + std::to_string(was.st_uid) + ") here", number);
   }
   return because("a new file cannot have its group (gid " + std::to_string(was.st_gid) + ") here", number);
+}
+
+// The mode of the old file (`was`) given to `made`, where it differs.
+std::string giveMode(int made, const struct stat& was) {
+  struct stat now {};
+  if (::fstat(made, &now) != 0) return because("a new file cannot be looked at", errno);
+  if ((now.st_mode & 07777) == (was.st_mode & 07777)) return "";
+  if (::fchmod(made, was.st_mode & 07777) == 0 || cannotChangeModes(errno)) return "";
+  return because("a new file cannot have its mode (" + octal(was.st_mode) + ") here", errno);
 }
 
 // Every extended attribute of `old` given to `made`, and those `old` lacks taken away.
@@ -101,18 +112,19 @@ std::optional<std::map<std::string, std::string>> extendedAttributes(int fd) {
 }
 
 std::string giveWhatItWas(int made, int old) {
-  struct stat was {}, now {};
-  if (::fstat(old, &was) != 0 || ::fstat(made, &now) != 0) return because("it cannot be looked at", errno);
+  struct stat was {};
+  if (::fstat(old, &was) != 0) return because("it cannot be looked at", errno);
   // Each part is given even when one before could not be: a caller that replaces the file all
-  // the same gets as much of it as can be had.
-  std::string lacks = giveOwner(made, now, was);
-  const std::string attributes = giveAttributes(made, old);
-  if (lacks.empty()) lacks = attributes;
-  // Looked at again: a change of owner and an ACL change the mode.
-  if (::fstat(made, &now) != 0) return lacks.empty() ? because("a new file cannot be looked at", errno) : lacks;
-  if ((now.st_mode & 07777) == (was.st_mode & 07777)) return lacks;
-  if (::fchmod(made, was.st_mode & 07777) == 0 || cannotChangeModes(errno)) return lacks;
-  return lacks.empty() ? because("a new file cannot have its mode (" + octal(was.st_mode) + ") here", errno) : lacks;
+  // the same gets as much of it as can be had. The mode comes after the owner, whose change
+  // clears the set-id bits, and before the attributes, so an ACL a file system derives from the
+  // mode (NFS) is the old one's already; and it is looked at once more after them, since an ACL
+  // sets the group's bits.
+  const std::string parts[] = {giveOwner(made, was), giveMode(made, was), giveAttributes(made, old),
+                               giveMode(made, was)};
+  for (const std::string& lacks : parts) {
+    if (!lacks.empty()) return lacks;
+  }
+  return "";
 }
 
 }  // namespace hvx::platform

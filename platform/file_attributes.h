@@ -17,13 +17,14 @@ std::optional<std::map<std::string, std::string>> extendedAttributes(int fd);
 // Gives the new file open as `made` (this process's own, open for writing) what the file open as
 // `old` has beside its bytes, each set only where the new file differs as fstat and the
 // attributes' values report, so an ordinary save sets nothing: the owner and the group where
-// this process may give them (root both; anyone a group they belong to, alone), every extended
-// attribute the old file has and none it lacks (a label a security module gives every new file
-// is the same already), and then the mode, since a change of owner clears the set-id bits and an
-// ACL sets the group's bits. A file system that cannot change a file's mode at all (ENOSYS,
-// EOPNOTSUPP: some FUSE ones) leaves the new file the mode it gives, as every file there has.
-// "" once the new file has all of it; otherwise what it cannot have, as a reason ("a new file
-// cannot have its owner (uid 4321) here: Operation not permitted").
+// this process may give them (root both; anyone a group they belong to, alone), then the mode (a
+// change of owner clears the set-id bits), then every extended attribute the old file has and
+// none it lacks (a label a security module gives every new file is the same already), and the
+// mode once more where an ACL changed the group's bits. A file system that cannot change a
+// file's mode at all (ENOSYS, EOPNOTSUPP: some FUSE ones) leaves the new file the mode it gives,
+// as every file there has. "" once the new file has all of it; otherwise the first thing it
+// cannot have, as a reason ("a new file cannot have its owner (uid 4321) here: Operation not
+// permitted"), the rest given all the same.
 std::string giveWhatItWas(int made, int old);
 
 }  // namespace hvx::platform

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -62,6 +63,11 @@ struct Kept {
   std::string attribute;
   bool operator==(const Kept&) const = default;
 };
+
+void PrintTo(const Kept& kept, std::ostream* out) {
+  *out << "owner " << kept.owner << ", group " << kept.group << ", mode " << std::oct << kept.mode << std::dec << ", ACL of "
+       << kept.acl.size() << " bytes, user.x \"" << kept.attribute << "\"";
+}
 
 Kept keptOf(const std::string& path) {
   struct stat looked {};
@@ -170,6 +176,29 @@ TEST(SaveKeeps, AMembersSaveOverAColleaguesFileKeepsItsOwnerAndGroup) {
       EXPECT_NE(error.find("its old content was put back"), std::string::npos) << error;
     }
   }
+}
+
+// The program's own file in its data folder, left there by a run as root, that this user may not
+// write into: replaced by a new file of this user's, as it always was, so the program goes on
+// with its own files; nothing is left beside it.
+TEST(SaveKeeps, AProgramsOwnFileThisUserMayNotWriteIsReplacedAsAlways) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can leave a file of root's in another user's folder";
+  const TempFolder folder("hvx-own");
+  ASSERT_EQ(::chown(folder.path().c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+  const std::string own = folder.path() + "/WrittenBatchLogs.record";
+  WriteFile(own, "written by a run as root");
+  ASSERT_EQ(::chmod(own.c_str(), 0644), 0);
+  bool saved = false;
+  std::string error;
+  const bool switched =
+      testsupport::onThreadOfAnotherUser([&] { saved = writeFileAtomically(own, "ours", &error, AtLink::kReplaceIt); });
+  if (!switched) GTEST_SKIP() << "as root, this process cannot act as another user (setfsuid)";
+  EXPECT_TRUE(saved) << error;
+  EXPECT_EQ(ReadFile(own), "ours");
+  struct stat now {};
+  ASSERT_EQ(::stat(own.c_str(), &now), 0);
+  EXPECT_EQ(now.st_uid, testsupport::kNobody);
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"WrittenBatchLogs.record"}) << "something was left beside it";
 }
 
 }  // namespace
