@@ -76,7 +76,7 @@ bool writeIntoTheFile(const SaveTarget& destination, std::string_view content, c
                                              destination.name, fd.get(), content);
   if (written.error == 0) return true;
   return fail(error, destination.shown,
-              std::string(std::strerror(written.error)) + " (written into the file itself, since " + lacks + "); " +
+              std::string(std::strerror(written.error)) + " (to be written into the file itself, since " + lacks + "); " +
                   written.oldBytes);
 }
 
