@@ -4,19 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "platform/file_attributes.h"
+#include "platform/in_place_write.h"
 #include "platform/regular_file.h"
 #include "platform/rename_if_free.h"
 #include "platform/unique_fd.h"
 
 namespace hvx::platform {
 namespace {
-
-std::atomic<unsigned> g_counter{0};
 
 constexpr char kKeptTheOther[] =
     "another program made a file under that name meanwhile; it was kept and nothing was written";
@@ -35,21 +34,50 @@ int writeFlushClose(int fd, std::string_view content) {
   return number;
 }
 
-// A file system that has no change of mode at all (some FUSE ones, as a FAT stick or a
-// desktop's view of a network share): the file keeps the mode that file system gives. ENOTSUP
-// is EOPNOTSUPP on Linux.
-bool cannotChangeModes(int number) { return number == ENOSYS || number == EOPNOTSUPP; }
+// The existing file judged, opened anew with `flags` through a path-only look, and only while
+// its name still names the node judged (ENODEV otherwise).
+int openJudged(const SaveTarget& destination, int flags) {
+  const int folder = destination.folder.get();
+  const UniqueFd node(::openat(folder, destination.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat looked {};
+  if (node.get() < 0 || ::fstat(node.get(), &looked) != 0) return -1;
+  if (!S_ISREG(looked.st_mode) || !sameNode(looked, destination.existing)) {
+    errno = ENODEV;
+    return -1;
+  }
+  flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  return reopenLookedAt(node.get(), looked, flags,
+                        [&](int again) { return ::openat(folder, destination.name.c_str(), again | O_NOFOLLOW); });
+}
 
-// Gives the temporary file `fd` (as `made` describes it) what the file it replaces had: the
-// owner where this process may give it (root, or a group it belongs to), then the mode, since a
-// change of owner clears the set-id bits. 0, or the errno of a mode that could not be set where
-// the file system sets modes.
-int keepOwnerAndMode(int fd, const struct stat& made, const struct stat& old) {
-  const bool otherOwner = old.st_uid != ::geteuid() || old.st_gid != ::getegid();
-  if (otherOwner) (void)::fchown(fd, old.st_uid, old.st_gid);
-  if (!otherOwner && (made.st_mode & 07777) == (old.st_mode & 07777)) return 0;   // it has that mode already
-  if (::fchmod(fd, old.st_mode & 07777) == 0 || cannotChangeModes(errno)) return 0;
-  return errno;
+std::string systemText(int number) {
+  return number == ENODEV ? "it was replaced by another file meanwhile" : std::strerror(number);
+}
+
+// What the new file `made` cannot be given of what the existing file, open as `old` (or not
+// opened, for the reason `unopened`), was: "" when nothing.
+std::string whatANewFileLacks(int old, int unopened, int made) {
+  if (old < 0) return "it cannot be read to see what it holds beside its bytes (" + systemText(unopened) + ")";
+  return giveWhatItWas(made, old);
+}
+
+// The save over a file that a new one cannot replace with all it was (`lacks` says why): the
+// content goes into the file itself, which keeps its node and so all of it.
+bool writeIntoTheFile(const SaveTarget& destination, std::string_view content, const std::string& lacks,
+                      std::string* error) {
+  const UniqueFd fd(openJudged(destination, O_RDWR));
+  if (fd.get() < 0) {
+    const int number = errno;
+    return fail(error, destination.shown,
+                "it cannot be replaced with all it is (" + lacks + "), nor opened to be written into (" +
+                    systemText(number) + ")");
+  }
+  const InPlaceWrite written = writeIntoFile(destination.folder.get(), folderPath(destination.folder.get()),
+                                             destination.name, fd.get(), content);
+  if (written.error == 0) return true;
+  return fail(error, destination.shown,
+              std::string(std::strerror(written.error)) + " (to be written into the file itself, since " + lacks + "); " +
+                  written.oldBytes);
 }
 
 // A new file straight under its name, for a file system that can move no file without the risk
@@ -105,34 +133,40 @@ bool putInPlace(const SaveTarget& destination, const std::string& temporary, con
 bool writeWhole(const std::string& path, std::string_view content, std::string* error, AtLink atLink, bool mustBeNew) {
   SaveTarget destination;
   if (!judgeSaveTarget(path, atLink, destination, error)) return false;
-  const UniqueFd& folder = destination.folder;
+  const int folder = destination.folder.get();
   const std::string& what = destination.shown;
   if (mustBeNew && !destination.nameFree) return fail(error, what, kKeptTheOther);
 
   // Created like any new file (0666 less the umask), so a new file gets the usual mode.
   std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temporary = destination.name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_counter.fetch_add(1));
-    fd = ::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  const int fd = createUnderFreeName(folder, destination.name + ".tmp", 0666, temporary);
   if (fd < 0) {
     const int number = errno;
     return fail(error, what, std::strerror(number));
   }
   struct stat made {};
   int number = ::fstat(fd, &made) != 0 ? errno : 0;
-  if (number == 0 && destination.exists) number = keepOwnerAndMode(fd, made, destination.existing);
-  if (number == 0) {
-    number = writeFlushClose(fd, content);
-  } else {
-    ::close(fd);
+  // Given what the file it replaces was before the content goes in, so a save that must write
+  // into that file instead writes nothing twice; and again after, since a write takes set-id
+  // bits and file capabilities away.
+  const UniqueFd old(destination.exists ? openJudged(destination, O_RDONLY) : -1);
+  const int unopened = old.get() < 0 ? errno : 0;
+  std::string lacks = number == 0 && destination.exists ? whatANewFileLacks(old.get(), unopened, fd) : "";
+  // The program's own file that this user may not write into (one left by a run as root) is
+  // replaced as it always was, by a new file with as much of it as that can have.
+  const bool replaceAnyway = !lacks.empty() && atLink == AtLink::kReplaceIt &&
+                             ::faccessat(folder, destination.name.c_str(), R_OK | W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0;
+  if (replaceAnyway) lacks.clear();
+  if (number == 0 && lacks.empty() && !writeAll(fd, content)) number = errno;
+  if (number == 0 && lacks.empty() && destination.exists) {
+    std::string after = whatANewFileLacks(old.get(), unopened, fd);
+    if (!replaceAnyway) lacks = std::move(after);
   }
-  if (number != 0) {
-    unlinkIfStill(folder.get(), temporary, made);
-    return fail(error, what, std::strerror(number));
-  }
+  if (number == 0 && lacks.empty() && ::fsync(fd) != 0) number = errno;
+  if (::close(fd) != 0 && number == 0 && lacks.empty()) number = errno;
+  if (number != 0 || !lacks.empty()) unlinkIfStill(folder, temporary, made);
+  if (number != 0) return fail(error, what, std::strerror(number));
+  if (!lacks.empty()) return writeIntoTheFile(destination, content, lacks, error);
   return putInPlace(destination, temporary, made, content, error);
 }
 

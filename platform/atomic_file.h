@@ -11,9 +11,16 @@ namespace hvx::platform {
 // and the shared-folder rule allow; only a regular file is ever replaced, anything else under
 // the name or where a link leads is refused before anything is written). The content goes to
 // a temporary file in the folder of the file written (so the rename stays on one file system),
-// is flushed to the disk and then renamed over it. An existing file keeps its permissions and,
-// where this process may give it, its owner; on a file system that cannot change a file's mode
-// at all (ENOSYS, EOPNOTSUPP: some FUSE ones) it gets the mode that file system gives. Where nothing stood under the name at the look,
+// is flushed to the disk and then renamed over it. The new file first gets all an existing file
+// was beside its bytes (giveWhatItWas: owner, group, mode, ACL and extended attributes), set only
+// where it differs; on a file system that cannot change a file's mode at all (ENOSYS,
+// EOPNOTSUPP: some FUSE ones) it keeps the mode that file system gives. Where a new file cannot
+// have all of it (another user's file this user may write, a group the saver is not in, an
+// attribute or ACL refused), the content is written into the file itself, which keeps its node
+// and so all of it (writeIntoFile): a reader may see it while it is written, and a failed write
+// puts the old content back, or the message names where it is kept. The program's own file
+// (kReplaceIt) that this user may not write into is replaced as always, with as much of it as a
+// new file can have. Where nothing stood under the name at the look,
 // the file lands only while nothing is there (renameIfFree): a file another program made under
 // the name meanwhile is kept, and the save fails with "another program made a file under that
 // name meanwhile; it was kept and nothing was written". On a file system that can make no such

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -12,6 +13,8 @@
 
 namespace hvx::platform {
 namespace {
+
+std::atomic<unsigned> g_counter{0};
 
 constexpr char kNoSafeMove[] = "this file system cannot move it without the risk of replacing another file";
 
@@ -55,6 +58,16 @@ RenameIfFree linkThenUnlink(int fromFolder, const std::string& from, int toFolde
 }
 
 }  // namespace
+
+int createUnderFreeName(int folder, const std::string& stem, mode_t mode, std::string& name) {
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    name = stem + "-" + std::to_string(::getpid()) + "-" + std::to_string(g_counter.fetch_add(1));
+    fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  return fd;
+}
 
 void unlinkIfStill(int folder, const std::string& name, const struct stat& node) {
   struct stat now {};

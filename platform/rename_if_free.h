@@ -12,6 +12,11 @@ namespace hvx::platform {
 // made or named itself): a node another program put under the name meanwhile keeps it.
 void unlinkIfStill(int folder, const std::string& name, const struct stat& node);
 
+// Makes a new file `stem` + "-<pid>-<n>" in `folder`, under a name nothing bore (O_EXCL, and
+// never through a link), open for writing and reading; a save's temporary file, or a copy of a
+// file's old bytes. -1 with errno when none can be made; `name` is the name taken.
+int createUnderFreeName(int folder, const std::string& stem, mode_t mode, std::string& name);
+
 enum class RenameIfFree {
   kRenamed,     // the node bears the new name and no longer the old one
   kNameTaken,   // something bears the new name already: nothing was moved

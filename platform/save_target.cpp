@@ -28,15 +28,6 @@ std::string joined(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// The absolute path of a folder held open, for messages; "." where /proc cannot say.
-std::string folderPath(int folder) {
-  char buffer[PATH_MAX];
-  const std::string self = "/proc/self/fd/" + std::to_string(folder);
-  const ssize_t length = ::readlink(self.c_str(), buffer, sizeof buffer);
-  if (length <= 0 || buffer[0] != '/' || static_cast<size_t>(length) == sizeof buffer) return ".";
-  return std::string(buffer, static_cast<size_t>(length));
-}
-
 // Pushes the parts of `path` so that the first part is taken next.
 void pushParts(const std::string& path, std::vector<std::string>& pending) {
   std::vector<std::string> parts;
@@ -61,6 +52,14 @@ bool mayFollow(const struct stat& folder, const struct stat& link) {
 }
 
 }  // namespace
+
+std::string folderPath(int folder) {
+  char buffer[PATH_MAX];
+  const std::string self = "/proc/self/fd/" + std::to_string(folder);
+  const ssize_t length = ::readlink(self.c_str(), buffer, sizeof buffer);
+  if (length <= 0 || buffer[0] != '/' || static_cast<size_t>(length) == sizeof buffer) return ".";
+  return std::string(buffer, static_cast<size_t>(length));
+}
 
 bool judgeSaveTarget(const std::string& path, AtLink atLink, SaveTarget& found, std::string* error) {
   if (path.empty()) return fail(error, quoted(path), std::strerror(ENOENT));

@@ -47,4 +47,7 @@ struct SaveTarget {
 // or a folder this user may not write.
 bool judgeSaveTarget(const std::string& path, AtLink atLink, SaveTarget& found, std::string* error = nullptr);
 
+// The absolute path of a folder held open, for messages; "." where /proc cannot say.
+std::string folderPath(int folder);
+
 }  // namespace hvx::platform

@@ -3,7 +3,9 @@
 // appears at the chosen moment, after every look the save made, and then the call goes on. A
 // file system without the rename that refuses a taken name (some network ones) is stood in for
 // by that rename answering EINVAL, and one without second links as well by link answering EPERM.
-// A file system that cannot change a file's mode is stood in for by fchmod answering its error.
+// A file system that cannot change a file's mode is stood in for by fchmod answering its error,
+// one that lets only a file's owner change its owner or mode by fchown and fchmod answering EPERM
+// for a file this process does not own.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 
 #include "platform/atomic_file.h"
 #include "tests/support/interposed_moves.h"
+#include "tests/support/program_as_user.h"
 #include "tests/support/temp_folder.h"
 
 namespace hvx::platform {
@@ -133,18 +136,19 @@ TEST_F(SaveRace, ASaveOverAnExistingFileReplacesItOnEveryFileSystem) {
 
 // A save over an existing file on a file system that cannot change a file's mode at all (a FAT
 // stick or a network share through FUSE): it lands with the mode that file system gives, and
-// nothing is left beside it. Any other refusal of the mode still fails the save and keeps the
-// old file.
+// nothing is left beside it. Where the mode may not be changed (EPERM), a new file cannot take
+// the old one's place with its rights: the content is written into the file itself, which keeps
+// its mode and its node.
 TEST_F(SaveRace, ASaveOverAFileLandsWhereNoModeCanBeChanged) {
   struct Case {
     const char* what;
     int error;
-    bool lands;
+    bool inPlace;
   };
   const Case cases[] = {
-      {"no change of mode at all (ENOSYS)", ENOSYS, true},
-      {"a change of mode not supported (EOPNOTSUPP)", EOPNOTSUPP, true},
-      {"a change of mode not permitted (EPERM)", EPERM, false},
+      {"no change of mode at all (ENOSYS)", ENOSYS, false},
+      {"a change of mode not supported (EOPNOTSUPP)", EOPNOTSUPP, false},
+      {"a change of mode not permitted (EPERM)", EPERM, true},
   };
   const mode_t umaskNow = ::umask(0);
   ::umask(umaskNow);
@@ -156,6 +160,8 @@ TEST_F(SaveRace, ASaveOverAFileLandsWhereNoModeCanBeChanged) {
     clear();
     WriteFile(file_, "the old content");
     ASSERT_EQ(::chmod(file_.c_str(), kOldMode), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(file_.c_str(), &before), 0);
     InterposedMoves moves;
     moves.modeChangeError = c.error;
     std::string error;
@@ -164,20 +170,45 @@ TEST_F(SaveRace, ASaveOverAFileLandsWhereNoModeCanBeChanged) {
       ArmedMoves arm(moves);
       saved = writeFileAtomically(file_, kOurs, &error);
     }
+    EXPECT_TRUE(saved) << error;
+    EXPECT_EQ(ReadFile(file_), kOurs);
     EXPECT_EQ(folder_.entries(), std::vector<std::string>{kName}) << "something was left beside it";
     struct stat now {};
     ASSERT_EQ(::stat(file_.c_str(), &now), 0);
-    if (c.lands) {
-      EXPECT_TRUE(saved) << error;
-      EXPECT_EQ(ReadFile(file_), kOurs);
-      EXPECT_EQ(now.st_mode & 07777, given);
-    } else {
-      EXPECT_FALSE(saved);
-      EXPECT_EQ(ReadFile(file_), "the old content");
-      EXPECT_EQ(now.st_mode & 07777, kOldMode);
-      EXPECT_EQ(error, "Cannot write \"" + file_ + "\": " + std::strerror(EPERM));
-    }
+    EXPECT_EQ(now.st_mode & 07777, c.inPlace ? kOldMode : given);
+    EXPECT_EQ(now.st_ino == before.st_ino, c.inPlace) << "written into the file itself exactly when needed";
   }
+}
+
+// A stick (FAT, exFAT, NTFS through FUSE) mounted for a group, "uid=0,gid=users,umask=0002": the
+// file system gives every file there one owner, group and mode, and refuses a change of them to
+// anyone but that owner. A member's save over a file there lands: the new file has all the old
+// one had already, so nothing is asked of the file system. Stood in for as root by a thread whose
+// files are nobody's, and fchown and fchmod refused for a file this process does not own.
+TEST_F(SaveRace, ASaveLandsOnAFileSystemThatGivesEveryFileItsOwnerAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make files of an owner other than the process, as such a stick gives";
+  const mode_t umaskNow = ::umask(0);
+  ::umask(umaskNow);
+  ASSERT_EQ(::chown(folder_.path().c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+  WriteFile(file_, "the old content");
+  ASSERT_EQ(::chown(file_.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+  ASSERT_EQ(::chmod(file_.c_str(), 0666 & ~umaskNow), 0);   // what every new file there gets
+  InterposedMoves moves;
+  moves.foreignOwnerError = EPERM;
+  std::string error;
+  bool saved = false;
+  const bool switched = testsupport::onThreadOfAnotherUser([&] {
+    ArmedMoves arm(moves);
+    saved = writeFileAtomically(file_, kOurs, &error);
+  });
+  if (!switched) GTEST_SKIP() << "as root, this process cannot act as another user (setfsuid)";
+  EXPECT_TRUE(saved) << error;
+  EXPECT_EQ(ReadFile(file_), kOurs);
+  EXPECT_EQ(folder_.entries(), std::vector<std::string>{kName}) << "something was left beside it";
+  struct stat now {};
+  ASSERT_EQ(::stat(file_.c_str(), &now), 0);
+  EXPECT_EQ(now.st_uid, testsupport::kNobody);
+  EXPECT_EQ(now.st_mode & 07777, 0666 & ~umaskNow);
 }
 
 // A save that looked before it had its content (a page rendered in between) and found nothing:

@@ -37,11 +37,20 @@ int around(FileCall call, const char* from, const char* to, const std::function<
   return result;
 }
 
-// A change of mode: refused as the file system stood in for answers, or the real call.
-int changeMode(const std::function<int()>& real) {
-  if (armed == nullptr || armed->modeChangeError == 0) return real();
-  errno = armed->modeChangeError;
-  return -1;
+// A change of the owner or the mode of `fd`: refused as the file system stood in for answers, or
+// the real call.
+int changeOwnerOrMode(int fd, bool mode, const std::function<int()>& real) {
+  if (armed == nullptr) return real();
+  if (mode && armed->modeChangeError != 0) {
+    errno = armed->modeChangeError;
+    return -1;
+  }
+  struct stat owned {};
+  if (armed->foreignOwnerError != 0 && ::fstat(fd, &owned) == 0 && owned.st_uid != ::geteuid()) {
+    errno = armed->foreignOwnerError;
+    return -1;
+  }
+  return real();
 }
 
 template <typename Fn>
@@ -57,7 +66,7 @@ ArmedMoves::~ArmedMoves() { armed = nullptr; }
 }  // namespace hvx::testsupport
 
 using hvx::testsupport::around;
-using hvx::testsupport::changeMode;
+using hvx::testsupport::changeOwnerOrMode;
 using hvx::testsupport::FileCall;
 using hvx::testsupport::next;
 
@@ -68,7 +77,11 @@ int fsync(int fd) {
 }
 int fchmod(int fd, mode_t mode) noexcept {
   static const auto real = next<int (*)(int, mode_t)>("fchmod");
-  return changeMode([&] { return real(fd, mode); });
+  return changeOwnerOrMode(fd, true, [&] { return real(fd, mode); });
+}
+int fchown(int fd, uid_t owner, gid_t group) noexcept {
+  static const auto real = next<int (*)(int, uid_t, gid_t)>("fchown");
+  return changeOwnerOrMode(fd, false, [&] { return real(fd, owner, group); });
 }
 int rename(const char* from, const char* to) noexcept {
   static const auto real = next<int (*)(const char*, const char*)>("rename");

@@ -5,8 +5,10 @@
 // moment of the call, after any look the code made, then makes the real call; otherwise they are
 // the C library's. A file system without the rename that refuses a taken name (some network
 // ones) is stood in for by that rename answering EINVAL before anything happens, one without
-// second links by link answering EPERM once the step has run, and one that cannot change a file's
-// mode (some FUSE ones) by fchmod answering the error given, without a step.
+// second links by link answering EPERM once the step has run, one that cannot change a file's
+// mode (some FUSE ones) by fchmod answering the error given, without a step, and one that gives
+// every file its own owner and lets only that owner change it (a FAT stick mounted for a group)
+// by fchown and fchmod answering the error given for a file whose owner is not this process's.
 #include <functional>
 #include <string>
 
@@ -18,6 +20,8 @@ struct InterposedMoves {
   bool lacksNoReplace = false;
   bool lacksLinks = false;
   int modeChangeError = 0;   // what fchmod answers (ENOSYS, EOPNOTSUPP); 0: the real call
+  // What fchown and fchmod answer for a file another user owns (EPERM); 0: the real call.
+  int foreignOwnerError = 0;
   // At each call, before it acts: the names a move or link takes and gives (empty for fsync).
   std::function<void(FileCall call, const std::string& from, const std::string& to)> before;
   // Once a move or link is made.

@@ -2,6 +2,7 @@
 
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -89,10 +90,14 @@ std::vector<std::string> ProgramAsUser::command() const {
   return argv;
 }
 
-bool onThreadOfAnotherUser(const std::function<void()>& work) {
+bool onThreadOfAnotherUser(const std::function<void()>& work, const std::vector<gid_t>& groups) {
   bool switched = true;
   std::thread other([&] {
     if (::geteuid() == 0) {
+      if (!groups.empty() && ::syscall(SYS_setgroups, groups.size(), groups.data()) != 0) {
+        switched = false;
+        return;
+      }
       ::setfsgid(kNobody);
       ::setfsuid(kNobody);
       switched = ::setfsuid(static_cast<uid_t>(-1)) == kNobody;

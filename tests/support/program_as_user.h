@@ -51,8 +51,10 @@ std::string whyUserCannotRun(const std::vector<std::string>& asUser, const std::
 
 // Runs `work` on a thread of its own, as a user other than the one that made the files here
 // when this process runs as root (a mode of 000 does not stop root): that thread's file-system
-// user is "nobody", which setfsuid sets for the calling thread only. Run as another user
-// already, `work` runs as it is. False when root could not switch.
-bool onThreadOfAnotherUser(const std::function<void()>& work);
+// user and group are "nobody", which setfsuid and setfsgid set for the calling thread only, and
+// its other groups `groups` when given (the system call, not the C library's, which would set
+// them for every thread). Run as another user already, `work` runs as it is. False when root
+// could not switch.
+bool onThreadOfAnotherUser(const std::function<void()>& work, const std::vector<gid_t>& groups = {});
 
 }  // namespace hvx::testsupport
