@@ -32,11 +32,13 @@
 #include "platform/unique_fd.h"
 #include "testlib/log/log_file.h"
 #include "testlib/log/written_logs.h"
+#include "tests/desk_batch/batch_window_fixture.h"
 #include "tests/desk_batch/box_texts.h"
 #include "tests/desk_batch/modal_box_ui.h"
 #include "tests/desk_starters/starter_support.h"
 #include "tests/support/killed_batch_log_run.h"
 #include "tests/support/scoped_env.h"
+#include "tests/testlib/log/record_words.h"
 #include "tests/desk_testrun/test_support.h"
 
 using hvx::remote_codec::ITestBuilder;
@@ -44,55 +46,10 @@ using hvx::remote_codec::ITestBuilder;
 namespace hvx::desk {
 namespace {
 
+using testing::BatchWindow;
 using testing::FakeMachine;
 using testing::RecordingBuilder;
-
-class BatchWindow : public ::testing::Test {
- protected:
-  BatchWindow() { folder_ = testing::scratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
-
-  frmBatchFile::Services services() {
-    frmBatchFile::Services s;
-    s.hardware = &machine_;
-    s.logFolder = folder_.string();
-    s.globals = &globals_;
-    s.selectFile = [this](frmBatchFile::FileDialog kind, const std::string&) {
-      dialogs_.push_back(kind);
-      return chosen_;
-    };
-    s.runWindow = [this](QWidget*, const std::shared_ptr<hvxtest::CTestMain>& engine, const TestRunOptions& options) {
-      EXPECT_FALSE(options.forwardLogComment);
-      runs_.push_back(engine);
-      duringRun_ = batchLogState();
-      return std::string();
-    };
-    return s;
-  }
-  std::unique_ptr<frmBatchFile> open(const std::string& file = {}) {
-    auto window = std::make_unique<frmBatchFile>(services());
-    window->BatchFile(file);
-    window->Form_Load();
-    return window;
-  }
-  std::vector<std::string> boxes() const {
-    std::vector<std::string> texts;
-    for (const auto& box : ui_.messageBoxes()) texts.push_back(box.title + ": " + box.text);
-    return texts;
-  }
-  static void userTicks(frmBatchFile& window, const std::string& key, bool on) {
-    window.node(key)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);   // raises NodeCheck
-  }
-
-  platform::fakes::RecordingUi ui_;
-  platform::fakes::ScopedUi scopedUi_{ui_};
-  FakeMachine machine_;
-  GlobalSettingsRecord globals_;
-  std::filesystem::path folder_;
-  std::string chosen_;
-  std::vector<frmBatchFile::FileDialog> dialogs_;
-  std::vector<std::shared_ptr<hvxtest::CTestMain>> runs_;
-  BatchLogState duringRun_;
-};
+using hvxtest::logtest::kChangedSince;
 
 TEST_F(BatchWindow, ANewBatchShowsTheWholeTreeUntickedWithTheDefaultOptions) {
   auto window = open();
@@ -335,7 +292,7 @@ TEST_F(BatchWindow, RunReWritesOnlyALogTheProgramWroteAsItLeftIt) {
                          "Halvex: The batch log " + notesPath +
                              " cannot be re-written: this program has no record of writing it" + tail,
                          "Halvex: The batch log " + ours +
-                             " cannot be re-written: it was changed since this program last wrote it" + tail}));
+                             " cannot be re-written: " + kChangedSince + tail}));
   EXPECT_EQ(testing::readFile(notesPath), notes);
 }
 
@@ -365,7 +322,7 @@ TEST_F(BatchWindow, ARunWhoseLogChangedBeforeItCouldBeEmptiedDoesNotStart) {
   EXPECT_TRUE(runs_.empty());
   EXPECT_EQ(boxes(), (std::vector<std::string>{
                          "Halvex: The batch log " + ours +
-                         " cannot be re-written: it was changed since this program last wrote it.\n\nA re-write "
+                         " cannot be re-written: " + kChangedSince + ".\n\nA re-write "
                          "empties only a log this program wrote, and only while nothing else has changed it. Append "
                          "to it, choose another log file or remove this one; the batch has not been run."}));
   EXPECT_EQ(testing::readFile(ours), before + typed);

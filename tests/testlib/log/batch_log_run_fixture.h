@@ -18,15 +18,10 @@
 #include "tests/support/held_record_lock.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
+#include "tests/testlib/log/record_words.h"
 
 namespace hvxtest::logtest {
 
-inline const std::string kNoRecord = "this program has no record of writing it";
-// What a program that has only the record says of a log not as the record last noted it: true
-// whether another program changed it or a run of this program could not be noted.
-inline const std::string kChangedSince =
-    "it was changed after this program last noted it in its record of batch logs (by another program, or by a run "
-    "of this program that could not be noted there)";
 inline const std::string kUsersLine = "Ask Ben about the fan\r\n";
 
 inline std::string resultLine(const std::string& name) {

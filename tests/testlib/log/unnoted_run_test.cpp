@@ -30,17 +30,6 @@ using hvx::testsupport::HeldRecordLock;
 using hvx::testsupport::ReadFile;
 using namespace hvxtest::logtest;
 
-// Why the record could not take a run's start or end while another program held its lock all
-// through the wait, as said at that moment and remembered after it.
-const std::string kBusyThen = "another program was using the record for more than 5 seconds";
-
-// This process's refusal of a re-write of a log whose last change it could not note.
-std::string remembered(const std::string& why) {
-  return "this program could not note in its record of batch logs what it last wrote into it (" + why +
-         "), so it cannot vouch for what the log holds; empty or remove the file yourself to re-write it, or choose "
-         "another log file";
-}
-
 // Another program on the same data folder, started before the test's run so that it knows only
 // the record: when asked, it answers what `answer` gives there, and ends.
 class AnotherProgram {
@@ -138,7 +127,7 @@ TEST_F(BatchLogRunTest, AProcessKeepsWhyTheRecordCouldNotNoteItsRun) {
          {batchLogRefusal(log, BatchLogUse::kRewrite), BatchLogRun().begin(log, BatchLogUse::kRewrite)}) {
       ASSERT_TRUE(refused.has_value()) << "the log was emptied";
       EXPECT_EQ(refused->kind, BatchLogRefusalKind::kRewriteOnly);
-      EXPECT_EQ(refused->why, remembered(kBusyThen));
+      EXPECT_EQ(refused->why, rememberedRefusal(kBusyThen));
     }
     EXPECT_EQ(other.ask(), c.othersWords);
     EXPECT_EQ(ReadFile(log), left);
@@ -169,7 +158,7 @@ TEST_F(BatchLogRunTest, ANewFileOnTheInodeOfAnUnnotedLogIsNotGivenThisProcesssRe
     ASSERT_FALSE(run.end());
   }
   const std::string cannotWrite = "Cannot write \"" + writtenLogsRecordPath() + "\": File too large";
-  ASSERT_EQ(rewriteRefused(log), remembered(cannotWrite));
+  ASSERT_EQ(rewriteRefused(log), rememberedRefusal(cannotWrite));
   struct stat old {};
   ASSERT_EQ(::stat(log.c_str(), &old), 0);
   fs::remove(log);

@@ -27,7 +27,7 @@
 #include "tests/support/killed_batch_log_run.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
-#include "tests/testlib/log/batch_log_run_fixture.h"
+#include "tests/testlib/log/record_words.h"
 
 namespace hvxtest {
 namespace {
@@ -331,7 +331,7 @@ TEST_F(WrittenLogsTest, TheReadmeSaysWhatTheRefusalsSay) {
   EXPECT_NE(readme.find(refused->why), std::string::npos) << refused->why;
   EXPECT_NE(readme.find("another program is using the record of batch logs; try again in a moment"),
             std::string::npos);
-  EXPECT_NE(readme.find("another program was using the record for more than 5 seconds"), std::string::npos);
+  EXPECT_NE(readme.find(logtest::kBusyThen), std::string::npos) << logtest::kBusyThen;
   // A log changed after the record noted it, as a program with only the record words it.
   const std::string changed = writeOurs("changed.txt");
   std::ofstream(changed, std::ios::binary | std::ios::app) << resultLine("Keyboard", "OK") << "\r\n\r\n";
