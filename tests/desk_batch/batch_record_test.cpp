@@ -1,6 +1,6 @@
 // The batch window and the test window when the record of batch logs cannot take a run's start or
 // end: each says so then, with the reason in words for that moment, and the run goes on and
-// writes its log; a later re-write from the same program says why it refuses the log. The test
+// writes its log; a re-write the record does not allow says why, in words of its own. The test
 // window is a real one running a scripted test. Each test has a data folder, and so a record, of
 // its own: the record's lock is held for seconds.
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 #include "tests/desk_batch/batch_window_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/held_record_lock.h"
+#include "tests/support/killed_batch_log_run.h"
 #include "tests/support/scoped_env.h"
 #include "tests/testlib/log/record_words.h"
 
@@ -140,6 +141,52 @@ TEST_F(BatchRecord, ARunTheRecordCannotTakeIsToldThenAndGoesOn) {
       EXPECT_EQ(runs_.size(), runs + 2) << "the log the record noted at the run's end was not re-written";
     }
   }
+}
+
+// What a re-write refuses without anything wrong in the log, in words of its own: the record of
+// the batch logs busy (another program holds its lock all through the wait) asks only to try
+// again, with no advice to remove or change the log; a log a run of this program left unfinished
+// (a process that began a run, wrote a line and ended without a word) says so and what makes it
+// re-writable again. The batch does not run and the log keeps every byte.
+TEST_F(BatchRecord, ARefusalOfARewriteSaysWhatHappenedAndWhatToDo) {
+  const std::string row = "  Memory" + std::string(39, ' ') + "OK        14:05:09   14:05:10\r\n";
+  enum class Case { kRecordBusy, kRunLeftUnfinished };
+  const struct {
+    Case what;
+    std::string said;
+  } cases[] = {
+      {Case::kRecordBusy,
+       " cannot be re-written now: another program is using the record of batch logs; try again in a moment.\n\n"
+       "The batch has not been run."},
+      {Case::kRunLeftUnfinished,
+       " cannot be re-written: the last run of this program that wrote it began and its end was never noted (the "
+       "program was stopped, the computer went down, or the record of batch logs could not be written then), so it "
+       "cannot vouch for what the log holds; empty or remove the file yourself to re-write it, or choose another log "
+       "file.\n\nThe batch has not been run."},
+  };
+  auto window = open();
+  userTicks(*window, "T2_1", true);
+  window->rbLogRewrite(0)->setChecked(true);
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.what));
+    const std::string log = (folder_ / ("log-" + std::to_string(static_cast<int>(c.what)) + ".txt")).string();
+    ASSERT_TRUE(hvxtest::appendBatchLogLine(log, row));
+    if (c.what == Case::kRunLeftUnfinished)
+      ASSERT_TRUE(testsupport::killedBatchLogRun(log, hvxtest::BatchLogUse::kRewrite, {row}));
+    std::optional<testsupport::HeldRecordLock> other;
+    if (c.what == Case::kRecordBusy) {
+      other.emplace();
+      ASSERT_TRUE(other->held());
+    }
+    const std::string before = testing::readFile(log);
+    window->txtFileName()->setText(QString::fromStdString(log));
+    window->imgRun_Click();
+    expected.push_back("Halvex: The batch log " + log + c.said);
+    EXPECT_EQ(testing::readFile(log), before);
+  }
+  EXPECT_TRUE(runs_.empty());
+  EXPECT_EQ(boxes(), expected);
 }
 
 }  // namespace
