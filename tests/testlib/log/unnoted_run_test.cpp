@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/regular_file.h"
 #include "testlib/log/log_file.h"
