@@ -51,7 +51,9 @@ std::string TestedBatchLog::endRun() {
   clear();
   if (noted) return {};
   out_ << "   batch log's end not noted: " << shownCapBytes(why, kMaxLogLineBytes) << std::endl;
-  return "The end of the batch log's run on the tested computer could not be noted: " + why + ".";
+  // Nothing is left to try at the end of a run: what was so, and what it means for the log.
+  return "The end of the batch log's run on the tested computer could not be noted (" + why +
+         "). A later re-write of this log may refuse it until it is emptied or removed on the tested computer.";
 }
 
 void TestedBatchLog::clear() {
@@ -116,7 +118,8 @@ std::string TestedBatchLog::startRun() {
   // Written all the same: only a later re-write is concerned.
   if (const std::string& why = run_.recordNotWritten(); run_.begun() && !why.empty()) {
     out_ << "   batch log's start not noted: " << shownCapBytes(why, kMaxLogLineBytes) << std::endl;
-    return "The start of the batch log's run on the tested computer could not be noted: " + why + ".";
+    return "The start of the batch log's run on the tested computer could not be noted (" + why +
+           "). The batch runs and writes its log there; a later re-write of this log may refuse it.";
   }
   return {};
 }

@@ -146,7 +146,7 @@ std::optional<BatchLogRefusal> BatchLogRun::beginAppend(WrittenLogs& record) {
   if (vouched_) {
     record.note(path_, judged.log.state.recorded(), WrittenLogs::Run::kWriting);
   } else if (!leftUnfinished_) {
-    record.forget(known_.st_dev, known_.st_ino);
+    record.forget(known_.st_dev, known_.st_ino, path_);
   }
   return std::nullopt;
 }
@@ -183,7 +183,7 @@ std::optional<BatchLogRefusal> BatchLogRun::beginRewrite(WrittenLogs& record) {
     if (vouched_) {
       record.note(path_, writtenLogState(known_, digest_), WrittenLogs::Run::kWriting);
     } else {
-      record.forget(known_.st_dev, known_.st_ino);
+      record.forget(known_.st_dev, known_.st_ino, path_);
     }
     return std::nullopt;
   }
@@ -262,8 +262,9 @@ bool BatchLogRun::end(std::string* error) {
   if (vouched_ && knowsState_ && there && unchangedSince(known_, now)) {
     record.note(path_, writtenLogState(known_, digest_), WrittenLogs::Run::kEnded);
   } else if (!leftUnfinished_) {
-    if (there) record.forget(now.st_dev, now.st_ino);
-    if (known_.st_ino != 0) record.forget(known_.st_dev, known_.st_ino);
+    // The file the run knows is the one it wrote; another one now under its name is not.
+    if (known_.st_ino != 0) record.forget(known_.st_dev, known_.st_ino, path_);
+    if (there && !(known_.st_ino != 0 && hvx::platform::sameNode(now, known_))) record.forget(now.st_dev, now.st_ino);
   }
   std::string why;
   return record.commit(&why) || failWith(notNoted(path_, why), error);

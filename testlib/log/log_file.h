@@ -89,11 +89,12 @@ struct BatchLogRefusal {
 // of the batch logs it wrote", "another program has it open for writing", or, when nothing
 // is there yet, "its folder <folder> does not exist" or "... cannot be written
 // (<why>)"; for a re-write of a file that holds something, also the record's refusal:
-// "this program has no record of writing it", "it was changed since this program last wrote
-// it", that the record cannot be used, that this program could not note its last write of it,
-// or that the last run of this program that wrote it began and its end was never noted), and "it has more than one name, and a re-write would empty it under
-// the others too"; nullopt when it can: nothing is there yet and its folder takes a new file,
-// or it is a batch log of ours that can be used so.
+// "this program has no record of writing it", that it was changed after the record last noted
+// it, that the record cannot be used, that this process could not note its last write of it, or
+// that the last run of this program that wrote it began and its end was never noted (see
+// written_logs.h), and "it has more than one name, and a re-write would empty it under the
+// others too"; nullopt when it can: nothing is there yet and its folder takes a new file, or it
+// is a batch log of ours that can be used so.
 HVX_EXPORT std::optional<BatchLogRefusal> batchLogRefusal(const std::string& path, BatchLogUse use);
 
 // One run's use of a batch log, under the rules above.
@@ -129,8 +130,9 @@ class HVX_EXPORT BatchLogRun {
   // ended, as the run knows it, when it still shows the state the run left and holds only what
   // the record vouched for at the start and what this run wrote; otherwise its entry goes.
   // False when the record cannot take that (its lock not had, its write refused), with "cannot
-  // note <path> in the record of batch logs: <why>"; the entry then still shows the log as the
-  // start left it, and a re-write from this process says why (written_logs.h).
+  // note <path> in the record of batch logs: <why>" (worded for that moment: "another program
+  // was using the record for more than 5 seconds" for a busy lock); the entry then still shows
+  // the log as the start left it, and a re-write from this process says why (written_logs.h).
   bool end(std::string* error = nullptr);
 
   bool begun() const { return begun_; }

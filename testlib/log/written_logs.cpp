@@ -17,6 +17,7 @@
 #include "platform/message_pump.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
+#include "testlib/log/unwritten_changes.h"
 
 namespace hvxtest {
 namespace {
@@ -35,25 +36,20 @@ constexpr size_t kMaxRecordBytes = 4 << 20;
 constexpr auto kLockWait = std::chrono::seconds(5);
 
 constexpr const char* kNoRecord = "this program has no record of writing it";
-constexpr const char* kChangedSince = "it was changed since this program last wrote it";
+// Said by a program that has only the record: the log may have been changed by another program,
+// or by a run of this program whose start or end the record could not take.
+constexpr const char* kChangedSince =
+    "it was changed after this program last noted it in its record of batch logs (by another program, or by a run "
+    "of this program that could not be noted there)";
+// Before a run the user may try again; at a run's start or end it only tells what was so then.
 constexpr const char* kRecordBusy = "another program is using the record of batch logs; try again in a moment";
+const std::string kRecordWasBusy =
+    "another program was using the record for more than " + std::to_string(kLockWait.count()) + " seconds";
 constexpr const char* kUnfinishedRun =
     "the last run of this program that wrote it began and its end was never noted (the program was stopped, the "
     "computer went down, or the record of batch logs could not be written then), so it cannot vouch for what the "
     "log holds; empty or remove the file yourself to re-write it, or choose another log file";
 constexpr const char* kEmptyOrRemove = "empty or remove the file yourself to re-write it, or choose another log file";
-
-// The files whose last change this process could not write into the record, with why: the
-// record's entry (or its lack) no longer tells what the program did to them, and this does.
-// Kept while the process lives, until a change of theirs is written.
-struct UnwrittenChange {
-  WrittenLogs::Touched file;
-  std::string why;
-};
-std::vector<UnwrittenChange>& unwrittenChanges() {
-  static std::vector<UnwrittenChange> changes;
-  return changes;
-}
 
 bool sameState(const WrittenLogState& a, const WrittenLogState& b) {
   return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
@@ -73,17 +69,6 @@ bool stillAsNoted(const std::string& path, const WrittenLogState& noted) {
 bool stillNamed(const std::string& path, const WrittenLogState& noted) {
   struct stat now {};
   return ::stat(path.c_str(), &now) == 0 && now.st_dev == noted.device && now.st_ino == noted.inode;
-}
-
-// The change this process could not write for the file (device, inode), while that file still
-// has the name it had then (a file made since may have its inode); null when none.
-const UnwrittenChange* unwrittenChange(dev_t device, ino_t inode) {
-  for (const UnwrittenChange& change : unwrittenChanges()) {
-    if (change.file.device != device || change.file.inode != inode) continue;
-    struct stat now {};
-    if (::stat(change.file.path.c_str(), &now) == 0 && now.st_dev == device && now.st_ino == inode) return &change;
-  }
-  return nullptr;
 }
 
 // A path on one line: "%", the controls and DEL as "%XX".
@@ -279,9 +264,9 @@ std::optional<RecordRefusal> WrittenLogs::rewriteRefusal(const WrittenLogState& 
   const bool known = entry != entries_.end() && stillNamed(entry->path, entry->state);
   if (known && sameState(entry->state, state)) return std::nullopt;
   // What this process did to the file and could not note says more than the record.
-  if (const UnwrittenChange* unwritten = unwrittenChange(state.device, state.inode)) {
-    return notVouched("this program could not note in its record of batch logs what it last wrote into it (" +
-                      unwritten->why + "), so it cannot vouch for what the log holds; " + kEmptyOrRemove);
+  if (const std::optional<std::string> why = unwritten::why(state.device, state.inode)) {
+    return notVouched("this program could not note in its record of batch logs what it last wrote into it (" + *why +
+                      "), so it cannot vouch for what the log holds; " + kEmptyOrRemove);
   }
   if (!known) return notVouched(kNoRecord);
   if (entry->run == Run::kWriting) return RecordRefusal{BatchLogRefusalKind::kUnfinishedRun, kUnfinishedRun};
@@ -301,28 +286,26 @@ void WrittenLogs::note(const std::string& path, const WrittenLogState& state, Ru
   touched_.push_back(Touched{state.device, state.inode, path});
 }
 
-void WrittenLogs::forget(dev_t device, ino_t inode) {
-  std::string path;   // the name its entry gave it, if any
-  const size_t gone = std::erase_if(entries_, [&](const Entry& e) {
-    const bool its = e.state.device == device && e.state.inode == inode;
-    if (its) path = e.path;
-    return its;
-  });
+void WrittenLogs::forget(dev_t device, ino_t inode, const std::string& wroteAs) {
+  const size_t gone = std::erase_if(
+      entries_, [&](const Entry& e) { return e.state.device == device && e.state.inode == inode; });
   if (gone > 0) changed_ = true;
-  touched_.push_back(Touched{device, inode, path});
+  touched_.push_back(Touched{device, inode, wroteAs});
 }
 
 bool WrittenLogs::commit(std::string* error) {
+  const bool changes = changed_;
   std::string why;
   const bool written = write(why);
-  // The files changed here: the record tells of them again once written; otherwise this process
-  // keeps why it could not, for them.
-  std::vector<UnwrittenChange>& unwritten = unwrittenChanges();
+  // The files touched here: once the record is written it tells of them again; when it could not
+  // be, this process keeps why for those it wrote. A commit that had nothing to write notes nothing,
+  // and what was kept stays.
   for (const Touched& file : touched_) {
-    std::erase_if(unwritten, [&](const UnwrittenChange& c) {
-      return c.file.device == file.device && c.file.inode == file.inode;
-    });
-    if (!written && !file.path.empty()) unwritten.push_back(UnwrittenChange{file, why});
+    if (written && changes) {
+      unwritten::drop(file.device, file.inode);
+    } else if (!written && !file.path.empty()) {
+      unwritten::keep(file.device, file.inode, file.path, why);
+    }
   }
   touched_.clear();
   if (!written && error) *error = why;
@@ -333,8 +316,11 @@ bool WrittenLogs::write(std::string& error) {
   if (!changed_) return true;
   const std::string path = writtenLogsRecordPath();
   if (!writable_) {
-    error = "the record of the batch logs this program wrote, " + path + ", cannot be changed (" +
-            unreadable_.value_or(lockRefusal_ ? lockRefusal_->why : "it cannot be locked") + ")";
+    // Said at a run's start or end: there is nothing to try again then.
+    const bool busy = !unreadable_ && lockRefusal_ && lockRefusal_->kind == BatchLogRefusalKind::kRecordBusy;
+    error = busy ? kRecordWasBusy
+                 : "the record of the batch logs this program wrote, " + path + ", cannot be changed (" +
+                       unreadable_.value_or(lockRefusal_ ? lockRefusal_->why : "it cannot be locked") + ")";
     return false;
   }
   // A run's entry stays while its log keeps its name, whatever the run wrote: should the run never

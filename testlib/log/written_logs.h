@@ -31,8 +31,10 @@
 //
 // A change the record could not take (its lock not had, a file system that refuses the write)
 // is kept by the process that made it, with why, until a later change of the same file is
-// written: while the record does not vouch for the file, a re-write from this process is refused
-// with that reason, never with what the stale record would suggest.
+// written (unwritten_changes.h): while the record does not vouch for the file, a re-write from
+// this process is refused with that reason, never with what the stale record would suggest. A
+// program that has only the record cannot tell a log another program changed from one a run of
+// this program wrote into unnoted, and says what holds for both.
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -122,30 +124,37 @@ class WrittenLogs {
   enum class Run { kWriting, kEnded };
 
   // Why a file in `state` may not be emptied: "this program has no record of writing it",
-  // "it was changed since this program last wrote it", "the record of the batch logs this
-  // program wrote, <path>, cannot be used (<why>)", or, when this process could not write its
-  // last change of the file, "this program could not note in its record of batch logs what it
-  // last wrote into it (<why>), ..." (all kRewriteOnly); kUnfinishedRun when its entry shows a
-  // run writing it and it is no longer as noted ("the last run of this program that wrote it
-  // began and its end was never noted (...); empty or remove the file yourself to re-write it,
-  // or choose another log file"); nullopt when its entry shows this state.
+  // "it was changed after this program last noted it in its record of batch logs (by another
+  // program, or by a run of this program that could not be noted there)", "the record of the
+  // batch logs this program wrote, <path>, cannot be used (<why>)", or, when this process could
+  // not write its last change of that very file, "this program could not note in its record of
+  // batch logs what it last wrote into it (<why>), ..." (all kRewriteOnly); kUnfinishedRun when
+  // its entry shows a run writing it and it is no longer as noted ("the last run of this program
+  // that wrote it began and its end was never noted (...); empty or remove the file yourself to
+  // re-write it, or choose another log file"); nullopt when its entry shows this state.
   std::optional<RecordRefusal> rewriteRefusal(const WrittenLogState& state) const;
   // The program left the file at `path` in `state`, with a run writing it or not; its earlier
   // entry goes. A path without a leading "/" is not noted (the entry could not be found again),
   // and the file's entry goes.
   void note(const std::string& path, const WrittenLogState& state, Run run);
-  // The file (device, inode) holds what the program cannot vouch for: its entry goes.
-  void forget(dev_t device, ino_t inode);
+  // The file (device, inode) holds what the program cannot vouch for: its entry goes. `wroteAs`
+  // is the name this process wrote it under, "" when it did not write it: should the record not
+  // take this, the process keeps why for that file.
+  void forget(dev_t device, ino_t inode, const std::string& wroteAs = {});
   // With kChange: why its lock could not be had; nullopt when it is held. kRecordBusy, "another
   // program is using the record of batch logs; try again in a moment", when another program held
   // it all through the wait; otherwise kRewriteOnly, naming the lock file and the error.
   const std::optional<RecordRefusal>& lockRefusal() const { return lockRefusal_; }
   // Writes the record whole when it changed and may be written, after dropping the entries
   // whose files are gone or changed; false with why (the record is then as it was, and this
-  // process keeps why for the files noted or forgotten here).
+  // process keeps why for the files it noted or forgot as written here). Why is said for the
+  // moment of a run's start or end: "another program was using the record for more than 5
+  // seconds" when its lock was busy all through the wait, otherwise "the record of the batch logs
+  // this program wrote, <path>, cannot be changed (<why>)" or the error of its write.
   bool commit(std::string* error = nullptr);
 
-  // A file noted or forgotten: its identity and the name its entry gives ("" when it had none).
+  // A file noted or forgotten: its identity and the name this process wrote it under ("" when
+  // it did not write it).
   struct Touched {
     dev_t device = 0;
     ino_t inode = 0;

@@ -3,7 +3,6 @@
 // route. The test window is replaced by a recording one; the whole run is in batch_e2e_test.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,14 +28,15 @@
 #include "desk/testrun/pickers/frm_log.h"
 #include "platform/fakes/recording_ui.h"
 #include "platform/fakes/scripted_message_pump.h"
-#include "platform/unique_fd.h"
 #include "testlib/log/log_file.h"
 #include "testlib/log/written_logs.h"
+#include "tests/desk_batch/batch_window_fixture.h"
 #include "tests/desk_batch/box_texts.h"
 #include "tests/desk_batch/modal_box_ui.h"
 #include "tests/desk_starters/starter_support.h"
-#include "tests/support/killed_batch_log_run.h"
+#include "tests/support/held_record_lock.h"
 #include "tests/support/scoped_env.h"
+#include "tests/testlib/log/record_words.h"
 #include "tests/desk_testrun/test_support.h"
 
 using hvx::remote_codec::ITestBuilder;
@@ -44,55 +44,10 @@ using hvx::remote_codec::ITestBuilder;
 namespace hvx::desk {
 namespace {
 
+using testing::BatchWindow;
 using testing::FakeMachine;
 using testing::RecordingBuilder;
-
-class BatchWindow : public ::testing::Test {
- protected:
-  BatchWindow() { folder_ = testing::scratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
-
-  frmBatchFile::Services services() {
-    frmBatchFile::Services s;
-    s.hardware = &machine_;
-    s.logFolder = folder_.string();
-    s.globals = &globals_;
-    s.selectFile = [this](frmBatchFile::FileDialog kind, const std::string&) {
-      dialogs_.push_back(kind);
-      return chosen_;
-    };
-    s.runWindow = [this](QWidget*, const std::shared_ptr<hvxtest::CTestMain>& engine, const TestRunOptions& options) {
-      EXPECT_FALSE(options.forwardLogComment);
-      runs_.push_back(engine);
-      duringRun_ = batchLogState();
-      return std::string();
-    };
-    return s;
-  }
-  std::unique_ptr<frmBatchFile> open(const std::string& file = {}) {
-    auto window = std::make_unique<frmBatchFile>(services());
-    window->BatchFile(file);
-    window->Form_Load();
-    return window;
-  }
-  std::vector<std::string> boxes() const {
-    std::vector<std::string> texts;
-    for (const auto& box : ui_.messageBoxes()) texts.push_back(box.title + ": " + box.text);
-    return texts;
-  }
-  static void userTicks(frmBatchFile& window, const std::string& key, bool on) {
-    window.node(key)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);   // raises NodeCheck
-  }
-
-  platform::fakes::RecordingUi ui_;
-  platform::fakes::ScopedUi scopedUi_{ui_};
-  FakeMachine machine_;
-  GlobalSettingsRecord globals_;
-  std::filesystem::path folder_;
-  std::string chosen_;
-  std::vector<frmBatchFile::FileDialog> dialogs_;
-  std::vector<std::shared_ptr<hvxtest::CTestMain>> runs_;
-  BatchLogState duringRun_;
-};
+using hvxtest::logtest::kChangedSince;
 
 TEST_F(BatchWindow, ANewBatchShowsTheWholeTreeUntickedWithTheDefaultOptions) {
   auto window = open();
@@ -335,7 +290,7 @@ TEST_F(BatchWindow, RunReWritesOnlyALogTheProgramWroteAsItLeftIt) {
                          "Halvex: The batch log " + notesPath +
                              " cannot be re-written: this program has no record of writing it" + tail,
                          "Halvex: The batch log " + ours +
-                             " cannot be re-written: it was changed since this program last wrote it" + tail}));
+                             " cannot be re-written: " + kChangedSince + tail}));
   EXPECT_EQ(testing::readFile(notesPath), notes);
 }
 
@@ -356,67 +311,19 @@ TEST_F(BatchWindow, ARunWhoseLogChangedBeforeItCouldBeEmptiedDoesNotStart) {
 
   platform::fakes::ScriptedMessagePump pump;
   const platform::fakes::ScopedMessagePump scoped(pump);
-  platform::UniqueFd other(::open(hvxtest::writtenLogsLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  ASSERT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+  testsupport::HeldRecordLock other;
+  ASSERT_TRUE(other.held());
   pump.at(1, [&] { std::ofstream(ours, std::ios::binary | std::ios::app) << typed; });
-  pump.at(3, [&] { other.reset(); });
+  pump.at(3, [&] { other.letGo(); });
   window->imgRun_Click();
   EXPECT_GE(pump.pumpCount(), 3);
   EXPECT_TRUE(runs_.empty());
   EXPECT_EQ(boxes(), (std::vector<std::string>{
                          "Halvex: The batch log " + ours +
-                         " cannot be re-written: it was changed since this program last wrote it.\n\nA re-write "
+                         " cannot be re-written: " + kChangedSince + ".\n\nA re-write "
                          "empties only a log this program wrote, and only while nothing else has changed it. Append "
                          "to it, choose another log file or remove this one; the batch has not been run."}));
   EXPECT_EQ(testing::readFile(ours), before + typed);
-}
-
-// What a re-write refuses without anything wrong in the log, in words of its own: the record of
-// the batch logs busy (another program holds its lock all through the wait) asks only to try
-// again, with no advice to remove or change the log; a log a run of this program left unfinished
-// (a process that began a run, wrote a line and ended without a word) says so and what makes it
-// re-writable again. The batch does not run and the log keeps every byte. The test has a data
-// folder, and so a record, of its own: its lock is held for seconds.
-TEST_F(BatchWindow, ARefusalOfARewriteSaysWhatHappenedAndWhatToDo) {
-  const testsupport::ScopedEnv data("HVX_DATA_DIR", (folder_ / "data").c_str());
-  const std::string row = "  Memory" + std::string(39, ' ') + "OK        14:05:09   14:05:10\r\n";
-  enum class Case { kRecordBusy, kRunLeftUnfinished };
-  const struct {
-    Case what;
-    std::string said;
-  } cases[] = {
-      {Case::kRecordBusy,
-       " cannot be re-written now: another program is using the record of batch logs; try again in a moment.\n\n"
-       "The batch has not been run."},
-      {Case::kRunLeftUnfinished,
-       " cannot be re-written: the last run of this program that wrote it began and its end was never noted (the "
-       "program was stopped, the computer went down, or the record of batch logs could not be written then), so it "
-       "cannot vouch for what the log holds; empty or remove the file yourself to re-write it, or choose another log "
-       "file.\n\nThe batch has not been run."},
-  };
-  auto window = open();
-  userTicks(*window, "T2_1", true);
-  window->rbLogRewrite(0)->setChecked(true);
-  std::vector<std::string> expected;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.what));
-    const std::string log = (folder_ / ("log-" + std::to_string(static_cast<int>(c.what)) + ".txt")).string();
-    ASSERT_TRUE(hvxtest::appendBatchLogLine(log, row));
-    if (c.what == Case::kRunLeftUnfinished)
-      ASSERT_TRUE(testsupport::killedBatchLogRun(log, hvxtest::BatchLogUse::kRewrite, {row}));
-    platform::UniqueFd other(-1);
-    if (c.what == Case::kRecordBusy) {
-      other.reset(::open(hvxtest::writtenLogsLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-      ASSERT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
-    }
-    const std::string before = testing::readFile(log);
-    window->txtFileName()->setText(QString::fromStdString(log));
-    window->imgRun_Click();
-    expected.push_back("Halvex: The batch log " + log + c.said);
-    EXPECT_EQ(testing::readFile(log), before);
-  }
-  EXPECT_TRUE(runs_.empty());
-  EXPECT_EQ(boxes(), expected);
 }
 
 // A log in a folder that does not exist is refused before the run, named with the reason, and

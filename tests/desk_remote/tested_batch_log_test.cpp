@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "remote_client/client_session.h"
@@ -25,9 +26,11 @@
 #include "testlib/log/written_logs.h"
 #include "tests/desk_remote/fault_peer.h"
 #include "tests/desk_remote/loopback_session.h"
+#include "tests/support/held_record_lock.h"
 #include "tests/support/killed_batch_log_run.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
+#include "tests/testlib/log/record_words.h"
 
 namespace hvx::remoteclient {
 namespace {
@@ -41,6 +44,9 @@ using desk::remote::testing::le;
 using desk::remote::testing::pumpUntil;
 using desk::remote::testing::str;
 using desk::remote::testing::operator+;
+using hvxtest::logtest::kBusyThen;
+using hvxtest::logtest::kChangedSince;
+using hvxtest::logtest::rememberedRefusal;
 
 TEST(TestedBatchLogName, OnlyTheLastPartOfTheControllersNameAndNeverAnOddOne) {
   const struct {
@@ -230,7 +236,7 @@ TEST_F(RemoteBatchLog, OnlyALogThisSideWroteAsItLeftItIsReWritten) {
   told_.clear();
   ASSERT_TRUE(runBatch("log.txt", true)) << printed();
   EXPECT_NE(printed().find("   batch log refused: " + remoteLog("log.txt") +
-                           ": it was changed since this program last wrote it\n"),
+                           ": " + kChangedSince + "\n"),
             std::string::npos)
       << printed();
   EXPECT_TRUE(toldNotWritten());
@@ -252,7 +258,7 @@ TEST_F(RemoteBatchLog, ALogChangedBeforeTheRunStartsIsNotEmptiedNorWritten) {
   })) << printed();
   EXPECT_NE(printed().find("   batch log " + remoteLog("log.txt") + " (re-written)\n"), std::string::npos) << printed();
   EXPECT_NE(printed().find("   batch log refused: cannot re-write " + remoteLog("log.txt") +
-                           ": it was changed since this program last wrote it\n"),
+                           ": " + kChangedSince + "\n"),
             std::string::npos)
       << printed();
   EXPECT_TRUE(toldNotWritten());
@@ -305,33 +311,49 @@ TEST_F(RemoteBatchLog, ARefusalOfARewriteSaysWhatHappenedAndWhatToDo) {
 
 // This side's record of batch logs cannot be changed all through a run (another program holds its
 // lock): the run goes on and the log gets its lines, and the controller is told, in the run, that
-// neither the run's start nor its end could be noted, and why; the tested side prints both.
+// neither the run's start nor its end could be noted, why, in words for that moment, and what it
+// means for the log; the tested side prints both. A later re-write from this side refuses the log
+// with that reason, and tells the controller.
 TEST_F(RemoteBatchLog, ARecordThatCannotBeWrittenIsToldToTheControllerAtTheRunsStartAndEnd) {
   ASSERT_TRUE(runBatch("log.txt", false)) << printed();
   const std::string before = testsupport::ReadFile(remoteLog("log.txt"));
   told_.clear();
-  platform::UniqueFd other(-1);
+  std::optional<testsupport::HeldRecordLock> other;
   ASSERT_TRUE(runBatch("log.txt", false, {}, [&] {
-    other.reset(::open(hvxtest::writtenLogsLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    ASSERT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+    other.emplace();
+    ASSERT_TRUE(other->held());
   })) << printed();
   other.reset();
   const std::string log = testsupport::ReadFile(remoteLog("log.txt"));
   EXPECT_GT(log.size(), before.size()) << "the run's lines were not added";
   EXPECT_TRUE(hvxtest::isBatchLogText(log)) << log;
-  const std::string why = "cannot note " + remoteLog("log.txt") +
-                          " in the record of batch logs: the record of the batch logs this program wrote, " +
-                          hvxtest::writtenLogsRecordPath() +
-                          ", cannot be changed (another program is using the record of batch logs; try again in a "
-                          "moment)";
-  for (const std::string moment : {"start", "end"}) {
-    SCOPED_TRACE(moment);
-    const std::string told = "The " + moment + " of the batch log's run on the tested computer could not be noted: " + why;
+  const std::string why = "cannot note " + remoteLog("log.txt") + " in the record of batch logs: " + kBusyThen;
+  const struct {
+    const char* moment;
+    std::string told;
+  } moments[] = {
+      {"start", "The start of the batch log's run on the tested computer could not be noted (" + why +
+                    "). The batch runs and writes its log there; a later re-write of this log may refuse it."},
+      {"end", "The end of the batch log's run on the tested computer could not be noted (" + why +
+                  "). A later re-write of this log may refuse it until it is emptied or removed on the tested "
+                  "computer."},
+  };
+  for (const auto& m : moments) {
+    SCOPED_TRACE(m.moment);
     EXPECT_TRUE(std::any_of(told_.begin(), told_.end(), [&](const std::string& body) {
-      return body.find(told) != std::string::npos;
+      return body.find(m.told) != std::string::npos;
     })) << ::testing::PrintToString(told_);
-    EXPECT_NE(printed().find("   batch log's " + moment + " not noted: " + why), std::string::npos) << printed();
+    EXPECT_NE(printed().find("   batch log's " + std::string(m.moment) + " not noted: " + why), std::string::npos)
+        << printed();
   }
+  told_.clear();
+  ASSERT_TRUE(runBatch("log.txt", true)) << printed();
+  const std::string refused = remoteLog("log.txt") + ": " + rememberedRefusal(kBusyThen);
+  EXPECT_NE(printed().find("   batch log refused: " + refused + "\n"), std::string::npos) << printed();
+  EXPECT_TRUE(std::any_of(told_.begin(), told_.end(), [&](const std::string& body) {
+    return body.find("The batch log is not written on the tested computer: " + refused + ".") != std::string::npos;
+  })) << ::testing::PrintToString(told_);
+  EXPECT_EQ(testsupport::ReadFile(remoteLog("log.txt")), log);
 }
 
 // HalvexDesk may share the data folder: its session logs, its lock and its own batch log lie

@@ -37,6 +37,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/write_lease.h"
+#include "tests/testlib/log/batch_log_run_fixture.h"
 
 namespace hvxtest {
 namespace {
@@ -49,75 +50,8 @@ using hvx::testsupport::ReadFile;
 using hvx::testsupport::ScopedEnv;
 using hvx::testsupport::TempFolder;
 using hvx::testsupport::WriteFile;
-
-const std::string kNoRecord = "this program has no record of writing it";
-const std::string kChangedSince = "it was changed since this program last wrote it";
-const std::string kUsersLine = "Ask Ben about the fan\r\n";
-
-std::string resultLine(const std::string& name) {
-  const hvx::DateTime at{2024, 3, 7, 14, 5, 9};
-  return sessionLogResultLine(name, "OK", at, at);
-}
-
-void appendTo(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::app) << text;
-}
-
-// A row typed by the user in the log's own form.
-void typeARow(const std::string& path) {
-  const hvx::DateTime at{2024, 3, 8, 9, 0, 0};
-  appendTo(path, sessionLogResultLine("Typed by hand", "OK", at, at) + "\r\n\r\n");
-}
-
-// One character of a comment changed in place: the size and the time of last modification kept.
-void editInPlace(const std::string& path) {
-  struct stat before {};
-  ASSERT_EQ(::stat(path.c_str(), &before), 0);
-  const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-  ASSERT_GE(fd.get(), 0);
-  ASSERT_EQ(::pwrite(fd.get(), "X", 1, 8), 1);
-  const timespec times[2] = {before.st_atim, before.st_mtim};
-  ASSERT_EQ(::futimens(fd.get(), times), 0);
-}
-
-// The record's lock as another program holds it: an open file of its own, locked.
-class HeldRecordLock {
- public:
-  HeldRecordLock() : fd_(::open(writtenLogsLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    held_ = fd_.get() >= 0 && ::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0;
-  }
-  bool held() const { return held_; }
-  void letGo() { fd_.reset(); }
-
- private:
-  UniqueFd fd_;
-  bool held_ = false;
-};
-
-class BatchLogRunTest : public ::testing::Test {
- protected:
-  std::string path(const std::string& name) const { return folder_.path() + "/" + name; }
-  // A log the program wrote in one run: a comment and a result line.
-  std::string writeOurs(const std::string& name) {
-    const std::string log = path(name);
-    BatchLogRun run;
-    EXPECT_EQ(run.begin(log, BatchLogUse::kRewrite), std::nullopt);
-    EXPECT_TRUE(run.line(sessionLogComment("Core 2 was skipped")));
-    EXPECT_TRUE(run.line(resultLine("Memory")));
-    run.end();
-    return log;
-  }
-  // Why a re-write of `log` is refused now, judged by a run of its own; nullopt when it empties it.
-  static std::optional<std::string> rewriteRefused(const std::string& log) {
-    BatchLogRun run;
-    const std::optional<BatchLogRefusal> refused = run.begin(log, BatchLogUse::kRewrite);
-    return refused ? std::optional<std::string>(refused->why) : std::nullopt;
-  }
-
-  TempFolder folder_{"hvx-batch-log-run"};
-  TempFolder data_{"hvx-batch-log-run-data"};
-  ScopedEnv dataDir_{"HVX_DATA_DIR", data_.path().c_str()};
-};
+using hvx::testsupport::HeldRecordLock;
+using namespace hvxtest::logtest;
 
 // The lines of a run neither read nor write the record, nor wait for its lock: another program
 // may hold the lock all through the run. Only its end notes the log, once the lock is free.

@@ -27,6 +27,7 @@
 #include "tests/support/killed_batch_log_run.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
+#include "tests/testlib/log/record_words.h"
 
 namespace hvxtest {
 namespace {
@@ -37,8 +38,8 @@ using hvx::testsupport::ScopedEnv;
 using hvx::testsupport::TempFolder;
 using hvx::testsupport::WriteFile;
 
-const std::string kNoRecord = "this program has no record of writing it";
-const std::string kChangedSince = "it was changed since this program last wrote it";
+using logtest::kChangedSince;
+using logtest::kNoRecord;
 const std::string kUnfinishedRun =
     "the last run of this program that wrote it began and its end was never noted (the program was stopped, the "
     "computer went down, or the record of batch logs could not be written then), so it cannot vouch for what the log "
@@ -316,8 +317,9 @@ TEST_F(WrittenLogsTest, ARecordOfTheEarlierFormIsReadItsEntriesAsEnded) {
   EXPECT_EQ(rewriteRefusal(log), std::nullopt);
 }
 
-// The README tells the user what the program says of a log a run left unfinished, in its words,
-// and that a busy record only asks to try again.
+// The README tells the user, in the program's words, what it says of a log a run left unfinished
+// and of one changed after the record noted it, that a busy record only asks to try again before
+// a run, and what it says when the record was busy at a run's start or end.
 TEST_F(WrittenLogsTest, TheReadmeSaysWhatTheRefusalsSay) {
   const std::string log = writeOurs("batch.txt");
   killedRun(log, BatchLogUse::kRewrite, 1);
@@ -329,6 +331,13 @@ TEST_F(WrittenLogsTest, TheReadmeSaysWhatTheRefusalsSay) {
   EXPECT_NE(readme.find(refused->why), std::string::npos) << refused->why;
   EXPECT_NE(readme.find("another program is using the record of batch logs; try again in a moment"),
             std::string::npos);
+  EXPECT_NE(readme.find(logtest::kBusyThen), std::string::npos) << logtest::kBusyThen;
+  // A log changed after the record noted it, as a program with only the record words it.
+  const std::string changed = writeOurs("changed.txt");
+  std::ofstream(changed, std::ios::binary | std::ios::app) << resultLine("Keyboard", "OK") << "\r\n\r\n";
+  const std::optional<BatchLogRefusal> changedRefused = batchLogRefusal(changed, BatchLogUse::kRewrite);
+  ASSERT_TRUE(changedRefused.has_value());
+  EXPECT_NE(readme.find(changedRefused->why), std::string::npos) << changedRefused->why;
 }
 
 // What stands under a name, links not followed: "missing", "folder", "link to <target>" or
