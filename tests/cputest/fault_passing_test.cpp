@@ -33,6 +33,12 @@ using testing::runInChild;
 
 constexpr int32_t kFatal = 0x20000001;
 
+}  // namespace
+namespace testing {
+void PrintTo(const ProcessorFault& fault, std::ostream* out) { *out << fault.name; }
+}  // namespace testing
+namespace {
+
 std::string faultName(const ::testing::TestParamInfo<ProcessorFault>& info) {
   return sigabbrev_np(info.param.signal);
 }
@@ -246,22 +252,33 @@ TEST(CpuFaultDispositions, AHandlerTheProgramInstallsDuringACallStaysAfterIt) {
   }
 }
 
-// Calls begin and end on two threads all the time while the program switches its handlers:
-// when everything has ended, the handlers it installed last are the ones in place.
+// Calls begin and end on two threads all the time while the program switches its handlers to
+// and fro and finally installs others: when everything has ended, the ones it installed last
+// are in place.
 TEST(CpuFaultDispositions, TheProgramsLastHandlersStayWhileCallsComeAndGo) {
   const ChildEnd end = runInChild([] {
+    constexpr int kCallers = 2;
     std::atomic<bool> stop{false};
+    std::atomic<int> calling{0};
     std::vector<std::thread> callers;
-    for (int t = 0; t < 2; ++t) {
+    for (int t = 0; t < kCallers; ++t) {
+      // A scope over a batch of calls, as a tester's run of checks holds one.
       callers.emplace_back([&] {
-        while (!stop) HVX_CPUTestSSSE3Ops(1, 2, 0x3);
+        for (bool first = true; !stop; first = false) {
+          const FaultGuardScope batch;
+          if (first) ++calling;
+          for (int call = 0; call < 100; ++call) HVX_CPUTestSSSE3Ops(1, 2, 0x3);
+        }
       });
     }
+    while (calling < kCallers) sched_yield();
     for (int round = 0; round < 200; ++round) {
       installEverywhere(round % 2 ? escapingHandler : otherEscapingHandler);
       sched_yield();
     }
+    installEverywhere(exitingHandler);
     const FaultDispositions programs = FaultDispositions::now();
+    sched_yield();
     stop = true;
     for (auto& caller : callers) caller.join();
     const std::string lost = FaultDispositions::now().differencesFrom(programs);
