@@ -199,6 +199,36 @@ TEST_P(FaultPassedOn, ASignalThatIsNotTheGuardsEndsAsWithoutTheLibrary) {
   }
 }
 
+// A signal a program sends to a thread while that thread is inside a guarded check is no fault
+// of the check: the check completes and the program's handler gets the signal.
+TEST_P(FaultPassedOn, ASignalSentToAThreadInsideACheckIsNoFaultOfTheCheck) {
+  const ProcessorFault fault = GetParam();
+  const ChildEnd end = runInChild([&] {
+    installInfo(fault.signal, [](int, siginfo_t*, void*) { g_handled.fetch_add(1); });
+    std::atomic<bool> inCheck{false}, sent{false};
+    GuardOutcome outcome = GuardOutcome::Faulted;
+    std::thread checker([&] {
+      auto kernel = [&] {
+        inCheck = true;
+        inCheck.notify_all();
+        sent.wait(false);
+        sched_yield();  // the return from a system call delivers what is pending
+      };
+      outcome = runGuarded(kernel);
+    });
+    inCheck.wait(false);
+    pthread_kill(checker.native_handle(), fault.signal);
+    sent = true;
+    sent.notify_all();
+    checker.join();
+    std::string report;
+    if (outcome != GuardOutcome::Completed) report += "the check was taken for faulted; ";
+    if (g_handled != 1) report += "handled " + std::to_string(g_handled.load()) + " times";
+    return report;
+  });
+  EXPECT_TRUE(end.passed()) << end.describe();
+}
+
 INSTANTIATE_TEST_SUITE_P(EachSignal, FaultPassedOn, ::testing::ValuesIn(kProcessorFaults), faultName);
 
 // ---- Dispositions the program sets while calls run ----------------------------------------------
