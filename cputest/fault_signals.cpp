@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <cstring>
 #include <forward_list>
 #include <iterator>
 #include <mutex>
@@ -50,9 +49,14 @@ bool isInstalled(const struct sigaction& action, FaultHandler handler) {
 // themselves): it says nothing about the disposition.
 constexpr int kTrampolineFlag = 0x04000000;
 
+// Masks compare signal by signal: a disposition read back holds only the kernel's signals, and
+// what lies beyond them in the structure is not always zero (a sanitizer's interceptor copies it).
 bool sameDisposition(const struct sigaction& a, const struct sigaction& b) {
-  return a.sa_handler == b.sa_handler && (a.sa_flags & ~kTrampolineFlag) == (b.sa_flags & ~kTrampolineFlag) &&
-         std::memcmp(&a.sa_mask, &b.sa_mask, sizeof a.sa_mask) == 0;
+  if (a.sa_handler != b.sa_handler || (a.sa_flags & ~kTrampolineFlag) != (b.sa_flags & ~kTrampolineFlag)) return false;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&a.sa_mask, signal) != sigismember(&b.sa_mask, signal)) return false;
+  }
+  return true;
 }
 
 const struct sigaction* keep(const struct sigaction& action) {
@@ -87,22 +91,28 @@ void takeOver(size_t slot, FaultHandler handler) {
   // The program installed another one in between: that one is what it wants.
   kept = keep(replaced);
   g_previous[slot].store(kept, std::memory_order_release);
-  if ((kept->sa_flags & SA_ONSTACK) != (ours.sa_flags & SA_ONSTACK)) {
-    ours = guardAction(handler, *kept);
-    sigaction(signal, &ours, nullptr);
+  if ((kept->sa_flags & SA_ONSTACK) == (ours.sa_flags & SA_ONSTACK)) return;
+  ours = guardAction(handler, *kept);
+  // Should the program install yet another one now, that one is passed on to and given back.
+  if (sigaction(signal, &ours, &replaced) == 0 && !isInstalled(replaced, handler)) {
+    g_previous[slot].store(keep(replaced), std::memory_order_release);
   }
 }
 
-// One signal given back; called under the lock.
+// One signal given back; called under the lock. No call sets a disposition only if it is still
+// the one looked at, so each exchange is checked: when what it replaced is not what was there
+// at the look before, the program installed that meanwhile and it goes back in, and so on until
+// nothing changed between two steps. The program's latest disposition is the one that stays.
 void giveBack(size_t slot, FaultHandler handler) {
   const int signal = kFaultSignals[slot];
-  struct sigaction current {};
+  struct sigaction seen {};
   // Not ours any more: the program installed its own during the call, and that one stays.
-  if (sigaction(signal, nullptr, &current) != 0 || !isInstalled(current, handler)) return;
-  struct sigaction replaced {};
-  if (sigaction(signal, g_previous[slot].load(std::memory_order_acquire), &replaced) != 0) return;
-  // The program installed its own in the instant between the look and the exchange: its own wins.
-  if (!isInstalled(replaced, handler)) sigaction(signal, &replaced, nullptr);
+  if (sigaction(signal, nullptr, &seen) != 0 || !isInstalled(seen, handler)) return;
+  struct sigaction put = *g_previous[slot].load(std::memory_order_acquire), replaced {};
+  while (sigaction(signal, &put, &replaced) == 0 && !sameDisposition(replaced, seen)) {
+    seen = put;
+    put = replaced;
+  }
 }
 
 // The default action from now on. A fault's instruction is retried when the handler returns and

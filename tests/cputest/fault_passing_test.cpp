@@ -33,12 +33,6 @@ using testing::runInChild;
 
 constexpr int32_t kFatal = 0x20000001;
 
-}  // namespace
-namespace testing {
-void PrintTo(const ProcessorFault& fault, std::ostream* out) { *out << fault.name; }
-}  // namespace testing
-namespace {
-
 std::string faultName(const ::testing::TestParamInfo<ProcessorFault>& info) {
   return sigabbrev_np(info.param.signal);
 }
@@ -70,12 +64,15 @@ class CallOnAnotherThread {
     running_ = true;
     running_.notify_all();
     while (!stop_) {
-      for (const ProcessorFault& fault : kProcessorFaults) {
-        if (!ownFaults_) break;
-        auto kernel = fault.raise;
-        if (runGuarded(kernel) != GuardOutcome::Faulted) problems_ = std::string("own ") + fault.name + " not caught; ";
-      }
+      if (ownFaults_) landOwnFaults();
       HVX_CPUTestSSSE3Ops(0x01020304, 0x05060708, 0x3);
+    }
+  }
+
+  void landOwnFaults() {
+    for (const ProcessorFault& fault : kProcessorFaults) {
+      auto kernel = fault.raise;
+      if (runGuarded(kernel) != GuardOutcome::Faulted) problems_ = std::string("own ") + fault.name + " not caught; ";
     }
   }
 
@@ -284,7 +281,8 @@ TEST(CpuFaultDispositions, AHandlerTheProgramInstallsDuringACallStaysAfterIt) {
 
 // Calls begin and end on two threads all the time while the program switches its handlers to
 // and fro and finally installs others: when everything has ended, the ones it installed last
-// are in place.
+// are in place. (The library can only exchange a disposition, never set it only if unchanged,
+// so each of its steps must see whether the program's install came in between.)
 TEST(CpuFaultDispositions, TheProgramsLastHandlersStayWhileCallsComeAndGo) {
   const ChildEnd end = runInChild([] {
     constexpr int kCallers = 2;
@@ -307,7 +305,9 @@ TEST(CpuFaultDispositions, TheProgramsLastHandlersStayWhileCallsComeAndGo) {
       sched_yield();
     }
     installEverywhere(exitingHandler);
-    const FaultDispositions programs = FaultDispositions::now();
+    // Calls that begin now pass on to these (their own handler is in place meanwhile).
+    FaultDispositions programs;
+    for (struct sigaction& action : programs.actions) action.sa_handler = exitingHandler;
     sched_yield();
     stop = true;
     for (auto& caller : callers) caller.join();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 namespace hvx::cpu::testing {
@@ -54,6 +55,8 @@ struct ProcessorFault {
   int signal;
   void (*raise)();
 };
+
+inline void PrintTo(const ProcessorFault& fault, std::ostream* out) { *out << fault.name; }
 
 inline constexpr ProcessorFault kProcessorFaults[] = {
     {"divide error", SIGFPE, divideByZero},
