@@ -1,8 +1,11 @@
 #include "cputest/fault_guard.h"
 
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdint>
-#include <mutex>
+
+#include "cputest/fault_signals.h"
 
 namespace hvx::cpu {
 
@@ -26,23 +29,30 @@ struct CallerFpu {
   uint32_t sse = 0;
 };
 
-thread_local sigset_t tPreviousMask;
+// The calling thread's signal mask from before its outermost scope, put back exactly at its end.
+thread_local sigset_t tCallerMask;
+// Which of the four fault signals that mask blocked, for the handler (bit = signal number).
+constinit thread_local unsigned tCallerBlocked HVX_FAULT_GUARD_TLS = 0;
 thread_local CallerFpu tCallerFpu;
 
-// The handlers are process-wide: installed by the first scope of any thread, put back by the
-// last.
-std::mutex g_handlersMutex;
-int g_activeScopes = 0;
-struct sigaction g_previousFpe {}, g_previousIll {};
+// A fault of an instruction in a guarded stretch of this thread lands there; anything else
+// (another thread's fault, a fault outside a stretch, a signal a program sent) is passed on.
+// The handler runs on the faulting thread's stack (or the alternate stack the program gave that
+// thread), so the jump simply abandons the signal frame below the landing; SA_NODEFER left the
+// signal unblocked, so the mask needs no restoring after the jump.
+void onProcessorFault(int signal, siginfo_t* info, void* context) {
+  if (tLanding && detail::isProcessorFault(signal, info)) std::longjmp(*tLanding, 1);
+  detail::passOnFault(signal, info, context, (tCallerBlocked >> signal) & 1u);
+}
 
-void onProcessorFault(int signal, siginfo_t*, void*) {
-  // SA_NODEFER leaves the signal unblocked while the handler runs, so the jump keeps the signal
-  // mask as it is and nothing needs restoring after it. The handler runs on the faulting
-  // thread's own stack, so the jump simply abandons the signal frame below the landing.
-  if (tLanding) std::longjmp(*tLanding, 1);
-  // A fault outside a guarded stretch (another thread): let the default action take it when
-  // the instruction is retried.
-  std::signal(signal, SIG_DFL);
+const sigset_t& faultSignalSet() {
+  static const sigset_t set = [] {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal : detail::kFaultSignals) sigaddset(&signals, signal);
+    return signals;
+  }();
+  return set;
 }
 
 // Keeps the caller's state and switches to the library's. FNSTENV itself masks every x87
@@ -71,36 +81,24 @@ void resetLibraryFpu() {
 FaultGuardScope::FaultGuardScope() {
   if (tScopeDepth++ > 0) return;
   enterLibraryFpu(tCallerFpu);
-  {
-    std::lock_guard lock(g_handlersMutex);
-    if (g_activeScopes++ == 0) {
-      struct sigaction action {};
-      action.sa_sigaction = onProcessorFault;
-      action.sa_flags = SA_SIGINFO | SA_NODEFER;
-      sigemptyset(&action.sa_mask);
-      sigaction(SIGFPE, &action, &g_previousFpe);
-      sigaction(SIGILL, &action, &g_previousIll);
-    }
-  }
-  // A synchronous signal that is blocked kills the process; make sure ours can arrive.
-  sigset_t faults;
-  sigemptyset(&faults);
-  sigaddset(&faults, SIGFPE);
-  sigaddset(&faults, SIGILL);
-  pthread_sigmask(SIG_UNBLOCK, &faults, &tPreviousMask);
+  detail::takeOverFaultSignals(onProcessorFault);
+  // A synchronous signal that is blocked ends the process whatever its handler, so the four are
+  // unblocked for the call. Until the caller's mask is known, a signal sent meanwhile is taken
+  // for one the caller blocked: at worst it waits for the end of the call.
+  tCallerBlocked = ~0u;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  pthread_sigmask(SIG_UNBLOCK, &faultSignalSet(), &tCallerMask);
+  tCallerBlocked = detail::faultSignalBits(tCallerMask);
 }
 
 FaultGuardScope::~FaultGuardScope() {
   if (--tScopeDepth > 0) return;
-  pthread_sigmask(SIG_SETMASK, &tPreviousMask, nullptr);
-  {
-    std::lock_guard lock(g_handlersMutex);
-    if (--g_activeScopes == 0) {
-      sigaction(SIGILL, &g_previousIll, nullptr);
-      sigaction(SIGFPE, &g_previousFpe, nullptr);
-    }
-  }
+  pthread_sigmask(SIG_SETMASK, &tCallerMask, nullptr);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  tCallerBlocked = 0;
+  detail::giveBackFaultSignals(onProcessorFault);
   leaveLibraryFpu(tCallerFpu);
+  detail::resendDeferredSignals();
 }
 
 void detail::recoverFromFault() { resetLibraryFpu(); }

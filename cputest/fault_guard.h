@@ -1,10 +1,13 @@
 #pragma once
-// The backstop behind the operand checks: a kernel runs with SIGFPE and SIGILL caught, so a
-// processor exception that slipped past the checks ends the kernel instead of the program.
-// The handlers are installed once for a stretch of checks (a FaultGuardScope, one per export
-// call) and the previous ones are put back when it ends. Inside a scope the library works with
-// every floating-point exception masked, whatever the caller chose, and the caller's x87 and
-// SSE state comes back exactly when the scope ends; after a fault the units start afresh.
+// The backstop behind the operand checks: a kernel runs with its processor faults caught (divide
+// error SIGFPE, invalid instruction SIGILL, access violation SIGSEGV and SIGBUS), so a fault
+// that slipped past the checks ends the kernel instead of the program. Only faults of a guarded
+// stretch's own instructions are taken; every other such signal goes where it would have gone
+// without the library (fault_signals.h). The handlers are installed once for a stretch of checks
+// (a FaultGuardScope, one per export call) and given back when the last scope of the process
+// ends. Inside a scope the library works with every floating-point exception masked, whatever
+// the caller chose, and the caller's x87 and SSE state comes back exactly when the scope ends;
+// after a fault the units start afresh. Not for use in a signal handler: a scope takes a lock.
 
 #include <atomic>
 #include <csetjmp>
@@ -13,9 +16,10 @@ namespace hvx::cpu {
 
 enum class GuardOutcome { Completed, Faulted };
 
-// While one is alive on a thread, SIGFPE and SIGILL are caught and unblocked there and the
-// floating-point units run with exceptions masked. Scopes nest (the outermost one does the
-// work) and may be alive on several threads at once.
+// While one is alive on a thread, the four fault signals are caught and unblocked there (the
+// thread's mask comes back exactly at the end) and the floating-point units run with exceptions
+// masked. Scopes nest (the outermost one does the work) and may be alive on several threads at
+// once.
 class FaultGuardScope {
  public:
   FaultGuardScope();
@@ -30,9 +34,10 @@ namespace detail {
 // library's _setjmp, an outside call that the compiler must treat as returning twice, so the
 // landing survives whatever the optimiser inlines or proves (link-time optimisation included):
 // a kernel that is nothing but instructions still has its way back. The signal mask is not
-// saved; the handler leaves it as it was (see fault_guard.cpp). The thread-local variables use
-// the initial-exec model: an access is one load relative to the thread pointer instead of a
-// call into the dynamic loader, also inside the shared library.
+// saved; the handler leaves it as it was (see fault_guard.cpp). The thread-local variables the
+// handler reads use the initial-exec model: an access is one load relative to the thread
+// pointer instead of a call into the dynamic loader (which may allocate, and so must not run
+// in a signal handler), also inside the shared library.
 using Landing = std::jmp_buf;
 #define HVX_FAULT_GUARD_TLS __attribute__((tls_model("initial-exec"), visibility("hidden")))
 extern constinit thread_local Landing* tLanding HVX_FAULT_GUARD_TLS;

@@ -10,41 +10,22 @@
 
 #include "cputest/fault_guard.h"
 #include "error_expectations.h"
+#include "processor_faults.h"
 
 namespace hvx::cpu {
 namespace {
 
-// The C library adds its own restorer flag when an action is set again; the handler and the
-// way it is called are what must come back.
-bool sameAction(const struct sigaction& a, const struct sigaction& b) {
-  return a.sa_handler == b.sa_handler && (a.sa_flags & SA_SIGINFO) == (b.sa_flags & SA_SIGINFO);
-}
-
-struct SignalActions {
-  struct sigaction fpe {}, ill {};
-  SignalActions() {
-    sigaction(SIGFPE, nullptr, &fpe);
-    sigaction(SIGILL, nullptr, &ill);
-  }
-};
+using testing::FaultDispositions;
 
 // A kernel that faults although nothing checked it first: the backstop ends it, puts the
 // caller's handlers back and leaves the floating-point units usable.
 TEST(CpuFaultBackstop, CatchesAnInvalidInstructionAndADivideError) {
-  const SignalActions before;
-  auto invalid = [] { asm volatile("ud2"); };
+  const FaultDispositions before = FaultDispositions::now();
+  auto invalid = testing::invalidInstruction;
   EXPECT_EQ(runGuarded(invalid), GuardOutcome::Faulted);
-
-  volatile uint32_t zero = 0;
-  auto divide = [&] {
-    uint32_t dividend = 1, divisor = zero;
-    asm volatile("xorl %%edx, %%edx\n\tdivl %[d]" : "+a"(dividend) : [d] "r"(divisor) : "rdx", "cc");
-  };
+  auto divide = testing::divideByZero;
   EXPECT_EQ(runGuarded(divide), GuardOutcome::Faulted);
-
-  const SignalActions after;
-  EXPECT_TRUE(sameAction(before.fpe, after.fpe));
-  EXPECT_TRUE(sameAction(before.ill, after.ill));
+  EXPECT_EQ(FaultDispositions::now().differencesFrom(before), "");
   EXPECT_EQ(HVX_CPUTestFPUOps(2.5, 4, 0x3FF), 1);
 }
 
@@ -64,19 +45,15 @@ TEST(CpuFaultBackstop, ResetsTheX87StackAfterAFaultInsideAnMmxSequence) {
 // (the signal is not left blocked by the jump), good checks between them complete, and the
 // caller's handlers and signal mask come back when the scope ends.
 TEST(CpuFaultBackstop, OneScopeCatchesEveryFaultOfItsChecks) {
-  const SignalActions before;
+  const FaultDispositions before = FaultDispositions::now();
   sigset_t maskBefore, maskAfter;
   pthread_sigmask(SIG_SETMASK, nullptr, &maskBefore);
-  volatile uint32_t zero = 0;
   {
     const FaultGuardScope scope;
     for (int round = 0; round < 3; ++round) {
-      auto invalid = [] { asm volatile("ud2"); };
+      auto invalid = testing::invalidInstruction;
       EXPECT_EQ(runGuarded(invalid), GuardOutcome::Faulted) << round;
-      auto divide = [&] {
-        uint32_t dividend = 1, divisor = zero;
-        asm volatile("xorl %%edx, %%edx\n\tdivl %[d]" : "+a"(dividend) : [d] "r"(divisor) : "rdx", "cc");
-      };
+      auto divide = testing::divideByZero;
       EXPECT_EQ(runGuarded(divide), GuardOutcome::Faulted) << round;
       int runs = 0;
       auto fine = [&] { ++runs; };
@@ -88,11 +65,11 @@ TEST(CpuFaultBackstop, OneScopeCatchesEveryFaultOfItsChecks) {
       EXPECT_EQ(HVX_CPUTest32BitsMathOps(1, 1, 3, 0x10), 1);
     }
   }
-  const SignalActions after;
-  EXPECT_TRUE(sameAction(before.fpe, after.fpe));
-  EXPECT_TRUE(sameAction(before.ill, after.ill));
+  EXPECT_EQ(FaultDispositions::now().differencesFrom(before), "");
   pthread_sigmask(SIG_SETMASK, nullptr, &maskAfter);
-  for (int signal : {SIGFPE, SIGILL}) EXPECT_EQ(sigismember(&maskBefore, signal), sigismember(&maskAfter, signal));
+  for (const auto& fault : testing::kProcessorFaults) {
+    EXPECT_EQ(sigismember(&maskBefore, fault.signal), sigismember(&maskAfter, fault.signal)) << fault.name;
+  }
 }
 
 // Each thread lands on its own check: faults on several threads at once, each inside its own
@@ -104,13 +81,9 @@ TEST(CpuFaultBackstop, ThreadsCatchTheirOwnFaultsAtTheSameTime) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       const FaultGuardScope scope;
-      volatile uint32_t zero = 0;
       for (int round = 0; round < kRounds; ++round) {
-        auto divide = [&] {
-          uint32_t dividend = 1, divisor = zero;
-          asm volatile("xorl %%edx, %%edx\n\tdivl %[d]" : "+a"(dividend) : [d] "r"(divisor) : "rdx", "cc");
-        };
-        auto invalid = [] { asm volatile("ud2"); };
+        auto divide = testing::divideByZero;
+        auto invalid = testing::invalidInstruction;
         const GuardOutcome outcome = (round + t) % 2 ? runGuarded(divide) : runGuarded(invalid);
         if (outcome == GuardOutcome::Faulted) ++faulted;
         int runs = 0;
