@@ -72,6 +72,15 @@ bool writeIntoTheFile(const SaveTarget& destination, std::string_view content, c
                 "it cannot be replaced with all it is (" + lacks + "), nor opened to be written into (" +
                     systemText(number) + ")");
   }
+  // A replacing save leaves the old content under the file's other names; a write into the file
+  // would change it there too, and those names may be the user's copy of it.
+  struct stat opened {};
+  if (::fstat(fd.get(), &opened) != 0 || opened.st_nlink > 1) {
+    return fail(error, destination.shown,
+                "it cannot be replaced with all it is (" + lacks +
+                    "), and it has more than one name, so writing into it would change it under the others too; "
+                    "nothing was written");
+  }
   const InPlaceWrite written = writeIntoFile(destination.folder.get(), folderPath(destination.folder.get()),
                                              destination.name, fd.get(), content);
   if (written.error == 0) return true;

@@ -18,7 +18,9 @@ namespace hvx::platform {
 // have all of it (another user's file this user may write, a group the saver is not in, an
 // attribute or ACL refused), the content is written into the file itself, which keeps its node
 // and so all of it (writeIntoFile): a reader may see it while it is written, and a failed write
-// puts the old content back, or the message names where it is kept. The program's own file
+// puts the old content back, or the message names where it is kept; such a file with more than
+// one name is not written into (that would change it under the others too) and the save is
+// refused. The program's own file
 // (kReplaceIt) that this user may not write into is replaced as always, with as much of it as a
 // new file can have. Where nothing stood under the name at the look,
 // the file lands only while nothing is there (renameIfFree): a file another program made under

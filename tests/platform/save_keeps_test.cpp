@@ -111,7 +111,8 @@ TEST(SaveKeeps, AFilesAclAttributesAndModeAreKept) {
 // colleague's, so the content goes into the file itself, which keeps its owner, group, mode and
 // node, whether the new content is shorter or longer. A write that fails there (a file-size limit
 // standing in for a full disk) puts the old content back, kept in memory or, for a large file, in
-// a copy beside it that goes again; the user is told why.
+// a copy beside it that goes again; the user is told why. A file with a second name is not
+// written into, which would change it under that name too: the save is refused and says why.
 TEST(SaveKeeps, AMembersSaveOverAColleaguesFileKeepsItsOwnerAndGroup) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can make a colleague's file and save as a member of its group";
   constexpr uid_t kColleague = 4321;
@@ -127,6 +128,7 @@ TEST(SaveKeeps, AMembersSaveOverAColleaguesFileKeepsItsOwnerAndGroup) {
     std::string old;
     std::string saved;
     rlim_t limit;   // 0: none
+    bool secondName = false;
   };
   const Case cases[] = {
       {"shorter new content", "the colleague's rather longer old content", "the member's", 0},
@@ -134,12 +136,17 @@ TEST(SaveKeeps, AMembersSaveOverAColleaguesFileKeepsItsOwnerAndGroup) {
       {"a write that passes a file-size limit", "the colleague's old content", std::string(200, 'n'), 100},
       {"a file too large to be kept in memory, at a file-size limit", std::string(large, 'o'),
        std::string(large + (1 << 20), 'n'), large + 4096},
+      {"a file with a second name", "the colleague's old content", "the member's", 0, true},
   };
+  const std::string second = folder.path() + "/notes-copy.txt";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFile(file, c.old);
     ASSERT_EQ(::chown(file.c_str(), kColleague, kShared), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+    if (c.secondName) {
+      ASSERT_EQ(::link(file.c_str(), second.c_str()), 0);
+    }
     struct stat before {};
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
     bool reachable = false;
@@ -161,7 +168,7 @@ TEST(SaveKeeps, AMembersSaveOverAColleaguesFileKeepsItsOwnerAndGroup) {
     }
     if (!switched) GTEST_SKIP() << "as root, this process cannot act as another user (setfsuid, setgroups)";
     if (!reachable) GTEST_SKIP() << "user nobody cannot reach the temporary folder " << folder.path();
-    const bool lands = c.limit == 0;
+    const bool lands = c.limit == 0 && !c.secondName;
     EXPECT_EQ(saved, lands) << error;
     const std::string now = ReadFile(file);
     EXPECT_TRUE(now == (lands ? c.saved : c.old)) << "the file holds " << now.size() << " bytes beginning \""
@@ -170,8 +177,16 @@ TEST(SaveKeeps, AMembersSaveOverAColleaguesFileKeepsItsOwnerAndGroup) {
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
     EXPECT_EQ(std::tie(after.st_uid, after.st_gid, after.st_mode, after.st_ino),
               std::tie(before.st_uid, before.st_gid, before.st_mode, before.st_ino));
-    EXPECT_EQ(folder.entries(), std::vector<std::string>{"notes.txt"}) << "something was left beside it";
-    if (!lands) {
+    const std::vector<std::string> names =
+        c.secondName ? std::vector<std::string>{"notes-copy.txt", "notes.txt"} : std::vector<std::string>{"notes.txt"};
+    EXPECT_EQ(folder.entries(), names) << "something was left beside it";
+    if (c.secondName) {
+      EXPECT_EQ(ReadFile(second), c.old);
+      EXPECT_NE(error.find("it has more than one name, so writing into it would change it under the others too"),
+                std::string::npos)
+          << error;
+      ASSERT_EQ(::unlink(second.c_str()), 0);
+    } else if (!lands) {
       EXPECT_NE(error.find("Cannot write \"" + file + "\": File too large"), std::string::npos) << error;
       EXPECT_NE(error.find("its old content was put back"), std::string::npos) << error;
     }
