@@ -172,8 +172,9 @@ TEST_F(BatchRecord, ARefusalOfARewriteSaysWhatHappenedAndWhatToDo) {
     SCOPED_TRACE(static_cast<int>(c.what));
     const std::string log = (folder_ / ("log-" + std::to_string(static_cast<int>(c.what)) + ".txt")).string();
     ASSERT_TRUE(hvxtest::appendBatchLogLine(log, row));
-    if (c.what == Case::kRunLeftUnfinished)
+    if (c.what == Case::kRunLeftUnfinished) {
       ASSERT_TRUE(testsupport::killedBatchLogRun(log, hvxtest::BatchLogUse::kRewrite, {row}));
+    }
     std::optional<testsupport::HeldRecordLock> other;
     if (c.what == Case::kRecordBusy) {
       other.emplace();
