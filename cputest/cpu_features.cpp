@@ -2,8 +2,7 @@
 
 #include <cpuid.h>
 
-#include <mutex>
-#include <optional>
+#include <atomic>
 
 namespace hvx::cpu {
 
@@ -12,8 +11,10 @@ constexpr unsigned kEdxMmx = 1u << 23;
 constexpr unsigned kEcxSsse3 = 1u << 9;
 constexpr unsigned kEdxLongMode = 1u << 29;
 
-std::mutex gOverrideMutex;
-std::optional<CpuFeatures> gOverride;
+// The fake a test set, if any. Read without a lock: the exports ask on every call, on any
+// thread, and a lock held there could be left held in a forked child.
+CpuFeatures gFake;
+std::atomic<const CpuFeatures*> gOverride{nullptr};
 }  // namespace
 
 CpuFeatures detectCpuFeatures() {
@@ -31,21 +32,22 @@ CpuFeatures detectCpuFeatures() {
   return features;
 }
 
+namespace {
+// Read when the library is loaded, so no call waits for another thread's first reading (a
+// child forked meanwhile would wait for ever).
+const CpuFeatures gDetected = detectCpuFeatures();
+}  // namespace
+
 CpuFeatures cpuFeatures() {
-  {
-    std::lock_guard lock(gOverrideMutex);
-    if (gOverride) return *gOverride;
-  }
-  static const CpuFeatures detected = detectCpuFeatures();
-  return detected;
+  const CpuFeatures* fake = gOverride.load(std::memory_order_acquire);
+  return fake ? *fake : gDetected;
 }
 
 void overrideCpuFeatures(const CpuFeatures* fake) {
-  std::lock_guard lock(gOverrideMutex);
-  if (fake)
-    gOverride = *fake;
-  else
-    gOverride.reset();
+  gOverride.store(nullptr, std::memory_order_release);
+  if (fake == nullptr) return;
+  gFake = *fake;
+  gOverride.store(&gFake, std::memory_order_release);
 }
 
 }  // namespace hvx::cpu

@@ -17,7 +17,8 @@ CpuFeatures detectCpuFeatures();
 // The features the library acts on: the detected ones, or the fake set by overrideCpuFeatures.
 CpuFeatures cpuFeatures();
 
-// Tests pretend to run on another processor; nullptr returns to the real one.
+// Tests pretend to run on another processor; nullptr returns to the real one. Not while other
+// threads call the library.
 void overrideCpuFeatures(const CpuFeatures* fake);
 
 }  // namespace hvx::cpu

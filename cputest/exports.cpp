@@ -21,11 +21,6 @@
 
 namespace hvx::cpu {
 
-LastErrorRecord& cpuLastError() {
-  static LastErrorRecord record;
-  return record;
-}
-
 namespace {
 
 enum class Verdict { Pass, Mismatch, WrongParameter, Fatal };
@@ -47,7 +42,6 @@ Verdict guardedCheck(Check check) {
 // body must not own objects with destructors (it holds views and numbers only).
 template <class Body>
 int32_t runTestExport(const char* exportName, Body body) {
-  LastErrorRecord& error = cpuLastError();
   // The fault handlers and the library's floating-point state once for the whole call.
   const FaultGuardScope guard;
   Verdict verdict = Verdict::Fatal;
@@ -59,7 +53,7 @@ int32_t runTestExport(const char* exportName, Body body) {
     }
   };
   try {
-    error.set(kHvxOk, std::string(), error.function());
+    clearCpuLastError();
     if (runGuarded(whole) == GuardOutcome::Faulted) verdict = Verdict::Fatal;
   } catch (...) {
     verdict = Verdict::Fatal;
@@ -68,8 +62,8 @@ int32_t runTestExport(const char* exportName, Body body) {
     switch (verdict) {
       case Verdict::Pass: return 1;
       case Verdict::Mismatch: return 0;
-      case Verdict::WrongParameter: error.set(kHvxWrongParameter, exportName); return 0;
-      case Verdict::Fatal: error.set(kHvxFatalError, exportName); return 0;
+      case Verdict::WrongParameter: recordCpuLastError(kHvxWrongParameter, exportName); return 0;
+      case Verdict::Fatal: recordCpuLastError(kHvxFatalError, exportName); return 0;
     }
   } catch (...) {
   }
@@ -215,9 +209,11 @@ Verdict testFpu(double d1, double d2, int32_t operations) {
 }
 
 Verdict testStrings(const char* string1, const char* string2, int32_t operations) {
-  // A null pointer is how an empty string often arrives from a caller.
-  const std::string_view s1 = string1 ? std::string_view(string1) : std::string_view();
-  const std::string_view s2 = string2 ? std::string_view(string2) : std::string_view();
+  // A null pointer is how an empty string often arrives from a caller. The lengths are measured
+  // by the library's own instructions, so a pointer that cannot be read faults where the guard
+  // takes it.
+  const std::string_view s1 = string1 ? std::string_view(string1, callerStringLength(string1)) : std::string_view();
+  const std::string_view s2 = string2 ? std::string_view(string2, callerStringLength(string2)) : std::string_view();
   if (s1.empty()) return Verdict::WrongParameter;
   for (int bit = 0; bit <= static_cast<int>(StringOp::Scasb); ++bit) {
     if (!(operations & (1 << bit))) continue;
@@ -327,11 +323,17 @@ int32_t HVX_CPUTestSSSE3Ops(int32_t value1, int32_t value2, int32_t operations) 
   }
 }
 
-int32_t HVX_CPUGetLastErrorCode() { return cpuLastError().code(); }
+int32_t HVX_CPUGetLastErrorCode() {
+  try {
+    return cpuLastErrorCode();
+  } catch (...) {
+    return 0;  // the lock could not be taken
+  }
+}
 
 char* HVX_CPUGetLastErrorDescription() {
   try {
-    return hvx::newAutomationString(cpuLastError().description());
+    return hvx::newAutomationString(cpuLastErrorDescription());
   } catch (...) {
     return nullptr;  // out of memory: nothing can be handed out
   }
@@ -344,7 +346,7 @@ namespace {
 bool timingCountAccepted(int32_t count, const char* exportName) {
   if (count >= 0) return true;
   try {
-    cpuLastError().set(hvx::kHvxWrongParameter, exportName);
+    recordCpuLastError(hvx::kHvxWrongParameter, exportName);
   } catch (...) {
   }
   return false;

@@ -3,14 +3,17 @@
 // error SIGFPE, invalid instruction SIGILL, access violation SIGSEGV and SIGBUS), so a fault
 // that slipped past the checks ends the kernel instead of the program. Only faults of a guarded
 // stretch's own instructions are taken; every other such signal goes where it would have gone
-// without the library (fault_signals.h). The handlers are installed once for a stretch of checks
-// (a FaultGuardScope, one per export call) and given back when the last scope of the process
-// ends. Inside a scope the library works with every floating-point exception masked, whatever
-// the caller chose, and the caller's x87 and SSE state comes back exactly when the scope ends;
-// after a fault the units start afresh. Not for use in a signal handler: a scope takes a lock.
+// without the library (fault_signals.h). The handlers are installed by the first scope of the
+// process (a FaultGuardScope, one per export call) and stay while the library is loaded; a
+// scope itself costs one change of the thread's signal mask, two when the thread had blocked
+// the fault signals, and holds no lock, so a child forked at any moment finds nothing held.
+// Inside a scope the library works with every floating-point exception masked, whatever the
+// caller chose, and the caller's x87 and SSE state comes back exactly when the scope ends;
+// after a fault the units start afresh. Not for use in a signal handler.
 
 #include <atomic>
 #include <csetjmp>
+#include <cstdint>
 
 namespace hvx::cpu {
 
@@ -26,6 +29,13 @@ class FaultGuardScope {
   ~FaultGuardScope();
   FaultGuardScope(const FaultGuardScope&) = delete;
   FaultGuardScope& operator=(const FaultGuardScope&) = delete;
+
+ private:
+  // The caller's whole x87 environment (control, status with its exception flags, tags) as
+  // FNSTENV stores it, and its SSE control and status register; kept by the outermost scope.
+  alignas(4) unsigned char callerX87_[28];
+  uint32_t callerSse_ = 0;
+  bool outermost_;
 };
 
 namespace detail {

@@ -7,9 +7,10 @@
 #include <cstddef>
 #include <forward_list>
 #include <iterator>
-#include <mutex>
 
 #include "cputest/fault_guard.h"
+#include "cputest/library_code.h"
+#include "cputest/library_lock.h"
 
 namespace hvx::cpu::detail {
 namespace {
@@ -26,13 +27,17 @@ size_t slotOf(int signal) {
 // All zero: the default action, no flags, nothing blocked.
 constinit const struct sigaction kDefaultAction {};
 
+// The handler installed by the first call, or null while none is.
+std::atomic<FaultHandler> g_installed{nullptr};
+
 // What the process had installed for each signal, for the handler to pass on to. A record is
-// made under the lock and never changed or freed afterwards, so the handler may read whichever
-// one it finds, at any moment, on any thread. Each distinct disposition is kept once, so the
-// list grows only with the dispositions a program uses, not with the calls.
-std::mutex g_lock;
-int g_activeScopes = 0;
-std::forward_list<struct sigaction> g_kept;
+// made under the library's lock and never changed or freed afterwards (not even at exit, when a
+// signal may still come), so the handler may read whichever one it finds, at any moment, on any
+// thread. Each distinct disposition is kept once.
+std::forward_list<struct sigaction>& keptRecords() {
+  static auto* const records = new std::forward_list<struct sigaction>;
+  return *records;
+}
 constinit std::atomic<const struct sigaction*> g_previous[kSignalCount] = {&kDefaultAction, &kDefaultAction,
                                                                            &kDefaultAction, &kDefaultAction};
 
@@ -60,11 +65,11 @@ bool sameDisposition(const struct sigaction& a, const struct sigaction& b) {
 }
 
 const struct sigaction* keep(const struct sigaction& action) {
-  for (const struct sigaction& kept : g_kept) {
+  for (const struct sigaction& kept : keptRecords()) {
     if (sameDisposition(kept, action)) return &kept;
   }
-  g_kept.push_front(action);
-  return &g_kept.front();
+  keptRecords().push_front(action);
+  return &keptRecords().front();
 }
 
 // The guard's handler runs where the program's would: on the thread's alternate signal stack
@@ -78,7 +83,7 @@ struct sigaction guardAction(FaultHandler handler, const struct sigaction& previ
   return action;
 }
 
-// One signal taken over; called under the lock.
+// One signal taken over; called under the library's lock.
 void takeOver(size_t slot, FaultHandler handler) {
   const int signal = kFaultSignals[slot];
   struct sigaction current {};
@@ -99,7 +104,7 @@ void takeOver(size_t slot, FaultHandler handler) {
   }
 }
 
-// One signal given back; called under the lock. No call sets a disposition only if it is still
+// One signal given back; called under the library's lock. No call sets a disposition only if it is still
 // the one looked at, so each exchange is checked: when what it replaced is not what was there
 // at the look before, the program installed that meanwhile and it goes back in, and so on until
 // nothing changed between two steps. The program's latest disposition is the one that stays.
@@ -143,24 +148,21 @@ void callPrevious(size_t slot, int signal, siginfo_t* info, void* context, const
 
 }  // namespace
 
-unsigned faultSignalBits(const sigset_t& mask) {
-  unsigned bits = 0;
-  for (int signal : kFaultSignals) {
-    if (sigismember(&mask, signal) == 1) bits |= 1u << signal;
-  }
-  return bits;
-}
-
-void takeOverFaultSignals(FaultHandler handler) {
-  const std::lock_guard lock(g_lock);
-  ++g_activeScopes;
+void takeFaultSignalsOnce(FaultHandler handler) {
+  if (g_installed.load(std::memory_order_acquire) == handler) return;
+  const auto lock = lockLibrary();
+  if (g_installed.load(std::memory_order_relaxed) == handler) return;
+  locateLibraryCode();
   for (size_t slot = 0; slot < kSignalCount; ++slot) takeOver(slot, handler);
+  g_installed.store(handler, std::memory_order_release);
 }
 
-void giveBackFaultSignals(FaultHandler handler) {
-  const std::lock_guard lock(g_lock);
-  if (--g_activeScopes > 0) return;
+void releaseFaultSignals() {
+  const auto lock = lockLibrary();
+  const FaultHandler handler = g_installed.load(std::memory_order_relaxed);
+  if (handler == nullptr) return;
   for (size_t slot = 0; slot < kSignalCount; ++slot) giveBack(slot, handler);
+  g_installed.store(nullptr, std::memory_order_release);
 }
 
 bool isProcessorFault(int signal, const siginfo_t* info) {
@@ -201,4 +203,10 @@ void resendDeferredSignals() {
   }
 }
 
+namespace {
+
+// Given back when the library is unloaded, so no disposition points into code that is gone.
+__attribute__((destructor)) void releaseAtUnload() { releaseFaultSignals(); }
+
+}  // namespace
 }  // namespace hvx::cpu::detail

@@ -1,12 +1,15 @@
 #pragma once
-// The process side of the fault guard. The four signals a processor fault raises are taken over
-// while any guarded call runs in the process and given back when the last one ends; every such
-// signal that is not the guard's own goes where it would have gone without the library: the
-// handler the program had installed (called with its flags, mask and one-shot reset), ignored,
-// or the default action, so the process ends of that signal. A sanitizer's handlers are a
-// program's handlers like any other.
+// The process side of the fault guard. The first guarded call of the process installs the
+// guard's handler for the four signals a processor fault raises; it stays while the library is
+// loaded and is given back, where it is still the library's, when the library is unloaded.
+// Every such signal that is not the guard's own goes where it would have gone without the
+// library: the handler the program had installed (called with its flags, mask and one-shot
+// reset), ignored, or the default action, so the process ends of that signal. A sanitizer's
+// handlers are a program's handlers like any other. A handler the program installs after the
+// library's stays installed; such a program must pass on the faults that are not its own.
 
 #include <csignal>
+#include <cstdint>
 
 namespace hvx::cpu::detail {
 
@@ -15,19 +18,18 @@ using FaultHandler = void (*)(int, siginfo_t*, void*);
 // SIGFPE (divide error), SIGILL (invalid instruction), SIGSEGV and SIGBUS (access violation).
 inline constexpr int kFaultSignals[] = {SIGFPE, SIGILL, SIGSEGV, SIGBUS};
 
-// Bit `signal` set for each of the four signals that `mask` holds.
-unsigned faultSignalBits(const sigset_t& mask);
+// The four as the kernel's signal mask holds them: bit (signal - 1).
+inline constexpr uint64_t kFaultSignalBits =
+    (1ull << (SIGFPE - 1)) | (1ull << (SIGILL - 1)) | (1ull << (SIGSEGV - 1)) | (1ull << (SIGBUS - 1));
 
-// At the start of each thread's outermost scope: `handler` takes the four signals, and what was
-// installed before is kept to pass on to. A disposition the program set while another call ran
-// is kept the same way, so every call has the handler in place.
-void takeOverFaultSignals(FaultHandler handler);
+// `handler` takes the four signals, and what was installed before is kept to pass on to. Done
+// by the first call only (under the library's lock); afterwards one atomic load.
+void takeFaultSignalsOnce(FaultHandler handler);
 
-// At the end of each thread's outermost scope. When the last scope of the process ends, a signal
-// whose handler is still `handler` gets back what was kept; one the program set meanwhile stays
-// as the program set it. The handlers are not kept installed between calls, so a program that
-// reads its dispositions after a call finds its own.
-void giveBackFaultSignals(FaultHandler handler);
+// Gives the four back where the library's handler is still installed; a disposition the program
+// set after it stays as the program set it. Run when the library is unloaded (at dlclose and at
+// exit); the next guarded call installs the handler afresh.
+void releaseFaultSignals();
 
 // True for a fault of an instruction that ran on this thread: the kernel sent it and retries
 // the instruction when the handler returns. False for a signal that a program sent (kill,
@@ -35,10 +37,10 @@ void giveBackFaultSignals(FaultHandler handler);
 bool isProcessorFault(int signal, const siginfo_t* info);
 
 // A signal the guard does not take, met as the process would have met it without the library.
-// `blockedByCaller`: the calling thread had blocked it before the guard unblocked it for the call.
+// `blockedByCaller`: the calling thread had blocked it before the guard unblocked it for a call.
 void passOnFault(int signal, siginfo_t* info, void* context, bool blockedByCaller);
 
-// A signal sent while the calling thread's own mask blocked it waits until the scope has put
+// A signal sent while the calling thread's own mask blocked it waits until the call has put
 // that mask back, then is sent again (to the thread or to the process, as it came), so it stays
 // pending as it would have without the library.
 void resendDeferredSignals();

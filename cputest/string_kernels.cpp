@@ -40,6 +40,13 @@ void runRepMovsb(const char* src, char* dst, size_t n) {
                : "cc", "memory");
 }
 
+size_t callerStringLength(const char* text) {
+  // Volatile reads: the compiler may not turn the loop into a call of strlen.
+  const volatile char* byte = text;
+  while (*byte != '\0') ++byte;
+  return static_cast<size_t>(byte - text);
+}
+
 bool runCmpsbEqual(const char* a, const char* b, size_t k) {
   int equal;
   asm volatile("cld\n\t"

@@ -21,6 +21,10 @@ bool runCmpsbEqual(const char* a, const char* b, size_t k);
 // SCASB, LOOP over the n bytes of s, stopping at the first match: true when c was found.
 bool runScasbFound(const char* s, size_t n, char c);
 
+// The length of a caller's zero-terminated string, read byte by byte by this code (never handed
+// to the C library), so a pointer that cannot be read faults in the library's own instructions.
+size_t callerStringLength(const char* text);
+
 // A copy of text made by the kernel of op (LodsbStosb, LodswStosw or RepMovsb) the way the
 // test makes it (terminator included), compared with expected.
 bool copyAgrees(StringOp op, std::string_view text, std::string_view expected);

@@ -15,17 +15,13 @@
 namespace hvx::cpu {
 namespace {
 
-using testing::FaultDispositions;
-
-// A kernel that faults although nothing checked it first: the backstop ends it, puts the
-// caller's handlers back and leaves the floating-point units usable.
+// A kernel that faults although nothing checked it first: the backstop ends it and leaves the
+// floating-point units usable.
 TEST(CpuFaultBackstop, CatchesAnInvalidInstructionAndADivideError) {
-  const FaultDispositions before = FaultDispositions::now();
   auto invalid = testing::invalidInstruction;
   EXPECT_EQ(runGuarded(invalid), GuardOutcome::Faulted);
   auto divide = testing::divideByZero;
   EXPECT_EQ(runGuarded(divide), GuardOutcome::Faulted);
-  EXPECT_EQ(FaultDispositions::now().differencesFrom(before), "");
   EXPECT_EQ(HVX_CPUTestFPUOps(2.5, 4, 0x3FF), 1);
 }
 
@@ -43,9 +39,8 @@ TEST(CpuFaultBackstop, ResetsTheX87StackAfterAFaultInsideAnMmxSequence) {
 
 // One scope for many checks, as an export sets it up: every fault in a row is still caught
 // (the signal is not left blocked by the jump), good checks between them complete, and the
-// caller's handlers and signal mask come back when the scope ends.
+// caller's signal mask comes back when the scope ends.
 TEST(CpuFaultBackstop, OneScopeCatchesEveryFaultOfItsChecks) {
-  const FaultDispositions before = FaultDispositions::now();
   sigset_t maskBefore, maskAfter;
   pthread_sigmask(SIG_SETMASK, nullptr, &maskBefore);
   {
@@ -65,7 +60,6 @@ TEST(CpuFaultBackstop, OneScopeCatchesEveryFaultOfItsChecks) {
       EXPECT_EQ(HVX_CPUTest32BitsMathOps(1, 1, 3, 0x10), 1);
     }
   }
-  EXPECT_EQ(FaultDispositions::now().differencesFrom(before), "");
   pthread_sigmask(SIG_SETMASK, nullptr, &maskAfter);
   for (const auto& fault : testing::kProcessorFaults) {
     EXPECT_EQ(sigismember(&maskBefore, fault.signal), sigismember(&maskAfter, fault.signal)) << fault.name;

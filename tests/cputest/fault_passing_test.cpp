@@ -17,6 +17,7 @@
 
 #include "child_process.h"
 #include "cputest/fault_guard.h"
+#include "cputest/fault_signals.h"
 #include "cputest/halvex_cpu.h"
 #include "error_expectations.h"
 #include "processor_faults.h"
@@ -29,9 +30,19 @@ using testing::FaultDispositions;
 using testing::kProcessorFaults;
 using testing::kUnmapped;
 using testing::ProcessorFault;
-using testing::runInChild;
 
 constexpr int32_t kFatal = 0x20000001;
+
+// A child process as a program that has not called the library yet: the guard's handlers, which
+// the test process installed with its first call, are given back as at unload, so what the
+// child installs before its first call is what the guard finds and passes on to.
+ChildEnd runInFreshChild(testing::Output output, const std::function<std::string()>& body) {
+  return testing::runInChild(output, [&] {
+    detail::releaseFaultSignals();
+    return body();
+  });
+}
+ChildEnd runInFreshChild(const std::function<std::string()>& body) { return runInFreshChild(testing::Output::Shown, body); }
 
 std::string faultName(const ::testing::TestParamInfo<ProcessorFault>& info) {
   return sigabbrev_np(info.param.signal);
@@ -135,7 +146,7 @@ TEST_P(FaultPassedOn, AnotherThreadsFaultsReachTheProgramsHandlerEveryTime) {
     bool withInfo;
   } const styles[] = {{"handler(signal)", false}, {"handler(signal, info, context)", true}};
   for (const Style& style : styles) {
-    const ChildEnd end = runInChild([&] {
+    const ChildEnd end = runInFreshChild([&] {
       style.withInfo ? installInfo(fault.signal, escapingInfoHandler) : install(fault.signal, escapingHandler, 0);
       testing::pageBeyondItsFile();
       constexpr int kFaults = 20;
@@ -175,7 +186,7 @@ TEST_P(FaultPassedOn, ASignalThatIsNotTheGuardsEndsAsWithoutTheLibrary) {
     for (const Delivery& delivery : deliveries) {
       auto child = [&](bool withCall) {
         // Quiet: a sanitizer's report of the signal would only fill the test's output.
-        return runInChild(testing::Output::Quiet, [&] {
+        return runInFreshChild(testing::Output::Quiet, [&] {
           testing::pageBeyondItsFile();
           disposition.set(fault.signal);
           if (!withCall) {
@@ -200,7 +211,7 @@ TEST_P(FaultPassedOn, ASignalThatIsNotTheGuardsEndsAsWithoutTheLibrary) {
 // of the check: the check completes and the program's handler gets the signal.
 TEST_P(FaultPassedOn, ASignalSentToAThreadInsideACheckIsNoFaultOfTheCheck) {
   const ProcessorFault fault = GetParam();
-  const ChildEnd end = runInChild([&] {
+  const ChildEnd end = runInFreshChild([&] {
     installInfo(fault.signal, [](int, siginfo_t*, void*) { g_handled.fetch_add(1); });
     std::atomic<bool> inCheck{false}, sent{false};
     GuardOutcome outcome = GuardOutcome::Faulted;
@@ -236,8 +247,42 @@ void installEverywhere(void (*handler)(int)) {
 
 void otherEscapingHandler(int signal) { escapingHandler(signal); }
 
+// A program's handler installed after the library's, as such a program must write it: it takes
+// the faults it expects (its own, raised on this thread) and passes every other one on to the
+// disposition it replaced.
+struct sigaction g_replaced[NSIG];
+thread_local bool tOwnFaultExpected = false;
+
+void passingOnHandler(int signal, siginfo_t* info, void* context) {
+  if (tOwnFaultExpected) escapingHandler(signal);
+  const struct sigaction& replaced = g_replaced[signal];
+  if (replaced.sa_flags & SA_SIGINFO) {
+    replaced.sa_sigaction(signal, info, context);
+  } else if (replaced.sa_handler != SIG_DFL && replaced.sa_handler != SIG_IGN) {
+    replaced.sa_handler(signal);
+  }
+}
+
+void installPassingOnEverywhere() {
+  for (const ProcessorFault& fault : kProcessorFaults) {
+    struct sigaction action {};
+    action.sa_sigaction = passingOnHandler;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    sigaction(fault.signal, &action, &g_replaced[fault.signal]);
+  }
+}
+
+void ownFaultOnce(const ProcessorFault& fault) {
+  tOwnFaultExpected = true;
+  faultOnce(fault);
+  tOwnFaultExpected = false;
+}
+
 // The program installs its handlers while another of its threads is inside a call: they are
-// its handlers after that call, also when other calls began and ended meanwhile or still run.
+// its handlers after that call, also when other calls began and ended meanwhile or still run
+// (the library never puts its own back over them), and the faults of those calls still land
+// in them through the program's handler.
 TEST(CpuFaultDispositions, AHandlerTheProgramInstallsDuringACallStaysAfterIt) {
   struct Case {
     const char* what;
@@ -256,17 +301,17 @@ TEST(CpuFaultDispositions, AHandlerTheProgramInstallsDuringACallStaysAfterIt) {
        [] {
          CallOnAnotherThread second;
          g_handled = 0;
-         for (const ProcessorFault& fault : kProcessorFaults) faultOnce(fault);
+         for (const ProcessorFault& fault : kProcessorFaults) ownFaultOnce(fault);
          std::string report = second.end();
          if (g_handled != static_cast<int>(std::size(kProcessorFaults))) report += "handled " + std::to_string(g_handled.load());
          return report;
        }},
   };
   for (const Case& c : cases) {
-    const ChildEnd end = runInChild([&] {
+    const ChildEnd end = runInFreshChild([&] {
       testing::pageBeyondItsFile();
       CallOnAnotherThread first(false);
-      installEverywhere(escapingHandler);
+      installPassingOnEverywhere();
       const FaultDispositions programs = FaultDispositions::now();
       std::string report = c.meanwhile();
       report += first.end();
@@ -284,7 +329,7 @@ TEST(CpuFaultDispositions, AHandlerTheProgramInstallsDuringACallStaysAfterIt) {
 // are in place. (The library can only exchange a disposition, never set it only if unchanged,
 // so each of its steps must see whether the program's install came in between.)
 TEST(CpuFaultDispositions, TheProgramsLastHandlersStayWhileCallsComeAndGo) {
-  const ChildEnd end = runInChild([] {
+  const ChildEnd end = runInFreshChild([] {
     constexpr int kCallers = 2;
     std::atomic<bool> stop{false};
     std::atomic<int> calling{0};
@@ -320,7 +365,7 @@ TEST(CpuFaultDispositions, TheProgramsLastHandlersStayWhileCallsComeAndGo) {
 // ---- Access violations inside a call --------------------------------------------------------------
 
 // A string that cannot be read is a fault of the call: 0 with the fatal error and the export's
-// name, and the caller lives with its dispositions as they were.
+// name, and the caller lives on and makes its next call.
 TEST(CpuFaultDispositions, AStringThatCannotBeReadIsAFatalErrorOfTheCall) {
   struct Case {
     const char* what;
@@ -333,19 +378,16 @@ TEST(CpuFaultDispositions, AStringThatCannotBeReadIsAFatalErrorOfTheCall) {
       {"string 2 at an unmapped address", [] { return "abc"; }, [] { return kUnmapped; }},
   };
   for (const Case& c : cases) {
-    const ChildEnd end = runInChild([&] {
+    const ChildEnd end = runInFreshChild([&] {
       const char* string1 = c.string1();
       const char* string2 = c.string2();
       if (string1 == nullptr || string2 == nullptr) return std::string("no page to test with");
-      const FaultDispositions before = FaultDispositions::now();
       std::string report;
       if (HVX_CPUTestStringOps(string1, string2, 1) != 0) report += "answered 1; ";
       const testing::ErrorState error = testing::lastError();
       if (error.code != kFatal || error.description != "Fatal HVX error" || error.function != "HVX_CPUTestStringOps") {
         report += "last error " + std::to_string(error.code) + " \"" + error.description + "\" in " + error.function + "; ";
       }
-      const std::string changed = FaultDispositions::now().differencesFrom(before);
-      if (!changed.empty()) report += "dispositions changed: " + changed + "; ";
       if (HVX_CPUTestStringOps("abc", "abd", 0x1F) != 1 || HVX_CPUGetLastErrorCode() != 0) report += "next call failed";
       return report;
     });
@@ -374,7 +416,7 @@ std::string maskDifferences(const sigset_t& a, const sigset_t& b) {
 // A thread that blocks the fault signals (and others) has each of its faults caught inside a
 // call, alone and in one scope with several calls, and gets exactly its own mask back.
 TEST(CpuFaultDispositions, AThreadThatBlockedTheFaultSignalsHasItsFaultsCaughtAndItsMaskBack) {
-  const ChildEnd end = runInChild([] {
+  const ChildEnd end = runInFreshChild([] {
     testing::pageBeyondItsFile();
     sigset_t blocked;
     sigemptyset(&blocked);
@@ -414,7 +456,7 @@ TEST(CpuFaultDispositions, ASignalSentWhileTheThreadBlocksItWaitsAsWithoutTheLib
       {"to the process", [](pthread_t) { kill(getpid(), SIGFPE); }},
   };
   for (const Send& send : sends) {
-    const ChildEnd end = runInChild([&] {
+    const ChildEnd end = runInFreshChild([&] {
       installInfo(SIGFPE, [](int, siginfo_t*, void*) { g_handled.fetch_add(1); });
       sigset_t fpe;
       sigemptyset(&fpe);
