@@ -95,18 +95,19 @@ class CallOnAnotherThread {
 
 // ---- A program's handler, reached through a landing of its own -------------------------------
 
+// A signal sent to the process may be taken by any thread that does not block it, also by one
+// inside a call (which has the four unblocked): there the handler counts it and returns, as a
+// sent signal allows. Only the thread that armed its landing jumps.
 thread_local sigjmp_buf tEscape;
+thread_local bool tEscapeArmed = false;
 std::atomic<int> g_handled{0};
 
 void escapingHandler(int) {
   g_handled.fetch_add(1);
-  siglongjmp(tEscape, 1);
+  if (tEscapeArmed) siglongjmp(tEscape, 1);
 }
 
-void escapingInfoHandler(int, siginfo_t*, void*) {
-  g_handled.fetch_add(1);
-  siglongjmp(tEscape, 1);
-}
+void escapingInfoHandler(int signal, siginfo_t*, void*) { escapingHandler(signal); }
 
 void exitingHandler(int) { _exit(7); }
 
@@ -128,11 +129,15 @@ void installInfo(int signal, void (*handler)(int, siginfo_t*, void*)) {
 
 // Raises the fault, or leaves through the program's handler's landing.
 void faultOnce(const ProcessorFault& fault) {
+  tEscapeArmed = true;
   if (sigsetjmp(tEscape, 1) == 0) fault.raise();
+  tEscapeArmed = false;
 }
 
 void sendOnce(int signal) {
+  tEscapeArmed = true;
   if (sigsetjmp(tEscape, 1) == 0) kill(getpid(), signal);
+  tEscapeArmed = false;
 }
 
 class FaultPassedOn : public ::testing::TestWithParam<ProcessorFault> {};
