@@ -104,10 +104,11 @@ void takeOver(size_t slot, FaultHandler handler) {
   }
 }
 
-// One signal given back; called under the library's lock. No call sets a disposition only if it is still
-// the one looked at, so each exchange is checked: when what it replaced is not what was there
-// at the look before, the program installed that meanwhile and it goes back in, and so on until
-// nothing changed between two steps. The program's latest disposition is the one that stays.
+// One signal given back; called under the library's lock. No call sets a disposition only if it
+// is still the one looked at, so each exchange is checked: when what it replaced is not what was
+// there at the look before, the program installed that meanwhile and it goes back in, and so on
+// until nothing changed between two steps. The program's latest disposition is the one that
+// stays.
 void giveBack(size_t slot, FaultHandler handler) {
   const int signal = kFaultSignals[slot];
   struct sigaction seen {};
