@@ -30,7 +30,7 @@ class SessionLogWriter {
 
   // The run's two logs.
   enum class Log { kSession, kBatch };
-  // How many distinct reasons a log keeps; a line that fails for yet another one is only counted.
+  // How many distinct reasons a log keeps; of any further one, only that there was one.
   static constexpr size_t kMaxReasons = 3;
   // A log of this window that could not take a line.
   struct LogFailure {
