@@ -10,12 +10,19 @@ std::string logName(const SessionLogWriter::LogFailure& failure, bool only) {
   return failure.log == SessionLogWriter::Log::kSession ? "session log" : "batch log " + failure.file;
 }
 
+// Its reasons in the order they happened: "a", "a; then b", "a; then b; then c; and other reasons".
+std::string reasons(const SessionLogWriter::LogFailure& failure) {
+  std::string told;
+  for (const std::string& reason : failure.reasons) told += (told.empty() ? "" : "; then ") + reason;
+  return failure.moreReasons ? told + "; and other reasons" : told;
+}
+
 std::string sentence(const SessionLogWriter::LogFailure& failure, bool only) {
   const std::string name = logName(failure, only);
   // A log that received some of the run's lines is not one that "could not be written".
   const std::string what =
       failure.gotLines ? "Not every line could be written to the " + name : "The " + name + " could not be written";
-  return what + " (" + failure.reason + "). ";
+  return what + " (" + reasons(failure) + "). ";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // What the test window tells at a run's end about the logs that could not take its lines: each
-// failed log with its own reason, and whether it still received some of them.
+// failed log with its own reasons, in the order they happened, and whether it still received
+// some of them.
 #include <string>
 #include <vector>
 

@@ -1,5 +1,7 @@
 #include "desk/testrun/session_log_writer.h"
 
+#include <algorithm>
+
 #include "desk/main/session_log.h"
 #include "desk/testrun/batch_log.h"
 #include "testlib/log/log_lines.h"
@@ -31,8 +33,15 @@ void SessionLogWriter::wrote(Log log, bool ok, const std::string& file, const st
   const auto at = static_cast<size_t>(log);
   if (ok) {
     written_[at] = true;
-  } else if (!failures_[at]) {
-    failures_[at] = Failure{file, reason};
+    return;
+  }
+  if (!failures_[at]) failures_[at] = Failure{file, {}};
+  Failure& failure = *failures_[at];
+  if (std::find(failure.reasons.begin(), failure.reasons.end(), reason) != failure.reasons.end()) return;
+  if (failure.reasons.size() < kMaxReasons) {
+    failure.reasons.push_back(reason);
+  } else {
+    failure.moreReasons = true;
   }
 }
 
@@ -42,7 +51,8 @@ std::vector<SessionLogWriter::LogFailure> SessionLogWriter::takeFailures() {
   noticeTaken_ = true;
   for (const Log log : {Log::kSession, Log::kBatch}) {
     const auto at = static_cast<size_t>(log);
-    if (failures_[at]) out.push_back(LogFailure{log, failures_[at]->file, failures_[at]->reason, written_[at]});
+    if (const std::optional<Failure>& failure = failures_[at])
+      out.push_back(LogFailure{log, failure->file, failure->reasons, failure->moreReasons, written_[at]});
   }
   return out;
 }

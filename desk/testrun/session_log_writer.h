@@ -1,8 +1,9 @@
 #pragma once
 // The session-log writer of one test window: result lines and comments appended to the
 // session log (and handed to the batch log), with the window's last-log time that gives the
-// next result line its Start column. A file that cannot be written never stops the run: the
-// first failure of each log is kept so the window can tell the user of both once.
+// next result line its Start column. A file that cannot be written never stops the run: each
+// log's distinct reasons for failing are kept, in the order they first happened, so the window
+// can tell the user of them all once.
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,12 +30,15 @@ class SessionLogWriter {
 
   // The run's two logs.
   enum class Log { kSession, kBatch };
+  // How many distinct reasons a log keeps; of any further one, only that there was one.
+  static constexpr size_t kMaxReasons = 3;
   // A log of this window that could not take a line.
   struct LogFailure {
     Log log;
-    std::string file;     // the log's path when it failed
-    std::string reason;   // why its first failed line failed
-    bool gotLines;        // it received lines of this window all the same, before or after
+    std::string file;                   // the log's path when it first failed
+    std::vector<std::string> reasons;   // why its lines failed: each reason once, in the order first met
+    bool moreReasons;                   // lines failed for further reasons, beyond kMaxReasons
+    bool gotLines;                      // it received lines of this window all the same, before or after
   };
 
   // Every log whose write failed, the session log first, once: later calls give none.
@@ -44,7 +48,8 @@ class SessionLogWriter {
  private:
   struct Failure {
     std::string file;
-    std::string reason;
+    std::vector<std::string> reasons;
+    bool moreReasons = false;
   };
 
   void write(const std::string& text, const DateTime& now);
@@ -52,7 +57,7 @@ class SessionLogWriter {
 
   std::string path_;
   DateTime lastLogTime_{};
-  std::optional<Failure> failures_[2];   // the first failure of the session log, of the batch log
+  std::optional<Failure> failures_[2];   // the failures of the session log, of the batch log
   bool written_[2] = {false, false};     // a line reached the session log, the batch log
   bool noticeTaken_ = false;
 };

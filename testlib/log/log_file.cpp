@@ -27,8 +27,12 @@ namespace {
 using hvx::platform::UniqueFd;
 
 constexpr const char* kMoreThanOneName = "it has more than one name, and a re-write would empty it under the others too";
-constexpr const char* kWroteIntoIt =
-    "another program wrote into it during the run, so the run's lines were not added to it";
+// Why the run's lines stop once another program made the log no batch log of ours: "later" when
+// some of them had reached it, so the message never denies the lines it holds.
+std::string wroteIntoIt(bool linesReachedIt) {
+  return std::string("another program wrote into it during the run, so the run's ") +
+         (linesReachedIt ? "later lines" : "lines") + " were not added to it";
+}
 
 // The log's name as every message gives it and the record keeps it: a name without a leading
 // "/" is taken from the working folder, and said with that folder, so the user sees which
@@ -110,6 +114,7 @@ std::optional<BatchLogRefusal> BatchLogRun::begin(const std::string& name, Batch
   vouched_ = false;
   leftUnfinished_ = false;
   wroteInto_ = false;
+  lineReached_ = false;
   recordNotWritten_.clear();
   forgetLog();
   const bool rewrite = use == BatchLogUse::kRewrite;
@@ -200,12 +205,12 @@ bool BatchLogRun::lineRefused(const Refusal& refusal, std::string* error) {
   // It was a batch log of ours when the run began, and is none now.
   wroteInto_ = true;
   vouched_ = false;
-  return failWith(cannotWrite(path_, kWroteIntoIt), error);
+  return failWith(cannotWrite(path_, wroteIntoIt(lineReached_)), error);
 }
 
 bool BatchLogRun::line(const std::string& text, std::string* error) {
   if (!begun_) return failWith("cannot write the batch log: no run of it has begun", error);
-  if (wroteInto_) return failWith(cannotWrite(path_, kWroteIntoIt), error);
+  if (wroteInto_) return failWith(cannotWrite(path_, wroteIntoIt(lineReached_)), error);
   for (int look = 0; look < kLooks; ++look) {
     std::optional<JudgedLog> log = logAsKnown();
     if (!log) {   // changed since the run's last write, by whomever: read whole and judged again
@@ -233,6 +238,7 @@ bool BatchLogRun::line(const std::string& text, std::string* error) {
     if (written.outcome == LastWrite::Outcome::kRefused) return failWith(written.refusal->error(path_), error);
     knowLine(log->state.seen, bytes, written);
     if (written.error != 0) return failWith(cannotWrite(path_, std::strerror(written.error)), error);
+    lineReached_ = true;
     return true;
   }
   return failWith(Refusal{kKeptChanging, true}.error(path_), error);

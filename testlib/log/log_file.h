@@ -124,7 +124,8 @@ class HVX_EXPORT BatchLogRun {
   // "cannot write <path>: <why>" (as "File too large"), "cannot use <path> as the batch log:
   // <why>" (as "another program has it open for writing"), or, once another program made it
   // no batch log of ours, for this line and the rest of the run: "cannot write <path>: another
-  // program wrote into it during the run, so the run's lines were not added to it".
+  // program wrote into it during the run, so the run's lines were not added to it" ("the run's
+  // later lines" once a line of the run had reached it).
   bool line(const std::string& text, std::string* error = nullptr);
   // The run is over (ended, aborted or failed): under the record's lock the log is noted as
   // ended, as the run knows it, when it still shows the state the run left and holds only what
@@ -157,6 +158,7 @@ class HVX_EXPORT BatchLogRun {
   bool vouched_ = false;      // the log holds only what the record vouched for when the run began and what it wrote
   bool leftUnfinished_ = false;   // it was left by a run whose end was never noted: its entry stays as it is
   bool wroteInto_ = false;    // another program made the log no batch log of ours during the run
+  bool lineReached_ = false;  // a whole line of the run reached the log
   // What the run knows of the log: the file last judged or written and its state after the run's
   // last write (while knowsState_), the file system it lies on, and the size, form and digest of
   // what the run holds it to hold.

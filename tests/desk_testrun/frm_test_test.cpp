@@ -394,7 +394,8 @@ TEST_F(TestWindow, TheRunsRowsGoToTheBatchLogWhichTheRunsEndNotes) {
   EXPECT_EQ(readFile(batch), row + "\r\n\r\n" + row + "\r\n\r\n" + letter);
   ASSERT_EQ(ui_.messageBoxes().size(), 1u);
   const std::string notice = "Not every line could be written to the test log file (cannot write " + batch.string() +
-                             ": another program wrote into it during the run, so the run's lines were not added to it)";
+                             ": another program wrote into it during the run, so the run's later lines were not added to "
+                             "it)";
   EXPECT_EQ(ui_.messageBoxes()[0].text.rfind(notice, 0), 0u) << ui_.messageBoxes()[0].text;
   const auto refused = hvxtest::batchLogRefusal(batch.string(), hvxtest::BatchLogUse::kAppend);
   EXPECT_EQ(refused ? refused->why : "", "it is not a batch log of this program");
@@ -508,6 +509,42 @@ TEST_F(TestWindow, BothLogsThatFailInARunAreToldEachWithItsReason) {
     EXPECT_EQ(ui_.messageBoxes().back().text, c.told(log_.string(), batch.string()));
     EXPECT_EQ(ui_.messageBoxes().back().icon, platform::MessageIcon::kExclamation);
   }
+}
+
+// The batch log fails for two reasons in one run: a file-size limit stops the run's first row,
+// the limit is lifted and the next row lands, then another program writes into the log and the
+// last rows are dropped. The notice tells both reasons, once each and in that order, and does
+// not deny the row that reached the log.
+TEST_F(TestWindow, ALogThatFailsForTwoReasonsIsToldBoth) {
+  const auto batch = folder_ / "log.txt";
+  // Earlier runs left it longer than the session log, so a limit at its size stops only its rows.
+  std::string earlier;
+  for (int i = 0; i < 2048; ++i) earlier += "\r\n";
+  std::ofstream(batch, std::ios::binary) << earlier;
+  batchLogState() = BatchLogState{true, true, false, batch.string()};
+  ASSERT_EQ(BeginBatchLogRun(), std::nullopt);
+  const std::string letter = "Dear Ana,\n";
+  engine_->then([&](ScriptedEngine& e) {
+    {
+      const hvx::testsupport::FileSizeLimit limit(std::filesystem::file_size(batch));
+      ASSERT_TRUE(limit.ok());
+      e.completion("Serial COM1", hvxtest::TESTRES_OK);
+    }
+    e.completion("Serial COM2", hvxtest::TESTRES_OK);
+    std::ofstream(batch, std::ios::binary | std::ios::app) << letter;
+    e.completion("Serial COM3", hvxtest::TESTRES_OK);
+    e.completion("Serial COM4", hvxtest::TESTRES_OK);
+  });
+  run();
+  const std::string row = "  Serial COM2" + std::string(34, ' ') + "OK        14:05:09   14:05:09";
+  EXPECT_EQ(readFile(batch), earlier + row + "\r\n\r\n" + letter);
+  EXPECT_NE(readFile(log_).find("Serial COM4"), std::string::npos) << "the session log took every row";
+  ASSERT_EQ(ui_.messageBoxes().size(), 1u);
+  EXPECT_EQ(ui_.messageBoxes()[0].text,
+            "Not every line could be written to the test log file (cannot write " + batch.string() +
+                ": File too large; then cannot write " + batch.string() +
+                ": another program wrote into it during the run, so the run's later lines were not added to it). "
+                "The tests were not affected; their results are in the test window.");
 }
 
 TEST_F(TestWindow, ClosingBeforeTheRunBeginsRunsNothing) {

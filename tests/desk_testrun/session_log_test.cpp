@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "desk/testrun/batch_log.h"
+#include "desk/testrun/log_failure_notice.h"
 #include "desk/testrun/session_log_writer.h"
 #include "testlib/log/log_file.h"
 #include "testlib/log/log_lines.h"
 #include "test_support.h"
+#include "tests/support/file_size_limit.h"
 
 using namespace hvx;
 using namespace hvx::desk;
@@ -225,7 +227,8 @@ TEST_F(SessionLogWriterTest, FailedWritesAreKeptForOneNotice) {
   const std::vector<SessionLogWriter::LogFailure> failures = writer.takeFailures();
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(failures[0].log, SessionLogWriter::Log::kSession);
-  EXPECT_NE(failures[0].reason.find("missing/SessionLog.log.txt"), std::string::npos) << failures[0].reason;
+  ASSERT_EQ(failures[0].reasons.size(), 1u) << "both lines failed for one reason, kept once";
+  EXPECT_NE(failures[0].reasons[0].find("missing/SessionLog.log.txt"), std::string::npos) << failures[0].reasons[0];
   EXPECT_FALSE(failures[0].gotLines);
   EXPECT_TRUE(writer.takeFailures().empty());
 }
@@ -248,9 +251,9 @@ TEST_F(SessionLogWriterTest, AFailingBatchLogIsAFailureToo) {
   EXPECT_EQ(failures[0].log, SessionLogWriter::Log::kBatch);
   EXPECT_EQ(failures[0].file, batch_.string());
   EXPECT_TRUE(failures[0].gotLines);
-  EXPECT_EQ(failures[0].reason, "cannot write " + batch_.string() +
-                                    ": another program wrote into it during the run, so the run's lines were not "
-                                    "added to it");
+  EXPECT_EQ(failures[0].reasons, std::vector<std::string>{"cannot write " + batch_.string() +
+                                                          ": another program wrote into it during the run, so the "
+                                                          "run's later lines were not added to it"});
   // The session log itself was written.
   EXPECT_NE(readFile(log_).find("  Mouse "), std::string::npos);
 
@@ -260,6 +263,38 @@ TEST_F(SessionLogWriterTest, AFailingBatchLogIsAFailureToo) {
   const std::vector<SessionLogWriter::LogFailure> secondFailures = second.takeFailures();
   ASSERT_EQ(secondFailures.size(), 1u);
   EXPECT_FALSE(secondFailures[0].gotLines) << "no line of this window reached the batch log";
+}
+
+// A log that fails for several reasons keeps each once, in the order they happened, and at most
+// three of them: the notice gives them all and says when there were more. Here the session log's
+// folder is missing, then a folder and a link stand under its name, then a file-size limit stops
+// it, and at last a line lands.
+TEST_F(SessionLogWriterTest, EachDistinctReasonIsToldOnceInOrder) {
+  const auto folder = folder_ / "session";
+  const auto log = folder / "SessionLog.log.txt";
+  SessionLogWriter writer(log.string());
+  writer.startRun(clock_.now());
+  writer.LogTest("Keyboard", "OK");
+  writer.LogTest("Mouse", "OK");   // the same reason again
+  std::filesystem::create_directories(log);
+  writer.LogTest("Keyboard", "OK");
+  std::filesystem::remove(log);
+  std::filesystem::create_symlink(log_, log);
+  writer.LogTest("Keyboard", "OK");
+  std::filesystem::remove(log);
+  std::ofstream(log, std::ios::binary) << "HEADER\r\n";
+  {
+    const hvx::testsupport::FileSizeLimit limit(std::filesystem::file_size(log));
+    ASSERT_TRUE(limit.ok());
+    writer.LogTest("Keyboard", "OK");
+  }
+  writer.LogTest("Mouse", "OK");
+  const std::string path = log.string();
+  EXPECT_EQ(logFailureNotice(writer.takeFailures()),
+            "Not every line could be written to the test log file (cannot create " + path +
+                ": No such file or directory; then cannot use " + path + ": it is not a regular file; then cannot use " + path +
+                ": it is a link, and the session log is never written through a link; and other reasons). "
+                "The tests were not affected; their results are in the test window.");
 }
 
 }  // namespace

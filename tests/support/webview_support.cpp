@@ -9,6 +9,7 @@
 #include <QWebEnginePage>
 
 #include <fstream>
+#include <memory>
 
 #include "desk/pages/web_engine_setup.h"
 #include "desk/pages/web_page_view.h"
@@ -16,6 +17,10 @@
 namespace hvx::testsupport {
 namespace {
 
+// The one application of the program, made before the first test and deleted after the last,
+// as the program's own main() does: deleted, it shuts the web engine down and stops its threads.
+// Left to the end of the process, those threads ran on while exit() destroyed static objects, and
+// a run could crash after every test had passed.
 class WebEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -24,11 +29,17 @@ class WebEnvironment : public ::testing::Environment {
     static int argc = 1;
     static char name[] = "halvex_webview_test";
     static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override {
+    // Windows and pages the tests let go of with deleteLater go first: the engine's profile
+    // expects its pages gone when the application takes it down.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app_.reset();
   }
 
  private:
-  QApplication* app_ = nullptr;   // lives until the process ends, as the web engine expects
+  std::unique_ptr<QApplication> app_;
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WebEnvironment);

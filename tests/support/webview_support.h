@@ -1,7 +1,8 @@
 #pragma once
 // Helpers for test programs that show pages in a real web view under the offscreen platform.
 // A program using them lists tests/support/webview_support.cpp among its sources: it holds the
-// one widget application the web engine needs, kept until the process ends.
+// one widget application the web engine needs, made before the first test and deleted after
+// the last, before the process ends.
 #include <QString>
 
 #include <functional>

@@ -451,8 +451,10 @@ TEST_F(BatchLogRunTest, AnotherProgramsWriteDuringTheRunIsNeverVouchedFor) {
     ASSERT_EQ(run.begin(log, BatchLogUse::kRewrite), std::nullopt);
     ASSERT_TRUE(run.line(resultLine("Memory")));
     appendTo(log, letter);
+    // The log holds the run's first line: the words never say the run's lines were not added.
     const std::string wroteInto = "cannot write " + log +
-                                  ": another program wrote into it during the run, so the run's lines were not added to it";
+                                  ": another program wrote into it during the run, so the run's later lines were not "
+                                  "added to it";
     for (const char* test : {"Keyboard", "Serial loopback"}) {
       std::string error;
       EXPECT_FALSE(run.line(resultLine(test), &error));
