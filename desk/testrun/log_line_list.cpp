@@ -119,15 +119,23 @@ void LogLineList::paintEvent(QPaintEvent* event) {
   const int offset = verticalScrollBar()->value();
   const QRect area = event->rect();
   const int margin = textMargin();
-  // The style draws each line's background, selection and focus as a list box's; the text is
-  // drawn here.
+  // The style draws each line's background, selection and focus as it draws a list box's item,
+  // from the options a list box gives it; the text is drawn here.
   QStyleOptionViewItem item;
   item.initFrom(this);
   item.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
+  if (!hasFocus()) item.state &= ~QStyle::State_Active;   // a selection looks inactive without focus
   item.font = font();
   item.widget = this;
+  item.locale = locale();
   item.features = QStyleOptionViewItem::HasDisplay;
   item.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+  item.decorationPosition = QStyleOptionViewItem::Left;
+  item.decorationAlignment = Qt::AlignCenter;
+  const int icon = style()->pixelMetric(QStyle::PM_ListViewIconSize, nullptr, this);
+  item.decorationSize = QSize(icon, icon);
+  item.textElideMode = Qt::ElideRight;
+  item.showDecorationSelected = style()->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, nullptr, this);
   const QPalette::ColorGroup group = isEnabled() ? QPalette::Normal : QPalette::Disabled;
   for (int row = rowAt(offset + area.top()); row >= 0 && row < count() && top(row) - offset <= area.bottom(); ++row) {
     QStyleOptionViewItem line(item);
