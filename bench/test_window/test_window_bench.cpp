@@ -2,7 +2,9 @@
 // QT_QPA_PLATFORM says otherwise).
 //   LineWithLinesInTheList/N: one line added as a run adds it (Add2Log, then the window's events
 //   handled, as the engine pumps them between its steps: the list's layout and paint) with N
-//   lines already in the list. Compare the time per line at 20,000 with the one at 200.
+//   lines already in the list. Compare the time per line at 20,000 with the one at 200; fill_s is
+//   what the N lines before took, laid_out_per_line how many lines the list laid out (measured or
+//   drew) for each line.
 //   AbortWithQueuedTests/N: the test library's engine runs N queued tests after an abort, each
 //   reported "Aborted" to the list, the session log and the batch log, and the run ends.
 // Every line of the list is the same mix as a batch pass of quick tests, one of them long enough
@@ -13,6 +15,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <QToolButton>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -73,10 +76,13 @@ void LineWithLinesInTheList(benchmark::State& state) {
   const auto before = static_cast<int>(state.range(0));
   const std::unique_ptr<frmTest> window = shownWindow();
   int k = 0;
+  const auto fillStart = std::chrono::steady_clock::now();
   while (k < before) addLine(*window, k++);
+  const std::chrono::duration<double> fill = std::chrono::steady_clock::now() - fillStart;
   const int64_t laidOut = window->lstTestLog()->linesLaidOut();
   for (auto _ : state) addLine(*window, k++);
   state.SetItemsProcessed(state.iterations());
+  state.counters["fill_s"] = fill.count();   // the N lines before, each added as above
   state.counters["laid_out_per_line"] = static_cast<double>(window->lstTestLog()->linesLaidOut() - laidOut) /
                                         static_cast<double>(state.iterations());
 }
