@@ -4,7 +4,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
@@ -15,8 +14,8 @@
 #include "desk/testrun/batch_log.h"
 #include "desk/testrun/button_pictures.h"
 #include "desk/testrun/log_failure_notice.h"
+#include "desk/testrun/log_line_list.h"
 #include "desk/testrun/test_log_html.h"
-#include "desk/testrun/wrapped_line_delegate.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
 #include "runtime/date.h"
@@ -103,21 +102,16 @@ void frmTest::buildControls() {
   auto* fraLog = new QGroupBox("Test Log", this);
   fraLog->setObjectName("fraLog");
   auto* logLayout = new QVBoxLayout(fraLog);
-  lstTestLog_ = new QListWidget(fraLog);
+  // A line is read whole where it stands, however long: a tester's or a tested computer's
+  // report is wrapped to the list's width, never cut at its edge, and a line costs the same at
+  // the end of a night's batch as at its start (log_line_list.h). The vertical scroll bar is
+  // always there, so the width never changes as lines come: a line that has just come is never
+  // wrapped anew under the user's eyes or pushed out of view by it.
+  lstTestLog_ = new LogLineList(fraLog);
   lstTestLog_->setObjectName("lstTestLog");
   QPalette list = lstTestLog_->palette();
   list.setColor(QPalette::Base, kListBackground);
   lstTestLog_->setPalette(list);
-  // A line is read whole where it stands, however long: a tester's or a tested computer's
-  // report is wrapped to the list's width, never cut at its edge. The vertical scroll bar is
-  // always there, so the width never changes as lines come: a line that has just come is
-  // never wrapped anew under the user's eyes or pushed out of view by it. The list scrolls by
-  // pixels, so a line taller than the list can be read down to its end.
-  lstTestLog_->setItemDelegate(new WrappedLineDelegate(lstTestLog_));
-  lstTestLog_->setResizeMode(QListView::Adjust);
-  lstTestLog_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  lstTestLog_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  lstTestLog_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   logLayout->addWidget(lstTestLog_);
   layout->addWidget(fraLog, 1);
 
@@ -263,11 +257,8 @@ void frmTest::AddTestResult(const std::string& strTest, const std::string& strRe
 }
 
 void frmTest::Add2Log(const std::string& strLog) {
-  lstTestLog_->addItem(qs(strLog));
   // The newest line becomes the current one, in view but not highlighted.
-  lstTestLog_->setCurrentRow(lstTestLog_->count() - 1);
-  lstTestLog_->clearSelection();
-  lstTestLog_->scrollToBottom();
+  lstTestLog_->addLine(qs(strLog));
 }
 
 void frmTest::GetTestLog() { mvarstrLog2HTML_ = testLogHtml(lines()); }
@@ -389,7 +380,7 @@ void frmTest::done(int result) {
 std::vector<std::string> frmTest::lines() const {
   std::vector<std::string> out;
   out.reserve(static_cast<std::size_t>(lstTestLog_->count()));
-  for (int i = 0; i < lstTestLog_->count(); ++i) out.push_back(lstTestLog_->item(i)->text().toStdString());
+  for (int i = 0; i < lstTestLog_->count(); ++i) out.push_back(lstTestLog_->text(i).toStdString());
   return out;
 }
 

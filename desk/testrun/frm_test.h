@@ -16,12 +16,13 @@
 #include "runtime/clock.h"
 
 class QLabel;
-class QListWidget;
 class QProgressBar;
 class QTimer;
 class QToolButton;
 
 namespace hvx::desk {
+
+class LogLineList;
 
 struct TestWindowOptions {
   std::string programFolder;    // holds ButtonsImage; empty: the executable's folder
@@ -78,7 +79,7 @@ class frmTest : public QDialog {
   QToolButton* imgPause() const { return imgPause_; }
   QToolButton* imgAbort() const { return imgAbort_; }
   QLabel* lblRemoteWarning() const { return lblRemoteWarning_; }
-  QListWidget* lstTestLog() const { return lstTestLog_; }
+  LogLineList* lstTestLog() const { return lstTestLog_; }
   QTimer* tmStart() const { return tmStart_; }
   const SessionLogWriter& sessionLog() const { return sessionLog_; }
 
@@ -116,7 +117,7 @@ class frmTest : public QDialog {
   QTimer* tmStart_ = nullptr;
   QLabel* lblTestDescription0_ = nullptr;
   QLabel* lblTestDescription1_ = nullptr;
-  QListWidget* lstTestLog_ = nullptr;
+  LogLineList* lstTestLog_ = nullptr;
   QProgressBar* pbCurrentProgress_ = nullptr;
   QProgressBar* pbOverallProgress_ = nullptr;
   QToolButton* imgPause_ = nullptr;

@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <QLabel>
-#include <QListWidget>
 #include <QScrollBar>
 #include <QTimer>
 #include <QCoreApplication>
@@ -18,6 +17,7 @@
 
 #include "desk/testrun/batch_log.h"
 #include "desk/testrun/frm_test.h"
+#include "desk/testrun/log_line_list.h"
 #include "platform/fakes/recording_ui.h"
 #include "test_support.h"
 #include "testlib/log/log_file.h"
@@ -103,12 +103,12 @@ TEST_F(TestWindow, StartsWaitingWithItsTimerAndButtons) {
 }
 
 // The state of the log list's newest line: "<current line> | selected: <n> | in view: <yes/no>".
-std::string newestLineState(const QListWidget* list) {
-  const QListWidgetItem* current = list->currentItem();
-  const bool last = current != nullptr && list->row(current) == list->count() - 1;
-  const bool inView = last && list->viewport()->rect().contains(list->visualItemRect(current));
-  return (current ? current->text().toStdString() : "<none>") + " | selected: " +
-         std::to_string(list->selectedItems().size()) + " | in view: " + (inView ? "yes" : "no");
+std::string newestLineState(const LogLineList* list) {
+  const int current = list->currentRow();
+  const bool last = current >= 0 && current == list->count() - 1;
+  const bool inView = last && list->viewport()->rect().contains(list->visualRect(current));
+  return (current >= 0 ? list->text(current).toStdString() : "<none>") + " | selected: " +
+         std::to_string(list->selectedRow() >= 0 ? 1 : 0) + " | in view: " + (inView ? "yes" : "no");
 }
 
 TEST_F(TestWindow, OnePassingTestShowsItsLinesInOrderAndEndsAtOneHundred) {
@@ -146,7 +146,7 @@ TEST_F(TestWindow, OnePassingTestShowsItsLinesInOrderAndEndsAtOneHundred) {
   EXPECT_EQ(window_->mvarstrLog2HTML(), html + kTail);
   // The newest line is the current one and nothing is highlighted.
   EXPECT_EQ(window_->lstTestLog()->currentRow(), window_->lstTestLog()->count() - 1);
-  EXPECT_TRUE(window_->lstTestLog()->selectedItems().isEmpty());
+  EXPECT_EQ(window_->lstTestLog()->selectedRow(), -1);
   EXPECT_TRUE(ui_.messageBoxes().empty());
 }
 
@@ -167,8 +167,8 @@ TEST_F(TestWindow, EachNewLogLineComesIntoViewWithoutBeingSelected) {
   // The run's closing lines too: the last one current, in view, not selected.
   EXPECT_EQ(newestLineState(window_->lstTestLog()), window_->lines().back() + " | selected: 0 | in view: yes");
   // The list is long enough that the first lines have scrolled out of view.
-  const QListWidget* list = window_->lstTestLog();
-  EXPECT_FALSE(list->viewport()->rect().contains(list->visualItemRect(list->item(0))));
+  const LogLineList* list = window_->lstTestLog();
+  EXPECT_FALSE(list->viewport()->rect().contains(list->visualRect(0)));
 }
 
 TEST_F(TestWindow, EndingARunWithoutAnAbortFillsTheOverallBar) {
@@ -642,26 +642,26 @@ TEST_F(RemoteTestWindow, ALongStatusLineOfTheTestedComputerIsShownWhole) {
   window_->show();
   remote_.script = [&] { window_->TestStatusInformation("", "", line, -1); };
   run();
-  QListWidget* list = window_->lstTestLog();
-  QListWidgetItem* item = list->item(2);
-  ASSERT_EQ(item->text().toStdString(), line);
+  LogLineList* list = window_->lstTestLog();
+  const int item = 2;
+  ASSERT_EQ(list->text(item).toStdString(), line);
   const QRect viewport = list->viewport()->rect();
   const QFontMetrics metrics(list->font());
-  list->scrollToItem(item, QAbstractItemView::PositionAtTop);
+  list->scrollToTop(item);
   QCoreApplication::processEvents();
-  const QRect top = list->visualItemRect(item);
+  const QRect top = list->visualRect(item);
   EXPECT_EQ(top.top(), 0);
   EXPECT_LE(top.width(), viewport.width()) << "the line is wider than the list";
   EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << "something to scroll sideways";
   // Tall enough for the whole text at the list's width.
-  const int fewestLines = (metrics.horizontalAdvance(item->text()) + viewport.width() - 1) / viewport.width();
+  const int fewestLines = (metrics.horizontalAdvance(list->text(item)) + viewport.width() - 1) / viewport.width();
   EXPECT_GE(top.height(), fewestLines * metrics.height()) << "not room for " << fewestLines << " lines";
 
   // Scrolled down as far as the user can towards its end, its last line is in view, and drawn.
   QScrollBar* bar = list->verticalScrollBar();
   bar->setValue(std::min(bar->maximum(), bar->value() + top.bottom() - viewport.bottom()));
   QCoreApplication::processEvents();
-  const QRect bottom = list->visualItemRect(item);
+  const QRect bottom = list->visualRect(item);
   const QImage picture = list->viewport()->grab().toImage();
   ASSERT_TRUE(viewport.contains(QRect(bottom.left(), bottom.bottom() - metrics.height(), bottom.width(),
                                       metrics.height())))

@@ -1,0 +1,132 @@
+// test_window_bench: the test window shown on the offscreen platform (set here unless
+// QT_QPA_PLATFORM says otherwise).
+//   LineWithLinesInTheList/N: one line added as a run adds it (Add2Log, then the window's events
+//   handled, as the engine pumps them between its steps: the list's layout and paint) with N
+//   lines already in the list. Compare the time per line at 20,000 with the one at 200; fill_s is
+//   what the N lines before took, laid_out_per_line how many lines the list laid out (measured or
+//   drew) for each line.
+//   AbortWithQueuedTests/N: the test library's engine runs N queued tests after an abort, each
+//   reported "Aborted" to the list, the session log and the batch log, and the run ends.
+// Every line of the list is the same mix as a batch pass of quick tests, one of them long enough
+// to wrap.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTimer>
+#include <QToolButton>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "desk/testrun/batch_log.h"
+#include "desk/testrun/frm_test.h"
+#include "desk/testrun/log_line_list.h"
+#include "desk/testrun/test_engine.h"
+#include "platform/fakes/recording_ui.h"
+#include "platform/ui.h"
+#include "testlib/engine/test_main.h"
+
+namespace {
+
+using hvx::desk::frmTest;
+
+// The logs' folder of this run, removed at its end.
+std::filesystem::path scratch() {
+  static const std::filesystem::path folder = [] {
+    std::string name = (std::filesystem::temp_directory_path() / "test_window_bench.XXXXXX").string();
+    if (!mkdtemp(name.data())) std::abort();
+    return std::filesystem::path(name);
+  }();
+  return folder;
+}
+
+std::unique_ptr<frmTest> shownWindow() {
+  frmTest::Options options;
+  options.sessionLogPath = (scratch() / "SessionLog.log.txt").string();
+  auto window = std::make_unique<frmTest>(options);
+  window->tmStart()->stop();   // the lines come from here, not from a run
+  window->show();
+  QCoreApplication::processEvents();
+  return window;
+}
+
+std::string lineOf(int k) {
+  static const char* const kPass[] = {
+      "Processor: 32-bit registers ... OK",
+      "Pass 1 of 1000",
+      "Memory: walking ones ... OK",
+      "Hard disk C: random seek ... OK",
+      "The start of the batch log's run on the tested computer could not be noted: cannot note "
+      "/home/ana/diagnostics_workbench_2024_spring_laboratory_results/.local/share/Halvex/RemoteLogs/log.txt",
+      "Serial COM1 loopback ... Error",
+      "Video memory ... OK",
+  };
+  return kPass[k % (sizeof kPass / sizeof *kPass)];
+}
+
+void addLine(frmTest& window, int k) {
+  window.Add2Log(lineOf(k));
+  QCoreApplication::processEvents();
+}
+
+void LineWithLinesInTheList(benchmark::State& state) {
+  const auto before = static_cast<int>(state.range(0));
+  const std::unique_ptr<frmTest> window = shownWindow();
+  int k = 0;
+  const auto fillStart = std::chrono::steady_clock::now();
+  while (k < before) addLine(*window, k++);
+  const std::chrono::duration<double> fill = std::chrono::steady_clock::now() - fillStart;
+  const int64_t laidOut = window->lstTestLog()->linesLaidOut();
+  for (auto _ : state) addLine(*window, k++);
+  state.SetItemsProcessed(state.iterations());
+  state.counters["fill_s"] = fill.count();   // the N lines before, each added as above
+  state.counters["laid_out_per_line"] = static_cast<double>(window->lstTestLog()->linesLaidOut() - laidOut) /
+                                        static_cast<double>(state.iterations());
+}
+BENCHMARK(LineWithLinesInTheList)->Arg(200)->Arg(2000)->Arg(20000)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+void AbortWithQueuedTests(benchmark::State& state) {
+  hvx::platform::fakes::RecordingUi ui;   // a message box (a log that failed) is answered at once
+  hvx::platform::setUi(&ui);
+  const auto queued = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::filesystem::path batch = scratch() / "batch.log.txt";
+    std::filesystem::remove(batch);
+    hvx::desk::batchLogState() = hvx::desk::BatchLogState{true, true, true, batch.string()};
+    if (hvx::desk::BeginBatchLogRun()) state.SkipWithError("the batch log was refused");
+    const std::unique_ptr<frmTest> window = shownWindow();
+    auto engine = hvxtest::CTestMain::Create();
+    for (int i = 0; i < queued; ++i) engine->AddUSBTest(1);
+    hvx::desk::TestWindowEvents events(window.get(), true);
+    engine->EventSink(&events);
+    window->mvaroMainTest(hvx::desk::testMainEngine(engine));
+    window->imgAbort()->click();
+    state.ResumeTiming();
+    window->tmStart_Timer();
+    QCoreApplication::processEvents();
+    state.PauseTiming();
+    engine->EventSink(nullptr);
+    if (window->lines().size() != static_cast<size_t>(queued) + 4) state.SkipWithError("a line is missing");
+    hvx::desk::batchLogState() = hvx::desk::BatchLogState{};
+    state.ResumeTiming();
+  }
+  hvx::platform::setUi(nullptr);
+}
+BENCHMARK(AbortWithQueuedTests)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(scratch());
+  return 0;
+}
