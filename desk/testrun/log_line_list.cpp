@@ -38,9 +38,14 @@ qreal layOut(QTextLayout& layout, qreal width) {
   return height;
 }
 
+// Lines that come faster than this are drawn together, once per interval.
+constexpr int kFrameMs = 40;
+
 }  // namespace
 
 LogLineList::LogLineList(QWidget* parent) : QAbstractScrollArea(parent) {
+  paintLater_.setSingleShot(true);
+  connect(&paintLater_, &QTimer::timeout, this, [this] { setUpdatesEnabled(true); });
   setFocusPolicy(Qt::StrongFocus);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -65,7 +70,21 @@ void LogLineList::remeasure() {
   viewport()->update();
 }
 
+// A run that pumps the window's events after every line would otherwise draw the list, its scroll
+// bar and the window again for each line: far more than the list's own work. While lines come
+// faster than the frame interval, drawing waits (updates held) and the lines that came meanwhile
+// are drawn at once when it ends. Where the list stands and what it holds change at once, so
+// nothing but the drawing is late, and by one interval at the most.
+void LogLineList::holdPaintsAfterARecentOne() {
+  if (!isVisible() || !sincePaint_.isValid()) return;
+  const qint64 since = sincePaint_.elapsed();
+  if (since >= kFrameMs) return;
+  if (!paintLater_.isActive()) paintLater_.start(static_cast<int>(kFrameMs - since));
+  if (updatesEnabled()) setUpdatesEnabled(false);
+}
+
 void LogLineList::addLine(const QString& text) {
+  holdPaintsAfterARecentOne();
   const int wasCurrent = current_;
   const int wasSelected = selected_;
   lines_.push_back(text);
@@ -115,6 +134,7 @@ int LogLineList::rowAt(int64_t y) const {
 }
 
 void LogLineList::paintEvent(QPaintEvent* event) {
+  sincePaint_.restart();
   QPainter painter(viewport());
   const int offset = verticalScrollBar()->value();
   const QRect area = event->rect();

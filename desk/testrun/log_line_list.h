@@ -12,7 +12,9 @@
 // It looks and behaves as a list box of lines: a click selects the line under it (Ctrl+C copies
 // it), the newest line added is the current one, in view and not selected.
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <vector>
 
@@ -56,6 +58,7 @@ class LogLineList : public QAbstractScrollArea {
   int64_t top(int row) const { return row == 0 ? 0 : bottoms_[static_cast<size_t>(row) - 1]; }
   int64_t contentHeight() const { return bottoms_.empty() ? 0 : bottoms_.back(); }
   int rowAt(int64_t y) const;                // the line at content height y; -1 below the last
+  void holdPaintsAfterARecentOne();
 
   std::vector<QString> lines_;
   std::vector<int64_t> bottoms_;   // the bottom of each line, counted from the top of the first
@@ -63,6 +66,8 @@ class LogLineList : public QAbstractScrollArea {
   int current_ = -1;
   int selected_ = -1;
   int64_t laidOut_ = 0;
+  QElapsedTimer sincePaint_;       // since the list was last drawn
+  QTimer paintLater_;              // draws the lines that came while paints were held
 };
 
 }  // namespace hvx::desk
