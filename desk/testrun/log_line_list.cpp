@@ -204,6 +204,8 @@ QModelIndex LogLineList::indexAt(const QPoint& point) const {
 QModelIndex LogLineList::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
   if (bottoms_.empty()) return {};
   const int current = currentRow();
+  // With no current line yet, any key starts at the first line (End at the last).
+  if (current < 0) return model_->index(action == MoveEnd ? lastRow() : 0);
   const int64_t page = viewport()->height();
   int to = current;
   switch (action) {
@@ -243,8 +245,6 @@ QModelIndex LogLineList::moveCursor(CursorAction action, Qt::KeyboardModifiers) 
     case MoveRight:
       return currentIndex();
   }
-  // With no current line yet, any key starts at the first line (End at the last).
-  if (current < 0 && action != MoveEnd) to = 0;
   return model_->index(std::clamp(to, 0, lastRow()));
 }
 
