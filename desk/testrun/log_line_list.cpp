@@ -128,7 +128,6 @@ void LogLineList::updateScrollBar() {
   bar->setRange(0, static_cast<int>(std::clamp<int64_t>(contentHeight() - page, 0, INT_MAX)));
   bar->setPageStep(page);
   bar->setSingleStep(fontMetrics().height());
-  horizontalScrollBar()->setRange(0, 0);
 }
 
 void LogLineList::scrollContentsBy(int dx, int dy) { QAbstractItemView::scrollContentsBy(dx, dy); }
