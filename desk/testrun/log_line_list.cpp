@@ -271,7 +271,8 @@ QRegion LogLineList::visualRegionForSelection(const QItemSelection& selection) c
 }
 
 // The list view's own announcements number the lines by its own layout, which never runs here;
-// the line's row is its number in the accessible list.
+// the line's row is its number in the accessible list. The events are the ones a list box sends:
+// the line that became selected is told as added to the selection, the one left as removed.
 void LogLineList::tellAssistiveTechnology(QAccessible::Event event, int row) {
   QAccessibleEvent told(this, event);
   told.setChild(row);
@@ -285,11 +286,8 @@ void LogLineList::currentChanged(const QModelIndex& current, const QModelIndex& 
 
 void LogLineList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
   if (QAccessible::isActive()) {
-    if (!selected.isEmpty()) {
-      tellAssistiveTechnology(QAccessible::Selection, selected.first().top());
-    } else if (!deselected.isEmpty()) {
-      tellAssistiveTechnology(QAccessible::SelectionRemove, deselected.first().top());
-    }
+    if (!selected.isEmpty()) tellAssistiveTechnology(QAccessible::SelectionAdd, selected.first().top());
+    if (!deselected.isEmpty()) tellAssistiveTechnology(QAccessible::SelectionRemove, deselected.first().top());
   }
   QAbstractItemView::selectionChanged(selected, deselected);
 }

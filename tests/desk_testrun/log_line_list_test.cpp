@@ -9,10 +9,16 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QListWidget>
+#include <QMetaEnum>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desk/testrun/line_wrap.h"
@@ -175,6 +181,82 @@ TEST_F(LongLogList, AssistiveTechnologySeesTheLinesAsTheItemsOfAList) {
   EXPECT_TRUE(newest->state().focused);
   EXPECT_FALSE(newest->state().selected);
   EXPECT_TRUE(table->selectedCells().isEmpty());
+}
+
+// What a view tells assistive technology of its items while this lives, each event as
+// "<event> <item> "<item's text>"". The offscreen platform has no one listening, so its
+// accessibility is switched on here and the events are taken before they would reach the
+// platform; both are as they were again afterwards.
+class Announcements {
+ public:
+  explicit Announcements(const QObject* view) : platform_(QGuiApplicationPrivate::platformIntegration()->accessibility()) {
+    view_ = view;
+    heard_.clear();
+    wasActive_ = platform_->isActive();
+    previous_ = QAccessible::installUpdateHandler(&hear);
+    platform_->setActive(true);
+  }
+  ~Announcements() {
+    platform_->setActive(wasActive_);
+    QAccessible::installUpdateHandler(previous_);
+    view_ = nullptr;
+  }
+  // What was told since the last call, in order.
+  std::string take() {
+    std::string told;
+    for (const std::string& event : std::exchange(heard_, {})) told += (told.empty() ? "" : ", ") + event;
+    return told;
+  }
+
+ private:
+  static void hear(QAccessibleEvent* event) {
+    if (event->object() != view_) return;   // the scroll bars tell of their own values
+    const QAccessibleInterface* item = event->accessibleInterface();
+    heard_.push_back(std::string(QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type())) + " " +
+                     std::to_string(event->child()) + " \"" + (item ? item->text(QAccessible::Name).toStdString() : "") + "\"");
+  }
+  static inline const QObject* view_ = nullptr;
+  static inline std::vector<std::string> heard_;
+  QPlatformAccessibility* platform_;
+  bool wasActive_ = false;
+  QAccessible::UpdateHandler previous_ = nullptr;
+};
+
+// Moving with the keys is announced as a list box announces it: each key tells of the line it
+// leads to by its number in the list and its text, with the same events for the same items as
+// the toolkit's own list widget holding the same lines, its newest line current as after a run.
+TEST_F(LongLogList, MovingWithTheKeysIsAnnouncedAsAStandardListBoxAnnouncesIt) {
+  constexpr int kLines = 20000;
+  fill(kLines);
+  QListWidget standard;
+  standard.setUniformItemSizes(true);
+  standard.resize(list_.size());
+  for (int row = 0; row < kLines; ++row) standard.addItem(lineText(row));
+  standard.setCurrentRow(kLines - 1, QItemSelectionModel::NoUpdate);
+  const std::vector<std::pair<std::string, Qt::Key>> keys = {
+      {"Home", Qt::Key_Home}, {"End", Qt::Key_End}, {"Up", Qt::Key_Up}, {"Home", Qt::Key_Home}};
+  const auto announced = [&](QAbstractItemView& view) {
+    view.show();
+    view.activateWindow();
+    view.setFocus();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+    Announcements told(&view);
+    std::vector<std::string> seen;
+    for (const auto& [name, key] : keys) {
+      QTest::keyClick(&view, key);
+      seen.push_back(name + ": " + told.take());
+    }
+    return seen;
+  };
+  const std::vector<std::string> ours = announced(list_);
+  EXPECT_EQ(ours, announced(standard));
+  const std::vector<std::string> expected = {
+      R"(Home: SelectionAdd 0 "Line 1", Focus 0 "Line 1")",
+      R"(End: SelectionAdd 19999 "Line 20000", SelectionRemove 0 "Line 1", Focus 19999 "Line 20000")",
+      R"(Up: SelectionAdd 19998 "Line 19999", SelectionRemove 19999 "Line 20000", Focus 19998 "Line 19999")",
+      R"(Home: SelectionAdd 0 "Line 1", SelectionRemove 19998 "Line 19999", Focus 0 "Line 1")",
+  };
+  EXPECT_EQ(ours, expected);
 }
 
 // The lines a text is wrapped into at a width, each without its trailing blank.
