@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
@@ -11,6 +10,9 @@
 #include <QtMath>
 #include <algorithm>
 #include <climits>
+
+#include "desk/testrun/line_wrap.h"
+#include "desk/testrun/log_line_model.h"
 
 namespace hvx::desk {
 namespace {
@@ -22,33 +24,32 @@ QString shownText(const QString& text) {
   return shown;
 }
 
-// Lays the text out in lines no wider than `width`; the height they take.
-qreal layOut(QTextLayout& layout, qreal width) {
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  qreal height = 0;
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(width);
-    line.setPosition(QPointF(0, height));
-    height += line.height();
-  }
-  layout.endLayout();
-  return height;
-}
-
 // Lines that come faster than this are drawn together, once per interval.
 constexpr int kFrameMs = 40;
 
+int clampToInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
+
 }  // namespace
 
-LogLineList::LogLineList(QWidget* parent) : QAbstractScrollArea(parent) {
+LogLineList::LogLineList(QWidget* parent) : QListView(parent), model_(new LogLineModel(this)) {
   paintLater_.setSingleShot(true);
   connect(&paintLater_, &QTimer::timeout, this, [this] { setUpdatesEnabled(true); });
+  setModel(model_);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setFocusPolicy(Qt::StrongFocus);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+int LogLineList::count() const { return model_->count(); }
+
+const QString& LogLineList::text(int row) const { return model_->line(row); }
+
+int LogLineList::selectedRow() const {
+  const QModelIndexList selected = selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 // The blank the style leaves between a line's edge and its text.
@@ -58,14 +59,15 @@ int LogLineList::measure(const QString& text) {
   ++laidOut_;
   QTextLayout layout(shownText(text), font());
   const int width = std::max(1, viewport()->width() - 2 * textMargin());
-  const int textHeight = qCeil(layOut(layout, width));
+  const int textHeight = qCeil(layOutWrapped(layout, width));
   return std::max(textHeight, fontMetrics().height()) + 2;
 }
 
 void LogLineList::remeasure() {
   measuredWidth_ = viewport()->width();
-  int64_t bottom = 0;
-  for (size_t row = 0; row < lines_.size(); ++row) bottoms_[row] = bottom += measure(lines_[row]);
+  bottoms_.resize(static_cast<size_t>(count()));
+  int64_t below = 0;
+  for (int row = 0; row < count(); ++row) bottoms_[static_cast<size_t>(row)] = below += measure(text(row));
   updateScrollBar();
   viewport()->update();
 }
@@ -85,26 +87,39 @@ void LogLineList::holdPaintsAfterARecentOne() {
 
 void LogLineList::addLine(const QString& text) {
   holdPaintsAfterARecentOne();
-  const int wasCurrent = current_;
-  const int wasSelected = selected_;
-  lines_.push_back(text);
-  bottoms_.push_back(contentHeight() + measure(text));
-  current_ = count() - 1;
-  selected_ = -1;
-  updateScrollBar();
-  // The lines in view move up as they are (scrollContentsBy); only the lines whose look
-  // changed are drawn again.
+  model_->append(text);
+  // The newest line is the current one and nothing is selected; the lines in view move up as
+  // they are (scrollContentsBy), and only the lines whose look changed are drawn again.
+  selectionModel()->setCurrentIndex(model_->index(lastRow()), QItemSelectionModel::Clear);
   scrollToBottom();
-  for (const int row : {wasCurrent, wasSelected, current_})
-    if (row >= 0) viewport()->update(visualRect(row));
 }
 
-void LogLineList::clear() {
-  lines_.clear();
+void LogLineList::clear() { model_->clear(); }
+
+void LogLineList::reset() {
   bottoms_.clear();
-  current_ = selected_ = -1;
+  QListView::reset();
+}
+
+// A new line is measured once, at its end of the kept heights.
+void LogLineList::rowsInserted(const QModelIndex& parent, int start, int end) {
+  if (start != static_cast<int>(bottoms_.size()) || measuredWidth_ != viewport()->width()) {
+    remeasure();
+  } else {
+    for (int row = start; row <= end; ++row) bottoms_.push_back(contentHeight() + measure(text(row)));
+    updateScrollBar();
+  }
+  QAbstractItemView::rowsInserted(parent, start, end);
+}
+
+void LogLineList::doItemsLayout() {
+  if (viewport()->width() != measuredWidth_) remeasure();
+  QAbstractItemView::doItemsLayout();
+}
+
+void LogLineList::updateGeometries() {
   updateScrollBar();
-  viewport()->update();
+  QAbstractItemView::updateGeometries();
 }
 
 void LogLineList::updateScrollBar() {
@@ -115,30 +130,176 @@ void LogLineList::updateScrollBar() {
   bar->setSingleStep(fontMetrics().height());
 }
 
+void LogLineList::scrollContentsBy(int dx, int dy) { QAbstractItemView::scrollContentsBy(dx, dy); }
+
+QSize LogLineList::viewportSizeHint() const { return QAbstractItemView::viewportSizeHint(); }
+
+int LogLineList::verticalOffset() const { return verticalScrollBar()->value(); }
+
 QRect LogLineList::visualRect(int row) const {
-  if (row < 0 || row >= count()) return {};
-  const int64_t y = top(row) - verticalScrollBar()->value();
-  return QRect(0, static_cast<int>(y), viewport()->width(), static_cast<int>(bottoms_[static_cast<size_t>(row)] - top(row)));
+  if (row < 0 || row > lastRow()) return {};
+  const int64_t y = top(row) - verticalOffset();
+  return QRect(0, clampToInt(y), viewport()->width(), clampToInt(bottom(row) - top(row)));
+}
+
+QRect LogLineList::visualRect(const QModelIndex& index) const {
+  return index.isValid() && index.model() == model_ ? visualRect(index.row()) : QRect();
 }
 
 void LogLineList::scrollToTop(int row) {
-  if (row < 0 || row >= count()) return;
-  verticalScrollBar()->setValue(static_cast<int>(std::min<int64_t>(top(row), INT_MAX)));
+  if (row >= 0 && row <= lastRow()) scrollTo(model_->index(row), PositionAtTop);
 }
 
-void LogLineList::scrollToBottom() { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); }
+void LogLineList::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  if (!index.isValid() || index.row() > lastRow()) return;
+  const int row = index.row();
+  const int64_t page = viewport()->height();
+  const int64_t offset = verticalOffset();
+  int64_t to = offset;
+  switch (hint) {
+    case EnsureVisible:
+      // A line taller than the list is shown from its top.
+      if (top(row) < offset) {
+        to = top(row);
+      } else if (bottom(row) > offset + page) {
+        to = std::min(top(row), bottom(row) - page);
+      }
+      break;
+    case PositionAtTop:
+      to = top(row);
+      break;
+    case PositionAtBottom:
+      to = bottom(row) - page;
+      break;
+    case PositionAtCenter:
+      to = top(row) - (page - (bottom(row) - top(row))) / 2;
+      break;
+  }
+  verticalScrollBar()->setValue(clampToInt(to));
+}
 
 int LogLineList::rowAt(int64_t y) const {
+  if (y < 0) return -1;
   const auto below = std::upper_bound(bottoms_.begin(), bottoms_.end(), y);
   return below == bottoms_.end() ? -1 : static_cast<int>(below - bottoms_.begin());
+}
+
+int LogLineList::rowAtOrLast(int64_t y) const {
+  if (bottoms_.empty()) return -1;
+  if (y < 0) return 0;
+  const int row = rowAt(y);
+  return row < 0 ? lastRow() : row;
+}
+
+QModelIndex LogLineList::indexAt(const QPoint& point) const {
+  const int row = rowAt(verticalOffset() + static_cast<int64_t>(point.y()));
+  return row < 0 ? QModelIndex() : model_->index(row);
+}
+
+// Where a key takes the current line. A page is the list's height: Page Down goes to the last
+// line that lies whole within a page starting at the current line's top, Page Up to the first
+// within a page ending at its bottom, so the line left and the line reached are in one page; a
+// page always moves by one line at least.
+QModelIndex LogLineList::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
+  if (bottoms_.empty()) return {};
+  const int current = currentRow();
+  // With no current line yet, any key starts at the first line (End at the last).
+  if (current < 0) return model_->index(action == MoveEnd ? lastRow() : 0);
+  const int64_t page = viewport()->height();
+  int to = current;
+  switch (action) {
+    case MoveUp:
+    case MovePrevious:
+      to = current - 1;
+      break;
+    case MoveDown:
+    case MoveNext:
+      to = current + 1;
+      break;
+    case MoveHome:
+      to = 0;
+      break;
+    case MoveEnd:
+      to = lastRow();
+      break;
+    case MovePageDown: {
+      const int64_t limit = top(current) + page;
+      to = rowAt(limit);
+      if (to < 0) {
+        to = lastRow();
+      } else if (bottom(to) > limit) {
+        --to;
+      }
+      to = std::max(to, current + 1);
+      break;
+    }
+    case MovePageUp: {
+      const int64_t limit = bottom(current) - page;
+      to = rowAtOrLast(limit);
+      if (limit > 0 && top(to) < limit) ++to;
+      to = std::min(to, current - 1);
+      break;
+    }
+    case MoveLeft:
+    case MoveRight:
+      return currentIndex();
+  }
+  return model_->index(std::clamp(to, 0, lastRow()));
+}
+
+// The lines a rectangle of the viewport touches; a rectangle below the last line touches the last,
+// so a drag past the end keeps the last line selected.
+void LogLineList::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
+  const QRect area = rect.normalized();
+  const int first = rowAtOrLast(verticalOffset() + static_cast<int64_t>(area.top()));
+  const int last = rowAtOrLast(verticalOffset() + static_cast<int64_t>(area.bottom()));
+  QItemSelection lines;
+  if (first >= 0) lines.select(model_->index(first), model_->index(last));
+  selectionModel()->select(lines, command);
+}
+
+QRegion LogLineList::visualRegionForSelection(const QItemSelection& selection) const {
+  QRegion region;
+  for (const QItemSelectionRange& range : selection) {
+    if (!range.isValid() || range.bottom() > lastRow()) continue;
+    const int64_t offset = verticalOffset();
+    const int64_t from = std::max<int64_t>(top(range.top()) - offset, -1);
+    const int64_t to = std::min<int64_t>(bottom(range.bottom()) - offset, viewport()->height() + 1);
+    if (from < to) region += QRect(0, static_cast<int>(from), viewport()->width(), static_cast<int>(to - from));
+  }
+  return region;
+}
+
+// The list view's own announcements number the lines by its own layout, which never runs here;
+// the line's row is its number in the accessible list. The events are the ones a list box sends:
+// the line that became selected is told as added to the selection, the one left as removed.
+void LogLineList::tellAssistiveTechnology(QAccessible::Event event, int row) {
+  QAccessibleEvent told(this, event);
+  told.setChild(row);
+  QAccessible::updateAccessibility(&told);
+}
+
+void LogLineList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  if (QAccessible::isActive() && current.isValid() && hasFocus()) tellAssistiveTechnology(QAccessible::Focus, current.row());
+  QAbstractItemView::currentChanged(current, previous);
+}
+
+void LogLineList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  if (QAccessible::isActive()) {
+    if (!selected.isEmpty()) tellAssistiveTechnology(QAccessible::SelectionAdd, selected.first().top());
+    if (!deselected.isEmpty()) tellAssistiveTechnology(QAccessible::SelectionRemove, deselected.first().top());
+  }
+  QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 void LogLineList::paintEvent(QPaintEvent* event) {
   sincePaint_.restart();
   QPainter painter(viewport());
-  const int offset = verticalScrollBar()->value();
+  const int64_t offset = verticalOffset();
   const QRect area = event->rect();
   const int margin = textMargin();
+  const int current = currentRow();
+  const int selected = selectedRow();
   // The style draws each line's background, selection and focus as it draws a list box's item,
   // from the options a list box gives it; the text is drawn here.
   QStyleOptionViewItem item;
@@ -157,51 +318,39 @@ void LogLineList::paintEvent(QPaintEvent* event) {
   item.textElideMode = Qt::ElideRight;
   item.showDecorationSelected = style()->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, nullptr, this);
   const QPalette::ColorGroup group = isEnabled() ? QPalette::Normal : QPalette::Disabled;
-  for (int row = rowAt(offset + area.top()); row >= 0 && row < count() && top(row) - offset <= area.bottom(); ++row) {
+  for (int row = rowAt(offset + area.top()); row >= 0 && row <= lastRow() && top(row) - offset <= area.bottom(); ++row) {
     QStyleOptionViewItem line(item);
     line.rect = visualRect(row);
-    if (row == selected_) line.state |= QStyle::State_Selected;
-    if (row == current_ && hasFocus()) line.state |= QStyle::State_HasFocus;
+    if (row == selected) line.state |= QStyle::State_Selected;
+    if (row == current && hasFocus()) line.state |= QStyle::State_HasFocus;
     style()->drawControl(QStyle::CE_ItemViewItem, &line, &painter, this);
     const QRect textArea = line.rect.adjusted(margin, 1, -margin, -1);
     ++laidOut_;
-    QTextLayout layout(shownText(lines_[static_cast<size_t>(row)]), font());
-    layOut(layout, std::max(1, textArea.width()));
-    painter.setPen(line.palette.color(group, row == selected_ ? QPalette::HighlightedText : QPalette::Text));
+    QTextLayout layout(shownText(text(row)), font());
+    layOutWrapped(layout, std::max(1, textArea.width()));
+    painter.setPen(line.palette.color(group, row == selected ? QPalette::HighlightedText : QPalette::Text));
     layout.draw(&painter, textArea.topLeft());
   }
 }
 
 void LogLineList::resizeEvent(QResizeEvent* event) {
-  QAbstractScrollArea::resizeEvent(event);
-  if (viewport()->width() != measuredWidth_) {
-    remeasure();
-  } else {
-    updateScrollBar();
-  }
+  QAbstractItemView::resizeEvent(event);
+  if (viewport()->width() != measuredWidth_) remeasure();
 }
 
 void LogLineList::changeEvent(QEvent* event) {
-  QAbstractScrollArea::changeEvent(event);
+  QListView::changeEvent(event);
   if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) remeasure();
-}
-
-void LogLineList::mousePressEvent(QMouseEvent* event) {
-  const int row = rowAt(verticalScrollBar()->value() + static_cast<int64_t>(event->position().y()));
-  if (row >= 0) {
-    current_ = selected_ = row;
-    viewport()->update();
-  }
-  event->accept();
 }
 
 void LogLineList::keyPressEvent(QKeyEvent* event) {
   if (event == QKeySequence::Copy) {
-    if (current_ >= 0) QApplication::clipboard()->setText(text(current_));
+    const int row = selectedRow() >= 0 ? selectedRow() : currentRow();
+    if (row >= 0) QApplication::clipboard()->setText(text(row));
     event->accept();
     return;
   }
-  QAbstractScrollArea::keyPressEvent(event);
+  QListView::keyPressEvent(event);
 }
 
 }  // namespace hvx::desk

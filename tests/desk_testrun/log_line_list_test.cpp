@@ -1,0 +1,311 @@
+// The test window's line list as its user meets it: a list box to the keyboard, the mouse and
+// assistive technology, on a list as long as a night's batch leaves it; and how a line is
+// wrapped to the list's width.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleTableInterface>
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QListWidget>
+#include <QMetaEnum>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextLayout>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "desk/testrun/line_wrap.h"
+#include "desk/testrun/log_line_list.h"
+
+using namespace hvx::desk;
+
+namespace {
+
+QString lineText(int row) { return QStringLiteral("Line %1").arg(row + 1); }
+
+class LongLogList : public ::testing::Test {
+ protected:
+  void fill(int lines) {
+    list_.resize(360, 240);
+    list_.show();
+    for (int row = 0; row < lines; ++row) list_.addLine(lineText(row));
+    QCoreApplication::processEvents();
+  }
+  // "selected <row>, current <row>, in view <yes/no>": what a user sees of the list's one line.
+  std::string state() const {
+    const int selected = list_.selectedRow();
+    const bool inView = selected >= 0 && list_.viewport()->rect().contains(list_.visualRect(selected));
+    return "selected " + std::to_string(selected) + ", current " + std::to_string(list_.currentRow()) +
+           ", in view " + (inView ? "yes" : "no");
+  }
+  static std::string stateOf(int row) {
+    return "selected " + std::to_string(row) + ", current " + std::to_string(row) + ", in view yes";
+  }
+  int lineHeight() const { return list_.visualRect(0).height(); }
+
+  LogLineList list_;
+};
+
+// Each key, pressed in turn on a 20,000-line list, leaves the line it leads to current, selected
+// and whole in view, and lays out no more lines than the list shows. A page moves by the lines a
+// page holds less one, so the line left stays in view with the line reached.
+TEST_F(LongLogList, EachKeyLeavesItsLineSelectedAndInViewLayingOutOnlyTheLinesInView) {
+  constexpr int kLines = 20000;
+  fill(kLines);
+  const int last = kLines - 1;
+  const int page = list_.viewport()->height() / lineHeight();   // whole lines in view
+  ASSERT_GE(page, 3);
+  const int64_t inView = page + 2;                                 // with the partly shown ones
+  struct Press {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int row;
+  };
+  const std::vector<Press> presses = {
+      {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 0},
+      {"Down", Qt::Key_Down, Qt::NoModifier, 1},
+      {"Down", Qt::Key_Down, Qt::NoModifier, 2},
+      {"Page Down", Qt::Key_PageDown, Qt::NoModifier, 2 + page - 1},
+      {"Page Up", Qt::Key_PageUp, Qt::NoModifier, 2},
+      {"Up", Qt::Key_Up, Qt::NoModifier, 1},
+      {"End", Qt::Key_End, Qt::NoModifier, last},
+      {"Down", Qt::Key_Down, Qt::NoModifier, last},
+      {"Up", Qt::Key_Up, Qt::NoModifier, last - 1},
+      {"Page Up", Qt::Key_PageUp, Qt::NoModifier, last - 1 - (page - 1)},
+      {"Page Down", Qt::Key_PageDown, Qt::NoModifier, last - 1},
+      {"Home", Qt::Key_Home, Qt::NoModifier, 0},
+      {"Up", Qt::Key_Up, Qt::NoModifier, 0},
+      {"Page Up", Qt::Key_PageUp, Qt::NoModifier, 0},
+      {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, last},
+      {"Page Down", Qt::Key_PageDown, Qt::NoModifier, last},
+  };
+  std::vector<std::string> seen, expected;
+  for (const Press& press : presses) {
+    const int64_t before = list_.linesLaidOut();
+    QTest::keyClick(&list_, press.key, press.modifiers);
+    QCoreApplication::processEvents();   // the paint that follows
+    const int64_t laidOut = list_.linesLaidOut() - before;
+    seen.push_back(std::string(press.name) + ": " + state() + (laidOut <= inView ? "" : ", laid out " + std::to_string(laidOut)));
+    expected.push_back(std::string(press.name) + ": " + stateOf(press.row));
+  }
+  EXPECT_EQ(seen, expected);
+
+  // Ctrl+C copies the line chosen from the keyboard.
+  QTest::keyClick(&list_, Qt::Key_Home);
+  for (int k = 0; k < 3; ++k) QTest::keyClick(&list_, Qt::Key_Down);
+  QApplication::clipboard()->clear();
+  QTest::keyClick(&list_, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), lineText(3).toStdString());
+}
+
+// A press selects the line under the pointer and a drag takes the selection along to the line
+// the pointer is on; the wheel scrolls without changing it.
+TEST_F(LongLogList, APressAndDragSelectsTheLineUnderThePointerAndTheWheelLeavesIt) {
+  fill(500);
+  list_.scrollToTop(100);
+  QCoreApplication::processEvents();
+  QWidget* viewport = list_.viewport();
+  const auto pointOn = [&](int row) { return list_.visualRect(row).center(); };
+  const auto drag = [&](int row) {
+    const QPoint at = pointOn(row);
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+  };
+  std::vector<std::string> seen;
+  QTest::mousePress(viewport, Qt::LeftButton, {}, pointOn(103));
+  seen.push_back("press on 103: " + state());
+  drag(105);
+  seen.push_back("drag to 105: " + state());
+  drag(108);
+  seen.push_back("drag to 108: " + state());
+  drag(104);
+  seen.push_back("drag back to 104: " + state());
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, pointOn(104));
+  seen.push_back("release on 104: " + state());
+  const int top = list_.verticalScrollBar()->value();
+  QWheelEvent wheel(QPointF(pointOn(104)), QPointF(viewport->mapToGlobal(pointOn(104))), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(viewport, &wheel);
+  seen.push_back(std::string("wheel: ") + (list_.verticalScrollBar()->value() > top ? "scrolled" : "not scrolled") +
+                 ", selected " + std::to_string(list_.selectedRow()));
+  const std::vector<std::string> expected = {
+      "press on 103: " + stateOf(103),
+      "drag to 105: " + stateOf(105),
+      "drag to 108: " + stateOf(108),
+      "drag back to 104: " + stateOf(104),
+      "release on 104: " + stateOf(104),
+      "wheel: scrolled, selected 104",
+  };
+  EXPECT_EQ(seen, expected);
+}
+
+// A screen reader finds a list whose items are the lines: as many as there are, each named by its
+// text however far down, the one chosen from the keyboard selected and current; a line that
+// comes becomes the current item, unselected.
+TEST_F(LongLogList, AssistiveTechnologySeesTheLinesAsTheItemsOfAList) {
+  constexpr int kLines = 20000;
+  fill(kLines);
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&list_);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  ASSERT_EQ(list->childCount(), kLines);
+  ASSERT_NE(list->child(19998), nullptr);
+  EXPECT_EQ(list->child(19998)->text(QAccessible::Name).toStdString(), lineText(19998).toStdString());
+  EXPECT_EQ(list->child(4)->text(QAccessible::Name).toStdString(), lineText(4).toStdString());
+  EXPECT_EQ(list->child(19998)->role(), QAccessible::ListItem);
+
+  QTest::keyClick(&list_, Qt::Key_Home);
+  QTest::keyClick(&list_, Qt::Key_End);
+  QAccessibleTableInterface* table = list->tableInterface();
+  ASSERT_NE(table, nullptr);
+  const QList<QAccessibleInterface*> selected = table->selectedCells();
+  ASSERT_EQ(selected.size(), 1);
+  EXPECT_EQ(selected.front()->text(QAccessible::Name).toStdString(), lineText(kLines - 1).toStdString());
+  EXPECT_TRUE(list->child(kLines - 1)->state().selected);
+  EXPECT_TRUE(list->child(kLines - 1)->state().focused) << "the current line";
+  EXPECT_FALSE(list->child(0)->state().selected);
+
+  list_.addLine(lineText(kLines));
+  EXPECT_EQ(list->childCount(), kLines + 1);
+  QAccessibleInterface* newest = list->child(kLines);
+  ASSERT_NE(newest, nullptr);
+  EXPECT_EQ(newest->text(QAccessible::Name).toStdString(), lineText(kLines).toStdString());
+  EXPECT_TRUE(newest->state().focused);
+  EXPECT_FALSE(newest->state().selected);
+  EXPECT_TRUE(table->selectedCells().isEmpty());
+}
+
+// What a view tells assistive technology of its items while this lives, each event as
+// "<event> <item> "<item's text>"". The offscreen platform has no one listening, so its
+// accessibility is switched on here and the events are taken before they would reach the
+// platform; both are as they were again afterwards.
+class Announcements {
+ public:
+  explicit Announcements(const QObject* view) : platform_(QGuiApplicationPrivate::platformIntegration()->accessibility()) {
+    view_ = view;
+    heard_.clear();
+    wasActive_ = platform_->isActive();
+    previous_ = QAccessible::installUpdateHandler(&hear);
+    platform_->setActive(true);
+  }
+  ~Announcements() {
+    platform_->setActive(wasActive_);
+    QAccessible::installUpdateHandler(previous_);
+    view_ = nullptr;
+  }
+  // What was told since the last call, in order.
+  std::string take() {
+    std::string told;
+    for (const std::string& event : std::exchange(heard_, {})) told += (told.empty() ? "" : ", ") + event;
+    return told;
+  }
+
+ private:
+  static void hear(QAccessibleEvent* event) {
+    if (event->object() != view_) return;   // the scroll bars tell of their own values
+    const QAccessibleInterface* item = event->accessibleInterface();
+    heard_.push_back(std::string(QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type())) + " " +
+                     std::to_string(event->child()) + " \"" + (item ? item->text(QAccessible::Name).toStdString() : "") + "\"");
+  }
+  static inline const QObject* view_ = nullptr;
+  static inline std::vector<std::string> heard_;
+  QPlatformAccessibility* platform_;
+  bool wasActive_ = false;
+  QAccessible::UpdateHandler previous_ = nullptr;
+};
+
+// Moving with the keys is announced as a list box announces it: each key tells of the line it
+// leads to by its number in the list and its text, with the same events for the same items as
+// the toolkit's own list widget holding the same lines, its newest line current as after a run.
+TEST_F(LongLogList, MovingWithTheKeysIsAnnouncedAsAStandardListBoxAnnouncesIt) {
+  constexpr int kLines = 20000;
+  fill(kLines);
+  QListWidget standard;
+  standard.setUniformItemSizes(true);
+  standard.resize(list_.size());
+  for (int row = 0; row < kLines; ++row) standard.addItem(lineText(row));
+  standard.setCurrentRow(kLines - 1, QItemSelectionModel::NoUpdate);
+  const std::vector<std::pair<std::string, Qt::Key>> keys = {
+      {"Home", Qt::Key_Home}, {"End", Qt::Key_End}, {"Up", Qt::Key_Up}, {"Home", Qt::Key_Home}};
+  const auto announced = [&](QAbstractItemView& view) {
+    view.show();
+    view.activateWindow();
+    view.setFocus();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+    Announcements told(&view);
+    std::vector<std::string> seen;
+    for (const auto& [name, key] : keys) {
+      QTest::keyClick(&view, key);
+      seen.push_back(name + ": " + told.take());
+    }
+    return seen;
+  };
+  const std::vector<std::string> ours = announced(list_);
+  EXPECT_EQ(ours, announced(standard));
+  const std::vector<std::string> expected = {
+      R"(Home: SelectionAdd 0 "Line 1", Focus 0 "Line 1")",
+      R"(End: SelectionAdd 19999 "Line 20000", SelectionRemove 0 "Line 1", Focus 19999 "Line 20000")",
+      R"(Up: SelectionAdd 19998 "Line 19999", SelectionRemove 19999 "Line 20000", Focus 19998 "Line 19999")",
+      R"(Home: SelectionAdd 0 "Line 1", SelectionRemove 19998 "Line 19999", Focus 0 "Line 1")",
+  };
+  EXPECT_EQ(ours, expected);
+}
+
+// The lines a text is wrapped into at a width, each without its trailing blank.
+std::vector<std::string> wrapped(const QString& text, qreal width) {
+  QTextLayout layout(text, QApplication::font());
+  layOutWrapped(layout, width);
+  std::vector<std::string> lines;
+  for (int k = 0; k < layout.lineCount(); ++k) {
+    const QTextLine line = layout.lineAt(k);
+    lines.push_back(text.mid(line.textStart(), line.textLength()).trimmed().toStdString());
+  }
+  return lines;
+}
+
+// A line is broken between words; a path that fits the width stays whole; a word is broken inside
+// only where it alone is wider than the width.
+TEST(LogLineWrap, APathIsBrokenOnlyWhereItAloneIsWiderThanTheList) {
+  const QString device = QStringLiteral("the device /dev/vda of drive C:");
+  const QFontMetricsF metrics(QApplication::font());
+  const auto widthOf = [&](const char* text) { return metrics.horizontalAdvance(QString::fromUtf8(text)) + 1; };
+  struct Case {
+    const char* fits;   // the width is this text's
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"the device /dev/vda of drive C:", {"the device /dev/vda of drive C:"}},
+      {"the device /dev/vda o", {"the device /dev/vda", "of drive C:"}},
+      {"the device /de", {"the device", "/dev/vda of", "drive C:"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wrapped(device, widthOf(c.fits)), c.lines) << "at the width of \"" << c.fits << "\"";
+
+  // A path wider than the width alone is broken inside, each piece as wide as fits.
+  const QString path = QStringLiteral("cannot note /home/ana/diagnostics_workbench_2024_spring/RemoteLogs/log.txt now");
+  const qreal width = widthOf("cannot note /home/ana/");
+  const std::vector<std::string> lines = wrapped(path, width);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines.front(), "cannot note");
+  EXPECT_EQ(lines.back(), "now");
+  std::string joined;
+  for (size_t k = 1; k + 1 < lines.size(); ++k) {
+    const QString piece = QString::fromStdString(lines[k]);
+    EXPECT_LE(metrics.horizontalAdvance(piece), width) << lines[k];
+    joined += lines[k];
+    if (k + 2 < lines.size()) {   // a piece but the path's last is as long as the width allows
+      const QChar next = path.at(static_cast<int>(QStringLiteral("cannot note ").size() + joined.size()));
+      EXPECT_GT(metrics.horizontalAdvance(piece + next), width) << "\"" << lines[k] << "\" could take one more letter";
+    }
+  }
+  EXPECT_EQ(joined, "/home/ana/diagnostics_workbench_2024_spring/RemoteLogs/log.txt");
+}
+
+}  // namespace
