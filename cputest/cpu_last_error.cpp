@@ -7,8 +7,10 @@
 namespace hvx::cpu {
 namespace {
 
-// Made when the library is loaded, so no first call waits for another thread to make it.
-LastErrorRecord g_record;
+// Made when the library is loaded, so no first call waits for another thread to make it, and
+// never destroyed: a thread may still be inside a call, and record its error, while the
+// process exits.
+LastErrorRecord& g_record = *new LastErrorRecord;
 // Whether the record may hold something to clear: the calls of a passing run read only this.
 std::atomic<bool> g_recorded{false};
 

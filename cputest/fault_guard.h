@@ -4,7 +4,7 @@
 // that slipped past the checks ends the kernel instead of the program. Only faults of a guarded
 // stretch's own instructions are taken; every other such signal goes where it would have gone
 // without the library (fault_signals.h). The handlers are installed by the first scope of the
-// process (a FaultGuardScope, one per export call) and stay while the library is loaded; a
+// process (a FaultGuardScope, one per export call) and stay for the process's life; a
 // scope itself costs one change of the thread's signal mask, two when the thread had blocked
 // the fault signals, and holds no lock, so a child forked at any moment finds nothing held.
 // Inside a scope the library works with every floating-point exception masked, whatever the

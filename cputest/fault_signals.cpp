@@ -203,11 +203,4 @@ void resendDeferredSignals() {
     if (toProcess & (1u << signal)) kill(getpid(), signal);
   }
 }
-
-namespace {
-
-// Given back when the library is unloaded, so no disposition points into code that is gone.
-__attribute__((destructor)) void releaseAtUnload() { releaseFaultSignals(); }
-
-}  // namespace
 }  // namespace hvx::cpu::detail

@@ -1,7 +1,9 @@
 #pragma once
 // The process side of the fault guard. The first guarded call of the process installs the
-// guard's handler for the four signals a processor fault raises; it stays while the library is
-// loaded and is given back, where it is still the library's, when the library is unloaded.
+// guard's handler for the four signals a processor fault raises, and it stays for the rest of
+// the process's life: the library is never unloaded (it is linked with -z nodelete) and gives
+// nothing back, neither at dlclose nor at exit, so a call that faults on another thread while
+// the process exits still lands.
 // Every such signal that is not the guard's own goes where it would have gone without the
 // library: the handler the program had installed (called with its flags, mask and one-shot
 // reset), ignored, or the default action, so the process ends of that signal. A sanitizer's
@@ -27,8 +29,9 @@ inline constexpr uint64_t kFaultSignalBits =
 void takeFaultSignalsOnce(FaultHandler handler);
 
 // Gives the four back where the library's handler is still installed; a disposition the program
-// set after it stays as the program set it. Run when the library is unloaded (at dlclose and at
-// exit); the next guarded call installs the handler afresh.
+// set after it stays as the program set it; the next guarded call installs the handler afresh.
+// The library itself never calls it: a test's child process does, to start as a program that
+// has not called the library yet.
 void releaseFaultSignals();
 
 // True for a fault of an instruction that ran on this thread: the kernel sent it and retries

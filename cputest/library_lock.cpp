@@ -10,7 +10,7 @@ std::mutex g_library;
 void waitForTheLock() { g_library.lock(); }
 void freeTheLock() { g_library.unlock(); }
 
-// Registered at load: the fork handlers of a shared library are dropped when it is unloaded.
+// Registered at load; the library is never unloaded, so they stay for the process's life.
 [[maybe_unused]] const int g_forkHandlers = pthread_atfork(waitForTheLock, freeTheLock, freeTheLock);
 
 }  // namespace

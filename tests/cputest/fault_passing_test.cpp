@@ -34,8 +34,8 @@ using testing::ProcessorFault;
 constexpr int32_t kFatal = 0x20000001;
 
 // A child process as a program that has not called the library yet: the guard's handlers, which
-// the test process installed with its first call, are given back as at unload, so what the
-// child installs before its first call is what the guard finds and passes on to.
+// the test process installed with its first call, are given back, so what the child installs
+// before its first call is what the guard finds and passes on to.
 ChildEnd runInFreshChild(testing::Output output, const std::function<std::string()>& body) {
   return testing::runInChild(output, [&] {
     detail::releaseFaultSignals();

@@ -1,6 +1,7 @@
 // The processor library in a host program started afresh (host_program.cpp): what a call costs
-// in system calls, a child forked while threads call makes its own call, and a fault of the
-// program's own signal handler reaches the program's handler without changing any verdict.
+// in system calls, a child forked while threads call makes its own call, an exit while threads'
+// calls fault ends as asked, and a fault of the program's own signal handler reaches the
+// program's handler without changing any verdict.
 #include <gtest/gtest.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
@@ -168,10 +169,27 @@ TEST(CpuHostProgram, ACallCostsAtMostTheSignalMaskChangesItNeeds) {
   }
 }
 
-// A child forked while other threads are inside calls holds nothing of theirs: each of 60
-// children makes its own call.
+// A child forked while other threads are inside calls holds nothing of theirs: each of 100
+// children makes its own call. Refused calls take the library's lock to keep the last error, so
+// a fork finds it held unless the library's fork handlers wait for it and free it in the child.
 TEST(CpuHostProgram, AChildForkedWhileThreadsCallMakesItsCall) {
-  const ProgramEnd end = runHostProgram({"fork"});
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+  } const cases[] = {
+      {"passing calls (no lock)", {"fork"}},
+      {"refused calls (the lock for the last error)", {"fork", "refused"}},
+  };
+  for (const Case& c : cases) {
+    const ProgramEnd end = runHostProgram(c.words);
+    EXPECT_TRUE(end.passed()) << c.what << ": " << end.describe();
+  }
+}
+
+// A process that ends by exit() while its other threads' calls fault ends as asked: the
+// library's handler stays through the exit and lands every fault, in each of 200 exits.
+TEST(CpuHostProgram, AnExitWhileOtherThreadsCallsFaultEndsAsAsked) {
+  const ProgramEnd end = runHostProgram({"exit"});
   EXPECT_TRUE(end.passed()) << end.describe();
 }
 

@@ -1,5 +1,6 @@
 // The whole program with its web view, offscreen: it starts, the Computer page shows this
-// machine's processor, and a click on a test page's check box reaches the page document.
+// machine's processor, a click on a test page's check box reaches the page document, and once
+// its pages are up a fault inside a processor-library call is still that call's fatal error.
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -8,8 +9,11 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "desk/main/desk_app.h"
 #include "desk/main/settings_store.h"
@@ -27,53 +31,99 @@ using hvx::testsupport::evaluate;
 using hvx::testsupport::cpuBrandString;
 using hvx::testsupport::waitFor;
 
-TEST(Program, StartsOnTheComputerPageAndTestPageClicksReachTheDocument) {
-  const std::string bin = std::getenv("HVX_BIN_DIR");
-  for (const char* library : {"HalvexDisc", "HalvexNICTest", "HalvexCPU"})
-    NativeLibrary::overridePath(library, bin + "/lib" + library + ".so");
-  platform::fakes::RecordingUi ui;
-  platform::fakes::ScopedUi scopedUi(ui);
-  MemorySettingsStore settings;
-  settings.SaveSetting("Settings", "StartupWizard", "0");
-  DeskApplication::Options options;
-  options.programFolder = bin;   // the program folder with its Pages
-  options.settings = &settings;
-  options.webView = true;
-  DeskApplication desk(options);
-  Main(desk);
+// The program as its main() starts it, with this build's libraries and no start-up wizard.
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* library : {"HalvexDisc", "HalvexNICTest", "HalvexCPU"})
+      NativeLibrary::overridePath(library, bin_ + "/lib" + library + ".so");
+    settings_.SaveSetting("Settings", "StartupWizard", "0");
+  }
+  void TearDown() override {
+    if (window_) window_->close();
+    NativeLibrary::clearOverrides();
+  }
 
-  frmMain* window = desk.mainWindow();
-  ASSERT_NE(window, nullptr);
-  auto* view = qobject_cast<WebPageView*>(window->browserWidget());
-  ASSERT_NE(view, nullptr);
-  EXPECT_EQ(window->windowTitle(), "Halvex Pro With Quorvane (local mode)");
-  ASSERT_TRUE(waitFor([&] { return window->pageHost().mbPageReady(); }));
-  EXPECT_EQ(window->pageHost().mlngPageID(), 0);
+  // Starts the program and waits for its main window's first page; false when that never came.
+  bool start() {
+    DeskApplication::Options options;
+    options.programFolder = bin_;   // the program folder with its Pages
+    options.settings = &settings_;
+    options.webView = true;
+    desk_.emplace(options);
+    Main(*desk_);
+    window_ = desk_->mainWindow();
+    view_ = window_ ? qobject_cast<WebPageView*>(window_->browserWidget()) : nullptr;
+    return view_ && waitFor([&] { return window_->pageHost().mbPageReady(); });
+  }
+
+  // The CPU button: the processor test page.
+  void openProcessorPage() {
+    for (QAction* action : window_->toolbar(Toolbar::kComponents)->actions())
+      if (action->objectName() == "CPU") action->trigger();
+  }
+
+  const std::string bin_ = std::getenv("HVX_BIN_DIR");
+  platform::fakes::RecordingUi ui_;
+  platform::fakes::ScopedUi scopedUi_{ui_};
+  MemorySettingsStore settings_;
+  std::optional<DeskApplication> desk_;
+  frmMain* window_ = nullptr;
+  WebPageView* view_ = nullptr;
+};
+
+TEST_F(Program, StartsOnTheComputerPageAndTestPageClicksReachTheDocument) {
+  ASSERT_TRUE(start());
+  EXPECT_EQ(window_->windowTitle(), "Halvex Pro With Quorvane (local mode)");
+  EXPECT_EQ(window_->pageHost().mlngPageID(), 0);
   // The page shows the processor's own brand string, which a virtual machine's
   // /proc/cpuinfo may name differently.
   const std::string model = cpuBrandString();
   if (!model.empty()) {
     EXPECT_TRUE(waitFor([&] {
-      return evaluate(*view, "document.body ? document.body.innerText : ''").contains(QString::fromStdString(model));
+      return evaluate(*view_, "document.body ? document.body.innerText : ''").contains(QString::fromStdString(model));
     })) << model;
   }
 
-  // The CPU button opens the processor test page; its bridge reports when it is connected.
+  // The processor test page's bridge reports when it is connected.
   bool bridge = false;
-  QObject::connect(view, &WebPageView::bridgeReady, [&bridge] { bridge = true; });
-  for (QAction* action : window->toolbar(Toolbar::kComponents)->actions())
-    if (action->objectName() == "CPU") action->trigger();
+  QObject::connect(view_, &WebPageView::bridgeReady, [&bridge] { bridge = true; });
+  openProcessorPage();
   ASSERT_TRUE(waitFor([&] {
-    return window->pageHost().mlngPageID() == 201 && window->pageHost().mbPageReady() && bridge;
+    return window_->pageHost().mlngPageID() == 201 && window_->pageHost().mbPageReady() && bridge;
   }));
   const std::string boxId = TestBoxIDs(TestPageKind::kProcessor).front();
-  Element box = window->pageHost().document()->getElementById(boxId);
+  Element box = window_->pageHost().document()->getElementById(boxId);
   ASSERT_TRUE(box.valid()) << boxId;
   const bool before = box.checked();
-  evaluate(*view, QStringLiteral("document.getElementById('%1').click(); 'clicked'").arg(QString::fromStdString(boxId)));
+  evaluate(*view_, QStringLiteral("document.getElementById('%1').click(); 'clicked'").arg(QString::fromStdString(boxId)));
   EXPECT_TRUE(waitFor([&] { return box.checked() != before; }, 10000)) << boxId;
-  window->close();
-  NativeLibrary::clearOverrides();
+}
+
+// The processor library's fault handlers go in at its first call and must stay for the
+// program's whole life; the web engine starts, launches its page process and loads pages after
+// them. Made before the program starts, the first call puts the handlers in place ahead of all
+// of that; once the main window and its pages are up, a string test handed an unreadable string
+// still answers 0 with the fatal error, and the program lives on.
+TEST_F(Program, AFaultInsideAProcessorCallOnceThePagesAreUpIsThatCallsFatalError) {
+  // Through the program's own binding, as its processor tester calls the library.
+  const NativeFunction<int32_t(const char*, const char*, int32_t)> stringOps("HalvexCPU", "HVX_CPUTestStringOps");
+  const NativeFunction<int32_t()> lastErrorCode("HalvexCPU", "HVX_CPUGetLastErrorCode");
+  const NativeFunction<char*()> lastErrorDescription("HalvexCPU", "HVX_CPUGetLastErrorDescription");
+  ASSERT_EQ(stringOps("abc", "abd", 0x1F), 1);   // the first call: the library's handlers go in
+  ASSERT_TRUE(start());
+  openProcessorPage();
+  ASSERT_TRUE(waitFor([&] { return window_->pageHost().mlngPageID() == 201 && window_->pageHost().mbPageReady(); }));
+
+  const char* const unreadable = reinterpret_cast<const char*>(16);   // below every mapping
+  EXPECT_EQ(stringOps(unreadable, "abc", 1), 0);
+  EXPECT_EQ(lastErrorCode(), 0x20000001);
+  char* description = lastErrorDescription();
+  EXPECT_STREQ(description, "Fatal HVX error");
+  std::free(description);
+  // The program lives on: its next call passes and its page still answers.
+  EXPECT_EQ(stringOps("abc", "abd", 0x1F), 1);
+  EXPECT_EQ(evaluate(*view_, "1 + 1"), "2");
 }
 
 }  // namespace
