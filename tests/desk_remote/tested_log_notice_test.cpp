@@ -5,7 +5,6 @@
 // every line tells nothing. The controller (remote mode and the test window, offscreen) runs in
 // this process; the tested computer is HalvexRemoteClient, started under a file-size limit of
 // its own where a case asks for one.
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,32 +17,23 @@
 
 #include "desk/remote/remote_mode.h"
 #include "desk/testrun/frm_test.h"
-#include "desk/testrun/run_test_window.h"
 #include "platform/fakes/recording_ui.h"
 #include "remote_codec/test_request.h"
 #include "testlib/model/enums.h"
 #include "tests/desk_remote/fault_peer.h"
+#include "tests/desk_remote/quiet_window.h"
+#include "tests/desk_remote/remote_test_window.h"
 #include "tests/desk_remote/tested_computer.h"
 #include "tests/support/temp_folder.h"
 
 namespace hvx::desk::remote {
 namespace {
 
-using testing::pumpUntil;
+using testing::QuietWindow;
 using testing::TestedComputer;
 
 // Passes of a processor test that lasts some seconds, long enough to be paused.
 constexpr int32_t kLongRun = 2000000;
-
-struct QuietWindow : IRemoteWindow {
-  void UpdateRemoteControls() override {}
-  void SetComponentXml(const std::string&) override {}
-  void EnableStatusTimer(bool) override {}
-  void ArmServerRequestTimer() override {}
-  void ArmActionTimer() override {}
-  void UpdateProcessorMenu() override {}
-  std::string ComputerName() override { return "controller"; }
-};
 
 // What the controller showed of one run: its window's lines and its message boxes.
 struct Shown {
@@ -90,23 +80,7 @@ class TestedLogNotice : public ::testing::Test {
     options.window.remote = &mode_;
     options.window.sessionLogPath = controller_.path() + "/SessionLog.log.txt";
     Shown shown;
-    bool acted = false;
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      frmTest* w = gfrmTest();
-      if (!w) return;
-      if (w->runState() == frmTest::RunState::kEnded) {
-        poll.stop();
-        shown.lines = w->lines();
-        w->imgAbort_Click();   // the button reads Close once the run is over
-      } else if (during && !acted && w->runState() != frmTest::RunState::kWaiting) {
-        acted = true;
-        during(*w);
-      }
-    });
-    poll.start();
-    RunTestWindow(nullptr, std::shared_ptr<ITestEngine>(), options);
+    shown.lines = testing::runRemoteTestWindow(nullptr, options, during);
     for (std::size_t i = boxes; i < ui_.messageBoxes().size(); ++i) shown.boxes.push_back(ui_.messageBoxes()[i].text);
     return shown;
   }
