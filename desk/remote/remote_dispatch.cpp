@@ -183,7 +183,7 @@ void CRemote::handleTestResponse(const std::vector<uint8_t>& payload) {
                                       shownCapBytes(msg.StrParam2(), kMaxLogLineBytes),
                                       shownCapBytes(msg.StrParam3(), kMaxLogLineBytes), msg.LongParam());
       // Its path and reason go into the end-of-run message, each as one line's worth at most.
-      if (const auto& missed = msg.MissedLines(); missed && reports_)
+      if (const auto& missed = msg.MissedLines())
         reports_->BatchLogMissedLines({shownCapBytes(missed->path, kMaxLogLineBytes),
                                        shownCapBytes(missed->reason, kMaxLogLineBytes), missed->gotLines});
       return;

@@ -39,7 +39,7 @@ class SessionLogWriter {
   enum class Log { kSession, kBatch, kTestedBatch };
   // How many distinct reasons a log keeps; of any further one, only that there was one.
   static constexpr size_t kMaxReasons = hvxtest::MissedLines::kMaxReasons;
-  // A log of this window that could not take a line.
+  // A log of this run that could not take a line: one of this window's, or the tested computer's.
   struct LogFailure {
     Log log;
     std::string file;                   // the log's path when it first failed
