@@ -6,6 +6,7 @@
 
 #include "remote_codec/cmsg.h"
 #include "remote_codec/messages.h"
+#include "remote_codec/test_request.h"
 #include "remote_client/cleanup_answers.h"
 #include "remote_client/listed_adapters.h"
 #include "remote_client/request_reader.h"
@@ -421,6 +422,7 @@ void ClientSession::runQueued() {
     pollTimer_.stop();
     engine->EventSink(nullptr);
   }
+  tellMissedLines(batchLog_.linesReachedAfterAll());
   // Told, like the start's, as an error line of the run, before the run's end.
   if (std::string notice = batchLog_.endRun(); !notice.empty()) sendStatus("", "", notice, -1, "");
   running_ = false;
@@ -493,18 +495,27 @@ void ClientSession::sendStatus(const std::string& name, const std::string& param
 }
 
 void ClientSession::TestCompletion(std::string& Name, int32_t result) {
-  batchLog_.testCompleted(Name, result);
+  const TestedBatchLog::Missed missed = batchLog_.testCompleted(Name, result);
   CMsg m;
   m.SerializeLong(2);
   m.SerializeString(Name);
   m.SerializeLong(result);
   printSent(k::kMsgTestResponse, "completion " + Name + " result " + std::to_string(result),
             report(k::kMsgTestResponse, packed(m)));
+  tellMissedLines(missed);
 }
 
 void ClientSession::LogComment(std::string& Name) {
-  batchLog_.comment(Name);
+  const TestedBatchLog::Missed missed = batchLog_.comment(Name);
   out_ << "   comment: " << shownCapBytes(Name, kMaxLogLineBytes) << std::endl;
+  tellMissedLines(missed);
+}
+
+void ClientSession::tellMissedLines(const TestedBatchLog::Missed& missed) {
+  if (!missed) return;
+  // Like the record's notices: an error line of the run that no later status takes the place of.
+  printSent(k::kMsgTestResponse, "batch log missed lines",
+            report(k::kMsgTestResponse, k::MissedLinesStatus(*missed, TestedBatchLog::sentence(*missed))));
 }
 
 void ClientSession::TestsOverallProgress(int32_t lngValue) {

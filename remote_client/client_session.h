@@ -70,6 +70,8 @@ class ClientSession final : public hvxtest::ITestMainEvents {
   bool report(int32_t type, const std::vector<uint8_t>& body, const std::string& kind = {});
   void sendStatus(const std::string& name, const std::string& parameters, const std::string& log, int32_t percent,
                   const std::string& kind);
+  // Tells the controller of a line the batch log missed, when there is something to tell.
+  void tellMissedLines(const TestedBatchLog::Missed& missed);
   // The link this side made, listening or connecting; null before start().
   hvx::remote::SocketLink* link() const;
   void prepareLink(hvx::remote::SocketLink& link);

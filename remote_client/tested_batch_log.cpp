@@ -98,6 +98,9 @@ void TestedBatchLog::request(const BatchOptions& options) {
 
 std::string TestedBatchLog::startRun() {
   failed_ = false;
+  missed_ = {};
+  gotLines_ = false;
+  toldGotLines_ = false;
   lastLogTime_ = clock().now();
   // The folder is made only now: asking for a log writes nothing before the run.
   if (!path_.empty()) {
@@ -124,7 +127,7 @@ std::string TestedBatchLog::startRun() {
   return {};
 }
 
-void TestedBatchLog::testCompleted(const std::string& name, int32_t result) {
+TestedBatchLog::Missed TestedBatchLog::testCompleted(const std::string& name, int32_t result) {
   // As the controller's test window logs them: a result line for a passed, failed or aborted
   // test, a comment for a report of its own, nothing for the rest.
   const char* word = result == hvxtest::TESTRES_OK        ? "OK"
@@ -133,24 +136,45 @@ void TestedBatchLog::testCompleted(const std::string& name, int32_t result) {
                                                           : nullptr;
   if (word != nullptr) {
     const DateTime now = clock().now();
-    write(name.empty() ? std::string() : hvxtest::sessionLogResultLine(name, word, lastLogTime_, now));
+    Missed missed = write(name.empty() ? std::string() : hvxtest::sessionLogResultLine(name, word, lastLogTime_, now));
     lastLogTime_ = now;
-  } else if (result == hvxtest::TESTRES_OTHER) {
-    comment(name);
+    return missed;
   }
+  if (result == hvxtest::TESTRES_OTHER) return comment(name);
+  return std::nullopt;
 }
 
-void TestedBatchLog::comment(const std::string& text) {
+TestedBatchLog::Missed TestedBatchLog::comment(const std::string& text) {
   lastLogTime_ = clock().now();
-  write(text.empty() ? std::string() : hvxtest::sessionLogComment(text));
+  return write(text.empty() ? std::string() : hvxtest::sessionLogComment(text));
 }
 
-void TestedBatchLog::write(const std::string& text) {
-  if (path_.empty()) return;
+TestedBatchLog::Missed TestedBatchLog::write(const std::string& text) {
+  if (path_.empty()) return std::nullopt;
   std::string error;
-  if (run_.line(text, &error) || failed_) return;
-  failed_ = true;   // one line per run, the run goes on
-  out_ << "   batch log not written: " << shownCapBytes(error, kMaxLogLineBytes) << std::endl;
+  if (run_.line(text, &error)) {
+    gotLines_ = true;
+    return std::nullopt;
+  }
+  if (!failed_) {
+    failed_ = true;   // one line per run, the run goes on
+    out_ << "   batch log not written: " << shownCapBytes(error, kMaxLogLineBytes) << std::endl;
+  }
+  if (!missed_.add(error)) return std::nullopt;
+  toldGotLines_ = gotLines_;
+  return remote_codec::BatchLogMissedLines{run_.path(), error, gotLines_};
+}
+
+TestedBatchLog::Missed TestedBatchLog::linesReachedAfterAll() {
+  if (missed_.reasons().empty() || !gotLines_ || toldGotLines_) return std::nullopt;
+  toldGotLines_ = true;
+  return remote_codec::BatchLogMissedLines{run_.path(), "", true};
+}
+
+std::string TestedBatchLog::sentence(const remote_codec::BatchLogMissedLines& missed) {
+  if (missed.reason.empty()) return {};   // nothing new to show
+  return hvxtest::missedLinesSentence(remote_codec::testedBatchLogName(missed.path), {missed.reason}, false,
+                                      missed.gotLines);
 }
 
 }  // namespace hvx::remoteclient

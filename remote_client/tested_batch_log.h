@@ -8,15 +8,20 @@
 // this side's record (written_logs.h, in this side's data folder) shows this program wrote it
 // as it is now. It receives the lines the controller's test window writes: one result line
 // per finished test, and the comments. What becomes of the log is printed as one line, and a
-// log that cannot be written, or re-written, is told to the controller when the run starts.
+// log that cannot be written, or re-written, is told to the controller when the run starts. A
+// line the log misses during the run is printed once a run, and each distinct reason for it is
+// told to the controller when it is first met, so its test window tells them all at the run's
+// end as it tells its own logs'.
 #include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "remote_client/request_reader.h"
+#include "remote_codec/test_request.h"
 #include "runtime/clock.h"
 #include "testlib/log/log_file.h"
+#include "testlib/log/missed_lines.h"
 
 namespace hvx::remoteclient {
 
@@ -42,16 +47,23 @@ class TestedBatchLog {
   // goes on without it and nothing is written to it), or when this side's record could not take
   // the run's start (the log is written all the same); "" otherwise.
   std::string startRun();
+  // What to tell the controller of a line the log missed: a reason not told yet in this run.
+  using Missed = std::optional<remote_codec::BatchLogMissedLines>;
   // The engine's reports during the run.
-  void testCompleted(const std::string& name, int32_t result);
-  void comment(const std::string& text);
+  Missed testCompleted(const std::string& name, int32_t result);
+  Missed comment(const std::string& text);
+  // Before endRun: when lines reached the log after every reason told had said none did, that
+  // is told (without a reason); nullopt otherwise.
+  Missed linesReachedAfterAll();
+  // The sentence a controller's test window shows for a notice.
+  static std::string sentence(const remote_codec::BatchLogMissedLines& missed);
   // The run is over: the record notes the log as the run left it (testlib/log/log_file.h
   // BatchLogRun), and the log's settings end with it. What to tell the controller when the
   // record could not take that; "" otherwise.
   std::string endRun();
 
  private:
-  void write(const std::string& text);
+  Missed write(const std::string& text);
   void refuse(const std::string& why);
 
   std::ostream& out_;
@@ -61,6 +73,9 @@ class TestedBatchLog {
   hvxtest::BatchLogRun run_;   // the log's run: begun by startRun, ended by endRun
   DateTime lastLogTime_{};
   bool failed_ = false;   // a write failed in this run (printed once)
+  hvxtest::MissedLines missed_;   // why lines of this run were missed
+  bool gotLines_ = false;         // a line of this run reached the log
+  bool toldGotLines_ = false;     // the controller was last told that one had
 };
 
 }  // namespace hvx::remoteclient

@@ -136,6 +136,23 @@ void CBatchTestRequestMsg::Build() {
   msg_->PackMsg();
 }
 
+std::vector<uint8_t> MissedLinesStatus(const BatchLogMissedLines& missed, const std::string& line) {
+  CMsg m;
+  m.SerializeLong(1);
+  m.SerializeString("");
+  m.SerializeString("");
+  m.SerializeString(line);
+  m.SerializeLong(-1);
+  m.SerializeLong(kMissedLinesNotice);
+  m.SerializeString(missed.path);
+  m.SerializeString(missed.reason);
+  m.SerializeLong(missed.gotLines ? -1 : 0);
+  m.PackMsg();
+  return m.Payload();
+}
+
+std::string testedBatchLogName(const std::string& path) { return "tested computer's batch log " + path; }
+
 void CTestResponseMsg::Parse(const std::vector<uint8_t>& byPayload) {
   CMsg m;
   m.SetPayload(byPayload);
@@ -146,6 +163,12 @@ void CTestResponseMsg::Parse(const std::vector<uint8_t>& byPayload) {
       str2_ = m.DeserializeString();
       str3_ = m.DeserializeString();
       long_ = m.DeserializeLong();
+      if (m.DeserializeLong() == kMissedLinesNotice) {
+        BatchLogMissedLines& missed = missed_.emplace();
+        missed.path = m.DeserializeString();
+        missed.reason = m.DeserializeString();
+        missed.gotLines = m.DeserializeLong() != 0;
+      }
       break;
     case 2:
       str1_ = m.DeserializeString();

@@ -92,6 +92,22 @@ class CBatchTestRequestMsg {
   std::vector<uint8_t> nested_;
 };
 
+// The tested computer's batch log missed a line of the run. It is told as a status (sub-type 1)
+// of no test whose error text (percent -1) is the sentence for the test window, and whose body
+// goes on with kMissedLinesNotice, the log's path there, the reason ("" when it only tells that
+// lines of the run reached the log after all) and whether lines of the run reached it (-1 or 0).
+// A controller that reads only a status's fields shows the sentence as an error line of the run.
+struct BatchLogMissedLines {
+  std::string path;
+  std::string reason;
+  bool gotLines = false;
+};
+inline constexpr int32_t kMissedLinesNotice = 0x4C4D4248;
+// The body of that status.
+std::vector<uint8_t> MissedLinesStatus(const BatchLogMissedLines& missed, const std::string& line);
+// The log as the controller's windows name it: "tested computer's batch log <path>".
+std::string testedBatchLogName(const std::string& path);
+
 class CTestResponseMsg {
  public:
   int32_t MsgSubType() const { return subType_; }
@@ -99,11 +115,14 @@ class CTestResponseMsg {
   const std::string& StrParam2() const { return str2_; }
   const std::string& StrParam3() const { return str3_; }
   int32_t LongParam() const { return long_; }
+  // What a status says beyond its fields: the tested computer's batch log missed a line.
+  const std::optional<BatchLogMissedLines>& MissedLines() const { return missed_; }
   void Parse(const std::vector<uint8_t>& byPayload);
 
  private:
   int32_t subType_ = 0, long_ = 0;
   std::string str1_, str2_, str3_;
+  std::optional<BatchLogMissedLines> missed_;
 };
 
 }  // namespace hvx::remote_codec

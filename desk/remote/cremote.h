@@ -14,6 +14,7 @@
 
 #include "desk/remote/cevent.h"
 #include "remote_codec/cmsg.h"
+#include "remote_codec/test_request.h"
 #include "outside/remote/halvex_remote.h"
 
 namespace hvx::desk::remote {
@@ -40,6 +41,9 @@ class IRemoteTestReports {
                                      const std::string& log, int32_t percent) = 0;
   virtual void TestCompletion(const std::string& name, int32_t result) = 0;
   virtual void SetOverallProgress(int32_t value) = 0;
+  // The tested computer's batch log missed a line of the run (told after the status that shows
+  // it as a line).
+  virtual void BatchLogMissedLines(const remote_codec::BatchLogMissedLines& missed) = 0;
 };
 
 enum ConnectionState : int32_t { kDisconnected = 0, kListening = 1, kConnecting = 2, kConnected = 3 };

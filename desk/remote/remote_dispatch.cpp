@@ -178,10 +178,14 @@ void CRemote::handleTestResponse(const std::vector<uint8_t>& payload) {
     // Each text becomes one line of the test window's log and of the session log, or one cell
     // of its table: never more than one.
     case 1:
-      if (reports_)
-        reports_->TestStatusInformation(shownCapBytes(msg.StrParam1(), kMaxLogLineBytes),
-                                        shownCapBytes(msg.StrParam2(), kMaxLogLineBytes),
-                                        shownCapBytes(msg.StrParam3(), kMaxLogLineBytes), msg.LongParam());
+      if (!reports_) return;
+      reports_->TestStatusInformation(shownCapBytes(msg.StrParam1(), kMaxLogLineBytes),
+                                      shownCapBytes(msg.StrParam2(), kMaxLogLineBytes),
+                                      shownCapBytes(msg.StrParam3(), kMaxLogLineBytes), msg.LongParam());
+      // Its path and reason go into the end-of-run message, each as one line's worth at most.
+      if (const auto& missed = msg.MissedLines())
+        reports_->BatchLogMissedLines({shownCapBytes(missed->path, kMaxLogLineBytes),
+                                       shownCapBytes(missed->reason, kMaxLogLineBytes), missed->gotLines});
       return;
     case 2:
       if (reports_) reports_->TestCompletion(shownCapBytes(msg.StrParam1(), kMaxLogLineBytes), msg.LongParam());

@@ -34,6 +34,9 @@ class TestWindowReports final : public IRemoteTestReports {
   void SetOverallProgress(int32_t value) override {
     if (frmTest* window = gfrmTest()) window->SetOverallProgress(value);
   }
+  void BatchLogMissedLines(const remote_codec::BatchLogMissedLines& missed) override {
+    if (frmTest* window = gfrmTest()) window->TestedBatchLogMissedLines(missed.path, missed.reason, missed.gotLines);
+  }
 };
 
 // HalvexDisc's component code of the sound cards (root SOUNDCARDS, one SOUNDCARD per card).

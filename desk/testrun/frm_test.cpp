@@ -295,6 +295,10 @@ void frmTest::TestCompletion(const std::string& Name, int32_t Result) {
   }
 }
 
+void frmTest::TestedBatchLogMissedLines(const std::string& path, const std::string& reason, bool gotLines) {
+  sessionLog_.testedBatchLogMissed(path, reason, gotLines);
+}
+
 void frmTest::imgPause_Click() {
   if (!imgPause_->isEnabled()) return;
   if (imgPause_->toolTip() == kPauseTip) {

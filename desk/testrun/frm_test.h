@@ -61,6 +61,10 @@ class frmTest : public QDialog {
   void TestStatusInformation(const std::string& Test, const std::string& Parameters, const std::string& Log,
                              int32_t Percent);
   void TestCompletion(const std::string& Name, int32_t Result);
+  // In a remote run: the tested computer's batch log (at `path` there) missed a line for
+  // `reason` ("" when only lines reached it after all); told with the window's own logs at the
+  // run's end.
+  void TestedBatchLogMissedLines(const std::string& path, const std::string& reason, bool gotLines);
 
   // What the controls do.
   void tmStart_Timer();

@@ -1,28 +1,21 @@
 #include "desk/testrun/log_failure_notice.h"
 
+#include "remote_codec/test_request.h"
+#include "testlib/log/missed_lines.h"
+
 namespace hvx::desk {
 namespace {
 
-// "session log", "batch log /home/ana/log.txt", or "test log file" when it is the only one that
-// failed.
+// "session log", "batch log /home/ana/log.txt", or "test log file" when it is the only one of
+// this computer that failed. The tested computer's batch log is always named so, with its path
+// there: "test log file" would send the user looking on this computer.
 std::string logName(const SessionLogWriter::LogFailure& failure, bool only) {
-  if (only) return "test log file";
-  return failure.log == SessionLogWriter::Log::kSession ? "session log" : "batch log " + failure.file;
-}
-
-// Its reasons in the order they happened: "a", "a; then b", "a; then b; then c; and other reasons".
-std::string reasons(const SessionLogWriter::LogFailure& failure) {
-  std::string told;
-  for (const std::string& reason : failure.reasons) told += (told.empty() ? "" : "; then ") + reason;
-  return failure.moreReasons ? told + "; and other reasons" : told;
-}
-
-std::string sentence(const SessionLogWriter::LogFailure& failure, bool only) {
-  const std::string name = logName(failure, only);
-  // A log that received some of the run's lines is not one that "could not be written".
-  const std::string what =
-      failure.gotLines ? "Not every line could be written to the " + name : "The " + name + " could not be written";
-  return what + " (" + reasons(failure) + "). ";
+  switch (failure.log) {
+    case SessionLogWriter::Log::kTestedBatch: return remote_codec::testedBatchLogName(failure.file);
+    case SessionLogWriter::Log::kSession: return only ? "test log file" : "session log";
+    case SessionLogWriter::Log::kBatch: return only ? "test log file" : "batch log " + failure.file;
+  }
+  return {};
 }
 
 }  // namespace
@@ -30,7 +23,10 @@ std::string sentence(const SessionLogWriter::LogFailure& failure, bool only) {
 std::string logFailureNotice(const std::vector<SessionLogWriter::LogFailure>& failures) {
   if (failures.empty()) return {};
   std::string notice;
-  for (const SessionLogWriter::LogFailure& failure : failures) notice += sentence(failure, failures.size() == 1);
+  for (const SessionLogWriter::LogFailure& failure : failures)
+    notice += hvxtest::missedLinesSentence(logName(failure, failures.size() == 1), failure.reasons,
+                                           failure.moreReasons, failure.gotLines) +
+              " ";
   return notice + "The tests were not affected; their results are in the test window.";
 }
 

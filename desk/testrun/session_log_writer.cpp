@@ -1,7 +1,5 @@
 #include "desk/testrun/session_log_writer.h"
 
-#include <algorithm>
-
 #include "desk/main/session_log.h"
 #include "desk/testrun/batch_log.h"
 #include "testlib/log/log_lines.h"
@@ -36,23 +34,22 @@ void SessionLogWriter::wrote(Log log, bool ok, const std::string& file, const st
     return;
   }
   if (!failures_[at]) failures_[at] = Failure{file, {}};
-  Failure& failure = *failures_[at];
-  if (std::find(failure.reasons.begin(), failure.reasons.end(), reason) != failure.reasons.end()) return;
-  if (failure.reasons.size() < kMaxReasons) {
-    failure.reasons.push_back(reason);
-  } else {
-    failure.moreReasons = true;
-  }
+  failures_[at]->missed.add(reason);
+}
+
+void SessionLogWriter::testedBatchLogMissed(const std::string& file, const std::string& reason, bool gotLines) {
+  if (gotLines) written_[static_cast<size_t>(Log::kTestedBatch)] = true;
+  if (!reason.empty()) wrote(Log::kTestedBatch, false, file, reason);
 }
 
 std::vector<SessionLogWriter::LogFailure> SessionLogWriter::takeFailures() {
   std::vector<LogFailure> out;
   if (noticeTaken_) return out;
   noticeTaken_ = true;
-  for (const Log log : {Log::kSession, Log::kBatch}) {
+  for (const Log log : {Log::kSession, Log::kBatch, Log::kTestedBatch}) {
     const auto at = static_cast<size_t>(log);
     if (const std::optional<Failure>& failure = failures_[at])
-      out.push_back(LogFailure{log, failure->file, failure->reasons, failure->moreReasons, written_[at]});
+      out.push_back(LogFailure{log, failure->file, failure->missed.reasons(), failure->missed.moreReasons(), written_[at]});
   }
   return out;
 }

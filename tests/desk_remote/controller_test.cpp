@@ -358,6 +358,10 @@ struct RecordingReports : IRemoteTestReports {
   }
   void TestCompletion(const std::string& name, int32_t) override { lines.push_back(name); }
   void SetOverallProgress(int32_t) override {}
+  void BatchLogMissedLines(const remote_codec::BatchLogMissedLines& missed) override {
+    lines.push_back(missed.path);
+    lines.push_back(missed.reason);
+  }
   std::vector<std::string> lines;
 };
 
@@ -385,10 +389,14 @@ TEST_F(Controller, HugeStringsFromThePeerAreCapped) {
   remote().setTestReports(&reports);
   peer.send(kMsgTestResponse, le({1}) + str(huge) + str("p") + str(huge) + le({50}));
   peer.send(kMsgTestResponse, le({2}) + str(huge) + le({0}));
-  ASSERT_TRUE(pumpUntil([&] { return reports.lines.size() == 4; }));
+  // A status that tells a line the tested computer's batch log missed: its path and reason too.
+  peer.send(kMsgTestResponse, le({1}) + str("") + str("") + str("missed") + le({-1, remote_codec::kMissedLinesNotice}) +
+                                  str(huge) + str(huge) + le({0}));
+  ASSERT_TRUE(pumpUntil([&] { return reports.lines.size() == 9; }));
   remote().setTestReports(nullptr);
   EXPECT_EQ(reports.lines[1], "p");
-  for (std::size_t i : {0u, 2u, 3u}) {
+  EXPECT_EQ(reports.lines[6], "missed");
+  for (std::size_t i : {0u, 2u, 3u, 7u, 8u}) {
     EXPECT_EQ(reports.lines[i].size(), 65536u);
     EXPECT_EQ(reports.lines[i].substr(65533), "...");
   }

@@ -318,6 +318,33 @@ TEST(TestRequest, BatchWrapperAndTestReports) {
   }
 }
 
+// A line the tested computer's batch log missed travels as a status of no test whose error text is
+// the line to show; what follows the status's fields is read only by a controller that knows it,
+// and one that reads no further shows the line as today.
+TEST(MissedLinesNotice, IsAnErrorStatusWithTheLogsPathReasonAndLinesAfterIt) {
+  const std::vector<uint8_t> body = MissedLinesStatus({"/data/log.txt", "cannot write /data/log.txt: File too large", true},
+                                                      "The line to show.");
+  CTestResponseMsg msg;
+  msg.Parse(body);
+  EXPECT_EQ(msg.MsgSubType(), 1);
+  EXPECT_EQ(msg.StrParam1(), "");
+  EXPECT_EQ(msg.StrParam2(), "");
+  EXPECT_EQ(msg.StrParam3(), "The line to show.");
+  EXPECT_EQ(msg.LongParam(), -1);
+  ASSERT_TRUE(msg.MissedLines());
+  EXPECT_EQ(msg.MissedLines()->path, "/data/log.txt");
+  EXPECT_EQ(msg.MissedLines()->reason, "cannot write /data/log.txt: File too large");
+  EXPECT_TRUE(msg.MissedLines()->gotLines);
+  // The status alone, and one followed by anything but the notice's mark, tell no missed line.
+  const std::vector<uint8_t> status(body.begin(), body.begin() + 4 + 4 + 4 + 4 + 17 + 4);
+  for (const std::vector<uint8_t>& plain : {status, hex("01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 FF FF FF FF 07 00 00 00")}) {
+    CTestResponseMsg other;
+    other.Parse(plain);
+    EXPECT_EQ(other.LongParam(), -1);
+    EXPECT_FALSE(other.MissedLines());
+  }
+}
+
 TEST(AnsiText, RoundTripsTheCodePage) {
   EXPECT_EQ(utf8ToWindows1252("Caf\xC3\xA9 \xE2\x82\xAC"), "Caf\xE9 \x80");
   EXPECT_EQ(windows1252ToUtf8("Caf\xE9 \x80"), "Caf\xC3\xA9 \xE2\x82\xAC");

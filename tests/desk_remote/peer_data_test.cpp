@@ -33,6 +33,9 @@ struct Reports : IRemoteTestReports {
   }
   void TestCompletion(const std::string& name, int32_t) override { texts.push_back(name); }
   void SetOverallProgress(int32_t) override {}
+  void BatchLogMissedLines(const remote_codec::BatchLogMissedLines& missed) override {
+    texts.insert(texts.end(), {missed.path, missed.reason});
+  }
   std::vector<std::string> texts;
 };
 

@@ -36,6 +36,7 @@
 #include "runtime/native_binding.h"
 #include "testlib/model/enums.h"
 #include "tests/desk_remote/fault_peer.h"
+#include "tests/desk_remote/remote_test_window.h"
 #include "tests/desk_remote/tested_computer.h"
 #include "tests/support/temp_folder.h"
 
@@ -122,27 +123,7 @@ class RemotePrograms : public ::testing::Test {
     TestRunOptions options;
     options.window.remote = mode_;
     options.window.programFolder = env("HVX_TEST_FIXTURES") + "/../../data";
-    std::vector<std::string> lines;
-    bool acted = false;
-    // Polls the window: acts on it once its run has begun, keeps its lines once the run has
-    // ended and closes it.
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      frmTest* w = gfrmTest();
-      if (!w) return;
-      if (w->runState() == frmTest::RunState::kEnded) {
-        poll.stop();
-        lines = w->lines();
-        w->imgAbort_Click();   // the button reads Close once the run is over
-      } else if (during && !acted && w->runState() != frmTest::RunState::kWaiting) {
-        acted = true;
-        during(*w);
-      }
-    });
-    poll.start();
-    RunTestWindow(window_, std::shared_ptr<ITestEngine>(), options);
-    return lines;
+    return testing::runRemoteTestWindow(window_, options, during);
   }
 
   static bool hasLine(const std::vector<std::string>& lines, const std::string& text) {

@@ -24,6 +24,7 @@
 #include "testlib/log/log_file.h"
 #include "testlib/log/log_lines.h"
 #include "testlib/log/written_logs.h"
+#include "testlib/model/enums.h"
 #include "tests/desk_remote/fault_peer.h"
 #include "tests/desk_remote/loopback_session.h"
 #include "tests/support/held_record_lock.h"
@@ -382,6 +383,39 @@ TEST_F(RemoteBatchLog, NoNameAControllerGivesReachesTheProgramsOwnFiles) {
   for (const auto& entry : own) names.push_back(entry.first);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(data_.entries(), names);
+}
+
+// The lines a log misses during a run: each distinct reason is to be told once, when first met,
+// with whether lines of the run had reached the log; lines that reach it after every reason told
+// had said none did are told at the end, without a reason. Here a folder stands under the log's
+// name for two lines, then is gone.
+TEST_F(RemoteBatchLog, EachReasonALogMissesLinesForIsToldOnceAndLinesThatCameAfterAll) {
+  TestedBatchLog log(out_);
+  log.request(BatchOptions{1, true, "log.txt", false});
+  ASSERT_EQ(log.startRun(), "");
+  ASSERT_TRUE(fs::create_directories(remoteLog("log.txt")));
+  const TestedBatchLog::Missed first = log.comment("one");
+  ASSERT_TRUE(first);
+  const std::string why = "cannot use " + remoteLog("log.txt") + ": it is not a regular file";
+  EXPECT_EQ(first->path, remoteLog("log.txt"));
+  EXPECT_EQ(first->reason, why);
+  EXPECT_FALSE(first->gotLines);
+  EXPECT_EQ(TestedBatchLog::sentence(*first),
+            "The tested computer's batch log " + remoteLog("log.txt") + " could not be written (" + why + ").");
+  EXPECT_FALSE(log.testCompleted("Mouse", hvxtest::TESTRES_OK)) << "the same reason again";
+  fs::remove(remoteLog("log.txt"));
+  EXPECT_FALSE(log.comment("three"));
+  const TestedBatchLog::Missed late = log.linesReachedAfterAll();
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->reason, "");
+  EXPECT_TRUE(late->gotLines);
+  EXPECT_EQ(TestedBatchLog::sentence(*late), "") << "nothing new to show in the window";
+  EXPECT_FALSE(log.linesReachedAfterAll()) << "told once";
+  EXPECT_EQ(log.endRun(), "");
+  EXPECT_NE(testsupport::ReadFile(remoteLog("log.txt")).find("three"), std::string::npos);
+  // The console keeps its one line for the run.
+  EXPECT_NE(printed().find("   batch log not written: " + why + "\n"), std::string::npos) << printed();
+  EXPECT_EQ(printed().find("batch log not written"), printed().rfind("batch log not written")) << printed();
 }
 
 // A link or a file in the place of the remote logs' folder leads no log anywhere: the batch

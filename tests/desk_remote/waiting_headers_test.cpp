@@ -15,6 +15,7 @@
 #include "remote_client/client_session.h"
 #include "remote_codec/messages.h"
 #include "tests/desk_remote/fault_peer.h"
+#include "tests/desk_remote/quiet_window.h"
 
 using enum hvx::remote_codec::RemoteMsgType;
 namespace codec = hvx::remote_codec;
@@ -23,6 +24,7 @@ namespace hvx::desk::remote {
 namespace {
 
 using testing::freePort;
+using testing::QuietWindow;
 using testing::pumpUntil;
 
 // Longer than any wait here: a connection closed within it was closed for its header, not
@@ -111,17 +113,6 @@ TEST(WaitingHeaders, TheTestedSideReadsOnlyAConnectRequestOfANamesLength) {
             std::string::npos)
       << out.str();
 }
-
-// What the controller needs of a main window.
-struct QuietWindow : IRemoteWindow {
-  void UpdateRemoteControls() override {}
-  void SetComponentXml(const std::string&) override {}
-  void EnableStatusTimer(bool) override {}
-  void ArmServerRequestTimer() override {}
-  void ArmActionTimer() override {}
-  void UpdateProcessorMenu() override {}
-  std::string ComputerName() override { return "controller"; }
-};
 
 TEST(WaitingHeaders, TheControllerInServerModeReadsOnlyARequestToBeConnected) {
   QuietWindow window;

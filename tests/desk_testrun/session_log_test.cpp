@@ -297,4 +297,47 @@ TEST_F(SessionLogWriterTest, EachDistinctReasonIsToldOnceInOrder) {
                 "The tests were not affected; their results are in the test window.");
 }
 
+// In a remote run the tested computer tells each reason its batch log missed a line as it meets
+// it. The window's end message names that log with its path there, also when it is the only one
+// that failed, and words it as its own: each reason once, in order, past three "and other
+// reasons", and "could not be written" only while no line of the run is known to have reached it.
+TEST_F(SessionLogWriterTest, TheTestedComputersBatchLogIsToldWithTheWindowsOwnLogs) {
+  const std::string tested = "/home/ana/.local/share/Halvex/RemoteLogs/log.txt";
+  const std::string full = "cannot write " + tested + ": File too large";
+  const std::string busy = "cannot use " + tested + " as the batch log: another program has it open for writing";
+  {
+    SessionLogWriter writer(log_.string());
+    writer.startRun(clock_.now());
+    writer.testedBatchLogMissed(tested, "", true);   // only that lines reached it
+    EXPECT_FALSE(writer.hadFailure());
+    EXPECT_TRUE(writer.takeFailures().empty());
+  }
+  {
+    SessionLogWriter writer(log_.string());
+    writer.startRun(clock_.now());
+    writer.testedBatchLogMissed(tested, busy, false);
+    writer.testedBatchLogMissed(tested, busy, false);
+    EXPECT_EQ(logFailureNotice(writer.takeFailures()),
+              "The tested computer's batch log " + tested + " could not be written (" + busy +
+                  "). The tests were not affected; their results are in the test window.");
+  }
+  {
+    SessionLogWriter writer((folder_ / "missing" / "SessionLog.log.txt").string());
+    writer.startRun(clock_.now());
+    writer.testedBatchLogMissed(tested, busy, false);
+    writer.LogTest("Keyboard", "OK");   // the window's own session log fails too
+    writer.testedBatchLogMissed(tested, "", true);   // lines reached the tested computer's log after all
+    for (const char* more : {"cannot create a", "cannot create b", "cannot create c"})
+      writer.testedBatchLogMissed(tested, more, true);
+    writer.testedBatchLogMissed(tested, full, true);
+    const std::string session = (folder_ / "missing" / "SessionLog.log.txt").string();
+    EXPECT_EQ(logFailureNotice(writer.takeFailures()),
+              "The session log could not be written (cannot create " + session +
+                  ": No such file or directory). Not every line could be written to the tested computer's batch log " +
+                  tested + " (" + busy +
+                  "; then cannot create a; then cannot create b; and other reasons). The tests were not affected; "
+                  "their results are in the test window.");
+  }
+}
+
 }  // namespace
