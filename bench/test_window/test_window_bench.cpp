@@ -5,16 +5,24 @@
 //   lines already in the list. Compare the time per line at 20,000 with the one at 200; fill_s is
 //   what the N lines before took, laid_out_per_line how many lines the list laid out (measured or
 //   drew) for each line.
+//   LineWhileAReaderListens/N: the same with assistive technology listening and the list keeping
+//   the keyboard focus, as it has from a run's start: the platform's accessibility is switched on
+//   and every event is taken as a desktop's bridge takes it (the item it names made and given its
+//   id). held_indexes is what the list's lines have kept for others at the end.
 //   AbortWithQueuedTests/N: the test library's engine runs N queued tests after an abort, each
 //   reported "Aborted" to the list, the session log and the batch log, and the run ends.
 // Every line of the list is the same mix as a batch pass of quick tests, one of them long enough
 // to wrap.
 #include <benchmark/benchmark.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
 #include <QToolButton>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +32,7 @@
 #include "desk/testrun/batch_log.h"
 #include "desk/testrun/frm_test.h"
 #include "desk/testrun/log_line_list.h"
+#include "desk/testrun/log_line_model.h"
 #include "desk/testrun/test_engine.h"
 #include "platform/fakes/recording_ui.h"
 #include "platform/ui.h"
@@ -72,9 +81,46 @@ void addLine(frmTest& window, int k) {
   QCoreApplication::processEvents();
 }
 
-void LineWithLinesInTheList(benchmark::State& state) {
+// While this lives, the platform's accessibility is on and each event is taken as a bridge takes
+// it; the offscreen platform has no bridge of its own.
+class ReaderListening {
+ public:
+  ReaderListening() : platform_(QGuiApplicationPrivate::platformIntegration()->accessibility()) {
+    wasActive_ = platform_->isActive();
+    previous_ = QAccessible::installUpdateHandler(&take);
+    platform_->setActive(true);
+  }
+  ~ReaderListening() {
+    platform_->setActive(wasActive_);
+    QAccessible::installUpdateHandler(previous_);
+  }
+  ReaderListening(const ReaderListening&) = delete;
+  ReaderListening& operator=(const ReaderListening&) = delete;
+
+ private:
+  static void take(QAccessibleEvent* event) {
+    if (QAccessibleInterface* item = event->accessibleInterface()) QAccessible::uniqueId(item);
+  }
+  QPlatformAccessibility* platform_;
+  bool wasActive_ = false;
+  QAccessible::UpdateHandler previous_ = nullptr;
+};
+
+void focusTheList(frmTest& window) {
+  window.activateWindow();
+  window.lstTestLog()->setFocus();
+  for (int k = 0; k < 1000 && !window.lstTestLog()->hasFocus(); ++k) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+}
+
+void addLinesToAList(benchmark::State& state, bool readerListening) {
   const auto before = static_cast<int>(state.range(0));
   const std::unique_ptr<frmTest> window = shownWindow();
+  std::unique_ptr<ReaderListening> reader;
+  if (readerListening) {
+    focusTheList(*window);
+    if (!window->lstTestLog()->hasFocus()) state.SkipWithError("the list did not get the focus");
+    reader = std::make_unique<ReaderListening>();
+  }
   int k = 0;
   const auto fillStart = std::chrono::steady_clock::now();
   while (k < before) addLine(*window, k++);
@@ -85,8 +131,15 @@ void LineWithLinesInTheList(benchmark::State& state) {
   state.counters["fill_s"] = fill.count();   // the N lines before, each added as above
   state.counters["laid_out_per_line"] = static_cast<double>(window->lstTestLog()->linesLaidOut() - laidOut) /
                                         static_cast<double>(state.iterations());
+  if (readerListening) {
+    const auto* lines = dynamic_cast<const hvx::desk::LogLineModel*>(window->lstTestLog()->model());
+    state.counters["held_indexes"] = lines ? lines->heldIndexes() : -1;
+  }
 }
+void LineWithLinesInTheList(benchmark::State& state) { addLinesToAList(state, false); }
+void LineWhileAReaderListens(benchmark::State& state) { addLinesToAList(state, true); }
 BENCHMARK(LineWithLinesInTheList)->Arg(200)->Arg(2000)->Arg(20000)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LineWhileAReaderListens)->Arg(200)->Arg(2000)->Arg(20000)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 void AbortWithQueuedTests(benchmark::State& state) {
   hvx::platform::fakes::RecordingUi ui;   // a message box (a log that failed) is answered at once

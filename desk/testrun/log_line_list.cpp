@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTextLayout>
@@ -90,6 +91,7 @@ void LogLineList::addLine(const QString& text) {
   model_->append(text);
   // The newest line is the current one and nothing is selected; the lines in view move up as
   // they are (scrollContentsBy), and only the lines whose look changed are drawn again.
+  const QScopedValueRollback<bool> adding(addingLine_, true);
   selectionModel()->setCurrentIndex(model_->index(lastRow()), QItemSelectionModel::Clear);
   scrollToBottom();
 }
@@ -279,8 +281,14 @@ void LogLineList::tellAssistiveTechnology(QAccessible::Event event, int row) {
   QAccessible::updateAccessibility(&told);
 }
 
+// A move the user makes is told as a list box tells it; a line that comes during a run is not.
+// Assistive technology keeps an item for every line an event names, each holding an index of
+// the model, and every new line walks all it keeps: told of each line, a night's run would slow
+// down line by line (and a reader has no use for hundreds of lines a second). What it keeps stays
+// what the user visited. The newest line is the list's current item, so a reader still finds it
+// by asking the list for its focused item, and End tells it.
 void LogLineList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-  if (QAccessible::isActive() && current.isValid() && hasFocus()) tellAssistiveTechnology(QAccessible::Focus, current.row());
+  if (QAccessible::isActive() && current.isValid() && hasFocus() && !addingLine_) tellAssistiveTechnology(QAccessible::Focus, current.row());
   QAbstractItemView::currentChanged(current, previous);
 }
 

@@ -37,7 +37,8 @@ class LogLineList : public QListView {
  public:
   explicit LogLineList(QWidget* parent = nullptr);
 
-  // Appends a line; it becomes the current line, unselected, and the list scrolls to it.
+  // Appends a line; it becomes the current line, unselected, and the list scrolls to it. It is not
+  // announced to assistive technology on its own (see currentChanged).
   void addLine(const QString& text);
   void clear();
 
@@ -99,6 +100,7 @@ class LogLineList : public QListView {
   std::vector<int64_t> bottoms_;   // the bottom of each line, counted from the top of the first
   int measuredWidth_ = -1;         // the viewport width the heights were worked out for
   int64_t laidOut_ = 0;
+  bool addingLine_ = false;        // the current line moves to a line that came, not to the user's
   QElapsedTimer sincePaint_;       // since the list was last drawn
   QTimer paintLater_;              // draws the lines that came while paints were held
 };

@@ -23,6 +23,7 @@
 
 #include "desk/testrun/line_wrap.h"
 #include "desk/testrun/log_line_list.h"
+#include "desk/testrun/log_line_model.h"
 
 using namespace hvx::desk;
 
@@ -186,7 +187,8 @@ TEST_F(LongLogList, AssistiveTechnologySeesTheLinesAsTheItemsOfAList) {
 // What a view tells assistive technology of its items while this lives, each event as
 // "<event> <item> "<item's text>"". The offscreen platform has no one listening, so its
 // accessibility is switched on here and the events are taken before they would reach the
-// platform; both are as they were again afterwards.
+// platform, each as a desktop's bridge takes it: the item it names is made and given its id;
+// both are as they were again afterwards.
 class Announcements {
  public:
   explicit Announcements(const QObject* view) : platform_(QGuiApplicationPrivate::platformIntegration()->accessibility()) {
@@ -210,8 +212,9 @@ class Announcements {
 
  private:
   static void hear(QAccessibleEvent* event) {
+    QAccessibleInterface* item = event->accessibleInterface();
+    if (item) QAccessible::uniqueId(item);
     if (event->object() != view_) return;   // the scroll bars tell of their own values
-    const QAccessibleInterface* item = event->accessibleInterface();
     heard_.push_back(std::string(QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type())) + " " +
                      std::to_string(event->child()) + " \"" + (item ? item->text(QAccessible::Name).toStdString() : "") + "\"");
   }
@@ -257,6 +260,53 @@ TEST_F(LongLogList, MovingWithTheKeysIsAnnouncedAsAStandardListBoxAnnouncesIt) {
       R"(Home: SelectionAdd 0 "Line 1", SelectionRemove 19998 "Line 19999", Focus 0 "Line 1")",
   };
   EXPECT_EQ(ours, expected);
+}
+
+// Assistive technology keeps an item for each line an event names, and every line added passes
+// over all the lines' indexes that are kept: lines that come while a reader listens and the list
+// has the focus keep nothing of their own, so a line costs the same at line 2,000 as at line 200,
+// and what is kept stays what the user visited. The newest line is still the list's focused item
+// for a reader to find.
+TEST_F(LongLogList, LinesThatComeWhileAReaderListensKeepNothingOfTheirOwn) {
+  list_.resize(360, 240);
+  list_.show();
+  list_.activateWindow();
+  list_.setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&list_));
+  Announcements told(&list_);
+  const auto* lines = dynamic_cast<const LogLineModel*>(list_.model());
+  ASSERT_NE(lines, nullptr);
+  const auto add = [&](int upTo) {
+    for (int row = list_.count(); row < upTo; ++row) list_.addLine(lineText(row));
+    QCoreApplication::processEvents();
+  };
+  add(200);
+  const int heldAt200 = lines->heldIndexes();
+  add(2000);
+  EXPECT_EQ(lines->heldIndexes(), heldAt200) << "indexes held after 2,000 lines, against 200";
+
+  // The user visits two lines, each told as a list box tells it, and the run goes on: what is
+  // kept then stays the same however many lines come, and no line that comes is told of.
+  told.take();
+  QTest::keyClick(&list_, Qt::Key_Home);
+  QTest::keyClick(&list_, Qt::Key_Down);
+  EXPECT_EQ(told.take(), R"(SelectionAdd 0 "Line 1", Focus 0 "Line 1", SelectionAdd 1 "Line 2", SelectionRemove 0 "Line 1", Focus 1 "Line 2")");
+  add(2100);
+  const int heldAfterVisit = lines->heldIndexes();
+  add(2500);
+  EXPECT_EQ(lines->heldIndexes(), heldAfterVisit) << "indexes held after 400 more lines";
+  const std::string toldOfLines = told.take();
+  EXPECT_NE(toldOfLines.find(R"(SelectionRemove 1 "Line 2")"), std::string::npos) << toldOfLines.substr(0, 200);
+  EXPECT_EQ(toldOfLines.find("Focus"), std::string::npos) << "a line that comes names no line of its own";
+
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&list_);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->childCount(), 2500);
+  QAccessibleInterface* focused = list->focusChild();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(focused->text(QAccessible::Name).toStdString(), lineText(2499).toStdString());
+  EXPECT_TRUE(focused->state().focused);
+  EXPECT_EQ(list->indexOfChild(focused), 2499);
 }
 
 // The lines a text is wrapped into at a width, each without its trailing blank.
@@ -306,6 +356,79 @@ TEST(LogLineWrap, APathIsBrokenOnlyWhereItAloneIsWiderThanTheList) {
     }
   }
   EXPECT_EQ(joined, "/home/ana/diagnostics_workbench_2024_spring/RemoteLogs/log.txt");
+}
+
+// A text laid out by layOutWrapped: each row's start and end, and the width its ink takes.
+struct WrappedRows {
+  struct Row {
+    int start;
+    int end;
+    qreal ink;
+  };
+  WrappedRows(const QString& text, const QFont& font, qreal width) : layout(text, font) {
+    layOutWrapped(layout, width);
+    for (int k = 0; k < layout.lineCount(); ++k) {
+      const QTextLine line = layout.lineAt(k);
+      rows.push_back({line.textStart(), line.textStart() + line.textLength(), line.naturalTextWidth()});
+    }
+  }
+  QTextLayout layout;
+  std::vector<Row> rows;
+};
+
+// The glyphs the font draws a text with.
+int glyphsOf(const QString& text, const QFont& font) {
+  WrappedRows laidOut(text, font, 1e6);
+  int glyphs = 0;
+  for (const QGlyphRun& run : laidOut.layout.glyphRuns()) glyphs += static_cast<int>(run.glyphIndexes().size());
+  return glyphs;
+}
+
+// The font draws fi, ff and fl as one glyph each (and here ffi, ffl and e with its accent too,
+// while q with an accent takes two glyphs); a row that holds such letters, or tabs, still ends
+// right after its last blank, at every width from a narrow one to the whole text: a word is broken
+// inside only where it alone is wider than the width, every row fits the width, and the rows give
+// back the text.
+TEST(LogLineWrap, LettersTheFontJoinsDoNotBreakAWordThatFits) {
+  const QFont font = QApplication::font();
+  for (const char* joined : {"fi", "ff", "fl"}) {
+    ASSERT_EQ(glyphsOf(QString::fromUtf8(joined), font), 1)
+        << QFontInfo(font).family().toStdString() << " draws \"" << joined << "\" unjoined";
+  }
+  const QFontMetricsF metrics(font);
+  const std::vector<QString> texts = {
+      QStringLiteral("The office staff flagged the configuration for the destination file"),
+      QStringLiteral("Select the first path for destination file"),
+      QStringLiteral("an official baffled the staff: /srv/offline/fifo_buffer.conf is too long to fit"),
+      QStringLiteral("the cafe\u0301 re\u0301sume\u0301 of fi\u0301ve offices in one file"),
+      QStringLiteral("the q\u0301uery of x\u0301 and fi\u0301le of the office staff q\u0301 q\u0301 reports"),
+      QStringLiteral("sector\t0x1f\tfile\toffice\tstaff\tflagged\tdestination"),
+  };
+  // A word's width as the layout measures it, alone on a row.
+  const auto inkOf = [&](const QString& word) { return WrappedRows(word, font, 1e6).rows.at(0).ink; };
+  for (const QString& text : texts) {
+    const qreal whole = metrics.horizontalAdvance(text);
+    for (int width = int(metrics.horizontalAdvance(QStringLiteral("staff"))) + 1; width <= whole + 3; width += 3) {
+      const WrappedRows laidOut(text, font, width);
+      const std::string where = "\"" + text.toStdString() + "\" at width " + std::to_string(width);
+      QString rejoined;
+      for (const WrappedRows::Row& row : laidOut.rows) {
+        const QString shown = text.mid(row.start, row.end - row.start);
+        rejoined += shown;
+        EXPECT_LE(row.ink, width) << where << ": \"" << shown.toStdString() << "\" is wider";
+        if (row.end == text.size() || text[row.end - 1].isSpace()) continue;
+        // The row ends inside a word: that word alone must be wider than the width.
+        int from = row.end;
+        while (from > 0 && !text[from - 1].isSpace()) --from;
+        int to = row.end;
+        while (to < text.size() && !text[to].isSpace()) ++to;
+        const QString word = text.mid(from, to - from);
+        EXPECT_GT(inkOf(word), width) << where << ": \"" << word.toStdString() << "\" fits but is broken after \""
+                                      << shown.toStdString() << "\"";
+      }
+      EXPECT_EQ(rejoined.toStdString(), text.toStdString()) << where;
+    }
+  }
 }
 
 }  // namespace
