@@ -1,0 +1,226 @@
+#!/bin/bash
+# HalvexDesk's cost of a long batch with the desktop's accessibility bridge on against off, in one
+# run. The real program runs under a virtual display with a window manager and is driven as a user
+# drives it: Batch testing > Open batch file (F6), the batch file typed into the file dialog, a
+# click on Run; the test window's line list keeps the keyboard focus it takes at the run's start.
+# The run's end is its own event: the data folder's record of batch logs notes the end of the batch
+# log's run. For each run it prints the wall time and the CPU time (user + system) from the click
+# to that end, of HalvexDesk and every process it started, and with the bridge on, of the
+# accessibility bus and registry beside; then the list's lines/s around a few sizes, and on/off.
+#   bench/desk/burn_in_accessibility.sh [program folder] [passes] [--read-list]
+# Passes default to 1000 (or PASSES); TESTS names the batch's tests by their batch-file ids. The
+# default is a pass of the three seek tests of the hard drives, which only read: where the system
+# refuses the drive's device, as in a virtual machine, each ends at once with its error, 4 lines.
+# "On" is a private session bus (dbus-launch), the accessibility bus (at-spi-bus-launcher) and
+# QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, checked by finding HalvexDesk on the accessible tree; "off"
+# is the same private session bus alone, checked by no accessibility bus on it after the run.
+# --read-list also prints what a screen reader is given of the list once the run with the bridge
+# on has ended (bench/desk/read_test_log.py list --all).
+# Needs xvfb, xauth, openbox, dbus-x11, at-spi2-core, xdotool and python3-pyatspi.
+# Data, settings and home live in one folder made with mktemp, removed at the end.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+reader=$here/read_test_log.py
+python=/usr/bin/python3   # Debian's, which python3-pyatspi serves
+
+# One run under its own virtual display: the script again, inside xvfb-run.
+if [ "${1:-}" = --one-run ]; then
+  mode=$2 bin=$3 work=$4 passes=$5 readList=$6
+  run=$work/$mode
+  mkdir -p "$run/home/.config/Halvex" "$run/data" "$run/runtime"
+  chmod 700 "$run/runtime"
+  started=()
+  launcher=""
+  finish() {   # only what this run started, by its id, the program first
+    local services=""
+    [ -n "$launcher" ] && services=$(tree "$launcher" | tail -n +2)   # its bus and registry
+    for pid in "${started[@]}" $services; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
+    [ -n "${DBUS_SESSION_BUS_PID:-}" ] && kill "$DBUS_SESSION_BUS_PID" 2>/dev/null || true
+  }
+  trap finish EXIT
+  fail() {   # the reason, and the end of what the program printed
+    echo "$mode: $*" >&2
+    [ -s "$run/desk.out" ] && tail -n 5 "$run/desk.out" | sed "s/^/$mode: HalvexDesk: /" >&2
+    exit 1
+  }
+
+  # until SECONDS COMMAND...: waits for COMMAND to succeed, looking again every 0.2 s.
+  until_true() {
+    local limit=$(( $(date +%s) + $1 )); shift
+    until "$@" >/dev/null 2>&1; do
+      [ "$(date +%s)" -lt "$limit" ] || return 1
+      sleep 0.2
+    done
+  }
+  tree() {   # the process and all its descendants
+    echo "$1"
+    for child in $(cat /proc/"$1"/task/*/children 2>/dev/null); do tree "$child"; done
+  }
+  ticks() {   # CPU ticks of a process tree; the root's reaped children included
+    local root=$1 total=0 pid fields
+    for pid in $(tree "$root"); do
+      fields=$(sed 's/.*) //' /proc/"$pid"/stat 2>/dev/null) || continue
+      total=$((total + $(echo "$fields" | awk -v root=$((pid == root)) '{print $12 + $13 + (root ? $14 + $15 : 0)}')))
+    done
+    echo "$total"
+  }
+  window() { xdotool search --onlyvisible --name "$1" | head -1; }
+  ownsName() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
+  }
+
+  # Nothing of the real home is read or written, by the program or the services beside it (the
+  # accessibility bus puts its socket in the runtime folder). A user who turned the start-up
+  # wizard off.
+  export HOME=$run/home HVX_DATA_DIR=$run/data XDG_RUNTIME_DIR=$run/runtime
+  unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
+  printf '[Settings]\nStartupWizard=0\nStartupTips=false\n' >"$run/home/.config/Halvex/HalvexDesk.ini"
+  openbox >"$run/openbox.out" 2>&1 &
+  started+=($!)
+  until_true 30 xdotool get_desktop || fail "no window manager"   # it answers once the manager runs
+  eval "$(dbus-launch --sh-syntax)"   # a private session bus, ended with the run
+  unset AT_SPI_BUS_ADDRESS QT_ACCESSIBILITY QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+  if [ "$mode" = on ]; then
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$run/atspi.out" 2>&1 &
+    launcher=$!
+    started+=("$launcher")
+    until_true 30 ownsName org.a11y.Bus || fail "the accessibility bus did not start"
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  fi
+
+  [ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+  "$bin/HalvexDesk" >"$run/desk.out" 2>&1 &
+  desk=$!
+  started=("$desk" "${started[@]}")
+
+  # The main window, then F6 until the file dialog opens (the first press may come while the
+  # window is still loading its page).
+  until_true 120 window '\(local mode\)$' || fail "the main window did not open"
+  main=$(window '\(local mode\)$')
+  opened=""
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool windowactivate --sync "$main" key F6
+    if until_true 10 window '^Open batch test file$'; then opened=yes; break; fi
+  done
+  [ -n "$opened" ] || fail "Batch testing > Open batch file did not open its dialog"
+  xdotool windowactivate --sync "$(window '^Open batch test file$')"
+  xdotool type --delay 10 "$work/burn_in.bt"
+  xdotool key Return
+  until_true 60 window '^Batch testing$' || fail "the batch window did not open"
+  batch=$(window '^Batch testing$')
+
+  if [ "$mode" = on ]; then
+    until_true 30 "$python" "$reader" app || fail "HalvexDesk is not on the accessible tree: the bridge is off"
+    "$python" "$reader" app | sed "s/^/$mode: /" >&2
+    # Where Run lies in its window, for both runs.
+    "$python" "$reader" centre 'Batch testing' Run >"$work/run_button"
+  fi
+  [ -s "$work/run_button" ] || fail "the place of Run is not known"
+  read -r x y <"$work/run_button"
+
+  session=$run/data/SessionLog.log.txt
+  log=$run/data/burn_in.log
+  record=$run/data/WrittenBatchLogs.record
+  result='(OK|Failed|Aborted) +[0-9]+:[0-9]+:[0-9]+ +[0-9]+:[0-9]+:[0-9]+[[:space:]]*$'   # CRLF lines
+  ended() { [ -f "$record" ] && awk -v path="$log" '$8 == path && $7 == 0 {found = 1} END {exit !found}' "$record"; }
+
+  before=$(ticks "$desk"); servicesBefore=$([ -n "$launcher" ] && ticks "$launcher" || echo 0)
+  t0=$(date +%s.%N)
+  xdotool mousemove --window "$batch" "$x" "$y" click 1
+  # The session log's result lines every half second, for the rate along the run.
+  (while :; do echo "$(date +%s.%N) $(grep -c -E "$result" "$session" 2>/dev/null || true)"; sleep 0.5; done) \
+    >"$work/samples.$mode" &
+  sampler=$!
+  started+=("$sampler")
+  until_true 60 test -f "$record" || fail "Run did not start the batch"
+  endedOrGone() { ended || ! kill -0 "$desk"; }
+  until_true "${TIMEOUT:-$((600 + passes * 3))}" endedOrGone || fail "the run did not end in time"
+  ended || fail "HalvexDesk stopped before the run's end"
+  t1=$(date +%s.%N)
+  after=$(ticks "$desk"); servicesAfter=$([ -n "$launcher" ] && ticks "$launcher" || echo 0)
+  kill "$sampler"
+  results=$(grep -c -E "$result" "$session" || true)
+
+  # The keys went to the test window all along: it is still the active one.
+  [ "$(xdotool getactivewindow getwindowname)" = Test ] || echo "$mode: the test window is not the active one" >&2
+  lines=""
+  if [ "$mode" = on ]; then
+    "$python" "$reader" list >"$run/list"
+    lines=$(awk '/^children:/ {print $2}' "$run/list")
+    grep -q '^states:.* focused' "$run/list" || echo "$mode: the test window's list does not have the focus" >&2
+    if [ "$readList" = yes ]; then
+      echo "What a screen reader is given of the test window's list, the run ended:"
+      "$python" "$reader" list --all
+    fi >&2
+  else
+    ! ownsName org.a11y.Bus || fail "an accessibility bus appeared: the bridge may have been on"
+  fi
+  awk -v hz="$(getconf CLK_TCK)" -v wall="$t1 - $t0" \
+    -v line="$mode $((after - before)) $((servicesAfter - servicesBefore)) $results ${lines:--}" \
+    'BEGIN {split(line, f, " "); split(wall, w, " - ")
+    printf "%s %.2f %.2f %.2f %s %s\n", f[1], w[1] - w[2], f[2] / hz, f[3] / hz, f[4], f[5]}' >>"$work/results"
+  exit 0
+fi
+
+bin=${1:-build/bin}
+passes=${PASSES:-1000}
+readList=no
+for arg in "${@:2}"; do
+  case $arg in
+    --read-list) readList=yes ;;
+    *) passes=$arg ;;
+  esac
+done
+tests=${TESTS:-T4_4 T4_8 T4_16}
+bin=$(cd "$bin" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The batch file: the tests once per pass, the batch log re-written in the data folder.
+{
+  echo '<?xml version="1.0" encoding="utf-8" ?>'
+  echo "<BATCHTESTFILE><VERSION NO=\"3.5.3\"></VERSION><TESTS>"
+  for id in $tests; do echo "<TEST><NAME>$id</NAME><ID>$id</ID></TEST>"; done
+  echo "</TESTS><TESTPASSES NO=\"$passes\"></TESTPASSES><CREATELOG>True</CREATELOG>"
+  echo "<OVERWRITELOG>True</OVERWRITELOG><LOGFILE>burn_in.log</LOGFILE></BATCHTESTFILE>"
+} >"$work/burn_in.bt"
+
+echo "HalvexDesk from $bin: $passes passes of $tests"
+# With the bridge on first: that run finds where Run lies in its window, for both.
+for mode in on off; do
+  xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
+    bash "$0" --one-run "$mode" "$bin" "$work" "$passes" "$readList"
+done
+
+# on/off: wall s, CPU s of the program, CPU s of the accessibility services, result lines, list lines
+read -r _ onWall onCpu onServices onResults onLines < <(grep '^on ' "$work/results")
+read -r _ offWall offCpu _ offResults _ < <(grep '^off ' "$work/results")
+[ "$onResults" = "$offResults" ] || echo "the runs logged different numbers of results: $onResults on, $offResults off"
+printf '%-8s %8s %8s %16s %8s\n' bridge wall_s cpu_s services_cpu_s results \
+  on "$onWall" "$onCpu" "$onServices" "$onResults" off "$offWall" "$offCpu" - "$offResults"
+
+# Lines/s of the list around a few of its sizes (a 2 s window of samples). The list holds two
+# lines before the first result, the same number of lines for each result and two at the end.
+perResult=$(awk -v l="$onLines" -v r="$onResults" 'BEGIN {print r ? (l - 4) / r : 0}')
+echo "list: $onLines lines at the end, $perResult a result"
+rates() {   # rates FILE: lines/s around each size
+  awk -v per="$perResult" -v sizes="500 1000 2000 5000 10000 20000" '
+    {t[NR] = $1; n[NR] = 2 + $2 * per}
+    END {
+      split(sizes, s, " ")
+      for (k = 1; k in s; ++k) {
+        i = 0
+        for (j = 1; j <= NR; ++j) if (n[j] >= s[k]) {i = j; break}
+        a = i > 2 ? i - 2 : 1; b = i + 2 <= NR ? i + 2 : NR
+        if (!i || t[b] == t[a]) printf " %8s", "-"
+        else printf " %8.0f", (n[b] - n[a]) / (t[b] - t[a])
+      }
+      print ""
+    }' "$1"
+}
+printf '%-8s %8s %8s %8s %8s %8s %8s\n' 'lines/s' 500 1000 2000 5000 10000 20000
+printf '%-8s%s\n' on "$(rates "$work/samples.on")" off "$(rates "$work/samples.off")"
+awk -v w1="$onWall" -v w0="$offWall" -v c1="$onCpu" -v s1="$onServices" -v c0="$offCpu" 'BEGIN {
+  printf "on/off: wall %.2fx, cpu %.2fx (HalvexDesk), %.2fx (with the accessibility services)\n", w1 / w0, c1 / c0, (c1 + s1) / c0}'
