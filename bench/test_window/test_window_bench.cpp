@@ -20,9 +20,6 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <QToolButton>
-#include <private/qguiapplication_p.h>
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +34,7 @@
 #include "platform/fakes/recording_ui.h"
 #include "platform/ui.h"
 #include "testlib/engine/test_main.h"
+#include "tests/support/listening_bridge.h"
 
 namespace {
 
@@ -81,31 +79,6 @@ void addLine(frmTest& window, int k) {
   QCoreApplication::processEvents();
 }
 
-// While this lives, the platform's accessibility is on and each event is taken as a bridge takes
-// it; the offscreen platform has no bridge of its own.
-class ReaderListening {
- public:
-  ReaderListening() : platform_(QGuiApplicationPrivate::platformIntegration()->accessibility()) {
-    wasActive_ = platform_->isActive();
-    previous_ = QAccessible::installUpdateHandler(&take);
-    platform_->setActive(true);
-  }
-  ~ReaderListening() {
-    platform_->setActive(wasActive_);
-    QAccessible::installUpdateHandler(previous_);
-  }
-  ReaderListening(const ReaderListening&) = delete;
-  ReaderListening& operator=(const ReaderListening&) = delete;
-
- private:
-  static void take(QAccessibleEvent* event) {
-    if (QAccessibleInterface* item = event->accessibleInterface()) QAccessible::uniqueId(item);
-  }
-  QPlatformAccessibility* platform_;
-  bool wasActive_ = false;
-  QAccessible::UpdateHandler previous_ = nullptr;
-};
-
 void focusTheList(frmTest& window) {
   window.activateWindow();
   window.lstTestLog()->setFocus();
@@ -115,11 +88,11 @@ void focusTheList(frmTest& window) {
 void addLinesToAList(benchmark::State& state, bool readerListening) {
   const auto before = static_cast<int>(state.range(0));
   const std::unique_ptr<frmTest> window = shownWindow();
-  std::unique_ptr<ReaderListening> reader;
+  std::unique_ptr<hvx::testing::ListeningBridge> reader;
   if (readerListening) {
     focusTheList(*window);
     if (!window->lstTestLog()->hasFocus()) state.SkipWithError("the list did not get the focus");
-    reader = std::make_unique<ReaderListening>();
+    reader = std::make_unique<hvx::testing::ListeningBridge>();
   }
   int k = 0;
   const auto fillStart = std::chrono::steady_clock::now();

@@ -14,9 +14,6 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
-#include <private/qguiapplication_p.h>
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +21,7 @@
 #include "desk/testrun/line_wrap.h"
 #include "desk/testrun/log_line_list.h"
 #include "desk/testrun/log_line_model.h"
+#include "tests/support/listening_bridge.h"
 
 using namespace hvx::desk;
 
@@ -185,24 +183,14 @@ TEST_F(LongLogList, AssistiveTechnologySeesTheLinesAsTheItemsOfAList) {
 }
 
 // What a view tells assistive technology of its items while this lives, each event as
-// "<event> <item> "<item's text>"". The offscreen platform has no one listening, so its
-// accessibility is switched on here and the events are taken before they would reach the
-// platform, each as a desktop's bridge takes it: the item it names is made and given its id;
-// both are as they were again afterwards.
+// "<event> <item> "<item's text>"", taken as a desktop's bridge takes it.
 class Announcements {
  public:
-  explicit Announcements(const QObject* view) : platform_(QGuiApplicationPrivate::platformIntegration()->accessibility()) {
+  explicit Announcements(const QObject* view) {
     view_ = view;
     heard_.clear();
-    wasActive_ = platform_->isActive();
-    previous_ = QAccessible::installUpdateHandler(&hear);
-    platform_->setActive(true);
   }
-  ~Announcements() {
-    platform_->setActive(wasActive_);
-    QAccessible::installUpdateHandler(previous_);
-    view_ = nullptr;
-  }
+  ~Announcements() { view_ = nullptr; }
   // What was told since the last call, in order.
   std::string take() {
     std::string told;
@@ -211,18 +199,14 @@ class Announcements {
   }
 
  private:
-  static void hear(QAccessibleEvent* event) {
-    QAccessibleInterface* item = event->accessibleInterface();
-    if (item) QAccessible::uniqueId(item);
+  static void hear(QAccessibleEvent* event, QAccessibleInterface* item) {
     if (event->object() != view_) return;   // the scroll bars tell of their own values
     heard_.push_back(std::string(QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type())) + " " +
                      std::to_string(event->child()) + " \"" + (item ? item->text(QAccessible::Name).toStdString() : "") + "\"");
   }
   static inline const QObject* view_ = nullptr;
   static inline std::vector<std::string> heard_;
-  QPlatformAccessibility* platform_;
-  bool wasActive_ = false;
-  QAccessible::UpdateHandler previous_ = nullptr;
+  hvx::testing::ListeningBridge bridge_{&hear};
 };
 
 // Moving with the keys is announced as a list box announces it: each key tells of the line it
