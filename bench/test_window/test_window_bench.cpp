@@ -15,7 +15,6 @@
 // to wrap.
 #include <benchmark/benchmark.h>
 
-#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>

@@ -375,9 +375,10 @@ int glyphsOf(const QString& text, const QFont& font) {
 // back the text.
 TEST(LogLineWrap, LettersTheFontJoinsDoNotBreakAWordThatFits) {
   const QFont font = QApplication::font();
+  // Only a font that joins them can show the fault; another machine's default may join none.
   for (const char* joined : {"fi", "ff", "fl"}) {
-    ASSERT_EQ(glyphsOf(QString::fromUtf8(joined), font), 1)
-        << QFontInfo(font).family().toStdString() << " draws \"" << joined << "\" unjoined";
+    if (glyphsOf(QString::fromUtf8(joined), font) != 1)
+      GTEST_SKIP() << QFontInfo(font).family().toStdString() << ", this machine's default font, draws \"" << joined << "\" unjoined";
   }
   const QFontMetricsF metrics(font);
   const std::vector<QString> texts = {
