@@ -8,7 +8,11 @@
 //   LineWhileAReaderListens/N: the same with assistive technology listening and the list keeping
 //   the keyboard focus, as it has from a run's start: the platform's accessibility is switched on
 //   and every event is taken as a desktop's bridge takes it (the item it names made and given its
-//   id). held_indexes is what the list's lines have kept for others at the end.
+//   id). held_indexes is what the list's lines have kept for others at the end, kept_items the
+//   items of lines kept for assistive technology.
+//   LineAfterAReadersMoves/N: the same after 1,000 of the user's moves during the run, each a line
+//   up after a line that came (a reader's user reading just above the newest line): compare with
+//   LineWhileAReaderListens at the same N.
 //   AbortWithQueuedTests/N: the test library's engine runs N queued tests after an abort, each
 //   reported "Aborted" to the list, the session log and the batch log, and the run ends.
 // Every line of the list is the same mix as a batch pass of quick tests, one of them long enough
@@ -17,6 +21,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <chrono>
@@ -27,6 +32,7 @@
 
 #include "desk/testrun/batch_log.h"
 #include "desk/testrun/frm_test.h"
+#include "desk/testrun/log_line_accessible.h"
 #include "desk/testrun/log_line_list.h"
 #include "desk/testrun/log_line_model.h"
 #include "desk/testrun/test_engine.h"
@@ -84,7 +90,7 @@ void focusTheList(frmTest& window) {
   for (int k = 0; k < 1000 && !window.lstTestLog()->hasFocus(); ++k) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
 }
 
-void addLinesToAList(benchmark::State& state, bool readerListening) {
+void addLinesToAList(benchmark::State& state, bool readerListening, int userMoves = 0) {
   const auto before = static_cast<int>(state.range(0));
   const std::unique_ptr<frmTest> window = shownWindow();
   std::unique_ptr<hvx::testing::ListeningBridge> reader;
@@ -97,6 +103,11 @@ void addLinesToAList(benchmark::State& state, bool readerListening) {
   const auto fillStart = std::chrono::steady_clock::now();
   while (k < before) addLine(*window, k++);
   const std::chrono::duration<double> fill = std::chrono::steady_clock::now() - fillStart;
+  for (int move = 0; move < userMoves; ++move) {
+    addLine(*window, k++);
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(window->lstTestLog(), &up);
+  }
   const int64_t laidOut = window->lstTestLog()->linesLaidOut();
   for (auto _ : state) addLine(*window, k++);
   state.SetItemsProcessed(state.iterations());
@@ -106,12 +117,16 @@ void addLinesToAList(benchmark::State& state, bool readerListening) {
   if (readerListening) {
     const auto* lines = dynamic_cast<const hvx::desk::LogLineModel*>(window->lstTestLog()->model());
     state.counters["held_indexes"] = lines ? lines->heldIndexes() : -1;
+    const auto* kept = dynamic_cast<const hvx::desk::LogLineAccessible*>(QAccessible::queryAccessibleInterface(window->lstTestLog()));
+    state.counters["kept_items"] = kept ? kept->keptItems() : -1;
   }
 }
 void LineWithLinesInTheList(benchmark::State& state) { addLinesToAList(state, false); }
 void LineWhileAReaderListens(benchmark::State& state) { addLinesToAList(state, true); }
+void LineAfterAReadersMoves(benchmark::State& state) { addLinesToAList(state, true, 1000); }
 BENCHMARK(LineWithLinesInTheList)->Arg(200)->Arg(2000)->Arg(20000)->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LineWhileAReaderListens)->Arg(200)->Arg(2000)->Arg(20000)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LineAfterAReadersMoves)->Arg(2000)->Arg(20000)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 void AbortWithQueuedTests(benchmark::State& state) {
   hvx::platform::fakes::RecordingUi ui;   // a message box (a log that failed) is answered at once

@@ -13,6 +13,7 @@
 #include <climits>
 
 #include "desk/testrun/line_wrap.h"
+#include "desk/testrun/log_line_accessible.h"
 #include "desk/testrun/log_line_model.h"
 
 namespace hvx::desk {
@@ -33,6 +34,7 @@ int clampToInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(valu
 }  // namespace
 
 LogLineList::LogLineList(QWidget* parent) : QListView(parent), model_(new LogLineModel(this)) {
+  LogLineAccessible::install();
   paintLater_.setSingleShot(true);
   connect(&paintLater_, &QTimer::timeout, this, [this] { setUpdatesEnabled(true); });
   setModel(model_);
@@ -93,6 +95,7 @@ void LogLineList::addLine(const QString& text) {
   // they are (scrollContentsBy), and only the lines whose look changed are drawn again.
   const QScopedValueRollback<bool> adding(addingLine_, true);
   selectionModel()->setCurrentIndex(model_->index(lastRow()), QItemSelectionModel::Clear);
+  currentCameByItself_ = true;
   scrollToBottom();
 }
 
@@ -100,6 +103,8 @@ void LogLineList::clear() { model_->clear(); }
 
 void LogLineList::reset() {
   bottoms_.clear();
+  currentCameByItself_ = false;
+  toldFocusRow_ = -1;
   QListView::reset();
 }
 
@@ -276,20 +281,33 @@ QRegion LogLineList::visualRegionForSelection(const QItemSelection& selection) c
 // the line's row is its number in the accessible list. The events are the ones a list box sends:
 // the line that became selected is told as added to the selection, the one left as removed.
 void LogLineList::tellAssistiveTechnology(QAccessible::Event event, int row) {
+  if (event == QAccessible::Focus) toldFocusRow_ = row;
   QAccessibleEvent told(this, event);
   told.setChild(row);
   QAccessible::updateAccessibility(&told);
 }
 
-// A move the user makes is told as a list box tells it; a line that comes during a run is not.
-// Assistive technology keeps an item for every line an event names, each holding an index of
-// the model, and every new line walks all it keeps: told of each line, a night's run would slow
-// down line by line (and a reader has no use for hundreds of lines a second). What it keeps stays
-// what the user visited. The newest line is the list's current item, so a reader still finds it
-// by asking the list for its focused item, and End tells it.
+// A move the user makes is told as a list box tells it; a line that comes during a run is not:
+// a reader has no use for hundreds of lines a second, and every line an event names is an item
+// kept for the reader. The newest line is the list's current item, so a reader finds it by asking
+// the list for its focused item, and End tells it (goToTheNewestLineThatCame).
 void LogLineList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  if (!addingLine_) currentCameByItself_ = false;
   if (QAccessible::isActive() && current.isValid() && hasFocus() && !addingLine_) tellAssistiveTechnology(QAccessible::Focus, current.row());
   QAbstractItemView::currentChanged(current, previous);
+}
+
+// End where the newest line is already current because it came: the key moves nothing, so a list
+// box would neither select nor tell anything. The user asked for the newest line, so it is chosen
+// and told as a move there: selected, in view, told as focused.
+bool LogLineList::goToTheNewestLineThatCame() {
+  if (!currentCameByItself_ || currentRow() != lastRow() || selectedRow() == lastRow()) return false;
+  currentCameByItself_ = false;
+  const QModelIndex newest = model_->index(lastRow());
+  selectionModel()->select(newest, QItemSelectionModel::ClearAndSelect);
+  scrollTo(newest);
+  if (QAccessible::isActive() && hasFocus()) tellAssistiveTechnology(QAccessible::Focus, lastRow());
+  return true;
 }
 
 void LogLineList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
@@ -355,6 +373,10 @@ void LogLineList::keyPressEvent(QKeyEvent* event) {
   if (event == QKeySequence::Copy) {
     const int row = selectedRow() >= 0 ? selectedRow() : currentRow();
     if (row >= 0) QApplication::clipboard()->setText(text(row));
+    event->accept();
+    return;
+  }
+  if (event->key() == Qt::Key_End && goToTheNewestLineThatCame()) {
     event->accept();
     return;
   }

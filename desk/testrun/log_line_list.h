@@ -12,14 +12,21 @@
 // It is a list box of lines to the keyboard, the mouse and assistive technology: an item view
 // over the lines' model (log_line_model.h) whose geometry (where a line is, which line is at a
 // point, where the cursor keys lead, how to bring a line into view) is answered from the kept
-// heights, so the item-view framework gives the keys, the one-line selection and the accessible
-// list without anything made per line in advance. It is a list view to that framework, so
-// assistive technology is given the list of items a list view has; none of the list view's own
-// layout runs (it would place every line anew as each one comes). Up, Down, Page Up, Page Down,
+// heights, so the item-view framework gives the keys and the one-line selection without anything
+// made per line in advance. It is a list view to that framework; none of the list view's own
+// layout runs (it would place every line anew as each one comes). Assistive technology is given
+// the list of items a list view gives, from log_line_accessible.h. Up, Down, Page Up, Page Down,
 // Home and End (also with Ctrl) move the current line and select it, in view; a press selects
 // the line under the pointer and a drag takes the selection along; Ctrl+C copies the selected
 // line (the current one when none is); the newest line added is the current one, in view and not
 // selected.
+//
+// During a run a reader is told only what the user does: a line that comes tells nothing of its
+// own (it becomes the current line silently), so a reader hears no flood of lines and keeps no item
+// per line. End (or Ctrl+End) takes the user to the newest line, selects it and tells it as a list
+// box tells a move there, also when that line had already become current by coming and each time
+// it is pressed after more lines came. What assistive technology is given of the lines, and what
+// it keeps of them, is log_line_accessible.h's.
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QListView>
@@ -38,7 +45,7 @@ class LogLineList : public QListView {
   explicit LogLineList(QWidget* parent = nullptr);
 
   // Appends a line; it becomes the current line, unselected, and the list scrolls to it. It is not
-  // announced to assistive technology on its own (see currentChanged).
+  // told to assistive technology on its own (see currentChanged).
   void addLine(const QString& text);
   void clear();
 
@@ -46,6 +53,8 @@ class LogLineList : public QListView {
   const QString& text(int row) const;
   int currentRow() const { return currentIndex().row(); }   // -1 when there is none
   int selectedRow() const;                                  // -1 when none is selected
+  // The line a reader was last told is focused, -1 before any: the item a reader follows.
+  int toldFocusRow() const { return toldFocusRow_; }
   // Where the line is, in the coordinates of the list's viewport.
   using QListView::visualRect;
   QRect visualRect(int row) const;
@@ -94,6 +103,7 @@ class LogLineList : public QListView {
   int rowAt(int64_t y) const;                // the line at content height y; -1 below the last
   int rowAtOrLast(int64_t y) const;          // the same, the first line above it, the last below
   void tellAssistiveTechnology(QAccessible::Event event, int row);
+  bool goToTheNewestLineThatCame();
   void holdPaintsAfterARecentOne();
 
   LogLineModel* model_;
@@ -101,6 +111,8 @@ class LogLineList : public QListView {
   int measuredWidth_ = -1;         // the viewport width the heights were worked out for
   int64_t laidOut_ = 0;
   bool addingLine_ = false;        // the current line moves to a line that came, not to the user's
+  bool currentCameByItself_ = false;   // the current line became so by coming, the user not told
+  int toldFocusRow_ = -1;
   QElapsedTimer sincePaint_;       // since the list was last drawn
   QTimer paintLater_;              // draws the lines that came while paints were held
 };
