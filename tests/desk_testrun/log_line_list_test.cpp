@@ -1,6 +1,6 @@
 // The test window's line list as its user meets it: a list box to the keyboard, the mouse and
-// assistive technology, on a list as long as a night's batch leaves it; and how a line is
-// wrapped to the list's width.
+// assistive technology, on a list as long as a night's batch leaves it. How a line is wrapped to
+// the list's width is tested in line_wrap_test.cpp.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -8,17 +8,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QFontMetricsF>
+#include <QListView>
 #include <QListWidget>
 #include <QMetaEnum>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextLayout>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "desk/testrun/line_wrap.h"
+#include "desk/testrun/log_line_accessible.h"
 #include "desk/testrun/log_line_list.h"
 #include "desk/testrun/log_line_model.h"
 #include "tests/support/listening_bridge.h"
@@ -189,6 +188,7 @@ class Announcements {
   explicit Announcements(const QObject* view) {
     view_ = view;
     heard_.clear();
+    focusHeld_ = 0;
   }
   ~Announcements() { view_ = nullptr; }
   // What was told since the last call, in order.
@@ -197,15 +197,19 @@ class Announcements {
     for (const std::string& event : std::exchange(heard_, {})) told += (told.empty() ? "" : ", ") + event;
     return told;
   }
+  // The item the last Focus event named, as a reader holds it: by its id.
+  static QAccessible::Id focusHeld() { return focusHeld_; }
 
  private:
   static void hear(QAccessibleEvent* event, QAccessibleInterface* item) {
     if (event->object() != view_) return;   // the scroll bars tell of their own values
+    if (event->type() == QAccessible::Focus && item) focusHeld_ = QAccessible::uniqueId(item);
     heard_.push_back(std::string(QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type())) + " " +
                      std::to_string(event->child()) + " \"" + (item ? item->text(QAccessible::Name).toStdString() : "") + "\"");
   }
   static inline const QObject* view_ = nullptr;
   static inline std::vector<std::string> heard_;
+  static inline QAccessible::Id focusHeld_ = 0;
   hvx::testing::ListeningBridge bridge_{&hear};
 };
 
@@ -293,127 +297,186 @@ TEST_F(LongLogList, LinesThatComeWhileAReaderListensKeepNothingOfTheirOwn) {
   EXPECT_EQ(list->indexOfChild(focused), 2499);
 }
 
-// The lines a text is wrapped into at a width, each without its trailing blank.
-std::vector<std::string> wrapped(const QString& text, qreal width) {
-  QTextLayout layout(text, QApplication::font());
-  layOutWrapped(layout, width);
-  std::vector<std::string> lines;
-  for (int k = 0; k < layout.lineCount(); ++k) {
-    const QTextLine line = layout.lineAt(k);
-    lines.push_back(text.mid(line.textStart(), line.textLength()).trimmed().toStdString());
+// End, or Ctrl+End, during a run takes a reader's user to the newest line, selected and told as a
+// move there, also when that line had become current by coming, before or after the user moved in
+// the list, and again each time more lines came; with nothing new, End does nothing, as in a list
+// box.
+TEST_F(LongLogList, EndDuringARunSelectsAndTellsTheNewestLine) {
+  list_.resize(360, 240);
+  list_.show();
+  list_.activateWindow();
+  list_.setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&list_));
+  Announcements told(&list_);
+  const auto add = [&](int upTo) {
+    for (int row = list_.count(); row < upTo; ++row) list_.addLine(lineText(row));
+    QCoreApplication::processEvents();
+    told.take();   // a line that comes may tell of a selection it clears, nothing more
+  };
+  struct Step {
+    int linesBefore;   // the lines the list holds when the key is pressed
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int row;           // where the user then is
+    std::string heard;
+  };
+  const std::vector<Step> steps = {
+      {300, "End", Qt::Key_End, Qt::NoModifier, 299, R"(SelectionAdd 299 "Line 300", Focus 299 "Line 300")"},
+      {400, "End", Qt::Key_End, Qt::NoModifier, 399, R"(SelectionAdd 399 "Line 400", Focus 399 "Line 400")"},
+      {400, "End", Qt::Key_End, Qt::NoModifier, 399, ""},
+      {400, "Up", Qt::Key_Up, Qt::NoModifier, 398,
+       R"(SelectionAdd 398 "Line 399", SelectionRemove 399 "Line 400", Focus 398 "Line 399")"},
+      {500, "Ctrl+End", Qt::Key_End, Qt::ControlModifier, 499, R"(SelectionAdd 499 "Line 500", Focus 499 "Line 500")"},
+      {500, "Ctrl+End", Qt::Key_End, Qt::ControlModifier, 499, ""},
+      {501, "Ctrl+End", Qt::Key_End, Qt::ControlModifier, 500, R"(SelectionAdd 500 "Line 501", Focus 500 "Line 501")"},
+  };
+  std::vector<std::string> seen, expected;
+  for (const Step& step : steps) {
+    add(step.linesBefore);
+    QTest::keyClick(&list_, step.key, step.modifiers);
+    seen.push_back(std::string(step.name) + " at " + std::to_string(step.linesBefore) + " lines: " + told.take() + "; " + state());
+    expected.push_back(std::string(step.name) + " at " + std::to_string(step.linesBefore) + " lines: " + step.heard + "; " +
+                       stateOf(step.row));
   }
-  return lines;
+  EXPECT_EQ(seen, expected);
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&list_);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(list->focusChild(), nullptr);
+  EXPECT_EQ(list->indexOfChild(list->focusChild()), 500);
 }
 
-// A line is broken between words; a path that fits the width stays whole; a word is broken inside
-// only where it alone is wider than the width.
-TEST(LogLineWrap, APathIsBrokenOnlyWhereItAloneIsWiderThanTheList) {
-  const QString device = QStringLiteral("the device /dev/vda of drive C:");
-  const QFontMetricsF metrics(QApplication::font());
-  const auto widthOf = [&](const char* text) { return metrics.horizontalAdvance(QString::fromUtf8(text)) + 1; };
-  struct Case {
-    const char* fits;   // the width is this text's
-    std::vector<std::string> lines;
+// A reader's user who reads just above the newest line during a run (a line up after every line
+// that comes) names a new line with each move; what is kept of the lines stays a small set, so a
+// line costs the same after those moves as before them. The item a reader holds as its focus
+// answers with its line's name whenever it is asked, however much was let go meanwhile (also
+// after a reader walked every line); the list still gives its focused line, and the next move is
+// told as before.
+TEST_F(LongLogList, WhatIsKeptForAReaderStaysSmallWhateverTheUsersMovesAndTheFocusAlwaysAnswers) {
+  list_.resize(360, 240);
+  list_.show();
+  list_.activateWindow();
+  list_.setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&list_));
+  Announcements told(&list_);
+  const auto* lines = dynamic_cast<const LogLineModel*>(list_.model());
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&list_);
+  ASSERT_NE(lines, nullptr);
+  ASSERT_NE(list, nullptr);
+  // What the line list keeps of its lines for assistive technology.
+  const auto kept = [&] {
+    const auto* ours = dynamic_cast<const LogLineAccessible*>(list);
+    return ours ? ours->keptItems() : -1;
   };
-  const std::vector<Case> cases = {
-      {"the device /dev/vda of drive C:", {"the device /dev/vda of drive C:"}},
-      {"the device /dev/vda o", {"the device /dev/vda", "of drive C:"}},
-      {"the device /de", {"the device", "/dev/vda of", "drive C:"}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(wrapped(device, widthOf(c.fits)), c.lines) << "at the width of \"" << c.fits << "\"";
+  for (int row = 0; row < 2000; ++row) list_.addLine(lineText(row));
+  QCoreApplication::processEvents();
+  const int heldBefore = lines->heldIndexes();
 
-  // A path wider than the width alone is broken inside, each piece as wide as fits.
-  const QString path = QStringLiteral("cannot note /home/ana/diagnostics_workbench_2024_spring/RemoteLogs/log.txt now");
-  const qreal width = widthOf("cannot note /home/ana/");
-  const std::vector<std::string> lines = wrapped(path, width);
-  ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines.front(), "cannot note");
-  EXPECT_EQ(lines.back(), "now");
-  std::string joined;
-  for (size_t k = 1; k + 1 < lines.size(); ++k) {
-    const QString piece = QString::fromStdString(lines[k]);
-    EXPECT_LE(metrics.horizontalAdvance(piece), width) << lines[k];
-    joined += lines[k];
-    if (k + 2 < lines.size()) {   // a piece but the path's last is as long as the width allows
-      const QChar next = path.at(static_cast<int>(QStringLiteral("cannot note ").size() + joined.size()));
-      EXPECT_GT(metrics.horizontalAdvance(piece + next), width) << "\"" << lines[k] << "\" could take one more letter";
-    }
+  // The item a reader holds as its focus, asked for its name as a reader asks: by its id.
+  const auto focusAnswers = [&](int row) {
+    QAccessibleInterface* held = QAccessible::accessibleInterface(Announcements::focusHeld());
+    return held && held->isValid() && held->text(QAccessible::Name) == lineText(row) ? std::string()
+                                                                                    : "the focus held on line " + std::to_string(row) + " no longer answers";
+  };
+  std::string fault;
+  for (int move = 0; move < 1000 && fault.empty(); ++move) {
+    list_.addLine(lineText(list_.count()));
+    QTest::keyClick(&list_, Qt::Key_Up);
+    fault = focusAnswers(list_.count() - 2);
   }
-  EXPECT_EQ(joined, "/home/ana/diagnostics_workbench_2024_spring/RemoteLogs/log.txt");
+  EXPECT_EQ(fault, "");
+  const int bound = LogLineAccessible::kKeptItems + 3;   // with the current, selected and focused lines
+  EXPECT_LE(lines->heldIndexes(), heldBefore + 2) << "indexes held after 1,000 moves, against " << heldBefore << " before";
+  EXPECT_TRUE(kept() >= 0 && kept() <= bound) << kept() << " items kept after 1,000 moves";
+
+  // A reader walks every line; the focus it holds still answers, and so does the list.
+  const int focusedRow = list_.currentRow();
+  for (int row = 0; row < list->childCount(); ++row) ASSERT_EQ(list->child(row)->text(QAccessible::Name), lineText(row));
+  EXPECT_TRUE(kept() >= 0 && kept() <= bound) << kept() << " items kept after a walk of every line";
+  EXPECT_EQ(focusAnswers(focusedRow), "");
+  for (int row = list_.count(), end = row + 50; row < end; ++row) list_.addLine(lineText(row));
+  QAccessibleInterface* focused = list->focusChild();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(focused->text(QAccessible::Name).toStdString(), lineText(list_.count() - 1).toStdString());
+  told.take();
+  QTest::keyClick(&list_, Qt::Key_Up);
+  const int up = list_.count() - 2;
+  EXPECT_EQ(told.take(), "SelectionAdd " + std::to_string(up) + " \"" + lineText(up).toStdString() + "\", Focus " +
+                             std::to_string(up) + " \"" + lineText(up).toStdString() + "\"");
+  EXPECT_EQ(focusAnswers(up), "");
 }
 
-// A text laid out by layOutWrapped: each row's start and end, and the width its ink takes.
-struct WrappedRows {
-  struct Row {
-    int start;
-    int end;
-    qreal ink;
-  };
-  WrappedRows(const QString& text, const QFont& font, qreal width) : layout(text, font) {
-    layOutWrapped(layout, width);
-    for (int k = 0; k < layout.lineCount(); ++k) {
-      const QTextLine line = layout.lineAt(k);
-      rows.push_back({line.textStart(), line.textStart() + line.textLength(), line.naturalTextWidth()});
-    }
+// The line list is given to assistive technology as the toolkit gives a list view over the same
+// lines: the same answers of the list, of its table, and of its lines and their actions.
+TEST_F(LongLogList, AReaderIsGivenWhatAStockListViewGives) {
+  constexpr int kLines = 1000;
+  fill(kLines);
+  LogLineModel stockLines;
+  for (int row = 0; row < kLines; ++row) stockLines.append(lineText(row));
+  QListView stock;
+  stock.setModel(&stockLines);
+  stock.setSelectionMode(QAbstractItemView::SingleSelection);
+  stock.setEditTriggers(QAbstractItemView::NoEditTriggers);
+  stock.resize(list_.size());
+  stock.show();
+  list_.setAccessibleName(QStringLiteral("Test log"));
+  stock.setAccessibleName(QStringLiteral("Test log"));
+  for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(&list_), static_cast<QAbstractItemView*>(&stock)}) {
+    view->selectionModel()->setCurrentIndex(view->model()->index(5, 0), QItemSelectionModel::ClearAndSelect);
+    view->scrollToTop();
   }
-  QTextLayout layout;
-  std::vector<Row> rows;
-};
+  QCoreApplication::processEvents();
 
-// The glyphs the font draws a text with.
-int glyphsOf(const QString& text, const QFont& font) {
-  WrappedRows laidOut(text, font, 1e6);
-  int glyphs = 0;
-  for (const QGlyphRun& run : laidOut.layout.glyphRuns()) glyphs += static_cast<int>(run.glyphIndexes().size());
-  return glyphs;
-}
-
-// The font draws fi, ff and fl as one glyph each (and here ffi, ffl and e with its accent too,
-// while q with an accent takes two glyphs); a row that holds such letters, or tabs, still ends
-// right after its last blank, at every width from a narrow one to the whole text: a word is broken
-// inside only where it alone is wider than the width, every row fits the width, and the rows give
-// back the text.
-TEST(LogLineWrap, LettersTheFontJoinsDoNotBreakAWordThatFits) {
-  const QFont font = QApplication::font();
-  // Only a font that joins them can show the fault; another machine's default may join none.
-  for (const char* joined : {"fi", "ff", "fl"}) {
-    if (glyphsOf(QString::fromUtf8(joined), font) != 1)
-      GTEST_SKIP() << QFontInfo(font).family().toStdString() << ", this machine's default font, draws \"" << joined << "\" unjoined";
-  }
-  const QFontMetricsF metrics(font);
-  const std::vector<QString> texts = {
-      QStringLiteral("The office staff flagged the configuration for the destination file"),
-      QStringLiteral("Select the first path for destination file"),
-      QStringLiteral("an official baffled the staff: /srv/offline/fifo_buffer.conf is too long to fit"),
-      QStringLiteral("the cafe\u0301 re\u0301sume\u0301 of fi\u0301ve offices in one file"),
-      QStringLiteral("the q\u0301uery of x\u0301 and fi\u0301le of the office staff q\u0301 q\u0301 reports"),
-      QStringLiteral("sector\t0x1f\tfile\toffice\tstaff\tflagged\tdestination"),
+  const auto stateText = [](QAccessible::State state) {
+    std::string bits;
+    for (size_t k = 0; k < sizeof state; ++k) bits += std::to_string(reinterpret_cast<const unsigned char*>(&state)[k]) + ".";
+    return bits;
   };
-  // A word's width as the layout measures it, alone on a row.
-  const auto inkOf = [&](const QString& word) { return WrappedRows(word, font, 1e6).rows.at(0).ink; };
-  for (const QString& text : texts) {
-    const qreal whole = metrics.horizontalAdvance(text);
-    for (int width = int(metrics.horizontalAdvance(QStringLiteral("staff"))) + 1; width <= whole + 3; width += 3) {
-      const WrappedRows laidOut(text, font, width);
-      const std::string where = "\"" + text.toStdString() + "\" at width " + std::to_string(width);
-      QString rejoined;
-      for (const WrappedRows::Row& row : laidOut.rows) {
-        const QString shown = text.mid(row.start, row.end - row.start);
-        rejoined += shown;
-        EXPECT_LE(row.ink, width) << where << ": \"" << shown.toStdString() << "\" is wider";
-        if (row.end == text.size() || text[row.end - 1].isSpace()) continue;
-        // The row ends inside a word: that word alone must be wider than the width.
-        int from = row.end;
-        while (from > 0 && !text[from - 1].isSpace()) --from;
-        int to = row.end;
-        while (to < text.size() && !text[to].isSpace()) ++to;
-        const QString word = text.mid(from, to - from);
-        EXPECT_GT(inkOf(word), width) << where << ": \"" << word.toStdString() << "\" fits but is broken after \""
-                                      << shown.toStdString() << "\"";
-      }
-      EXPECT_EQ(rejoined.toStdString(), text.toStdString()) << where;
-    }
-  }
+  const auto itemText = [&](QAccessibleInterface* item) -> std::string {
+    if (!item) return "none";
+    QAccessibleTableCellInterface* cell = item->tableCellInterface();
+    QAccessibleActionInterface* actions = item->actionInterface();
+    return "role " + std::to_string(item->role()) + ", state " + stateText(item->state()) + ", name " +
+           item->text(QAccessible::Name).toStdString() + ", description " + item->text(QAccessible::Description).toStdString() +
+           ", children " + std::to_string(item->childCount()) + ", index " + std::to_string(item->parent()->indexOfChild(item)) +
+           ", cell " + (cell ? std::to_string(cell->rowIndex()) + "/" + std::to_string(cell->columnIndex()) + " " +
+                                   std::to_string(cell->rowExtent()) + "x" + std::to_string(cell->columnExtent()) +
+                                   (cell->isSelected() ? " selected" : "") + (cell->table() == item->parent() ? " in its table" : "")
+                             : "none") +
+           ", actions " + (actions ? actions->actionNames().join(QLatin1Char(',')).toStdString() : "none") +
+           ", text " + (item->textInterface() ? "yes" : "no") + ", value " + (item->valueInterface() ? "yes" : "no");
+  };
+  const auto given = [&](QAbstractItemView& view) {
+    view.activateWindow();
+    view.setFocus();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+    EXPECT_TRUE(view.hasFocus());
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
+    QAccessibleTableInterface* table = list->tableInterface();
+    std::vector<std::string> answers = {
+        "list: role " + std::to_string(list->role()) + ", state " + stateText(list->state()) + ", name " +
+            list->text(QAccessible::Name).toStdString() + ", children " + std::to_string(list->childCount()) + ", parent " +
+            (list->parent() ? std::to_string(list->parent()->role()) : "none") + ", text " + (list->textInterface() ? "yes" : "no") +
+            ", actions " + (list->actionInterface() ? "yes" : "no"),
+        "table: " + std::to_string(table->rowCount()) + "x" + std::to_string(table->columnCount()) + ", selected cells " +
+            std::to_string(table->selectedCellCount()) + ", rows " + std::to_string(table->selectedRowCount()) + ", columns " +
+            std::to_string(table->selectedColumnCount()) + ", row 5 selected " + (table->isRowSelected(5) ? "yes" : "no") +
+            ", first selected " + itemText(table->selectedCells().value(0)),
+        "focused: " + itemText(list->focusChild()),
+        "at row 1's centre: " + itemText(list->childAt(list->child(1)->rect().center().x(), list->child(1)->rect().center().y())),
+        "cell 7,0: " + itemText(table->cellAt(7, 0)),
+    };
+    for (int row : {0, 1, kLines - 1}) answers.push_back("line " + std::to_string(row) + ": " + itemText(list->child(row)));
+    // Toggling a line selects it in place of the one selected; toggling it again cannot unselect it.
+    list->child(9)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    answers.push_back("toggled 9: " + itemText(list->child(9)) + "; 5 " + itemText(list->child(5)));
+    list->child(9)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    answers.push_back("toggled 9 again: selected " + std::to_string(table->selectedRows().value(0, -1)));
+    return answers;
+  };
+  const std::vector<std::string> ours = given(list_);
+  EXPECT_EQ(ours, given(stock));
+  EXPECT_NE(ours.at(5).find("name Line 1,"), std::string::npos) << ours.at(5);
 }
 
 }  // namespace
