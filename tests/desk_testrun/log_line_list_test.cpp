@@ -36,6 +36,15 @@ class LongLogList : public ::testing::Test {
     for (int row = 0; row < lines; ++row) list_.addLine(lineText(row));
     QCoreApplication::processEvents();
   }
+  // The list shown in an active window, with the keyboard focus, as it is from a run's start.
+  ::testing::AssertionResult showFocused() {
+    list_.resize(360, 240);
+    list_.show();
+    list_.activateWindow();
+    list_.setFocus();
+    if (QTest::qWaitForWindowActive(&list_)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the list's window did not become active";
+  }
   // "selected <row>, current <row>, in view <yes/no>": what a user sees of the list's one line.
   std::string state() const {
     const int selected = list_.selectedRow();
@@ -256,11 +265,7 @@ TEST_F(LongLogList, MovingWithTheKeysIsAnnouncedAsAStandardListBoxAnnouncesIt) {
 // and what is kept stays what the user visited. The newest line is still the list's focused item
 // for a reader to find.
 TEST_F(LongLogList, LinesThatComeWhileAReaderListensKeepNothingOfTheirOwn) {
-  list_.resize(360, 240);
-  list_.show();
-  list_.activateWindow();
-  list_.setFocus();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&list_));
+  ASSERT_TRUE(showFocused());
   Announcements told(&list_);
   const auto* lines = dynamic_cast<const LogLineModel*>(list_.model());
   ASSERT_NE(lines, nullptr);
@@ -302,11 +307,7 @@ TEST_F(LongLogList, LinesThatComeWhileAReaderListensKeepNothingOfTheirOwn) {
 // the list, and again each time more lines came; with nothing new, End does nothing, as in a list
 // box.
 TEST_F(LongLogList, EndDuringARunSelectsAndTellsTheNewestLine) {
-  list_.resize(360, 240);
-  list_.show();
-  list_.activateWindow();
-  list_.setFocus();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&list_));
+  ASSERT_TRUE(showFocused());
   Announcements told(&list_);
   const auto add = [&](int upTo) {
     for (int row = list_.count(); row < upTo; ++row) list_.addLine(lineText(row));
@@ -353,11 +354,7 @@ TEST_F(LongLogList, EndDuringARunSelectsAndTellsTheNewestLine) {
 // after a reader walked every line); the list still gives its focused line, and the next move is
 // told as before.
 TEST_F(LongLogList, WhatIsKeptForAReaderStaysSmallWhateverTheUsersMovesAndTheFocusAlwaysAnswers) {
-  list_.resize(360, 240);
-  list_.show();
-  list_.activateWindow();
-  list_.setFocus();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&list_));
+  ASSERT_TRUE(showFocused());
   Announcements told(&list_);
   const auto* lines = dynamic_cast<const LogLineModel*>(list_.model());
   QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&list_);
