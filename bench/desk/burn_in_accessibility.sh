@@ -7,15 +7,28 @@
 # log's run. For each run it prints the wall time and the CPU time (user + system) from the click
 # to that end, of HalvexDesk and every process it started, and with the bridge on, of the
 # accessibility bus and registry beside; then the list's lines/s around a few sizes, and on/off.
-#   bench/desk/burn_in_accessibility.sh [program folder] [passes] [--read-list]
+#   bench/desk/burn_in_accessibility.sh [program folder] [passes] [--read-list] [--hold]
 # Passes default to 1000 (or PASSES); TESTS names the batch's tests by their batch-file ids. The
 # default is a pass of the three seek tests of the hard drives, which only read: where the system
 # refuses the drive's device, as in a virtual machine, each ends at once with its error, 4 lines.
+# The batch window takes 1000 passes at the most, and a test named twice is one test: a longer
+# run adds slower tests (TESTS="T4_4 T4_8 T4_16 T4_32 T1_1", the quick test and a processor test).
 # "On" is a private session bus (dbus-launch), the accessibility bus (at-spi-bus-launcher) and
 # QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, checked by finding HalvexDesk on the accessible tree; "off"
 # is the same private session bus alone, checked by no accessibility bus on it after the run.
 # --read-list also prints what a screen reader is given of the list once the run with the bridge
 # on has ended (bench/desk/read_test_log.py list --all).
+# END_EVERY=S presses End every S seconds during both runs, with xdotool, to the test window that
+# holds the keyboard focus, as a user who follows the newest line does (both runs, so their pace
+# stays comparable). With the bridge on, a reader listens all along (read_test_log.py listen) and
+# the count of the list's lines is asked just before each press; the end prints what the reader
+# was told: the events of each kind, the presses, and what each press's Focus event named.
+# --hold, once the run with the bridge on has ended: a reader holds the list's focused item while
+# it walks 500 other lines, which makes the program let go of the items it kept, then asks the
+# held item again (read_test_log.py hold).
+# With either, the end also prints the accessibility bridge's warnings in HalvexDesk's output
+# (none expected; the bridge's debug messages are on for that) and the list's lines/s in each
+# tenth of the run.
 # Needs xvfb, xauth, openbox, dbus-x11, at-spi2-core, xdotool and python3-pyatspi.
 # Data, settings and home live in one folder made with mktemp, removed at the end.
 set -euo pipefail
@@ -25,7 +38,7 @@ python=/usr/bin/python3   # Debian's, which python3-pyatspi serves
 
 # One run under its own virtual display: the script again, inside xvfb-run.
 if [ "${1:-}" = --one-run ]; then
-  mode=$2 bin=$3 work=$4 passes=$5 readList=$6
+  mode=$2 bin=$3 work=$4 passes=$5 readList=$6 endEvery=$7 hold=$8
   run=$work/$mode
   mkdir -p "$run/home/.config/Halvex" "$run/data" "$run/runtime"
   chmod 700 "$run/runtime"
@@ -91,6 +104,11 @@ if [ "${1:-}" = --one-run ]; then
   fi
 
   [ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+  if [ -n "$endEvery" ] || [ "$hold" = yes ]; then
+    # The bridge says it was asked of an item it no longer has ("Could not find accessible on
+    # path") only among its debug messages; they are few (a line as a window is first asked).
+    export QT_LOGGING_RULES="${QT_LOGGING_RULES:+$QT_LOGGING_RULES;}qt.accessibility.atspi.debug=true"
+  fi
   "$bin/HalvexDesk" >"$run/desk.out" 2>&1 &
   desk=$!
   started=("$desk" "${started[@]}")
@@ -116,6 +134,14 @@ if [ "${1:-}" = --one-run ]; then
     "$python" "$reader" app | sed "s/^/$mode: /" >&2
     # Where Run lies in its window, for both runs.
     "$python" "$reader" centre 'Batch testing' Run >"$work/run_button"
+    if [ -n "$endEvery" ]; then
+      # The reader listens before the run starts: the bridge tells only the events someone has
+      # asked the registry for.
+      "$python" "$reader" listen "$run/events" 2>"$run/listen.err" &
+      listener=$!
+      started+=("$listener")
+      until_true 30 grep -q '^# listening' "$run/events" || fail "the reader did not start listening"
+    fi
   fi
   [ -s "$work/run_button" ] || fail "the place of Run is not known"
   read -r x y <"$work/run_button"
@@ -135,12 +161,46 @@ if [ "${1:-}" = --one-run ]; then
   sampler=$!
   started+=("$sampler")
   until_true 60 test -f "$record" || fail "Run did not start the batch"
+  if [ -n "$endEvery" ]; then
+    testActive() { [ "$(xdotool getactivewindow getwindowname)" = Test ]; }
+    until_true 60 testActive || fail "the test window did not become the active one"
+    # End goes where the keyboard focus is, so only while the test window is the active one. With
+    # the bridge on, the list's lines are counted just before: the newest line at the press is at
+    # least that far down.
+    (while sleep "$endEvery"; do
+      if ! testActive 2>/dev/null; then echo "$(date +%s.%N) skipped $(xdotool getactivewindow getwindowname)"; continue; fi
+      count=-
+      [ "$mode" = on ] && count=$("$python" "$reader" count 2>/dev/null || echo -)
+      echo "$(date +%s.%N) $count"
+      xdotool key End || true
+    done) >"$run/presses" 2>/dev/null &
+    presser=$!
+    started+=("$presser")
+  fi
   endedOrGone() { ended || ! kill -0 "$desk"; }
   until_true "${TIMEOUT:-$((600 + passes * 3))}" endedOrGone || fail "the run did not end in time"
   ended || fail "HalvexDesk stopped before the run's end"
   t1=$(date +%s.%N)
   after=$(ticks "$desk"); servicesAfter=$([ -n "$launcher" ] && ticks "$launcher" || echo 0)
   kill "$sampler"
+  if [ -n "$endEvery" ]; then
+    kill "$presser"
+    wait "$presser" 2>/dev/null || true
+    # Once more now that no more lines come (after the timing), where the newest line is known.
+    count=-
+    [ "$mode" = on ] && count=$("$python" "$reader" count 2>/dev/null || echo -)
+    testActive && { echo "$(date +%s.%N) $count end" >>"$run/presses"; xdotool key End; }
+    if [ "$mode" = on ]; then
+      # That press's Focus event may still be on its way to the reader.
+      lastPress=$(awk '$2 != "skipped" {t = $1} END {print t + 0}' "$run/presses")
+      toldSince() { awk -F'\t' -v t="$lastPress" '$1 > t && $2 == "focus:" {f = 1} END {exit !f}' "$run/events"; }
+      until_true 10 toldSince || true
+      kill "$listener"
+      wait "$listener" 2>/dev/null || true
+      [ -s "$run/listen.err" ] && sed "s/^/$mode: reader: /" "$run/listen.err" >&2
+    fi
+    cp "$run/presses" "$work/presses.$mode"
+  fi
   results=$(grep -c -E "$result" "$session" || true)
 
   # The keys went to the test window all along: it is still the active one.
@@ -154,8 +214,20 @@ if [ "${1:-}" = --one-run ]; then
       echo "What a screen reader is given of the test window's list, the run ended:"
       "$python" "$reader" list --all
     fi >&2
+    # The reader's item across the moment the program lets go of what it kept; then what the
+    # reader was told, whose check reads lines again (so after the hold, which wants the items
+    # the run left).
+    [ "$hold" = yes ] && { "$python" "$reader" hold >"$work/hold" 2>&1 || true; }
+    [ -n "$endEvery" ] && { "$python" "$reader" told "$run/events" "$run/presses" >"$work/told" 2>&1 || true; }
   else
     ! ownsName org.a11y.Bus || fail "an accessibility bus appeared: the bridge may have been on"
+  fi
+  if [ -n "$endEvery" ] || [ "$hold" = yes ]; then
+    # What the accessibility bridge complained of, in the program's own output: its warnings,
+    # not its debug notes of the questions it answered.
+    grep -E 'AtSpiAdaptor|Could not find accessible|Accessible invalid|qt\.accessibility|QAccessible' "$run/desk.out" |
+      grep -E 'WARNING|[Ww]arning|Could not|[Ii]nvalid' >"$work/bridge.$mode" || true
+    kill -0 "$desk" 2>/dev/null || echo "$mode: HalvexDesk is gone after the run's end" >&2
   fi
   awk -v hz="$(getconf CLK_TCK)" -v wall="$t1 - $t0" \
     -v line="$mode $((after - before)) $((servicesAfter - servicesBefore)) $results ${lines:--}" \
@@ -167,9 +239,12 @@ fi
 bin=${1:-build/bin}
 passes=${PASSES:-1000}
 readList=no
+hold=no
+endEvery=${END_EVERY:-}
 for arg in "${@:2}"; do
   case $arg in
     --read-list) readList=yes ;;
+    --hold) hold=yes ;;
     *) passes=$arg ;;
   esac
 done
@@ -191,7 +266,7 @@ echo "HalvexDesk from $bin: $passes passes of $tests"
 # With the bridge on first: that run finds where Run lies in its window, for both.
 for mode in on off; do
   xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
-    bash "$0" --one-run "$mode" "$bin" "$work" "$passes" "$readList"
+    bash "$0" --one-run "$mode" "$bin" "$work" "$passes" "$readList" "$endEvery" "$hold"
 done
 
 # on/off: wall s, CPU s of the program, CPU s of the accessibility services, result lines, list lines
@@ -224,3 +299,35 @@ printf '%-8s %8s %8s %8s %8s %8s %8s\n' 'lines/s' 500 1000 2000 5000 10000 20000
 printf '%-8s%s\n' on "$(rates "$work/samples.on")" off "$(rates "$work/samples.off")"
 awk -v w1="$onWall" -v w0="$offWall" -v c1="$onCpu" -v s1="$onServices" -v c0="$offCpu" 'BEGIN {
   printf "on/off: wall %.2fx, cpu %.2fx (HalvexDesk), %.2fx (with the accessibility services)\n", w1 / w0, c1 / c0, (c1 + s1) / c0}'
+
+[ -n "$endEvery" ] || [ "$hold" = yes ] || exit 0
+# Lines/s in each tenth of the run, from its first result to its last sample.
+tenths() {
+  awk -v per="$perResult" '
+    $2 > 0 && !start {start = NR > 1 ? NR - 1 : 1}
+    {t[NR] = $1; n[NR] = 2 + $2 * per}
+    END {
+      if (!start) start = 1
+      for (k = 0; k < 10; ++k) {
+        a = start + int((NR - start) * k / 10); b = start + int((NR - start) * (k + 1) / 10)
+        if (t[b] == t[a]) printf " %6s", "-"; else printf " %6.0f", (n[b] - n[a]) / (t[b] - t[a])
+      }
+      print ""
+    }' "$1"
+}
+echo "lines/s in each tenth of the run:"
+printf '%-8s%s\n' on "$(tenths "$work/samples.on")" off "$(tenths "$work/samples.off")"
+if [ -n "$endEvery" ]; then
+  echo "End every $endEvery s: $(grep -vc 'skipped\| end$' "$work/presses.on" || true) presses sent during" \
+    "the run on, $(grep -vc 'skipped\| end$' "$work/presses.off" || true) off (and one after each run's end)"
+  echo "What the reader was told with the bridge on:"
+  cat "$work/told"
+fi
+if [ "$hold" = yes ]; then
+  echo "A reader holding the list's focused item while the program lets go of older ones:"
+  cat "$work/hold"
+fi
+for mode in on off; do
+  echo "accessibility bridge warnings in HalvexDesk's output, bridge $mode: $(wc -l <"$work/bridge.$mode")"
+  sed 's/^/  /' "$work/bridge.$mode"
+done
