@@ -259,11 +259,10 @@ TEST_F(LongLogList, MovingWithTheKeysIsAnnouncedAsAStandardListBoxAnnouncesIt) {
   EXPECT_EQ(ours, expected);
 }
 
-// Assistive technology keeps an item for each line an event names, and every line added passes
-// over all the lines' indexes that are kept: lines that come while a reader listens and the list
-// has the focus keep nothing of their own, so a line costs the same at line 2,000 as at line 200,
-// and what is kept stays what the user visited. The newest line is still the list's focused item
-// for a reader to find.
+// Every line added passes over all the lasting indexes of lines that others hold: lines that come
+// while a reader listens and the list has the focus are told of no more than a selection they
+// clear, and hold nothing of their own, so a line costs the same at line 2,000 as at line 200. The
+// newest line is still the list's focused item for a reader to find.
 TEST_F(LongLogList, LinesThatComeWhileAReaderListensKeepNothingOfTheirOwn) {
   ASSERT_TRUE(showFocused());
   Announcements told(&list_);
