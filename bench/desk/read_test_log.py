@@ -76,8 +76,12 @@ def first(node, wanted):
     return None
 
 
+def state_names(state_set):
+    return " ".join(pyatspi.stateToString(s) for s in state_set.getStates())
+
+
 def states(node):
-    return " ".join(pyatspi.stateToString(s) for s in node.getState().getStates())
+    return state_names(node.getState())
 
 
 def app_command():
@@ -221,7 +225,7 @@ def hold_command(walk, chosen):
         print(f"held after: does not answer ({type(error).__name__}: {flat(error)})")
         return 1
     defunct = after.contains(pyatspi.STATE_DEFUNCT)
-    after = " ".join(pyatspi.stateToString(s) for s in after.getStates())
+    after = state_names(after)
     print(f"held after: '{again}' [{after}]")
     same = again == name and not defunct and (chosen is not None or "focused" in after.split())
     print("held: " + ("the same name, still answering" if same else

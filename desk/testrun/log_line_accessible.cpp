@@ -2,7 +2,6 @@
 
 #include <QAbstractItemModel>
 #include <QItemSelectionModel>
-#include <QScrollBar>
 
 #include "desk/testrun/log_line_list.h"
 
