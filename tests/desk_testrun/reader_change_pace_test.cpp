@@ -108,6 +108,7 @@ TEST(ReaderChangePace, AQuietSpellsChangeIsToldAtOnceABurstsLatestOnceTheBudgetA
   const auto burst = [&] {
     for (int value = 11; value <= 70; ++value) paced.setValue(value);
   };
+  // The change after the quiet spell took one of the changes a reader may be told at once.
   std::vector<std::string> firstOfTheBurst;
   for (int value = 11; value < 11 + kReaderChangesAtOnce - 1; ++value) {
     firstOfTheBurst.push_back("paced ValueChanged " + std::to_string(value));
