@@ -15,6 +15,11 @@
 //   LineWhileAReaderListens at the same N.
 //   AbortWithQueuedTests/N: the test library's engine runs N queued tests after an abort, each
 //   reported "Aborted" to the list, the session log and the batch log, and the run ends.
+//   ReaderChangesDuringARun/N: N lines come as a run at full speed brings them (each with the
+//   test's parameters and progress, a new test's name every 100 lines, the window's events handled
+//   after each), a screen reader's bridge listening from before the window was made: told_per_s is
+//   how many changes of values and names (the list's scroll bar, the progress bars, the test-name
+//   labels) the bridge was told per second of the run, lines_per_s the lines per second.
 // Every line of the list is the same mix as a batch pass of quick tests, one of them long enough
 // to wrap.
 #include <benchmark/benchmark.h>
@@ -157,6 +162,31 @@ void AbortWithQueuedTests(benchmark::State& state) {
   hvx::platform::setUi(nullptr);
 }
 BENCHMARK(AbortWithQueuedTests)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int g_changesTold = 0;
+void countChange(QAccessibleEvent* event, QAccessibleInterface*) {
+  if (event->type() == QAccessible::ValueChanged || event->type() == QAccessible::NameChanged) ++g_changesTold;
+}
+
+void ReaderChangesDuringARun(benchmark::State& state) {
+  const auto lines = static_cast<int>(state.range(0));
+  // Made before the window, so that it hears what the window's pacing lets through.
+  const hvx::testing::ListeningBridge reader(&countChange);
+  const std::unique_ptr<frmTest> window = shownWindow();
+  for (auto _ : state) {
+    g_changesTold = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < lines; ++k) {
+      const std::string name = k % 100 == 0 ? "Test " + std::to_string(k / 100 + 1) : "";
+      window->TestStatusInformation(name, "Pass " + std::to_string(k + 1), lineOf(k), k % 101);
+      QCoreApplication::processEvents();
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    state.counters["told_per_s"] = g_changesTold / took.count();
+    state.counters["lines_per_s"] = lines / took.count();
+  }
+}
+BENCHMARK(ReaderChangesDuringARun)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -15,6 +16,7 @@
 #include "desk/testrun/button_pictures.h"
 #include "desk/testrun/log_failure_notice.h"
 #include "desk/testrun/log_line_list.h"
+#include "desk/testrun/reader_change_pace.h"
 #include "desk/testrun/test_log_html.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
@@ -156,6 +158,12 @@ void frmTest::buildControls() {
   connect(imgPause_, &QToolButton::clicked, this, [this] { imgPause_Click(); });
   connect(imgAbort_, &QToolButton::clicked, this, [this] { imgAbort_Click(); });
   layout->addLayout(buttons);
+
+  // These change with every line of a run; a screen reader is told of them at a pace it can
+  // follow (reader_change_pace.h), while the window shows each change at once.
+  const std::initializer_list<QObject*> changing = {lblTestDescription0_, lblTestDescription1_, pbCurrentProgress_,
+                                                     pbOverallProgress_, lstTestLog_->verticalScrollBar()};
+  for (QObject* object : changing) paceReaderChanges(object);
 }
 
 void frmTest::setButton(QToolButton* button, const QString& fileName, const QString& toolTip) {

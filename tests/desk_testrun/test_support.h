@@ -16,16 +16,18 @@
 
 namespace hvx::desk::testing {
 
-// A clock that stands still until the test moves it.
+// A clock that stands still until the test moves it: its date and, apart, its steady time.
 class SteppedClock : public IClock {
  public:
   explicit SteppedClock(DateTime at) : at_(at) {}
   DateTime now() const override { return at_; }
-  std::chrono::steady_clock::time_point steadyNow() const override { return {}; }
+  std::chrono::steady_clock::time_point steadyNow() const override { return steady_; }
   void advance(int64_t seconds) { at_ = addSeconds(at_, seconds); }
+  void advanceSteady(std::chrono::steady_clock::duration by) { steady_ += by; }
 
  private:
   DateTime at_;
+  std::chrono::steady_clock::time_point steady_{};
 };
 
 // Installs a clock for one test and puts the system's back afterwards.

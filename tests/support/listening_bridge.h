@@ -2,7 +2,10 @@
 // A desktop's accessibility bridge, stood in for where the platform has none (offscreen): while
 // one lives, the platform's accessibility is on and every event is taken as a bridge takes it, the
 // item it names made and given its id, then handed to `heard` when one is given. The platform's
-// accessibility and the update handler are as they were again afterwards.
+// accessibility and the update handler are as they were again afterwards. It hears the changes
+// of a test window's progress and names as a reader's bridge is told them (paced,
+// desk/testrun/reader_change_pace.h) only when it is made before the window; made after it, it
+// stands in front of the pacing and hears every change.
 #include <QAccessible>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
