@@ -13,6 +13,13 @@
 //   LineAfterAReadersMoves/N: the same after 1,000 of the user's moves during the run, each a line
 //   up after a line that came (a reader's user reading just above the newest line): compare with
 //   LineWhileAReaderListens at the same N.
+//   LineAfterAReadersSearch/N: the same after a move and a reader's search of the whole list for
+//   its focused line, as a screen reader searches after each move in a list that offers no
+//   selection of its own: every line's item asked for its state and name, from the first.
+//   search_ms is what that walk took in the program, search_again_ms a second walk,
+//   search_heap_kb the heap it left in use (the items kept), previous_answers whether the item of
+//   the line the user was on before the move still answers with its line after the walk (1) or
+//   not (0). Compare the time per line with LineWhileAReaderListens at the same N.
 //   AbortWithQueuedTests/N: the test library's engine runs N queued tests after an abort, each
 //   reported "Aborted" to the list, the session log and the batch log, and the run ends.
 //   ReaderChangesDuringARun/N: N lines come as a run at full speed brings them (each with the
@@ -26,12 +33,14 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <string>
 
@@ -95,7 +104,25 @@ void focusTheList(frmTest& window) {
   for (int k = 0; k < 1000 && !window.lstTestLog()->hasFocus(); ++k) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
 }
 
-void addLinesToAList(benchmark::State& state, bool readerListening, int userMoves = 0) {
+double heapInUseKb() { return static_cast<double>(mallinfo2().uordblks) / 1024.0; }
+
+// A reader's search of the whole list: every line's item asked for its state and name, from the
+// first, as a screen reader searches a list for its focused line. Returns the seconds it took.
+double searchEveryLine(QAccessibleInterface* list) {
+  const auto start = std::chrono::steady_clock::now();
+  const int lines = list->childCount();
+  int named = 0;
+  for (int row = 0; row < lines; ++row) {
+    QAccessibleInterface* item = list->child(row);
+    QAccessible::uniqueId(item);   // the reference a bridge gives for it
+    named += item->state().focused ? 1 : 0;
+    named += item->text(QAccessible::Name).isEmpty() ? 0 : 1;
+  }
+  benchmark::DoNotOptimize(named);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void addLinesToAList(benchmark::State& state, bool readerListening, int userMoves = 0, bool readerSearches = false) {
   const auto before = static_cast<int>(state.range(0));
   const std::unique_ptr<frmTest> window = shownWindow();
   std::unique_ptr<hvx::testing::ListeningBridge> reader;
@@ -113,6 +140,22 @@ void addLinesToAList(benchmark::State& state, bool readerListening, int userMove
     QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
     QApplication::sendEvent(window->lstTestLog(), &up);
   }
+  if (readerSearches) {
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window->lstTestLog());
+    // The user was on a line up from the newest, the reader holding its item, and moves up again.
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(window->lstTestLog(), &up);
+    const int previousRow = window->lstTestLog()->currentRow();
+    const QAccessible::Id previous = QAccessible::uniqueId(list->child(previousRow));
+    const QString previousName = list->child(previousRow)->text(QAccessible::Name);
+    QApplication::sendEvent(window->lstTestLog(), &up);
+    const double heapBefore = heapInUseKb();
+    state.counters["search_ms"] = 1000 * searchEveryLine(list);
+    state.counters["search_heap_kb"] = heapInUseKb() - heapBefore;
+    state.counters["search_again_ms"] = 1000 * searchEveryLine(list);
+    QAccessibleInterface* held = QAccessible::accessibleInterface(previous);
+    state.counters["previous_answers"] = held && held->isValid() && held->text(QAccessible::Name) == previousName ? 1 : 0;
+  }
   const int64_t laidOut = window->lstTestLog()->linesLaidOut();
   for (auto _ : state) addLine(*window, k++);
   state.SetItemsProcessed(state.iterations());
@@ -129,9 +172,11 @@ void addLinesToAList(benchmark::State& state, bool readerListening, int userMove
 void LineWithLinesInTheList(benchmark::State& state) { addLinesToAList(state, false); }
 void LineWhileAReaderListens(benchmark::State& state) { addLinesToAList(state, true); }
 void LineAfterAReadersMoves(benchmark::State& state) { addLinesToAList(state, true, 1000); }
+void LineAfterAReadersSearch(benchmark::State& state) { addLinesToAList(state, true, 0, true); }
 BENCHMARK(LineWithLinesInTheList)->Arg(200)->Arg(2000)->Arg(20000)->Iterations(300)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LineWhileAReaderListens)->Arg(200)->Arg(2000)->Arg(20000)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LineWhileAReaderListens)->Arg(200)->Arg(2000)->Arg(20000)->Arg(21004)->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LineAfterAReadersMoves)->Arg(2000)->Arg(20000)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LineAfterAReadersSearch)->Arg(2000)->Arg(21004)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 void AbortWithQueuedTests(benchmark::State& state) {
   hvx::platform::fakes::RecordingUi ui;   // a message box (a log that failed) is answered at once

@@ -8,10 +8,11 @@
 namespace hvx::desk {
 namespace {
 
-// One line of the list, known by its row, answering as a list view's item answers.
+// One line of the list, known by its row and the clearing of the lines it came after, answering as
+// a list view's item answers.
 class LineItem : public QAccessibleInterface, public QAccessibleTableCellInterface, public QAccessibleActionInterface {
  public:
-  LineItem(LogLineList* list, int row) : list_(list), row_(row) {}
+  LineItem(LogLineList* list, int row) : list_(list), row_(row), clearing_(list->clearings()) {}
 
   LogLineList* list() const { return list_; }
   int row() const { return row_; }
@@ -21,7 +22,9 @@ class LineItem : public QAccessibleInterface, public QAccessibleTableCellInterfa
     if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
     return nullptr;
   }
-  bool isValid() const override { return list_ && list_->model() && row_ < list_->count(); }
+  bool isValid() const override {
+    return list_ && list_->model() && list_->clearings() == clearing_ && row_ < list_->count();
+  }
   QObject* object() const override { return nullptr; }
   QAccessible::Role role() const override { return QAccessible::ListItem; }
 
@@ -107,6 +110,7 @@ class LineItem : public QAccessibleInterface, public QAccessibleTableCellInterfa
 
   QPointer<LogLineList> list_;
   int row_;
+  int clearing_;
 };
 
 QAccessibleInterface* lineListInterface(const QString& className, QObject* object) {
@@ -164,51 +168,35 @@ int LogLineAccessible::childCount() const { return list()->count(); }
 
 QAccessibleInterface* LogLineAccessible::child(int index) const {
   if (index < 0 || index >= childCount()) return nullptr;
-  const auto kept = items_.find(index);
-  if (kept != items_.end()) {
-    named_.splice(named_.begin(), named_, kept->second.place);
-    return QAccessible::accessibleInterface(kept->second.id);
+  if (keptOfClearing_ != list()->clearings()) {
+    letGoOfAll();   // the lines were cleared while no reader listened
+    keptOfClearing_ = list()->clearings();
   }
-  auto* item = new LineItem(list(), index);
-  const QAccessible::Id id = QAccessible::registerAccessibleInterface(item);
-  named_.push_front(index);
-  items_.emplace(index, Kept{id, named_.begin()});
-  keepWithin();
-  return item;
-}
-
-// The items named longest ago are let go first; the ones a reader is following move to the front
-// instead, so the set never holds more than its bound and those few.
-void LogLineAccessible::keepWithin() const {
-  for (int looked = 0; static_cast<int>(items_.size()) > kKeptItems && looked < kKeptItems; ++looked) {
-    const int row = named_.back();
-    const auto kept = items_.find(row);
-    if (neverLetGo(row)) {
-      named_.splice(named_.begin(), named_, kept->second.place);
-      continue;
-    }
-    const QAccessible::Id id = kept->second.id;
-    named_.pop_back();
-    items_.erase(kept);
-    QAccessible::deleteAccessibleInterface(id);
+  if (static_cast<size_t>(index) >= items_.size()) items_.resize(static_cast<size_t>(index) + 1);
+  QAccessible::Id& id = items_[static_cast<size_t>(index)];
+  if (id == 0) {
+    id = QAccessible::registerAccessibleInterface(new LineItem(list(), index));
+    ++kept_;
   }
-}
-
-bool LogLineAccessible::neverLetGo(int row) const {
-  const LogLineList* view = list();
-  return row == view->currentRow() || row == view->selectedRow() || row == view->toldFocusRow();
+  return QAccessible::accessibleInterface(id);
 }
 
 void LogLineAccessible::letGoOfAll() const {
-  for (const auto& [row, kept] : items_) QAccessible::deleteAccessibleInterface(kept.id);
+  for (const QAccessible::Id id : items_) {
+    if (id != 0) QAccessible::deleteAccessibleInterface(id);
+  }
   items_.clear();
-  named_.clear();
+  items_.shrink_to_fit();
+  kept_ = 0;
 }
 
+// Only a point on a line in view gives a line: not one over the scroll bar, the frame or beside the
+// list, where the line at the point's height would be found.
 QAccessibleInterface* LogLineAccessible::childAt(int x, int y) const {
-  const LogLineList* view = list();
-  const QPoint viewportOffset = view->viewport()->mapTo(view, QPoint(0, 0));
-  const QModelIndex index = view->indexAt(view->mapFromGlobal(QPoint(x, y) - viewportOffset));
+  const QWidget* lines = list()->viewport();
+  const QPoint point = lines->mapFromGlobal(QPoint(x, y));
+  if (!lines->rect().contains(point)) return nullptr;
+  const QModelIndex index = list()->indexAt(point);
   return index.isValid() ? child(index.row()) : nullptr;
 }
 
@@ -285,6 +273,7 @@ bool LogLineAccessible::unselectRow(int row) {
 
 // A line that comes is added at the end and moves no other line, so what is kept stays as it is;
 // anything else (the lines cleared for a new run) lets go of every item, as the toolkit's list does.
+// Where no reader listens this is not called; child() then finds the lines cleared.
 void LogLineAccessible::modelChange(QAccessibleTableModelChangeEvent* event) {
   switch (event->modelChangeType()) {
     case QAccessibleTableModelChangeEvent::DataChanged:

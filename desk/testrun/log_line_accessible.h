@@ -1,20 +1,21 @@
 #pragma once
 // What assistive technology is given of the test window's line list: a list whose items are its
 // lines, answered as the toolkit answers for a list view (the same role, states, names, table and
-// cell answers, actions), with one difference in what is kept.
+// cell answers, actions), with one difference in what the items cost.
 //
 // The toolkit's own list keeps an item for every line a reader or an event has named, each holding
 // a lasting index of the model, and walks all of them for every line that comes: a reader's user
 // who looks about during a night's run would slow every later line down. Here a line's item knows
-// its line by its row (lines are only ever added at the end, or all cleared), so a line that comes
-// walks nothing, and the items are kept in a small most-recently-named set. Items beyond that set
-// are let go oldest first, never the item of the current line, of the selected line or of the line
-// last told to a reader as focused: the item a reader holds as its focus always answers.
+// its line by its row (lines are only ever added at the end, or all cleared) and holds no index of
+// the model, so a line that comes walks nothing, however many items a reader was given. An item
+// once given is kept, and answers for its line, until the lines are cleared or the list goes: a
+// screen reader searches a list by asking every line for its state, and then still asks the line
+// its user was on before the move. An item of a line of a run before the lines were cleared
+// answers as gone, also where no reader heard of the clearing.
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QPointer>
-#include <list>
-#include <unordered_map>
+#include <vector>
 
 namespace hvx::desk {
 
@@ -22,9 +23,6 @@ class LogLineList;
 
 class LogLineAccessible : public QAccessibleObject, public QAccessibleTableInterface {
  public:
-  // How many items of lines are kept beyond the ones that are never let go.
-  static constexpr int kKeptItems = 64;
-
   explicit LogLineAccessible(LogLineList* list);
   ~LogLineAccessible() override;
 
@@ -32,7 +30,8 @@ class LogLineAccessible : public QAccessibleObject, public QAccessibleTableInter
   // can ask for its interface; only the first call installs.
   static void install();
 
-  int keptItems() const { return static_cast<int>(items_.size()); }
+  // How many items of lines are kept: the lines a reader was given since the lines were cleared.
+  int keptItems() const { return kept_; }
 
   bool isValid() const override;
   QAccessible::Role role() const override { return QAccessible::List; }
@@ -71,16 +70,10 @@ class LogLineAccessible : public QAccessibleObject, public QAccessibleTableInter
  private:
   LogLineList* list() const;
   void letGoOfAll() const;
-  void keepWithin() const;
-  bool neverLetGo(int row) const;
 
-  // Row -> its item's id and its place in `named_`, most recently named first.
-  struct Kept {
-    QAccessible::Id id;
-    std::list<int>::iterator place;
-  };
-  mutable std::unordered_map<int, Kept> items_;
-  mutable std::list<int> named_;
+  mutable std::vector<QAccessible::Id> items_;   // by row; 0 where no item was given
+  mutable int kept_ = 0;
+  mutable int keptOfClearing_ = 0;   // the list's clearing the kept items' lines belong to
 };
 
 }  // namespace hvx::desk

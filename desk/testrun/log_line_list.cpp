@@ -104,7 +104,7 @@ void LogLineList::clear() { model_->clear(); }
 void LogLineList::reset() {
   bottoms_.clear();
   currentCameByItself_ = false;
-  toldFocusRow_ = -1;
+  ++clearings_;
   QListView::reset();
 }
 
@@ -281,7 +281,6 @@ QRegion LogLineList::visualRegionForSelection(const QItemSelection& selection) c
 // the line's row is its number in the accessible list. The events are the ones a list box sends:
 // the line that became selected is told as added to the selection, the one left as removed.
 void LogLineList::tellAssistiveTechnology(QAccessible::Event event, int row) {
-  if (event == QAccessible::Focus) toldFocusRow_ = row;
   QAccessibleEvent told(this, event);
   told.setChild(row);
   QAccessible::updateAccessibility(&told);
@@ -290,11 +289,12 @@ void LogLineList::tellAssistiveTechnology(QAccessible::Event event, int row) {
 // A move the user makes is told as a list box tells it; a line that comes during a run is not:
 // a reader has no use for hundreds of lines a second, and every line an event names is an item
 // kept for the reader. The newest line is the list's current item, so a reader finds it by asking
-// the list for its focused item, and End tells it (goToTheNewestLineThatCame).
+// the list for its focused item, and End tells it (goToTheNewestLineThatCame). As in a list view,
+// Focus is told once the list has scrolled to the line, so the line a reader is told of is in view.
 void LogLineList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   if (!addingLine_) currentCameByItself_ = false;
-  if (QAccessible::isActive() && current.isValid() && hasFocus() && !addingLine_) tellAssistiveTechnology(QAccessible::Focus, current.row());
   QAbstractItemView::currentChanged(current, previous);
+  if (QAccessible::isActive() && current.isValid() && hasFocus() && !addingLine_) tellAssistiveTechnology(QAccessible::Focus, current.row());
 }
 
 // End where the newest line is already current because it came: the key moves nothing, so a list

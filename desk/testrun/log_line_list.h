@@ -53,8 +53,9 @@ class LogLineList : public QListView {
   const QString& text(int row) const;
   int currentRow() const { return currentIndex().row(); }   // -1 when there is none
   int selectedRow() const;                                  // -1 when none is selected
-  // The line a reader was last told is focused, -1 before any: the item a reader follows.
-  int toldFocusRow() const { return toldFocusRow_; }
+  // How many times the lines were cleared since the list was made: a line's row names another line
+  // after each.
+  int clearings() const { return clearings_; }
   // Where the line is, in the coordinates of the list's viewport.
   using QListView::visualRect;
   QRect visualRect(int row) const;
@@ -112,7 +113,7 @@ class LogLineList : public QListView {
   int64_t laidOut_ = 0;
   bool addingLine_ = false;        // the current line moves to a line that came, not to the user's
   bool currentCameByItself_ = false;   // the current line became so by coming, the user not told
-  int toldFocusRow_ = -1;
+  int clearings_ = 0;
   QElapsedTimer sincePaint_;       // since the list was last drawn
   QTimer paintLater_;              // draws the lines that came while paints were held
 };

@@ -17,8 +17,8 @@ class LogLineModel : public QAbstractListModel {
   int count() const { return static_cast<int>(lines_.size()); }
   const QString& line(int row) const { return lines_.at(static_cast<size_t>(row)); }
   // How many lasting indexes of its lines others hold (the selection's current and selected lines;
-  // the items given to assistive technology hold none): each line added passes over all of them,
-  // so what a line costs grows with this.
+  // the items given to assistive technology hold none, however many a reader was given): each line
+  // added passes over all of them, so what a line costs grows with this.
   int heldIndexes() const { return static_cast<int>(persistentIndexList().size()); }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;

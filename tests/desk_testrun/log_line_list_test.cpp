@@ -13,6 +13,7 @@
 #include <QMetaEnum>
 #include <QScrollBar>
 #include <QTest>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -191,11 +192,14 @@ TEST_F(LongLogList, AssistiveTechnologySeesTheLinesAsTheItemsOfAList) {
 }
 
 // What a view tells assistive technology of its items while this lives, each event as
-// "<event> <item> "<item's text>"", taken as a desktop's bridge takes it.
+// "<event> <item> "<item's text>"", taken as a desktop's bridge takes it; with `whereFocused`, a
+// Focus event also says whether its item answered, as it was told, that it is shown whole in the
+// view (" in view") or not (" out of view").
 class Announcements {
  public:
-  explicit Announcements(const QObject* view) {
+  explicit Announcements(const QAbstractItemView* view, bool whereFocused = false) {
     view_ = view;
+    whereFocused_ = whereFocused;
     heard_.clear();
     focusHeld_ = 0;
   }
@@ -213,10 +217,17 @@ class Announcements {
   static void hear(QAccessibleEvent* event, QAccessibleInterface* item) {
     if (event->object() != view_) return;   // the scroll bars tell of their own values
     if (event->type() == QAccessible::Focus && item) focusHeld_ = QAccessible::uniqueId(item);
+    std::string where;
+    if (whereFocused_ && event->type() == QAccessible::Focus && item) {
+      QRect shown = view_->viewport()->rect();
+      shown.translate(view_->viewport()->mapToGlobal(QPoint(0, 0)));
+      where = !item->state().invisible && shown.contains(item->rect()) ? " in view" : " out of view";
+    }
     heard_.push_back(std::string(QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type())) + " " +
-                     std::to_string(event->child()) + " \"" + (item ? item->text(QAccessible::Name).toStdString() : "") + "\"");
+                     std::to_string(event->child()) + " \"" + (item ? item->text(QAccessible::Name).toStdString() : "") + "\"" + where);
   }
-  static inline const QObject* view_ = nullptr;
+  static inline const QAbstractItemView* view_ = nullptr;
+  static inline bool whereFocused_ = false;
   static inline std::vector<std::string> heard_;
   static inline QAccessible::Id focusHeld_ = 0;
   hvx::testing::ListeningBridge bridge_{&hear};
@@ -347,12 +358,12 @@ TEST_F(LongLogList, EndDuringARunSelectsAndTellsTheNewestLine) {
 }
 
 // A reader's user who reads just above the newest line during a run (a line up after every line
-// that comes) names a new line with each move; what is kept of the lines stays a small set, so a
-// line costs the same after those moves as before them. The item a reader holds as its focus
-// answers with its line's name whenever it is asked, however much was let go meanwhile (also
-// after a reader walked every line); the list still gives its focused line, and the next move is
-// told as before.
-TEST_F(LongLogList, WhatIsKeptForAReaderStaysSmallWhateverTheUsersMovesAndTheFocusAlwaysAnswers) {
+// that comes) names a new line with each move, and a reader may be given every line: each item
+// given is kept, but none holds an index of the lines, so the indexes a line that comes passes over
+// stay as they were and so does what a line costs. The item a reader holds as its focus answers
+// with its line's name whenever it is asked; the list still gives its focused line, and the next
+// move is told as before.
+TEST_F(LongLogList, WhatAReaderWasGivenIsKeptAndALineCostsTheSameWhateverTheUsersMoves) {
   ASSERT_TRUE(showFocused());
   Announcements told(&list_);
   const auto* lines = dynamic_cast<const LogLineModel*>(list_.model());
@@ -381,16 +392,19 @@ TEST_F(LongLogList, WhatIsKeptForAReaderStaysSmallWhateverTheUsersMovesAndTheFoc
     fault = focusAnswers(list_.count() - 2);
   }
   EXPECT_EQ(fault, "");
-  const int bound = LogLineAccessible::kKeptItems + 3;   // with the current, selected and focused lines
   EXPECT_LE(lines->heldIndexes(), heldBefore + 2) << "indexes held after 1,000 moves, against " << heldBefore << " before";
-  EXPECT_TRUE(kept() >= 0 && kept() <= bound) << kept() << " items kept after 1,000 moves";
 
-  // A reader walks every line; the focus it holds still answers, and so does the list.
+  // A reader walks every line: every line's item is kept, the indexes held stay as they were, and
+  // lines that come after keep nothing more.
   const int focusedRow = list_.currentRow();
   for (int row = 0; row < list->childCount(); ++row) ASSERT_EQ(list->child(row)->text(QAccessible::Name), lineText(row));
-  EXPECT_TRUE(kept() >= 0 && kept() <= bound) << kept() << " items kept after a walk of every line";
+  EXPECT_EQ(kept(), list->childCount()) << "items kept after a walk of every line";
   EXPECT_EQ(focusAnswers(focusedRow), "");
+  EXPECT_LE(lines->heldIndexes(), heldBefore + 2) << "indexes held after a walk of every line";
+  const int keptAfterWalk = kept();
   for (int row = list_.count(), end = row + 50; row < end; ++row) list_.addLine(lineText(row));
+  EXPECT_EQ(kept(), keptAfterWalk) << "items kept after 50 more lines";
+  EXPECT_LE(lines->heldIndexes(), heldBefore + 2) << "indexes held after 50 more lines";
   QAccessibleInterface* focused = list->focusChild();
   ASSERT_NE(focused, nullptr);
   EXPECT_EQ(focused->text(QAccessible::Name).toStdString(), lineText(list_.count() - 1).toStdString());
@@ -400,6 +414,173 @@ TEST_F(LongLogList, WhatIsKeptForAReaderStaysSmallWhateverTheUsersMovesAndTheFoc
   EXPECT_EQ(told.take(), "SelectionAdd " + std::to_string(up) + " \"" + lineText(up).toStdString() + "\", Focus " +
                              std::to_string(up) + " \"" + lineText(up).toStdString() + "\"");
   EXPECT_EQ(focusAnswers(up), "");
+}
+
+// A screen reader that moves with the user in a list with no selection of its own searches it for
+// the focused line, asking every line for its state from the first, and then asks the line the
+// user left (to speak the move): that line's item still answers with its own line, and so does
+// every item the search was given, the same item each time it is asked.
+TEST_F(LongLogList, TheLineAReaderLeftStillAnswersAfterItSearchedEveryLine) {
+  constexpr int kLines = 21004;
+  ASSERT_TRUE(showFocused());
+  for (int row = 0; row < kLines; ++row) list_.addLine(lineText(row));
+  QCoreApplication::processEvents();
+  Announcements told(&list_);
+  QTest::keyClick(&list_, Qt::Key_Up);
+  const QAccessible::Id left = Announcements::focusHeld();
+  QTest::keyClick(&list_, Qt::Key_Up);
+  ASSERT_EQ(list_.currentRow(), kLines - 3);
+
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&list_);
+  ASSERT_NE(list, nullptr);
+  std::vector<QAccessible::Id> given;
+  int focusedFound = -1;
+  for (int row = 0; row < list->childCount(); ++row) {
+    QAccessibleInterface* item = list->child(row);
+    given.push_back(QAccessible::uniqueId(item));
+    if (item->state().focused) focusedFound = row;
+  }
+  EXPECT_EQ(focusedFound, kLines - 3);
+
+  const auto answers = [&](QAccessible::Id id) -> std::string {
+    QAccessibleInterface* item = QAccessible::accessibleInterface(id);
+    if (!item || !item->isValid()) return "gone";
+    const QAccessible::State state = item->state();
+    QAccessibleActionInterface* actions = item->actionInterface();
+    return item->text(QAccessible::Name).toStdString() + ", role " + std::to_string(item->role()) + ", index " +
+           std::to_string(list->indexOfChild(item)) + (state.selected ? ", selected" : "") +
+           (state.focused ? ", focused" : "") + (state.selectable ? ", selectable" : "") + ", actions " +
+           (actions ? actions->actionNames().join(QLatin1Char(',')).toStdString() : "none");
+  };
+  EXPECT_EQ(answers(left), lineText(kLines - 2).toStdString() + ", role " + std::to_string(QAccessible::ListItem) + ", index " +
+                               std::to_string(kLines - 2) + ", selectable, actions " +
+                               QAccessibleActionInterface::toggleAction().toStdString());
+  std::string fault;
+  for (int row = 0; row < kLines && fault.empty(); ++row) {
+    QAccessibleInterface* item = QAccessible::accessibleInterface(given[static_cast<size_t>(row)]);
+    if (!item || item->text(QAccessible::Name) != lineText(row) || list->child(row) != item) {
+      fault = "the item given for line " + std::to_string(row) + " answers " + answers(given[static_cast<size_t>(row)]);
+    }
+  }
+  EXPECT_EQ(fault, "");
+}
+
+// Focus is told once the list has scrolled to the line, as a list view tells it: the item a reader
+// is told of answers that it is shown, with where it is shown, for every key and a press on a line,
+// as the toolkit's list widget with the same lines answers.
+TEST_F(LongLogList, FocusIsToldWithItsLineInView) {
+  constexpr int kLines = 2000;
+  fill(kLines);
+  QListWidget standard;
+  for (int row = 0; row < kLines; ++row) standard.addItem(lineText(row));
+  standard.resize(list_.size());
+  standard.setCurrentRow(kLines - 1);
+  standard.scrollToBottom();
+  struct Move {
+    const char* name;
+    Qt::Key key;   // Qt::Key_unknown: a press on the line at the middle of the list
+    Qt::KeyboardModifiers modifiers;
+  };
+  const std::vector<Move> moves = {
+      {"Home", Qt::Key_Home, Qt::NoModifier},         {"press", Qt::Key_unknown, Qt::NoModifier},
+      {"Page Down", Qt::Key_PageDown, Qt::NoModifier}, {"Down", Qt::Key_Down, Qt::NoModifier},
+      {"Page Down", Qt::Key_PageDown, Qt::NoModifier}, {"End", Qt::Key_End, Qt::NoModifier},
+      {"Page Up", Qt::Key_PageUp, Qt::NoModifier},    {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier},
+      {"Ctrl+End", Qt::Key_End, Qt::ControlModifier},
+  };
+  const auto toldOf = [&](QAbstractItemView& view, std::vector<std::string>& expected) {
+    view.show();
+    view.activateWindow();
+    view.setFocus();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+    Announcements told(&view, true);
+    std::vector<std::string> seen;
+    for (const Move& move : moves) {
+      if (move.key == Qt::Key_unknown) {
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.viewport()->rect().center());
+      } else {
+        QTest::keyClick(&view, move.key, move.modifiers);
+      }
+      const std::string heard = told.take();
+      const size_t focus = heard.find("Focus ");
+      seen.push_back(std::string(move.name) + ": " + (focus == std::string::npos ? heard : heard.substr(focus, heard.find(", ", focus) - focus)));
+      const int row = view.currentIndex().row();
+      expected.push_back(std::string(move.name) + ": Focus " + std::to_string(row) + " \"" + lineText(row).toStdString() + "\" in view");
+    }
+    return seen;
+  };
+  std::vector<std::string> expected, expectedOfStandard;
+  EXPECT_EQ(toldOf(standard, expectedOfStandard), expectedOfStandard) << "the toolkit's list widget";
+  EXPECT_EQ(toldOf(list_, expected), expected);
+}
+
+// Only a point on a line gives a line: not one over the scroll bar, on the frame, beside the list,
+// below it, or below the last line.
+TEST_F(LongLogList, OnlyAPointOnALineGivesALine) {
+  fill(2000);
+  list_.scrollToTop(0);
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&list_);
+  ASSERT_NE(list, nullptr);
+  const auto lineAt = [&](const QWidget* widget, QPoint point) {
+    const QPoint global = widget->mapToGlobal(point);
+    QAccessibleInterface* line = list->childAt(global.x(), global.y());
+    return line ? line->text(QAccessible::Name).toStdString() : std::string("none");
+  };
+  const QScrollBar* bar = list_.verticalScrollBar();
+  const QWidget* lines = list_.viewport();
+  const int line2 = lines->mapTo(&list_, list_.visualRect(1).center()).y();
+  const std::vector<std::string> seen = {
+      "on line 2: " + lineAt(lines, list_.visualRect(1).center()),
+      "over the scroll bar at line 2: " + lineAt(bar, QPoint(bar->width() / 2, bar->mapFrom(&list_, QPoint(0, line2)).y())),
+      "on the frame at line 2: " + lineAt(&list_, QPoint(0, line2)),
+      "left of the list at line 2: " + lineAt(&list_, QPoint(-5, line2)),
+      "right of the list at line 2: " + lineAt(&list_, QPoint(list_.width() + 5, line2)),
+      "below the list: " + lineAt(&list_, QPoint(list_.width() / 2, list_.height() + 5)),
+  };
+  const std::vector<std::string> expected = {
+      "on line 2: Line 2",
+      "over the scroll bar at line 2: none",
+      "on the frame at line 2: none",
+      "left of the list at line 2: none",
+      "right of the list at line 2: none",
+      "below the list: none",
+  };
+  EXPECT_EQ(seen, expected);
+  list_.clear();
+  for (int row = 0; row < 3; ++row) list_.addLine(lineText(row));
+  EXPECT_EQ(lineAt(lines, QPoint(lines->width() / 2, list_.visualRect(2).bottom() + 5)), "none") << "below the last line";
+  EXPECT_EQ(lineAt(lines, list_.visualRect(2).center()), "Line 3");
+}
+
+// The lines cleared for a new run, while a reader listens or while none does (then the list's
+// interface hears nothing of it): an item a reader held from before answers as gone, never with
+// the new run's line at its row, which is given as an item of its own.
+TEST_F(LongLogList, AnItemHeldFromBeforeTheLinesWereClearedNeverNamesANewLine) {
+  for (const bool listening : {false, true}) {
+    SCOPED_TRACE(listening ? "a reader listening" : "no reader listening");
+    LogLineList lines;
+    lines.resize(360, 240);
+    lines.show();
+    std::optional<hvx::testing::ListeningBridge> bridge;
+    if (listening) bridge.emplace();
+    ASSERT_EQ(QAccessible::isActive(), listening);
+    for (int row = 0; row < 10; ++row) lines.addLine(lineText(row));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&lines);
+    ASSERT_NE(list, nullptr);
+    const QAccessible::Id held = QAccessible::uniqueId(list->child(3));
+    lines.clear();
+    for (int row = 0; row < 10; ++row) lines.addLine(QStringLiteral("Next run, line %1").arg(row + 1));
+    const auto answers = [](QAccessible::Id id) -> std::string {
+      QAccessibleInterface* item = QAccessible::accessibleInterface(id);
+      const std::string name = item ? item->text(QAccessible::Name).toStdString() : "";
+      return (!item || !item->isValid()) && name.empty() ? "gone" : "names \"" + name + "\"";
+    };
+    EXPECT_EQ(answers(held), "gone");
+    QAccessibleInterface* now = list->child(3);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->text(QAccessible::Name).toStdString(), "Next run, line 4");
+    EXPECT_EQ(answers(held), "gone") << "once the new line's item was given";
+  }
 }
 
 // The line list is given to assistive technology as the toolkit gives a list view over the same
