@@ -308,6 +308,10 @@ void frmMain::buildCoolBar() {
     bar->setMovable(false);
     bar->setFloatable(false);
     inner->addWidget(bar);
+    // The toolbar's overflow mark is a button on the tree a screen reader walks, even while hidden
+    // (a band is never narrower than its buttons).
+    if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+      more->setAccessibleName(QStringLiteral("More buttons"));
     toolbars_[band.toolbar] = bar;
     row->addWidget(frame, band.width);
   }

@@ -260,8 +260,9 @@ TEST_F(MainWindowTest, CoolBarHoldsSixToolbarsInTwoRows) {
   EXPECT_GE(window->toolbar(Toolbar::kMain)->parentWidget()->height(), 73) << "a band is at least 1095 twips high";
 }
 
-// What a screen reader names: every button shown (on a toolbar or not) and every control the
-// keyboard reaches, found as a reader finds them, through the accessible tree from the window down.
+// What a screen reader names: every button (on a toolbar or not, a hidden one too, since the tree
+// a reader walks holds it) and every control the keyboard reaches, found as a reader finds them,
+// through the accessible tree from the window down.
 TEST_F(MainWindowTest, EveryButtonAndKeyboardControlHasAnAccessibleName) {
   auto window = makeWindow();
   window->setWindowState(Qt::WindowNoState);
@@ -274,7 +275,6 @@ TEST_F(MainWindowTest, EveryButtonAndKeyboardControlHasAnAccessibleName) {
   std::vector<std::string> unnamed;
   int onToolbars = 0;
   std::function<void(QAccessibleInterface*, bool)> walk = [&](QAccessibleInterface* item, bool onToolbar) {
-    if (item->state().invisible) return;   // not shown, so not read (a toolbar's overflow mark)
     const QAccessible::Role role = item->role();
     const bool button = std::find(std::begin(buttons), std::end(buttons), role) != std::end(buttons);
     if ((button || item->state().focusable) && role != QAccessible::Window && item->text(QAccessible::Name).isEmpty()) {
@@ -283,7 +283,7 @@ TEST_F(MainWindowTest, EveryButtonAndKeyboardControlHasAnAccessibleName) {
                         std::to_string(role) + ", description \"" +
                         item->text(QAccessible::Description).toStdString() + "\")");
     }
-    if (button && onToolbar) ++onToolbars;
+    if (button && onToolbar && !item->state().invisible) ++onToolbars;   // not a hidden overflow mark
     const bool toolbar = onToolbar || role == QAccessible::ToolBar;
     // A list's or a tree's children are its rows, named by their text.
     if (role == QAccessible::List || role == QAccessible::Tree || role == QAccessible::Table) return;
