@@ -96,6 +96,7 @@ frmMain::frmMain(Services services, QWidget* parent) : QMainWindow(parent), serv
     paintBackground(wbBrowser_, Qt::white);
   }
   wbBrowser_->setObjectName(QStringLiteral("wbBrowser"));
+  wbBrowser_->setAccessibleName(lblTitle_[1]->text().trimmed());
   wbBrowser_->setParent(fraBrowser_);
   host_ = std::make_unique<PageHost>(platform::joinPath(services_.programFolder, "Pages"), pageServices, view_);
   saver_ = std::make_unique<StandAloneSaver>(host_->pagesFolder(), standAloneTempPath(), central_);
@@ -307,6 +308,10 @@ void frmMain::buildCoolBar() {
     bar->setMovable(false);
     bar->setFloatable(false);
     inner->addWidget(bar);
+    // The toolbar's overflow mark is a button on the tree a screen reader walks, even while hidden
+    // (a band is never narrower than its buttons).
+    if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+      more->setAccessibleName(QStringLiteral("More buttons"));
     toolbars_[band.toolbar] = bar;
     row->addWidget(frame, band.width);
   }
@@ -375,6 +380,9 @@ void frmMain::buildFrame() {
   tvTreeView_ = new QTreeWidget(central_);
   tvTreeView_->setObjectName(QStringLiteral("tvTreeView"));
   tvTreeView_->setHeaderHidden(true);
+  // The titles above the tree and the page name them for a screen reader too (the tree's own
+  // title is hidden).
+  tvTreeView_->setAccessibleName(QString::fromUtf8(captions[0]).trimmed());
   tvTreeView_->setIconSize(QSize(16, 16));
   connect(tvTreeView_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
     if (item != nullptr) tvTreeView_NodeClick(item->data(0, Qt::UserRole).toString().toStdString());
@@ -411,6 +419,8 @@ void frmMain::buildQuickLaunch() {
     button->setIconSize(QSize(32, 32));
     button->setAutoRaise(true);
     button->setToolTip(QString::fromUtf8(tips[i]));
+    // A picture alone names nothing: a screen reader reads the button by its tip's words.
+    button->setAccessibleName(QString::fromUtf8(tips[i]));
     button->resize(40, 40);
     connect(button, &QToolButton::clicked, this, [this, i] { cmdQuickLaunch_Click(i); });
     cmdQuickLaunch_[i] = button;

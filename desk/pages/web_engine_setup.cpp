@@ -50,6 +50,10 @@ void configureWebEngine() {
   const bool gpu = hasGpuRenderNode();
   const std::string flags = webEngineFlags(user ? user : "", gpu, sandboxed);
   ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+  // On Linux the engine gives a screen reader nothing of a page (a document with no children)
+  // unless this is set when it starts. Set, it builds a page's tree only while the toolkit's
+  // accessibility is on (a reader's desktop), so nothing is built without one.
+  ::setenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1", 0);
   if (!gpu) {
     // The view is drawn by the toolkit's software scene; X11 then never loads a GL library.
     // Both go together: the scene graph falls back to GL unless told, and without GL on X11

@@ -16,9 +16,10 @@ bool hasGpuRenderNode(const std::string& devRoot = "/dev");
 // when the engine's sandbox is off anyway (QTWEBENGINE_DISABLE_SANDBOX, as for root).
 std::string webEngineFlags(const std::string& userFlags, bool gpu, bool sandboxed = true);
 
-// Sets QTWEBENGINE_CHROMIUM_FLAGS for this process and, without a GPU, draws the view with the
-// toolkit's software scene instead of a software GL (a variable the user set stays as set);
-// call before the QApplication is made.
+// Sets QTWEBENGINE_CHROMIUM_FLAGS for this process, switches the engine's accessibility on so
+// that a screen reader is given the pages, and, without a GPU, draws the view with the toolkit's
+// software scene instead of a software GL (a variable the user set stays as set); call before
+// the QApplication is made.
 void configureWebEngine();
 
 }  // namespace hvx::desk

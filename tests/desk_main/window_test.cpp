@@ -1,6 +1,7 @@
 // The main window offscreen, with a page view that shows nothing: what Form_Load builds, the
 // placement kept between runs, the layout on the widgets, and what toolbars, tree, quick-launch
 // pictures and menus do.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -13,7 +14,9 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 #include "desk/main/frm_main.h"
@@ -255,6 +258,41 @@ TEST_F(MainWindowTest, CoolBarHoldsSixToolbarsInTwoRows) {
   EXPECT_EQ(window->toolbar(Toolbar::kComponentsPeriferic)->actions().size(), 8);
   EXPECT_EQ(window->toolbar(Toolbar::kMain)->actions().size(), 5);
   EXPECT_GE(window->toolbar(Toolbar::kMain)->parentWidget()->height(), 73) << "a band is at least 1095 twips high";
+}
+
+// What a screen reader names: every button (on a toolbar or not, a hidden one too, since the tree
+// a reader walks holds it) and every control the keyboard reaches, found as a reader finds them,
+// through the accessible tree from the window down.
+TEST_F(MainWindowTest, EveryButtonAndKeyboardControlHasAnAccessibleName) {
+  auto window = makeWindow();
+  window->setWindowState(Qt::WindowNoState);
+  window->resize(1280, 800);
+  window->show();
+  QApplication::processEvents();
+  const QAccessible::Role buttons[] = {QAccessible::PushButton, QAccessible::ButtonMenu,
+                                       QAccessible::ButtonDropDown, QAccessible::CheckBox,
+                                       QAccessible::RadioButton, QAccessible::ComboBox};
+  std::vector<std::string> unnamed;
+  int onToolbars = 0;
+  std::function<void(QAccessibleInterface*, bool)> walk = [&](QAccessibleInterface* item, bool onToolbar) {
+    const QAccessible::Role role = item->role();
+    const bool button = std::find(std::begin(buttons), std::end(buttons), role) != std::end(buttons);
+    if ((button || item->state().focusable) && role != QAccessible::Window && item->text(QAccessible::Name).isEmpty()) {
+      QObject* object = item->object();
+      unnamed.push_back((object ? object->objectName().toStdString() : std::string("?")) + " (role " +
+                        std::to_string(role) + ", description \"" +
+                        item->text(QAccessible::Description).toStdString() + "\")");
+    }
+    if (button && onToolbar && !item->state().invisible) ++onToolbars;   // not a hidden overflow mark
+    const bool toolbar = onToolbar || role == QAccessible::ToolBar;
+    // A list's or a tree's children are its rows, named by their text.
+    if (role == QAccessible::List || role == QAccessible::Tree || role == QAccessible::Table) return;
+    for (int i = 0; i < item->childCount(); ++i)
+      if (QAccessibleInterface* child = item->child(i)) walk(child, toolbar);
+  };
+  walk(QAccessible::queryAccessibleInterface(window.get()), false);
+  EXPECT_EQ(onToolbars, static_cast<int>(toolbarButtons().size())) << "every toolbar button was reached";
+  EXPECT_TRUE(unnamed.empty()) << ::testing::PrintToString(unnamed);
 }
 
 TEST_F(MainWindowTest, ComponentButtonsPushTheirPages) {

@@ -2,6 +2,7 @@
 // layout of the snapshot window.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -221,6 +222,36 @@ TEST(WebEngineSetup, OneRendererAndNoGpuProcessWithoutAGpu) {
   EXPECT_FALSE(hasGpuRenderNode(dev.path()));
   testsupport::WriteFile(dev.path() + "/dri/renderD128", "");
   EXPECT_TRUE(hasGpuRenderNode(dev.path()));
+}
+
+// A screen reader gets the pages only when the engine's accessibility is switched on before the
+// engine starts; the program's set-up does it, and a value the user gave stays as given.
+TEST(WebEngineSetup, PagesReachAScreenReaderAndTheUsersOwnSwitchStays) {
+  static const char* const kTouched[] = {"QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "QTWEBENGINE_CHROMIUM_FLAGS",
+                                         "QT_QUICK_BACKEND", "QT_XCB_GL_INTEGRATION"};
+  struct KeptEnvironment {   // the process's own values again afterwards
+    std::vector<std::optional<std::string>> values;
+    KeptEnvironment() {
+      for (const char* name : kTouched) {
+        const char* value = std::getenv(name);
+        values.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+      }
+    }
+    ~KeptEnvironment() {
+      for (size_t i = 0; i < values.size(); ++i)
+        values[i] ? ::setenv(kTouched[i], values[i]->c_str(), 1) : ::unsetenv(kTouched[i]);
+    }
+  } kept;
+  struct Case {
+    const char* user;   // null: the user set nothing
+    const char* after;
+  } cases[] = {{nullptr, "1"}, {"1", "1"}, {"0", "0"}, {"yes", "yes"}};
+  for (const Case& c : cases) {
+    c.user ? ::setenv(kTouched[0], c.user, 1) : ::unsetenv(kTouched[0]);
+    configureWebEngine();
+    const char* after = std::getenv(kTouched[0]);
+    EXPECT_STREQ(after, c.after) << "set by the user: " << (c.user ? c.user : "nothing");
+  }
 }
 
 }  // namespace

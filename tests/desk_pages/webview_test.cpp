@@ -2,6 +2,7 @@
 // machine's processor, and the user's clicks reach the page document.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -18,6 +19,7 @@
 #include "fakes.h"
 #include "runtime/native_binding.h"
 #include "tests/support/cpu_brand.h"
+#include "tests/support/listening_bridge.h"
 #include "tests/support/webview_support.h"
 
 namespace hvx::desk {
@@ -145,6 +147,51 @@ TEST(WebPageView, OutsidePageRunsWithoutTheBridge) {
   // Back to the program's own pages: the bridge is there again.
   ASSERT_TRUE(pane.open(302));
   EXPECT_EQ(evaluate(pane.view, "typeof window.__hvxBridge"), "boolean");
+}
+
+// What a reader finds below an accessible item: documents, headings by name, tables.
+struct Found {
+  int documents = 0;
+  QStringList headings;
+  int tables = 0;
+};
+
+// The engine's items are built without run-time type information, which the sanitizer's check of
+// a virtual call's object needs; the calls themselves are ordinary.
+__attribute__((no_sanitize("vptr"))) void walkAccessible(QAccessibleInterface* item, Found& found, int depth) {
+  if (!item || !item->isValid() || depth > 40) return;
+  switch (item->role()) {
+    case QAccessible::WebDocument:
+    case QAccessible::Document: ++found.documents; break;
+    case QAccessible::Heading: found.headings << item->text(QAccessible::Name); break;
+    case QAccessible::Table: ++found.tables; break;
+    default: break;
+  }
+  for (int i = 0; i < item->childCount(); ++i) walkAccessible(item->child(i), found, depth + 1);
+}
+
+// With a screen reader listening, the page reaches it whole: the document under the view holds
+// the page's headings and tables, as many as the page has. The engine builds that tree only when
+// told before it starts, as the program's own set-up does.
+TEST(WebPageView, AListeningReaderIsGivenThePagesHeadingsAndTables) {
+  hvx::testing::ListeningBridge reader;
+  WebPane pane;
+  ASSERT_TRUE(pane.open(0));
+  const int headings = evaluate(pane.view, "String(document.querySelectorAll('h1,h2,h3,h4,h5,h6').length)").toInt();
+  const int tables = evaluate(pane.view, "String(document.querySelectorAll('table.props').length)").toInt();
+  ASSERT_GT(headings, 0);
+  ASSERT_GT(tables, 0);
+  Found found;
+  // The tree comes from the renderer after the page has loaded.
+  waitFor([&] {
+    found = Found{};
+    walkAccessible(QAccessible::queryAccessibleInterface(&pane.view), found, 0);
+    return found.headings.size() >= headings && found.tables >= tables;
+  });
+  EXPECT_GE(found.documents, 1);
+  EXPECT_EQ(found.headings.size(), headings) << found.headings.join(", ").toStdString();
+  EXPECT_TRUE(found.headings.contains("Processor")) << found.headings.join(", ").toStdString();
+  EXPECT_GE(found.tables, tables);
 }
 
 }  // namespace
