@@ -56,7 +56,7 @@ session_finish() {   # only what this session started, by its id, the program fi
   # One that does not end on being asked (Orca, busy with a program's answers) is made to.
   for pid in "${started[@]}"; do
     until_true 10 ended "$pid" || kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    { wait "$pid"; } 2>/dev/null || true
   done
   [ -n "${DBUS_SESSION_BUS_PID:-}" ] && kill "$DBUS_SESSION_BUS_PID" 2>/dev/null || true
 }

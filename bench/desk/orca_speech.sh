@@ -10,8 +10,9 @@
 #   bench/desk/orca_speech.sh [program folder] [passes]
 # Four parts, each in a session of its own, about 10-15 minutes in all:
 #  run    HalvexDesk opens the batch (burn_in_accessibility.sh's: PASSES passes of TESTS, 1000
-#         passes of the three drive seek tests by default, a list of 21,004 lines) with Orca
-#         attached, and Run is clicked. During the run End is pressed every END_EVERY s (4): for
+#         passes of the three drive seek tests by default; where the system refuses the drive,
+#         each result is 4 lines, 12,004 lines in all, 7 where it reads it, 21,004; the batch
+#         window takes 1000 passes at most) with Orca attached, and Run is clicked. During the run End is pressed every END_EVERY s (4): for
 #         each press, the list's lines just before it and what Orca spoke before the next press,
 #         with the line it named. 3 s after the run's end Up is pressed, Orca busy or not (waiting
 #         up to 120 s). Then, once Orca is idle (restarted if it is not within 120 s), the test
@@ -24,9 +25,16 @@
 #         beside the program folder: ninja -C build stock_list_box).
 #  page   the main window's Computer Information page, as HalvexDesk opens on it: a click in the
 #         page's margin moves the focus there, then Orca's browse keys H (next heading) 4 times
-#         and Down 6 times.
+#         and Down 6 times, then its flat review of what is on screen (desktop layout, NumLock
+#         off): KP Up reads the line under review, KP Page Up the next, 7 times. (Orca 43 gives
+#         a Qt program's page no browse mode of its own; flat review reads the window line by
+#         line from the focus, the page's text beside the navigation tree's and the toolbars'.)
 # Each key's line: the key, the delay to the first utterance (or "silent" and why), then every
-# utterance with its delay and, in the lists, the lines whose text it holds ("[line N]").
+# utterance until the next key's press with its delay and, in the lists, the lines whose text it
+# holds ("[line N]"; the list's lines are asked of the program after the keys). The End presses
+# during the run: the list's lines just before each, and what was spoken before the next press.
+# Then the pace line: the run's wall time with Orca attached, with the bridge off, and the ratio.
+# A click is silent in both lists with Orca 43: it takes the clicked line as its focus unspoken.
 # Needs orca, python3-pyatspi, xvfb, xauth, openbox, dbus-x11, at-spi2-core and xdotool.
 # ORCA_DEBUG=1 keeps Orca's debug log; KEEP=1 keeps the work folder (made with mktemp) and says
 # where it is; otherwise it is removed at the end.
@@ -54,7 +62,7 @@ EOF
   : >>"$run/speech"
   local lines
   lines=$(wc -l <"$run/speech")
-  HVX_SPEECH_LOG=$run/speech PYTHONPATH=$here${PYTHONPATH:+:$PYTHONPATH} \
+  HVX_SPEECH_LOG=$run/speech PYTHONPATH=$here${PYTHONPATH:+:$PYTHONPATH} PYTHONDONTWRITEBYTECODE=1 \
     orca --user-prefs "$run/orca" "${debug[@]}" >>"$run/orca.out" 2>&1 &
   orca=$!
   started+=("$orca")
@@ -62,9 +70,10 @@ EOF
   until_true 60 spoke || fail "Orca did not start (see $run/orca.out)"
 }
 
-orca_stop() {
+orca_stop() {   # Orca busy with a program's answers does not end on being asked: it is made to
   kill "$orca" 2>/dev/null || true
-  wait "$orca" 2>/dev/null || true
+  until_true 10 ended "$orca" || kill -KILL "$orca" 2>/dev/null || true
+  { wait "$orca"; } 2>/dev/null || true
 }
 
 # idle: waits until Orca is idle (at most $1 s); says so when it was not.
@@ -115,8 +124,8 @@ if [ "${1:-}" = --part ]; then
     # Up a few seconds after the run's end, Orca as the run left it.
     sleep 3
     "$python" "$keys" keys "$run/speech" "$watched" "$run/after" --busy --bound 120 Up
-    if ! idle 120; then
-      echo "Orca restarted: it was not idle within 120 s after that key" >"$run/restarted"
+    if ! idle 120; then   # not idle within 120 s more: a fresh Orca for the keys below
+      printf '%s\t%s\t(Orca restarted)\t\n' "$(date +%s.%N)" "$(date +%s.%N)" >>"$run/after"
       orca_stop
       orca_start
       watched=$orca,$desk,$launcher
@@ -131,12 +140,9 @@ if [ "${1:-}" = --part ]; then
     "$python" "$reader" names >"$work/lines"
 
     echo "== run: End every ${END_EVERY:-4} s during the run, Orca attached (lines: the list's lines just before the press)"
-    "$python" "$keys" presses "$run/speech" "$run/presses" --lines "$work/lines"
-    echo "== run: Up 3 s after the run's end, Orca as the run left it"
-    "$python" "$keys" report "$run/speech" "$run/after" --lines "$work/lines"
-    [ -f "$run/restarted" ] && cat "$run/restarted"
-    echo "== run: the test window's list after the run ($(wc -l <"$work/lines") lines), Orca idle before each key"
-    "$python" "$keys" report "$run/speech" "$run/keys" --lines "$work/lines"
+    "$python" "$keys" presses "$run/speech" "$run/presses" --lines "$work/lines" --until "$(cut -f1 "$run/after" | head -1)"
+    echo "== run: Up 3 s after the run's end, Orca as the run left it; then, Orca idle before each key, the test window's list ($(wc -l <"$work/lines") lines)"
+    "$python" "$keys" report "$run/speech" "$run/after" "$run/keys" --lines "$work/lines"
     ;;
   stock)
     session_start on
@@ -163,8 +169,9 @@ if [ "${1:-}" = --part ]; then
     # Into the page as a user with a mouse moves there: a click on its margin.
     read -r px py < <("$python" "$reader" page-point)
     "$python" "$keys" keys "$run/speech" "$watched" "$run/keys" --bound "$bound" \
-      "click:$main:$px:$py" h h h h Down Down Down Down Down Down
-    echo "== page: the main window's Computer Information page: a click in its margin, then Orca's browse keys H (next heading) and Down"
+      "click:$main:$px:$py" h h h h Down Down Down Down Down Down \
+      KP_Up KP_Page_Up KP_Page_Up KP_Page_Up KP_Page_Up KP_Page_Up KP_Page_Up KP_Page_Up
+    echo "== page: the main window's Computer Information page: a click in its margin, Orca's browse keys H (next heading) and Down, then its flat review: KP Up (this line), KP Page Up (the next)"
     "$python" "$keys" report "$run/speech" "$run/keys"
     ;;
   esac

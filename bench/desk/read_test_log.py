@@ -124,6 +124,10 @@ def page_point_command():
     page = first(main, lambda n: n.getRole() in (pyatspi.ROLE_DOCUMENT_WEB, pyatspi.ROLE_DOCUMENT_FRAME))
     if page is None:
         sys.exit("no page in the main window")
+    # A document without a place of its own (one that reaches assistive technology empty) lies
+    # where the view holding it lies.
+    while page is not None and "Component" not in page.get_interfaces():
+        page = page.parent
     outer = main.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     inner = page.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     print(inner.x - outer.x + 8, inner.y - outer.y + 8)

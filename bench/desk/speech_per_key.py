@@ -13,17 +13,20 @@
         --settle S    the longest wait for idle before a key (90); then the key is pressed anyway,
                       and the line says so
         --busy        no wait for idle before the first key (a key pressed while Orca is busy)
-  speech_per_key.py report LOG RECORD [--lines FILE]
-      for each key of RECORD, the delay from the press to Orca's first utterance, or "silent" and
-      why, and every utterance until Orca was idle again, with its delay. --lines FILE: the list's
+  speech_per_key.py report LOG RECORD... [--lines FILE]
+      for each key of the RECORDs, the delay from the press to Orca's first utterance, or "silent"
+      and why, and every utterance until the next key's press (the last key: until Orca was idle
+      again), with its delay; a line "(Orca restarted)" in a RECORD is shown as a key would be,
+      with what Orca said as it started. --lines FILE: the list's
       lines, one a line; each utterance is followed by the numbers of the lines whose text it
       holds (1-based: "line 7", or "lines 7..90 (12 with that text)")
   speech_per_key.py idle LOG PIDS [--settle S]
       waits until Orca is idle; prints how long that took; exits 1 if it was not within S (90)
-  speech_per_key.py presses LOG PRESSES [--lines FILE]
+  speech_per_key.py presses LOG PRESSES [--lines FILE] [--until TIME]
       the End presses of a run (PRESSES: a line "TIME COUNT" for each press, COUNT the list's lines
       just before it, "-" when not known): for each, the first utterance after it and before the
-      next press, with its delay and the lines it names; whether it named the newest line
+      next press (the last press: before TIME), with its delay and the lines it names; whether it
+      named the newest line
 
 Times are the clock of date +%s.%N. Prints to standard output; the KEY column as given.
 """
@@ -116,6 +119,11 @@ class Lines:
         return f"  [lines {found[0]}..{found[-1]} ({len(found)} with that text)]"
 
 
+def shown(text, most=120):
+    """The utterance quoted, a long one cut (its length said)."""
+    return f"'{text}'" if len(text) <= most else f"'{text[:most]}...' ({len(text)} characters)"
+
+
 def press(key):
     if key.startswith("click:"):
         _, window, x, y = key.split(":")
@@ -125,7 +133,7 @@ def press(key):
 
 
 def label(key):
-    return "click" if key.startswith("click:") else key
+    return "click" if key.startswith("click:") else key.replace("_", " ")
 
 
 def keys_command(log, roots, keys, bound, settle, busy, record):
@@ -153,13 +161,19 @@ def keys_command(log, roots, keys, bound, settle, busy, record):
     return 0
 
 
-def report_command(log, record, lines):
+def report_command(log, records, lines):
+    """Each key's utterances are those from its press to the next key's press (in these records,
+    in turn), or for the last key until Orca was idle after it: a word that comes late is still
+    its key's."""
+    rows = []
+    for record in records:
+        with open(record) as f:
+            rows += [line.rstrip("\n").split("\t") for line in f if line.strip()]
     print(f"{'key':<16} {'first':>8}  spoken (each utterance: seconds after the press, text)")
-    with open(record) as f:
-        rows = [line.rstrip("\n").split("\t") for line in f if line.strip()]
-    for pressed, until, key, note in rows:
-        pressed, until = float(pressed), float(until)
-        spoken = [(w, t) for w, t in utterances(log, pressed) if w <= until]
+    for n, (pressed, until, key, note) in enumerate(rows):
+        pressed = float(pressed)
+        until = float(rows[n + 1][0]) if n + 1 < len(rows) else float(until)
+        spoken = [(w, t) for w, t in utterances(log, pressed) if w < until]
         if not spoken:
             print(f"{label(key):<16} {'silent':>8}  ({note})")
             continue
@@ -169,11 +183,11 @@ def report_command(log, record, lines):
                  else "; none names a line" if lines.texts else "")
               + (f"  ({note})" if note else ""))
         for when, text in spoken:
-            print(f"{'':<16} {when - pressed:7.2f}s  '{text}'{lines.describe(text)}")
+            print(f"{'':<16} {when - pressed:7.2f}s  {shown(text)}{lines.describe(text)}")
     return 0
 
 
-def presses_command(log, presses_path, lines):
+def presses_command(log, presses_path, lines, last_until):
     presses = []
     with open(presses_path) as f:
         for line in f:
@@ -183,7 +197,7 @@ def presses_command(log, presses_path, lines):
     spoken_count = newest = 0
     print(f"{'press':>6} {'lines':>7} {'first':>8}  spoken before the next press")
     for k, (at, count) in enumerate(presses):
-        until = presses[k + 1][0] if k + 1 < len(presses) else float("inf")
+        until = presses[k + 1][0] if k + 1 < len(presses) else last_until
         mine = [(w, t) for w, t in utterances(log, at) if w < until]
         if not mine:
             print(f"{k + 1:>6} {count:>7} {'silent':>8}")
@@ -193,7 +207,7 @@ def presses_command(log, presses_path, lines):
         named = lines.named(text) if lines.texts else []
         at_newest = count.isdigit() and any(n >= int(count) for n in named)
         newest += at_newest
-        print(f"{k + 1:>6} {count:>7} {when - at:7.2f}s  '{text}'{lines.describe(text)}"
+        print(f"{k + 1:>6} {count:>7} {when - at:7.2f}s  {shown(text)}{lines.describe(text)}"
               + (" (the newest line or later)" if at_newest else "")
               + (f" (+{len(mine) - 1} more)" if len(mine) > 1 else ""))
     print(f"End presses spoken before the next press: {spoken_count} of {len(presses)};"
@@ -203,7 +217,8 @@ def presses_command(log, presses_path, lines):
 
 def main(argv):
     args = argv[1:]
-    options = {"--bound": 60.0, "--settle": 90.0, "--busy": False, "--lines": None}
+    options = {"--bound": 60.0, "--settle": 90.0, "--busy": False, "--lines": None,
+               "--until": float("inf")}
     rest = []
     i = 0
     while i < len(args):
@@ -219,14 +234,14 @@ def main(argv):
         roots = [int(p) for p in rest[2].split(",") if p]
         return keys_command(rest[1], roots, rest[4:], options["--bound"], options["--settle"],
                             options["--busy"], rest[3])
-    if len(rest) == 3 and rest[0] == "report":
-        return report_command(rest[1], rest[2], Lines(options["--lines"]))
+    if len(rest) >= 3 and rest[0] == "report":
+        return report_command(rest[1], rest[2:], Lines(options["--lines"]))
     if len(rest) == 3 and rest[0] == "idle":
         waited = wait_idle(rest[1], [int(p) for p in rest[2].split(",") if p], options["--settle"])
         print("not idle" if waited is None else f"{waited:.1f}")
         return 1 if waited is None else 0
     if len(rest) == 3 and rest[0] == "presses":
-        return presses_command(rest[1], rest[2], Lines(options["--lines"]))
+        return presses_command(rest[1], rest[2], Lines(options["--lines"]), options["--until"])
     sys.exit(__doc__)
 
 
