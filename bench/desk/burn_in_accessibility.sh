@@ -40,94 +40,16 @@ python=/usr/bin/python3   # Debian's, which python3-pyatspi serves
 if [ "${1:-}" = --one-run ]; then
   mode=$2 bin=$3 work=$4 passes=$5 readList=$6 endEvery=$7 hold=$8
   run=$work/$mode
-  mkdir -p "$run/home/.config/Halvex" "$run/data" "$run/runtime"
-  chmod 700 "$run/runtime"
-  started=()
-  launcher=""
-  finish() {   # only what this run started, by its id, the program first
-    local services=""
-    [ -n "$launcher" ] && services=$(tree "$launcher" | tail -n +2)   # its bus and registry
-    for pid in "${started[@]}" $services; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
-    [ -n "${DBUS_SESSION_BUS_PID:-}" ] && kill "$DBUS_SESSION_BUS_PID" 2>/dev/null || true
-  }
-  trap finish EXIT
-  fail() {   # the reason, and the end of what the program printed
-    echo "$mode: $*" >&2
-    [ -s "$run/desk.out" ] && tail -n 5 "$run/desk.out" | sed "s/^/$mode: HalvexDesk: /" >&2
-    exit 1
-  }
+  source "$here/desk_session.sh"
+  session_start "$mode"
 
-  # until SECONDS COMMAND...: waits for COMMAND to succeed, looking again every 0.2 s.
-  until_true() {
-    local limit=$(( $(date +%s) + $1 )); shift
-    until "$@" >/dev/null 2>&1; do
-      [ "$(date +%s)" -lt "$limit" ] || return 1
-      sleep 0.2
-    done
-  }
-  tree() {   # the process and all its descendants
-    echo "$1"
-    for child in $(cat /proc/"$1"/task/*/children 2>/dev/null); do tree "$child"; done
-  }
-  ticks() {   # CPU ticks of a process tree; the root's reaped children included
-    local root=$1 total=0 pid fields
-    for pid in $(tree "$root"); do
-      fields=$(sed 's/.*) //' /proc/"$pid"/stat 2>/dev/null) || continue
-      total=$((total + $(echo "$fields" | awk -v root=$((pid == root)) '{print $12 + $13 + (root ? $14 + $15 : 0)}')))
-    done
-    echo "$total"
-  }
-  window() { xdotool search --onlyvisible --name "$1" | head -1; }
-  ownsName() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-      org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
-  }
-
-  # Nothing of the real home is read or written, by the program or the services beside it (the
-  # accessibility bus puts its socket in the runtime folder). A user who turned the start-up
-  # wizard off.
-  export HOME=$run/home HVX_DATA_DIR=$run/data XDG_RUNTIME_DIR=$run/runtime
-  unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
-  printf '[Settings]\nStartupWizard=0\nStartupTips=false\n' >"$run/home/.config/Halvex/HalvexDesk.ini"
-  openbox >"$run/openbox.out" 2>&1 &
-  started+=($!)
-  until_true 30 xdotool get_desktop || fail "no window manager"   # it answers once the manager runs
-  eval "$(dbus-launch --sh-syntax)"   # a private session bus, ended with the run
-  unset AT_SPI_BUS_ADDRESS QT_ACCESSIBILITY QT_LINUX_ACCESSIBILITY_ALWAYS_ON
-  if [ "$mode" = on ]; then
-    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$run/atspi.out" 2>&1 &
-    launcher=$!
-    started+=("$launcher")
-    until_true 30 ownsName org.a11y.Bus || fail "the accessibility bus did not start"
-    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-  fi
-
-  [ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
   if [ -n "$endEvery" ] || [ "$hold" = yes ]; then
     # The bridge says it was asked of an item it no longer has ("Could not find accessible on
     # path") only among its debug messages; they are few (a line as a window is first asked).
     export QT_LOGGING_RULES="${QT_LOGGING_RULES:+$QT_LOGGING_RULES;}qt.accessibility.atspi.debug=true"
   fi
-  "$bin/HalvexDesk" >"$run/desk.out" 2>&1 &
-  desk=$!
-  started=("$desk" "${started[@]}")
-
-  # The main window, then F6 until the file dialog opens (the first press may come while the
-  # window is still loading its page).
-  until_true 120 window '\(local mode\)$' || fail "the main window did not open"
-  main=$(window '\(local mode\)$')
-  opened=""
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    xdotool windowactivate --sync "$main" key F6
-    if until_true 10 window '^Open batch test file$'; then opened=yes; break; fi
-  done
-  [ -n "$opened" ] || fail "Batch testing > Open batch file did not open its dialog"
-  xdotool windowactivate --sync "$(window '^Open batch test file$')"
-  xdotool type --delay 10 "$work/burn_in.bt"
-  xdotool key Return
-  until_true 60 window '^Batch testing$' || fail "the batch window did not open"
-  batch=$(window '^Batch testing$')
+  desk_start "$bin"
+  batch_open "$work/burn_in.bt"
 
   if [ "$mode" = on ]; then
     until_true 30 "$python" "$reader" app || fail "HalvexDesk is not on the accessible tree: the bridge is off"
@@ -147,10 +69,8 @@ if [ "${1:-}" = --one-run ]; then
   read -r x y <"$work/run_button"
 
   session=$run/data/SessionLog.log.txt
-  log=$run/data/burn_in.log
   record=$run/data/WrittenBatchLogs.record
   result='(OK|Failed|Aborted) +[0-9]+:[0-9]+:[0-9]+ +[0-9]+:[0-9]+:[0-9]+[[:space:]]*$'   # CRLF lines
-  ended() { [ -f "$record" ] && awk -v path="$log" '$8 == path && $7 == 0 {found = 1} END {exit !found}' "$record"; }
 
   before=$(ticks "$desk"); servicesBefore=$([ -n "$launcher" ] && ticks "$launcher" || echo 0)
   t0=$(date +%s.%N)
@@ -177,9 +97,9 @@ if [ "${1:-}" = --one-run ]; then
     presser=$!
     started+=("$presser")
   fi
-  endedOrGone() { ended || ! kill -0 "$desk"; }
+  endedOrGone() { batch_ended || ! kill -0 "$desk"; }
   until_true "${TIMEOUT:-$((600 + passes * 3))}" endedOrGone || fail "the run did not end in time"
-  ended || fail "HalvexDesk stopped before the run's end"
+  batch_ended || fail "HalvexDesk stopped before the run's end"
   t1=$(date +%s.%N)
   after=$(ticks "$desk"); servicesAfter=$([ -n "$launcher" ] && ticks "$launcher" || echo 0)
   kill "$sampler"
@@ -254,13 +174,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The batch file: the tests once per pass, the batch log re-written in the data folder.
-{
-  echo '<?xml version="1.0" encoding="utf-8" ?>'
-  echo "<BATCHTESTFILE><VERSION NO=\"3.5.3\"></VERSION><TESTS>"
-  for id in $tests; do echo "<TEST><NAME>$id</NAME><ID>$id</ID></TEST>"; done
-  echo "</TESTS><TESTPASSES NO=\"$passes\"></TESTPASSES><CREATELOG>True</CREATELOG>"
-  echo "<OVERWRITELOG>True</OVERWRITELOG><LOGFILE>burn_in.log</LOGFILE></BATCHTESTFILE>"
-} >"$work/burn_in.bt"
+source "$here/desk_session.sh"
+batch_file "$work/burn_in.bt" "$passes" $tests
 
 echo "HalvexDesk from $bin: $passes passes of $tests"
 # With the bridge on first: that run finds where Run lies in its window, for both.

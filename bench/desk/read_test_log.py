@@ -3,13 +3,18 @@
 
   read_test_log.py app                  exits 0 when HalvexDesk is on the desktop's accessible
                                         tree (the bridge is on), 1 when it is not
-  read_test_log.py centre WINDOW TIP    the centre of the button whose tool tip is TIP in the
-                                        window titled WINDOW, in that window's own pixels ("x y")
+  read_test_log.py centre WINDOW TIP    the centre of the button whose tool tip (or name) is TIP in
+                                        the window titled WINDOW, in that window's own pixels ("x y")
+  read_test_log.py line-point           a point on a line of the test window's line list, a quarter
+                                        down its middle, in that window's own pixels ("x y")
+  read_test_log.py page-point           a point 8 pixels inside the top left corner of the main
+                                        window's page (its document), in that window's own pixels
   read_test_log.py list [--all]         the test window's line list: its role and states, its
                                         number of children, its last child, the selected children
                                         and the focused one (among the last 200 children; --all
                                         looks at every child, one call each)
   read_test_log.py count                the number of the list's children
+  read_test_log.py names                the names of all the list's children, one a line
   read_test_log.py listen FILE          until ended (SIGTERM), what a reader is told of focus and
                                         selection: a line in FILE for each event (see listen_command);
                                         its first line, "# listening", once the events are asked for
@@ -92,14 +97,45 @@ def app_command():
 
 def centre_command(title, tip):
     top = window(title)
-    button = first(top, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.description == tip)
+    # The tip is the button's description, or its name where it names the button.
+    button = first(top, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and tip in (n.description, n.name))
     if button is None:
         sys.exit(f"no button '{tip}' in '{title}'")
-    # Both rectangles in the same coordinates, so the difference holds whatever the window
-    # manager's frame adds around the window.
+    print(*point_in(top, button, 2))
+    return 0
+
+
+def point_in(top, node, down):
+    """The point at the middle of node's width and 1/down of its height, in top's own pixels. Both
+    rectangles are asked in the same coordinates, so the difference holds whatever the window
+    manager's frame adds around the window."""
     outer = top.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    inner = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    print(inner.x - outer.x + inner.width // 2, inner.y - outer.y + inner.height // 2)
+    inner = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return inner.x - outer.x + inner.width // 2, inner.y - outer.y + inner.height // down
+
+
+def page_point_command():
+    app = application()
+    if app is None:
+        sys.exit(f"{APPLICATION} is not on the accessible tree")
+    main = next((top for top in app if top is not None and top.name.endswith("(local mode)")), None)
+    if main is None:
+        sys.exit("no main window on the accessible tree")
+    page = first(main, lambda n: n.getRole() in (pyatspi.ROLE_DOCUMENT_WEB, pyatspi.ROLE_DOCUMENT_FRAME))
+    if page is None:
+        sys.exit("no page in the main window")
+    # A document without a place of its own (one that reaches assistive technology empty) lies
+    # where the view holding it lies.
+    while page is not None and "Component" not in page.get_interfaces():
+        page = page.parent
+    outer = main.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    inner = page.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    print(inner.x - outer.x + 8, inner.y - outer.y + 8)
+    return 0
+
+
+def line_point_command():
+    print(*point_in(window(TEST_WINDOW), test_list(), 4))
     return 0
 
 
@@ -149,6 +185,14 @@ def list_command(every):
             focused.append(f"{index} '{child.name}'")
     print(f"focused child (of children {start}..{count - 1}, {time.monotonic() - began:.1f} s): "
           + (", ".join(focused) or "none"))
+    return 0
+
+
+def names_command():
+    lines = test_list()
+    for index in range(lines.childCount):
+        child = lines.getChildAtIndex(index)
+        print(flat(child.name) if child is not None else "")
     return 0
 
 
@@ -326,6 +370,12 @@ def main(argv):
         return centre_command(argv[2], argv[3])
     if argv[1:2] == ["list"]:
         return list_command("--all" in argv[2:])
+    if argv[1:] == ["page-point"]:
+        return page_point_command()
+    if argv[1:] == ["line-point"]:
+        return line_point_command()
+    if argv[1:] == ["names"]:
+        return names_command()
     if argv[1:] == ["count"]:
         return count_command()
     if argv[1:2] == ["listen"] and len(argv) == 3:
