@@ -24,11 +24,14 @@
 #  stock  the same keys on Qt's stock list box holding the same lines (bench/stock_list_box, built
 #         beside the program folder: ninja -C build stock_list_box).
 #  page   the main window's Computer Information page, as HalvexDesk opens on it: a click in the
-#         page's margin moves the focus there, then Orca's browse keys H (next heading) 4 times
-#         and Down 6 times, then its flat review of what is on screen (desktop layout, NumLock
-#         off): KP Up reads the line under review, KP Page Up the next, 7 times. (Orca 43 gives
-#         a Qt program's page no browse mode of its own; flat review reads the window line by
-#         line from the focus, the page's text beside the navigation tree's and the toolbars'.)
+#         page's margin moves the focus there, then H (next heading) 4 times and Down 6 times,
+#         then Orca's flat review of what is on screen (desktop layout, NumLock off): KP Up reads
+#         the line under review, KP Page Up the next, 7 times. (Orca 43 gives a Qt program's page
+#         no browse mode of its own: H and Down are the page's own reading keys, which move the
+#         focus that Orca speaks; flat review reads the window line by line from the focus, the
+#         page's text beside the navigation tree's and the toolbars'.)
+# PARTS picks the parts, "run stock page" by default ("run" includes "off"; "stock" needs "run",
+# whose lines it holds): PARTS=page gives the page alone, in about a minute.
 # Each key's line: the key, the delay to the first utterance (or "silent" and why), then every
 # utterance until the next key's press with its delay and, in the lists, the lines whose text it
 # holds ("[line N]"; the list's lines are asked of the program after the keys). The End presses
@@ -171,7 +174,7 @@ if [ "${1:-}" = --part ]; then
     "$python" "$keys" keys "$run/speech" "$watched" "$run/keys" --bound "$bound" \
       "click:$main:$px:$py" h h h h Down Down Down Down Down Down \
       KP_Up KP_Page_Up KP_Page_Up KP_Page_Up KP_Page_Up KP_Page_Up KP_Page_Up KP_Page_Up
-    echo "== page: the main window's Computer Information page: a click in its margin, Orca's browse keys H (next heading) and Down, then its flat review: KP Up (this line), KP Page Up (the next)"
+    echo "== page: the main window's Computer Information page: a click in its margin, H (next heading) and Down (next line), then Orca's flat review: KP Up (this line), KP Page Up (the next)"
     "$python" "$keys" report "$run/speech" "$run/keys"
     ;;
   esac
@@ -183,20 +186,31 @@ passes=${2:-${PASSES:-1000}}
 tests=${TESTS:-T4_4 T4_8 T4_16}
 work=$(mktemp -d)
 if [ -n "${KEEP:-}" ]; then echo "work folder: $work"; else trap 'rm -rf "$work"' EXIT; fi
-[ -x "$bin/../bench/stock_list_box" ] || { echo "no $bin/../bench/stock_list_box: build it (ninja stock_list_box)" >&2; exit 1; }
+parts=" ${PARTS:-run stock page} "
+want() { [[ $parts == *" $1 "* ]]; }
+for p in $parts; do
+  case $p in run | stock | page) ;; *) echo "PARTS: run, stock or page, not $p" >&2; exit 1 ;; esac
+done
+if want stock && ! want run; then echo "PARTS: stock needs run (its lines are the run's)" >&2; exit 1; fi
+if want stock; then
+  [ -x "$bin/../bench/stock_list_box" ] || { echo "no $bin/../bench/stock_list_box: build it (ninja stock_list_box)" >&2; exit 1; }
+fi
 batch_file "$work/burn_in.bt" "$passes" $tests
 echo "HalvexDesk from $bin: $passes passes of $tests; Orca $(dpkg-query -W -f '${Version}' orca)"
 
 part() {
   xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash "$0" --part "$1" "$bin" "$work"
 }
-part run
-# The same batch with the bridge off, End pressed as above, by the burn-in's own run.
-xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
-  bash "$here/burn_in_accessibility.sh" --one-run off "$bin" "$work" "$passes" no "${END_EVERY:-4}" no
-read -r t0 t1 <"$work/wall.orca"
-read -r _ offWall _ < <(grep '^off ' "$work/results")
-awk -v t0="$t0" -v t1="$t1" -v off="$offWall" 'BEGIN {
-  printf "== pace: wall %.2f s with Orca attached, %.2f s with the bridge off: %.2fx\n", t1 - t0, off, (t1 - t0) / off}'
-part stock
-part page
+if want run; then
+  part run
+  # The same batch with the bridge off, End pressed as above, by the burn-in's own run.
+  xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
+    bash "$here/burn_in_accessibility.sh" --one-run off "$bin" "$work" "$passes" no "${END_EVERY:-4}" no
+  read -r t0 t1 <"$work/wall.orca"
+  read -r _ offWall _ < <(grep '^off ' "$work/results")
+  awk -v t0="$t0" -v t1="$t1" -v off="$offWall" 'BEGIN {
+    printf "== pace: wall %.2f s with Orca attached, %.2f s with the bridge off: %.2fx\n", t1 - t0, off, (t1 - t0) / off}'
+fi
+want stock && part stock
+want page && part page
+exit 0

@@ -14,6 +14,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
+#include "desk/pages/reading_keys.h"
 #include "platform/atomic_file.h"
 #include "platform/save_target.h"
 
@@ -103,9 +104,16 @@ WebPageView::WebPageView(QWidget* parent) : QWebEngineView(parent) {
   channel_->registerObject(QStringLiteral("hvxBridge"), bridge_);
   connect(this, &QWebEngineView::loadFinished, this, &WebPageView::onLoadFinished);
   installBridge();
+  QAccessible::installActivationObserver(&readerWatch_);
 }
 
-WebPageView::~WebPageView() = default;
+WebPageView::~WebPageView() { QAccessible::removeActivationObserver(&readerWatch_); }
+
+void WebPageView::readerChanged(bool on) {
+  if (outside_) return;
+  runScript(QStringLiteral("document.documentElement.toggleAttribute('%1', %2);")
+                .arg(QString::fromLatin1(kReadingKeysOn), on ? QStringLiteral("true") : QStringLiteral("false")));
+}
 
 void WebPageView::installBridge() {
   page()->setWebChannel(channel_);
@@ -114,6 +122,7 @@ void WebPageView::installBridge() {
   QString source;
   if (api.open(QIODevice::ReadOnly)) source = QString::fromUtf8(api.readAll());
   source += QString::fromUtf8(kBridgeScript);
+  source += QString::fromUtf8(readingKeysScript());
   QWebEngineScript script;
   script.setName(QString::fromLatin1(kBridgeScriptName));
   script.setSourceCode(source);
@@ -141,7 +150,10 @@ void WebPageView::showDocument(const std::shared_ptr<PageDocument>& document, co
   // arriving late) is never taken for the current one.
   std::string html = document ? document->html() : std::string("<html></html>");
   const size_t root = html.find("<html");
-  if (root != std::string::npos) html.insert(root + 5, " data-hvx-load=\"" + std::to_string(loadId) + "\"");
+  // A reader's keys are on from the start when a reader is.
+  if (root != std::string::npos)
+    html.insert(root + 5, " data-hvx-load=\"" + std::to_string(loadId) + "\"" +
+                              (QAccessible::isActive() ? std::string(" ") + kReadingKeysOn : std::string()));
   setHtml(QString::fromStdString(html), QUrl::fromLocalFile(QString::fromStdString(baseUrl)));
 }
 

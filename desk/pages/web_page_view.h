@@ -1,7 +1,9 @@
 #pragma once
 // The page pane's browser: shows a PageDocument in a web view and reports the user's clicks and
 // changes back through a web channel. The program handles the page's links and tabs; the
-// browser follows none of them itself.
+// browser follows none of them itself. While a screen reader is on, the page also takes its
+// reader's keys for moving through it (desk/pages/reading_keys.h).
+#include <QAccessible>
 #include <QPointer>
 #include <QWebEngineView>
 
@@ -52,6 +54,15 @@ class WebPageView : public QWebEngineView, public IPageView {
   void onLoadFinished(bool ok);
   void documentShown(uint64_t loadId);
   void runScript(const QString& script);
+  // A reader came or went: the shown page's reading keys follow.
+  void readerChanged(bool on);
+
+  // Tells the view when the platform's accessibility goes on or off.
+  struct ReaderWatch : QAccessible::ActivationObserver {
+    explicit ReaderWatch(WebPageView* v) : view(v) {}
+    void accessibilityActiveChanged(bool on) override { view->readerChanged(on); }
+    WebPageView* view;
+  };
 
   IPageViewListener* listener_ = nullptr;
   QWebChannel* channel_ = nullptr;
@@ -61,6 +72,7 @@ class WebPageView : public QWebEngineView, public IPageView {
   bool loading_ = false;
   bool changedWhileLoading_ = false;
   bool outside_ = false;
+  ReaderWatch readerWatch_{this};
 };
 
 }  // namespace hvx::desk

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWebEnginePage>
 
@@ -147,6 +148,57 @@ TEST(WebPageView, OutsidePageRunsWithoutTheBridge) {
   // Back to the program's own pages: the bridge is there again.
   ASSERT_TRUE(pane.open(302));
   EXPECT_EQ(evaluate(pane.view, "typeof window.__hvxBridge"), "boolean");
+}
+
+// A key pressed in the page, as the keyboard gives it to the view.
+void press(WebPageView& view, Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWidget* target = view.focusProxy() ? view.focusProxy() : &view;
+  QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+  QCoreApplication::sendEvent(target, &down);
+  QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+  QCoreApplication::sendEvent(target, &up);
+}
+
+// The element the page's keyboard focus is on: its tag and text ("BODY" on none).
+QString focusedElement(WebPageView& view) {
+  return evaluate(view, "var e = document.activeElement; e.tagName + (e === document.body ? '' : ' ' + e.innerText.trim().split('\\n')[0].split('\\t')[0])");
+}
+
+// With a screen reader on, its user moves through the page with H (the next heading, Shift for the
+// one before) and Down and Up (the next and the previous line: a heading, a table's row, a
+// paragraph), and the reader speaks each as the focus comes to it. Without a reader the keys do
+// what they always did: nothing, and scrolling.
+TEST(WebPageView, WithAReaderOnHAndDownMoveThroughThePage) {
+  WebPane pane;
+  ASSERT_TRUE(pane.open(0));
+  pane.view.setFocus();
+  evaluate(pane.view, "window.keysSeen = 0; document.addEventListener('keydown', function () { ++window.keysSeen; }); 'ok'");
+  press(pane.view, Qt::Key_H, "h");
+  press(pane.view, Qt::Key_Down, "");
+  ASSERT_TRUE(waitFor([&] { return evaluate(pane.view, "String(window.keysSeen)") == "2"; }));
+  EXPECT_EQ(focusedElement(pane.view), "BODY");
+
+  // The reader comes while the page is shown; the page hears of it.
+  hvx::testing::ListeningBridge reader;
+  ASSERT_TRUE(waitFor([&] { return evaluate(pane.view, "String(document.documentElement.hasAttribute('data-hvx-reading'))") == "true"; }));
+  struct Move {
+    Qt::Key key;
+    const char* text;
+    Qt::KeyboardModifiers modifiers;
+    const char* focused;
+  };
+  const Move moves[] = {
+      {Qt::Key_H, "h", Qt::NoModifier, "H3 Operating system"},
+      {Qt::Key_H, "h", Qt::NoModifier, "H3 Computer"},
+      {Qt::Key_H, "H", Qt::ShiftModifier, "H3 Operating system"},
+      {Qt::Key_Down, "", Qt::NoModifier, "TR Operating system"},
+      {Qt::Key_Up, "", Qt::NoModifier, "H3 Operating system"},
+  };
+  for (const Move& move : moves) {
+    press(pane.view, move.key, move.text, move.modifiers);
+    EXPECT_TRUE(waitFor([&] { return focusedElement(pane.view) == move.focused; }, 10000))
+        << move.focused << ": " << focusedElement(pane.view).toStdString();
+  }
 }
 
 // What a reader finds below an accessible item: documents, headings by name, tables.
