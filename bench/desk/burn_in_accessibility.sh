@@ -82,24 +82,15 @@ if [ "${1:-}" = --one-run ]; then
   started+=("$sampler")
   until_true 60 test -f "$record" || fail "Run did not start the batch"
   if [ -n "$endEvery" ]; then
-    testActive() { [ "$(xdotool getactivewindow getwindowname)" = Test ]; }
-    until_true 60 testActive || fail "the test window did not become the active one"
-    # End goes where the keyboard focus is, so only while the test window is the active one. With
-    # the bridge on, the list's lines are counted just before: the newest line at the press is at
-    # least that far down.
-    (while sleep "$endEvery"; do
-      if ! testActive 2>/dev/null; then echo "$(date +%s.%N) skipped $(xdotool getactivewindow getwindowname)"; continue; fi
-      count=-
-      [ "$mode" = on ] && count=$("$python" "$reader" count 2>/dev/null || echo -)
-      echo "$(date +%s.%N) $count"
-      xdotool key End || true
-    done) >"$run/presses" 2>/dev/null &
+    until_true 60 test_window_active || fail "the test window did not become the active one"
+    # With the bridge on, the list's lines are counted just before each press.
+    counted=no
+    [ "$mode" = on ] && counted=yes
+    press_end_every "$endEvery" "$counted" >"$run/presses" 2>/dev/null &
     presser=$!
     started+=("$presser")
   fi
-  endedOrGone() { batch_ended || ! kill -0 "$desk"; }
-  until_true "${TIMEOUT:-$((600 + passes * 3))}" endedOrGone || fail "the run did not end in time"
-  batch_ended || fail "HalvexDesk stopped before the run's end"
+  run_ended_within "${TIMEOUT:-$((600 + passes * 3))}"
   t1=$(date +%s.%N)
   after=$(ticks "$desk"); servicesAfter=$([ -n "$launcher" ] && ticks "$launcher" || echo 0)
   kill "$sampler"
@@ -109,7 +100,7 @@ if [ "${1:-}" = --one-run ]; then
     # Once more now that no more lines come (after the timing), where the newest line is known.
     count=-
     [ "$mode" = on ] && count=$("$python" "$reader" count 2>/dev/null || echo -)
-    testActive && { echo "$(date +%s.%N) $count end" >>"$run/presses"; xdotool key End; }
+    test_window_active && { echo "$(date +%s.%N) $count end" >>"$run/presses"; xdotool key End; }
     if [ "$mode" = on ]; then
       # That press's Focus event may still be on its way to the reader.
       lastPress=$(awk '$2 != "skipped" {t = $1} END {print t + 0}' "$run/presses")

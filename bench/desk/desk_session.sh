@@ -136,3 +136,29 @@ batch_ended() {
   local record=$run/data/WrittenBatchLogs.record
   [ -f "$record" ] && awk -v path="$run/data/burn_in.log" '$8 == path && $7 == 0 {found = 1} END {exit !found}' "$record"
 }
+
+test_window_active() { [ "$(xdotool getactivewindow getwindowname)" = Test ]; }
+
+# press_end_every S COUNT: End every S s while the test window is the active one (End goes where the
+# keyboard focus is), as a user who follows the newest line presses it; until killed. A line for
+# each press: its time and, with COUNT "yes", the list's lines asked just before (the newest line at
+# the press is at least that far down), "-" otherwise; "TIME skipped WINDOW" while another window
+# is active.
+press_end_every() {
+  local every=$1 count=$2 lines
+  while sleep "$every"; do
+    if ! test_window_active 2>/dev/null; then echo "$(date +%s.%N) skipped $(xdotool getactivewindow getwindowname)"; continue; fi
+    lines=-
+    [ "$count" = yes ] && lines=$("$python" "$reader" count 2>/dev/null || echo -)
+    echo "$(date +%s.%N) $lines"
+    xdotool key End || true
+  done
+}
+
+# run_ended_within S: waits at most S s for the batch's end; fails when it does not come, or when
+# HalvexDesk stopped before it.
+run_ended_within() {
+  endedOrGone() { batch_ended || ! kill -0 "$desk"; }
+  until_true "$1" endedOrGone || fail "the run did not end in time"
+  batch_ended || fail "HalvexDesk stopped before the run's end"
+}

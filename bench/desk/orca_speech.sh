@@ -104,21 +104,12 @@ if [ "${1:-}" = --part ]; then
     t0=$(date +%s.%N)
     xdotool mousemove --window "$batch" "$x" "$y" click 1
     until_true 60 test -f "$run/data/WrittenBatchLogs.record" || fail "Run did not start the batch"
-    testActive() { [ "$(xdotool getactivewindow getwindowname)" = Test ]; }
-    until_true 60 testActive || fail "the test window did not become the active one"
-    # End goes where the keyboard focus is, so only while the test window is the active one; the
-    # list's lines are counted just before: the newest line at the press is that one.
-    (while sleep "${END_EVERY:-4}"; do
-      if ! testActive 2>/dev/null; then echo "$(date +%s.%N) skipped"; continue; fi
-      count=$("$python" "$reader" count 2>/dev/null || echo -)
-      echo "$(date +%s.%N) $count"
-      xdotool key End || true
-    done) >"$run/presses" 2>/dev/null &
+    until_true 60 test_window_active || fail "the test window did not become the active one"
+    # The list's lines are counted just before each press: the newest line at the press is that one.
+    press_end_every "${END_EVERY:-4}" yes >"$run/presses" 2>/dev/null &
     presser=$!
     started+=("$presser")
-    endedOrGone() { batch_ended || ! kill -0 "$desk"; }
-    until_true "${TIMEOUT:-1200}" endedOrGone || fail "the run did not end in time"
-    batch_ended || fail "HalvexDesk stopped before the run's end"
+    run_ended_within "${TIMEOUT:-1200}"
     t1=$(date +%s.%N)
     kill "$presser"
     wait "$presser" 2>/dev/null || true
