@@ -24,8 +24,8 @@
 # the count of the list's lines is asked just before each press; the end prints what the reader
 # was told: the events of each kind, the presses, and what each press's Focus event named.
 # --hold, once the run with the bridge on has ended: a reader holds the list's focused item while
-# it walks 500 other lines, which makes the program let go of the items it kept, then asks the
-# held item again (read_test_log.py hold).
+# it walks 500 other lines (each one an item the program keeps until the lines are cleared), then
+# asks the held item again (read_test_log.py hold).
 # With either, the end also prints the accessibility bridge's warnings in HalvexDesk's output
 # (none expected; the bridge's debug messages are on for that) and the list's lines/s in each
 # tenth of the run.
@@ -125,7 +125,7 @@ if [ "${1:-}" = --one-run ]; then
       echo "What a screen reader is given of the test window's list, the run ended:"
       "$python" "$reader" list --all
     fi >&2
-    # The reader's item across the moment the program lets go of what it kept; then what the
+    # The reader's item across a walk of other lines; then what the
     # reader was told, whose check reads lines again (so after the hold, which wants the items
     # the run left).
     [ "$hold" = yes ] && { "$python" "$reader" hold >"$work/hold" 2>&1 || true; }
@@ -230,7 +230,7 @@ if [ -n "$endEvery" ]; then
   cat "$work/told"
 fi
 if [ "$hold" = yes ]; then
-  echo "A reader holding the list's focused item while the program lets go of older ones:"
+  echo "A reader holding the list's focused item while it walks other lines:"
   cat "$work/hold"
 fi
 for mode in on off; do

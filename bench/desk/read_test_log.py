@@ -20,8 +20,8 @@
                                         its first line, "# listening", once the events are asked for
   read_test_log.py hold [--walk N] [--child I]
                                         holds the list's focused child, walks N other children
-                                        (500; every child named makes the program keep an item, so
-                                        it lets go of older ones), then asks the held child again;
+                                        (500; every child named is an item the program keeps until
+                                        the lines are cleared), then asks the held child again;
                                         exits 0 when it still answers with the same name, focused;
                                         --child holds child I instead, one the program need not keep
   read_test_log.py told EVENTS PRESSES  what listen wrote while End was pressed (PRESSES: a line
