@@ -94,6 +94,28 @@ class SetupScript {
 
 const std::string kInstall = "install -y --no-install-recommends tiny-pkg";
 
+// Whether the kernel's lock table names a lock this process holds on `file` as the script reads
+// it: by the device the mount table gives the file's file system, and the file's inode. Where it
+// does not (a file system that lists its locks under another device), the script has only apt's
+// own answers to go by.
+bool lockTableNames(const std::string& file) {
+  const CommandResult mount = runCommand({"findmnt", "-n", "-o", "MAJ:MIN", "-T", file});
+  unsigned major = 0, minor = 0;
+  struct stat st = {};
+  if (mount.exitCode != 0 || std::sscanf(mount.output.c_str(), " %u:%u", &major, &minor) != 2 ||
+      ::stat(file.c_str(), &st) != 0)
+    return false;
+  char id[64];
+  std::snprintf(id, sizeof id, " %02x:%02x:%llu ", major, minor, static_cast<unsigned long long>(st.st_ino));
+  const std::string pid = " " + std::to_string(::getpid()) + " ";
+  std::istringstream table(ReadFile("/proc/locks"));
+  for (std::string line; std::getline(table, line);) {
+    line += " ";
+    if (line.find(pid) != std::string::npos && line.find(id) != std::string::npos) return true;
+  }
+  return false;
+}
+
 TEST(SetupScript, WaitsWhileAnotherProcessHoldsTheLockAndSaysOnceForWhom) {
   SetupScript setup;
   // The lock as apt takes it: the file opened for writing, a write lock on the whole of it.
@@ -104,6 +126,11 @@ TEST(SetupScript, WaitsWhileAnotherProcessHoldsTheLockAndSaysOnceForWhom) {
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
   ASSERT_EQ(::fcntl(lock, F_SETLK, &whole), 0);
+  if (!lockTableNames(lockFile)) {
+    ::close(lock);
+    GTEST_SKIP() << "the kernel's lock table does not name this lock by the device the mount table gives "
+                 << lockFile << "'s file system";
+  }
   WriteFile(setup.path("held"), std::to_string(::getpid()) + " (setup_script_t)");
 
   std::string command = "env";
