@@ -11,8 +11,9 @@ namespace hvxtest::windows {
 namespace {
 
 constexpr int kStepsLeft = 2160;
-constexpr char kLeaveKey[] = "Press Esc to cancel the test.";
 constexpr int kStepsWidth = 3675;
+// The words that name the keyboard's way out, on the window and for a screen reader.
+constexpr char kLeaveKey[] = "Press Esc to cancel the test.";
 
 QLabel* Label(QWidget* parent, const QString& name, const QString& text, int top, int height) {
   auto* label = new QLabel(text, parent);

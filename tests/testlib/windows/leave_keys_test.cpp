@@ -24,6 +24,8 @@ struct LeaveCase {
   const char* words;    // the sentence that names it
 };
 
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.label; }
+
 class LeaveKey : public ::testing::TestWithParam<LeaveCase> {
  protected:
   LeaveKey() : host_(GetParam().make) { App(); }
@@ -55,8 +57,17 @@ TEST_P(LeaveKey, IsNamedOnTheWindowAndToAReader) {
   ASSERT_NE(form, nullptr);
   const QString words = QString::fromUtf8(GetParam().words);
   QStringList shown;
-  for (QLabel* label : form->findChildren<QLabel*>())
-    if (label->isVisible() && label->text().contains(words)) shown << label->text();
+  for (QLabel* label : form->findChildren<QLabel*>()) {
+    if (!label->isVisible() || !label->text().contains(words)) continue;
+    shown << label->text();
+    // All of the words show: the label has room for them in the window's fixed layout.
+    const int width = label->width() - 2 * label->margin();
+    const QSize needed =
+        label->wordWrap() ? QSize(width, label->heightForWidth(label->width())) : label->sizeHint();
+    EXPECT_LE(needed.width(), label->width()) << label->text().toStdString();
+    EXPECT_LE(needed.height(), label->height()) << label->text().toStdString();
+    EXPECT_TRUE(form->rect().contains(label->geometry())) << label->text().toStdString();
+  }
   EXPECT_EQ(shown.size(), 1) << "the words on the window";
   EXPECT_TRUE(AccessibleDescription(form).contains(words)) << AccessibleDescription(form).toStdString();
   ASSERT_NE(form->focusWidget(), nullptr);
