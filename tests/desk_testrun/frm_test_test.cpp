@@ -748,6 +748,13 @@ TEST_F(KeyboardTestWindow, TabReachesTheListAndEveryButtonNamedByItsCaptionAndTh
 // name follows its caption.
 TEST_F(KeyboardTestWindow, SpaceReturnAndEnterPressTheFocusedButton) {
   engine_->then([&](ScriptedEngine&) {
+    // Return on the line list presses nothing: no button goes down (a press by Return shows the
+    // button down at once), and the window and the run go on.
+    ASSERT_TRUE(window_->lstTestLog()->hasFocus());
+    QTest::keyClick(window_->lstTestLog(), Qt::Key_Return);
+    EXPECT_FALSE(window_->imgPause()->isDown());
+    EXPECT_FALSE(window_->imgAbort()->isDown());
+    EXPECT_TRUE(window_->isVisible());
     QToolButton* pause = window_->imgPause();
     ASSERT_TRUE(testsupport::tabTo(window_.get(), pause));
     std::vector<std::string> expected{"Execute"};
