@@ -668,6 +668,27 @@ TEST_F(BatchKeyboard, AClickOnAButtonLeavesTheFocusWhereItWas) {
   EXPECT_EQ(dialogs_.size(), 6u) << "each click acted";
 }
 
+// In the tree the arrows choose a test and Space ticks it, its descendants with it, as a click
+// on its box does.
+TEST_F(BatchKeyboard, SpaceTicksTheChosenTestInTheTree) {
+  auto window = opened();
+  QTreeWidget* tree = window->tvTests();
+  ASSERT_TRUE(tree->hasFocus());
+  QTest::keyClick(tree, Qt::Key_Home);
+  ASSERT_NE(tree->currentItem(), nullptr);
+  QTreeWidgetItem* top = tree->currentItem();
+  ASSERT_GT(top->childCount(), 0);
+  QTest::keyClick(tree, Qt::Key_Space);
+  EXPECT_EQ(top->checkState(0), Qt::Checked);
+  EXPECT_EQ(window->tickedKeys().size(), 73u) << "the top node ticks every test below it";
+  QTest::keyClick(tree, Qt::Key_Down);
+  QTreeWidgetItem* second = tree->currentItem();
+  ASSERT_NE(second, top);
+  QTest::keyClick(tree, Qt::Key_Space);
+  EXPECT_EQ(second->checkState(0), Qt::Unchecked);
+  EXPECT_EQ(top->checkState(0), Qt::Checked) << "nothing changes upwards";
+}
+
 // A batch loaded, two passes set and run, by keys only.
 TEST_F(BatchKeyboard, ABatchIsLoadedGivenTwoPassesAndRunByKeys) {
   chosen_ = (folder_ / "memory.bt").string();
