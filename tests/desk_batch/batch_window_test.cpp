@@ -619,6 +619,10 @@ TEST_F(BatchKeyboard, TabReachesEveryControlInReadingOrderEachNamedByItsCaptionO
   EXPECT_TRUE(modalTexts().empty()) << modalTexts().front();
   // The radio button Tab does not reach is named by its caption too, and the arrows reach it.
   EXPECT_EQ(testsupport::readerName(window->rbLogRewrite(1)), "Append to existing log file");
+  ASSERT_TRUE(testsupport::tabTo(window.get(), window->rbLogRewrite(0)));
+  QTest::keyClick(window->rbLogRewrite(0), Qt::Key_Right);   // Append stands to its right
+  EXPECT_TRUE(window->rbLogRewrite(1)->hasFocus());
+  EXPECT_TRUE(window->rbLogRewrite(1)->isChecked());
 }
 
 // Space, Return and Enter press a focused button as a click does, and leave the focus on it.
