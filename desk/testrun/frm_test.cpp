@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -394,6 +395,16 @@ bool frmTest::confirmAbortOnClose() {
 // Escape closes the window as its frame's close button does: during a run it asks first, and a
 // Yes aborts the run.
 void frmTest::reject() { close(); }
+
+// A held Escape repeats: only its first press closes. A keyboard test window left by Esc closes
+// on the press, and the key's repeats then come here; they must not ask to abort the run.
+void frmTest::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->isAutoRepeat()) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
 
 void frmTest::done(int result) {
   // A window closed before its run began never starts it: its starter has already moved on.

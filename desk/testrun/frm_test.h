@@ -100,6 +100,7 @@ class frmTest : public QDialog {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void reject() override;   // Escape: the frame's close (closeEvent)
+  void keyPressEvent(QKeyEvent* event) override;
   void done(int result) override;   // every way the window closes
 
  private:

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTimer>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QToolButton>
@@ -565,6 +566,11 @@ TEST_F(TestWindow, ClosingBeforeTheRunBeginsRunsNothing) {
 TEST_F(TestWindow, EscapeDuringARunAsksFirstAndOnlyAYesAbortsIt) {
   window_->show();
   engine_->then([&](ScriptedEngine& e) {
+    // The repeats of an Escape held down elsewhere (a keyboard test left by Esc) ask nothing.
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(window_->lstTestLog(), &repeat);
+    EXPECT_TRUE(ui_.messageBoxes().empty());
+    EXPECT_TRUE(window_->isVisible());
     ui_.answerNext(platform::MessageResult::kNo);
     QTest::keyClick(window_->lstTestLog(), Qt::Key_Escape);
     ASSERT_EQ(ui_.messageBoxes().size(), 1u);
