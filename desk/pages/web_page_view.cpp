@@ -205,10 +205,10 @@ void WebPageView::focusPage() {
   if (outside_) return;
   // Not the Tab reason: with it the engine would put the focus on the page's first control.
   setFocus(Qt::OtherFocusReason);
-  // The body, made focusable by the script alone, holds the focus: the reader's focus is then the
-  // document, and the next Tab starts from the top of the page.
-  runScript(QStringLiteral("(function(){var b=document.body; if (!b) return; "
-                           "if (!b.hasAttribute('tabindex')) b.setAttribute('tabindex','-1'); b.focus();})();"));
+  // The page's heading (the body on a page without one) takes the focus, made focusable by the
+  // script alone: a reader speaks the page's name, and the next Tab goes on from the top.
+  runScript(QStringLiteral("(function(){var e=document.getElementById('tdTitleText') || document.body; if (!e) return; "
+                           "if (!e.hasAttribute('tabindex')) e.setAttribute('tabindex','-1'); e.focus();})();"));
 }
 
 void WebPageView::showOutsidePage(const std::string& url) {

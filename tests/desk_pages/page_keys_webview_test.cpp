@@ -93,12 +93,12 @@ struct KeyedPane : IPageViewListener {
 };
 
 // A key as the keyboard gives it to whatever has the focus.
-void press(Qt::Key key, const QString& text = {}) {
+void press(Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QWidget* target = QApplication::focusWidget();
   ASSERT_NE(target, nullptr);
-  QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
   QCoreApplication::sendEvent(target, &down);
-  QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
   QCoreApplication::sendEvent(target, &up);
 }
 
@@ -116,10 +116,11 @@ QString focusedInPage(KeyedPane& pane) {
                   "return ''; return e.id || (e.tagName + '@' + Array.prototype.indexOf.call(document.all, e));})()");
 }
 
-// Presses Tab and waits for the focus to move on; the new stop ("(outside)" once it left the
-// page), or "(stuck)" when it did not move.
-QString tabOn(KeyedPane& pane, const QString& from) {
-  press(Qt::Key_Tab);
+// Presses Tab (Shift+Tab with `back`) and waits for the focus to move on; the new stop
+// ("(outside)" once it left the page), or "(stuck)" when it did not move.
+QString tabOn(KeyedPane& pane, const QString& from, bool back = false) {
+  if (back) press(Qt::Key_Backtab, {}, Qt::ShiftModifier);
+  else press(Qt::Key_Tab);
   QString now;
   if (!waitFor([&] { return (now = focusedInPage(pane)) != from; }, 10000)) return QStringLiteral("(stuck)");
   return now;
@@ -181,6 +182,86 @@ TEST(PageKeys, EveryControlThePageActsOnIsATabStopThatEnterAndSpacePress) {
     EXPECT_NE(stop.toStdString(), "(stuck)") << "Tab did not move on";
     EXPECT_EQ(reached, expected);
   }
+}
+
+// What a reader was told last had the focus: its role and name.
+struct HeardFocus {
+  QAccessible::Role role = QAccessible::NoRole;
+  QString name;
+};
+HeardFocus heardFocus;
+
+// The engine's items are built without run-time type information, which the sanitizer's check of
+// a virtual call's object needs; the calls themselves are ordinary.
+__attribute__((no_sanitize("vptr"))) void hearFocus(QAccessibleEvent* event, QAccessibleInterface* item) {
+  if (event->type() == QAccessible::Focus && item && item->isValid())
+    heardFocus = {item->role(), item->text(QAccessible::Name)};
+}
+
+// Whatever opens a page (here the program's own navigation, as a menu, the tree or a page's tab
+// does), the keyboard goes into it, from wherever it was: the view has the focus, and within the
+// page the heading, which a reader hears named as the document is (the shared component page
+// too: its title follows its heading). The first Tab from there reaches the page's first control.
+TEST(PageKeys, AnOpenedPageTakesTheFocusOnItsHeadingNamedAsItsTitle) {
+  hvx::testing::ListeningBridge reader(&hearFocus);
+  KeyedPane pane;
+  const char* const names[] = {"Processor Test", "Memory Information", "HARDWARE", "Memory General Information"};
+  const int32_t pages[] = {201, 102, 1, 302};
+  for (size_t i = 0; i < std::size(pages); ++i) {
+    const QString name = QString::fromUtf8(names[i]);
+    SCOPED_TRACE(names[i]);
+    pane.field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return pane.field->hasFocus(); }));
+    ASSERT_TRUE(pane.open(pages[i]));
+    EXPECT_TRUE(waitFor([&] { return focusedInPage(pane) == "tdTitleText"; }, 10000))
+        << focusedInPage(pane).toStdString();
+    EXPECT_TRUE(waitFor([&] { return heardFocus.name == name; }, 10000))
+        << "heard " << heardFocus.name.toStdString() << " (role " << heardFocus.role << ")";
+    EXPECT_EQ(evaluate(*pane.view, "document.title").toStdString(), names[i]);
+    EXPECT_EQ(tabOn(pane, QStringLiteral("tdTitleText")).toStdString(), "hdPrint");
+  }
+}
+
+// Tabs on (back with `back`) from where the focus is until the element with this id has it;
+// false when the focus left the page or came round without reaching it.
+bool tabTo(KeyedPane& pane, const QString& id, bool back = false) {
+  QString stop = focusedInPage(pane);
+  for (int steps = 0; steps < 100 && stop != id; ++steps) {
+    stop = tabOn(pane, stop, back);
+    if (stop == "(outside)" || stop == "(stuck)") return false;
+  }
+  return stop == id;
+}
+
+// A user without a mouse goes from page to page and starts the ticked tests: the Hardware page's
+// component by arrow keys and its View by Enter, a component page's tabs by Space and Enter, a
+// test ticked by Space and Run Tests by Enter. Each lands where the mouse would.
+TEST(PageKeys, TheHardwarePagesViewThePagesTabsAndRunTestsWorkByKeys) {
+  KeyedPane pane;
+  ASSERT_TRUE(pane.open(1));
+  ASSERT_TRUE(tabTo(pane, "rgHardware0"));
+  press(Qt::Key_Down);   // the next component: Memory
+  ASSERT_TRUE(waitFor([&] { return pane.host.document()->getElementById("rgHardware1").checked(); }, 10000));
+  ASSERT_TRUE(tabTo(pane, "imgView"));
+  press(Qt::Key_Return, QStringLiteral("\r"));
+  ASSERT_TRUE(waitFor([&] { return pane.host.mlngPageID() == 102 && pane.host.mbPageReady() && pane.bridge; }));
+
+  ASSERT_TRUE(tabTo(pane, "tdTest"));
+  press(Qt::Key_Space, QStringLiteral(" "));
+  ASSERT_TRUE(waitFor([&] { return pane.host.mlngPageID() == 202 && pane.host.mbPageReady() && pane.bridge; }));
+
+  ASSERT_TRUE(tabTo(pane, "chkFlood0"));
+  press(Qt::Key_Space, QStringLiteral(" "));
+  ASSERT_TRUE(waitFor([&] { return pane.host.document()->getElementById("chkFlood0").checked(); }, 10000));
+  ASSERT_TRUE(tabTo(pane, "imgRunTest"));
+  press(Qt::Key_Return, QStringLiteral("\r"));
+  ASSERT_TRUE(waitFor([&] { return !pane.handlers.clicks.empty(); }, 10000));
+  EXPECT_EQ(pane.handlers.clicks, std::vector<std::string>{"RunTest"});
+
+  // Back up the page by Shift+Tab to its tabs: Enter on General Information.
+  ASSERT_TRUE(tabTo(pane, "tdGeneralInfo", true));
+  press(Qt::Key_Return, QStringLiteral("\r"));
+  ASSERT_TRUE(waitFor([&] { return pane.host.mlngPageID() == 302 && pane.host.mbPageReady(); }));
 }
 
 }  // namespace
