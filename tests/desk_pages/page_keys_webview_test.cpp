@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <map>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -262,6 +263,50 @@ TEST(PageKeys, TheHardwarePagesViewThePagesTabsAndRunTestsWorkByKeys) {
   ASSERT_TRUE(tabTo(pane, "tdGeneralInfo", true));
   press(Qt::Key_Return, QStringLiteral("\r"));
   ASSERT_TRUE(waitFor([&] { return pane.host.mlngPageID() == 302 && pane.host.mbPageReady(); }));
+}
+
+// Each item below the view with its role, by name.
+__attribute__((no_sanitize("vptr"))) void collectRoles(QAccessibleInterface* item, std::map<QString, QAccessible::Role>& roles,
+                                                       int depth) {
+  if (!item || !item->isValid() || depth > 40) return;
+  const QAccessible::Role role = item->role();
+  if (role == QAccessible::Button || role == QAccessible::Link) roles[item->text(QAccessible::Name)] = role;
+  for (int i = 0; i < item->childCount(); ++i) collectRoles(item->child(i), roles, depth + 1);
+}
+
+// A reader hears each of the page's controls as what it does, named by its caption or picture's
+// words: the pictures and Print as buttons, the page tabs and the tool as links.
+TEST(PageKeys, AReaderHearsEachControlAsAButtonOrALinkNamedByItsCaption) {
+  hvx::testing::ListeningBridge reader;
+  KeyedPane pane;
+  struct Control {
+    int32_t page;
+    const char* name;
+    QAccessible::Role role;
+  };
+  const Control controls[] = {
+      {208, "Print", QAccessible::Button},      {208, "Run Tests", QAccessible::Button},
+      {208, "Select All", QAccessible::Button}, {208, "Properties", QAccessible::Link},
+      {208, "Tests", QAccessible::Link},        {208, "General Information", QAccessible::Link},
+      {208, "Open the network-card tool", QAccessible::Link},
+      {1, "View", QAccessible::Button},
+  };
+  int32_t shown = -1;
+  std::map<QString, QAccessible::Role> roles;
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.name);
+    if (c.page != shown) {
+      ASSERT_TRUE(pane.open(c.page));
+      shown = c.page;
+    }
+    const QString name = QString::fromUtf8(c.name);
+    EXPECT_TRUE(waitFor([&] {
+      roles.clear();
+      collectRoles(QAccessible::queryAccessibleInterface(pane.view), roles, 0);
+      return roles.count(name) > 0;
+    }, 10000));
+    EXPECT_EQ(roles[name], c.role);
+  }
 }
 
 }  // namespace
