@@ -254,7 +254,7 @@ std::vector<PageHost::ClickAction> PageHost::clickActions() {
 std::vector<std::string> PageHost::clickableIds() {
   std::vector<std::string> ids;
   for (const ClickAction& action : clickActions())
-    if (action.element->valid()) ids.push_back(action.element->id());
+    if (action.element->valid() && byId(action.element->id())) ids.push_back(action.element->id());
   return ids;
 }
 
