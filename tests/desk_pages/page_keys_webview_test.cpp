@@ -206,19 +206,23 @@ __attribute__((no_sanitize("vptr"))) void hearFocus(QAccessibleEvent* event, QAc
 TEST(PageKeys, AnOpenedPageTakesTheFocusOnItsHeadingNamedAsItsTitle) {
   hvx::testing::ListeningBridge reader(&hearFocus);
   KeyedPane pane;
-  const char* const names[] = {"Processor Test", "Memory Information", "HARDWARE", "Memory General Information"};
-  const int32_t pages[] = {201, 102, 1, 302};
-  for (size_t i = 0; i < std::size(pages); ++i) {
-    const QString name = QString::fromUtf8(names[i]);
-    SCOPED_TRACE(names[i]);
+  struct Case {
+    int32_t page;
+    const char* name;
+  };
+  const Case cases[] = {{201, "Processor Test"}, {102, "Memory Information"}, {1, "HARDWARE"},
+                        {302, "Memory General Information"}};
+  for (const Case& c : cases) {
+    const QString name = QString::fromUtf8(c.name);
+    SCOPED_TRACE(c.name);
     pane.field->setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(waitFor([&] { return pane.field->hasFocus(); }));
-    ASSERT_TRUE(pane.open(pages[i]));
+    ASSERT_TRUE(pane.open(c.page));
     EXPECT_TRUE(waitFor([&] { return focusedInPage(pane) == "tdTitleText"; }, 10000))
         << focusedInPage(pane).toStdString();
     EXPECT_TRUE(waitFor([&] { return heardFocus.name == name; }, 10000))
         << "heard " << heardFocus.name.toStdString() << " (role " << heardFocus.role << ")";
-    EXPECT_EQ(evaluate(*pane.view, "document.title").toStdString(), names[i]);
+    EXPECT_EQ(evaluate(*pane.view, "document.title").toStdString(), c.name);
     EXPECT_EQ(tabOn(pane, QStringLiteral("tdTitleText")).toStdString(), "hdPrint");
   }
 }
