@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/fakes/fake_screen_reader_watch.h"
 #include "platform/qt/desktop_screen_reader_watch.h"
 #include "platform/qt/screen_reader_watch.h"
 #include "tests/support/scoped_env.h"
@@ -76,6 +77,7 @@ const QDBusArgument& operator>>(const QDBusArgument& in, KeystrokeListener& l) {
 namespace hvx::platform::qt {
 namespace {
 
+using fakes::FakeScreenReaderWatch;
 using hvx::testsupport::ScopedEnv;
 
 bool waitFor(const std::function<bool()>& done, int milliseconds = 30000) {
@@ -87,11 +89,6 @@ bool waitFor(const std::function<bool()>& done, int milliseconds = 30000) {
   }
   return true;
 }
-
-// A fake as tests of what follows a reader use it: the test says when a reader comes and goes.
-struct FakeScreenReaderWatch : ScreenReaderWatch {
-  using ScreenReaderWatch::setReaderRuns;
-};
 
 // What a watch told, in order.
 struct Told {
@@ -118,10 +115,8 @@ TEST(ScreenReaderWatch, AnInstalledWatchStandsInForTheDesktopsUntilRemoved) {
   {
     FakeScreenReaderWatch fake;
     fake.setReaderRuns(true);
-    setScreenReaderWatch(&fake);
     EXPECT_EQ(&screenReaderWatch(), &fake);
     EXPECT_TRUE(screenReaderWatch().readerRuns());
-    setScreenReaderWatch(nullptr);
   }
   EXPECT_EQ(&screenReaderWatch(), &desktop);
 }
