@@ -181,6 +181,8 @@ void WebPageView::documentShown(uint64_t loadId) {
     if (auto doc = shown_.lock())
       runScript(QStringLiteral("document.body.innerHTML = %1;").arg(jsString(doc->body().innerHTML())));
   }
+  // A reader that came or went while the page loaded was told to the page that went away.
+  readerChanged(readerRuns());
   if (listener_) listener_->pageLoaded(loadId_);
 }
 

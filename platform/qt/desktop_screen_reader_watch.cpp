@@ -6,10 +6,15 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QThread>
 
 namespace hvx::platform::qt {
 namespace {
+
+// What the watch saw, for a user who asks why the pages take (or do not take) a reader's keys:
+// QT_LOGGING_RULES="hvx.reader.info=true".
+Q_LOGGING_CATEGORY(readerLog, "hvx.reader", QtWarningMsg)
 
 const QString kBusService = QStringLiteral("org.a11y.Bus");
 const QString kBusPath = QStringLiteral("/org/a11y/bus");
@@ -97,7 +102,10 @@ DesktopScreenReaderWatch::DesktopScreenReaderWatch(const QString& sessionBus, QO
   registrySettled_.setSingleShot(true);
   registrySettled_.setInterval(kSettleMs);
   connect(&registrySettled_, &QTimer::timeout, this, &DesktopScreenReaderWatch::askKeyboardListeners);
-  if (sessionBus.isEmpty()) return;
+  if (sessionBus.isEmpty()) {
+    qCInfo(readerLog) << "no session bus: no screen reader";
+    return;
+  }
   join(sessionBus, uniqueName("session", this), [this] { sessionJoined(); });
 }
 
@@ -129,6 +137,13 @@ void DesktopScreenReaderWatch::sessionJoined() {
                   SLOT(accessibilityBusOwnerChanged(QString, QString, QString)));
   askFlag();
   askAccessibilityBus();
+}
+
+void DesktopScreenReaderWatch::tell() {
+  const bool runs = flag_ || keyboardTaken_;
+  qCInfo(readerLog).nospace() << "screen reader " << (runs ? "on" : "off") << " (desktop's screen-reader flag "
+                              << flag_ << ", a program takes the keyboard " << keyboardTaken_ << ")";
+  setReaderRuns(runs);
 }
 
 void DesktopScreenReaderWatch::askFlag() {

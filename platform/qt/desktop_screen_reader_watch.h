@@ -48,7 +48,7 @@ class DesktopScreenReaderWatch : public ScreenReaderWatch {
   void accessibilityBusJoined();
   void askKeyboardListeners();
   void leaveAccessibilityBus();
-  void tell() { setReaderRuns(flag_ || keyboardTaken_); }
+  void tell();
 
   QString sessionName_;
   QString accessibilityName_;      // the connection to the accessibility bus, "" while none

@@ -277,6 +277,21 @@ TEST(WebPageView, APageOpenedWhileAReaderRunsTakesItsKeys) {
       << focusedElement(pane.view).toStdString();
 }
 
+// A reader that comes while a page loads (as at the program's start, when the desktop answers
+// after the first page has begun to load) is the page's reader once it is shown.
+TEST(WebPageView, AReaderThatComesWhileAPageLoadsIsThePagesOnceShown) {
+  WebPane pane;
+  pane.bridge = false;
+  pane.host.PushPage(0);
+  pane.reader.setReaderRuns(true);
+  ASSERT_TRUE(waitFor([&] { return pane.host.mbPageReady() && pane.bridge; }));
+  EXPECT_TRUE(waitFor([&] { return evaluate(pane.view, "String(document.documentElement.hasAttribute('data-hvx-reading'))") == "true"; }));
+  pane.view.setFocus();
+  press(pane.view, Qt::Key_H, "h");
+  EXPECT_TRUE(waitFor([&] { return focusedElement(pane.view) == "H3 Operating system"; }, 10000))
+      << focusedElement(pane.view).toStdString();
+}
+
 // What a reader finds below an accessible item: documents, headings by name, tables.
 struct Found {
   int documents = 0;
