@@ -5,9 +5,12 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
-#include <QFileInfo>
+#include <QFile>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QThread>
+
+#include <sys/stat.h>
 
 namespace hvx::platform::qt {
 namespace {
@@ -92,7 +95,8 @@ QString desktopSessionBusAddress() {
   if (runtime.isEmpty()) return {};
   const QString socket = runtime + QStringLiteral("/bus");
   // Only a socket is a bus; anything else there is not asked.
-  return QFileInfo(socket).exists() && !QFileInfo(socket).isFile() && !QFileInfo(socket).isDir()
+  struct stat node {};
+  return ::lstat(QFile::encodeName(socket).constData(), &node) == 0 && S_ISSOCK(node.st_mode)
              ? QStringLiteral("unix:path=") + socket
              : QString();
 }
@@ -116,12 +120,14 @@ DesktopScreenReaderWatch::~DesktopScreenReaderWatch() {
 
 void DesktopScreenReaderWatch::join(const QString& address, const QString& name, std::function<void()> joined) {
   // Joining a bus is a blocking hand-shake with it; a bus that hangs holds only this thread.
+  // A watch gone before the bus answered leaves no connection behind.
   QThread* joining = QThread::create([address, name] { QDBusConnection::connectToBus(address, name); });
-  connect(joining, &QThread::finished, joining, &QObject::deleteLater);
-  connect(joining, &QThread::finished, this, [name, joined = std::move(joined)] {
-    if (QDBusConnection(name).isConnected()) joined();
-    else QDBusConnection::disconnectFromBus(name);
-  });
+  connect(joining, &QThread::finished, joining,
+          [joining, watch = QPointer<DesktopScreenReaderWatch>(this), name, joined = std::move(joined)] {
+            joining->deleteLater();
+            if (watch && QDBusConnection(name).isConnected()) joined();
+            else QDBusConnection::disconnectFromBus(name);
+          });
   joining->start();
 }
 

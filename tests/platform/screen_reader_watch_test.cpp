@@ -13,11 +13,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -162,6 +164,37 @@ TEST(DesktopSessionBusAddress, IsTheGivenOneOrTheUsersSocketOrNone) {
 TEST(DesktopScreenReaderWatch, WithoutASessionBusNoReaderRuns) {
   DesktopScreenReaderWatch watch{QString()};
   EXPECT_FALSE(watch.readerRuns());
+}
+
+// A bus that takes the connection and never answers holds neither the watch's maker nor the
+// window's events: the watch is there at once, still with no reader, while its join waits.
+TEST(DesktopScreenReaderWatch, ASilentBusHoldsNothing) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("silent")));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(fd, 4), 0);   // connections wait in the backlog, never accepted
+
+  DesktopScreenReaderWatch watch{QStringLiteral("unix:path=") + QString::fromLocal8Bit(path)};
+  bool turned = false;
+  QTimer::singleShot(0, [&] { turned = true; });
+  int joining = -1;
+  ASSERT_TRUE(waitFor([&] { return (joining = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK)) >= 0; }));
+  EXPECT_TRUE(waitFor([&] { return turned; }));
+  EXPECT_FALSE(watch.readerRuns());
+  // The join still waits for the bus's answer (its connection open), while all the above ran.
+  char greeting[256];
+  ssize_t got = 0;
+  while ((got = ::read(joining, greeting, sizeof greeting)) > 0) {
+  }
+  EXPECT_TRUE(got < 0 && errno == EAGAIN) << "the join had given up";
+  ::close(joining);   // the waiting join ends on the closed connection
+  ::close(fd);
 }
 
 // A bus of the test's own: a dbus-daemon with the session bus's rules, ended with the object.
