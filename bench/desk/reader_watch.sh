@@ -8,7 +8,7 @@
 # page, where the page stands after it (page_place.py: the screen row of its first heading, which
 # moves up as the page scrolls, and the element that holds the focus) and what Orca spoke.
 #   bench/desk/reader_watch.sh [program folder]
-# Parts, each in a session of its own (PARTS picks them, all by default), about 3 minutes in all:
+# Parts, each in a session of its own (PARTS picks them, all by default), a few minutes in all:
 #  none     no screen reader: Down, Down, Page Down, Space, End, Up, Home, H
 #  hand     Orca started by hand after HalvexDesk (H, Down), then stopped while it runs (Down, H),
 #           then started by hand before a second HalvexDesk (H)
