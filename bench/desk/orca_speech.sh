@@ -47,37 +47,9 @@ reader=$here/read_test_log.py
 keys=$here/speech_per_key.py
 python=/usr/bin/python3   # Debian's, which Orca and python3-pyatspi run on
 source "$here/desk_session.sh"
+source "$here/orca_session.sh"
 bound=${BOUND:-60}
 listKeys=(Up Down Page_Up Page_Down Home End Up ctrl+Home ctrl+End)
-
-# orca_start: Orca on this session's accessibility bus, speaking into $run/speech through our
-# speech server, with settings of its own in $run/orca (no key echo, no braille; the rest as
-# shipped); its id in orca, once it has spoken (it says it is on).
-orca_start() {
-  mkdir -p "$run/orca"
-  cat >"$run/orca/user-settings.conf" <<'EOF'
-{"general": {"speechServerFactory": "speech_log_server", "speechFactoryModules": ["speech_log_server"],
-             "enableKeyEcho": false, "enableBraille": false},
- "profiles": {"default": {"profile": ["Default", "default"]}}, "pronunciations": {}, "keybindings": {}}
-EOF
-  local debug=()
-  [ -n "${ORCA_DEBUG:-}" ] && debug=(--debug-file "$run/orca.debug")
-  : >>"$run/speech"
-  local lines
-  lines=$(wc -l <"$run/speech")
-  HVX_SPEECH_LOG=$run/speech PYTHONPATH=$here${PYTHONPATH:+:$PYTHONPATH} PYTHONDONTWRITEBYTECODE=1 \
-    orca --user-prefs "$run/orca" "${debug[@]}" >>"$run/orca.out" 2>&1 &
-  orca=$!
-  started+=("$orca")
-  spoke() { [ "$(wc -l <"$run/speech")" -gt "$lines" ]; }
-  until_true 60 spoke || fail "Orca did not start (see $run/orca.out)"
-}
-
-orca_stop() {   # Orca busy with a program's answers does not end on being asked: it is made to
-  kill "$orca" 2>/dev/null || true
-  until_true 10 ended "$orca" || kill -KILL "$orca" 2>/dev/null || true
-  { wait "$orca"; } 2>/dev/null || true
-}
 
 # idle: waits until Orca is idle (at most $1 s); says so when it was not.
 idle() {
