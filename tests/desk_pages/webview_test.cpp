@@ -184,6 +184,10 @@ TEST(WebPageView, WithTheBridgeOnAndNoReaderTheKeysScrollThePage) {
   pane.view.setFocus();
   ASSERT_TRUE(waitFor([&] { return scrollEnd(pane.view) > 300; })) << scrollEnd(pane.view);
   const int end = scrollEnd(pane.view);
+  // An opened page has the focus on its heading; no key moves it anywhere else.
+  const std::string focusAtOpen = "TD Computer Information";
+  ASSERT_TRUE(waitFor([&] { return focusedElement(pane.view).toStdString() == focusAtOpen; }))
+      << focusedElement(pane.view).toStdString();
 
   enum Goes { Further, Back, ToTheEnd, ToTheTop };
   struct Key {
@@ -209,14 +213,14 @@ TEST(WebPageView, WithTheBridgeOnAndNoReaderTheKeysScrollThePage) {
       return false;
     });
     EXPECT_TRUE(scrolled) << "key " << k.key << ": from " << before << " to " << scrollY(pane.view);
-    EXPECT_EQ(focusedElement(pane.view).toStdString(), "BODY") << "key " << k.key;
+    EXPECT_EQ(focusedElement(pane.view).toStdString(), focusAtOpen) << "key " << k.key;
   }
 
   // H, at the top: the page has seen the key and nothing moved.
   evaluate(pane.view, "window.keysSeen = 0; document.addEventListener('keydown', function () { ++window.keysSeen; }); 'ok'");
   press(pane.view, Qt::Key_H, "h");
   ASSERT_TRUE(waitFor([&] { return evaluate(pane.view, "String(window.keysSeen)") == "1"; }));
-  EXPECT_EQ(focusedElement(pane.view), "BODY");
+  EXPECT_EQ(focusedElement(pane.view).toStdString(), focusAtOpen);
   EXPECT_EQ(scrollY(pane.view), 0);
 }
 
@@ -273,7 +277,9 @@ TEST(WebPageView, APageOpenedWhileAReaderRunsTakesItsKeys) {
   WebPane pane;
   pane.reader.setReaderRuns(true);
   ASSERT_TRUE(pane.open(0));
-  pane.view.setFocus();
+  // The opened page puts the focus on its heading; the reader's H goes on from there.
+  ASSERT_TRUE(waitFor([&] { return focusedElement(pane.view) == "TD Computer Information"; }))
+      << focusedElement(pane.view).toStdString();
   press(pane.view, Qt::Key_H, "h");
   EXPECT_TRUE(waitFor([&] { return focusedElement(pane.view) == "H3 Operating system"; }, 10000))
       << focusedElement(pane.view).toStdString();
@@ -288,7 +294,8 @@ TEST(WebPageView, AReaderThatComesWhileAPageLoadsIsThePagesOnceShown) {
   pane.reader.setReaderRuns(true);
   ASSERT_TRUE(waitFor([&] { return pane.host.mbPageReady() && pane.bridge; }));
   EXPECT_TRUE(waitFor([&] { return evaluate(pane.view, "String(document.documentElement.hasAttribute('data-hvx-reading'))") == "true"; }));
-  pane.view.setFocus();
+  ASSERT_TRUE(waitFor([&] { return focusedElement(pane.view) == "TD Computer Information"; }))
+      << focusedElement(pane.view).toStdString();
   press(pane.view, Qt::Key_H, "h");
   EXPECT_TRUE(waitFor([&] { return focusedElement(pane.view) == "H3 Operating system"; }, 10000))
       << focusedElement(pane.view).toStdString();
