@@ -97,6 +97,16 @@ class MainWindowTest : public ::testing::Test {
     return window;
   }
 
+  // The window as a user has it on screen: normal state, 1280 by 800, shown.
+  std::unique_ptr<frmMain> shownWindow() {
+    auto window = makeWindow();
+    window->setWindowState(Qt::WindowNoState);
+    window->resize(1280, 800);
+    window->show();
+    QApplication::processEvents();
+    return window;
+  }
+
   QAction* toolbarAction(frmMain& window, Toolbar bar, const char* key) {
     for (QAction* action : window.toolbar(bar)->actions())
       if (action->objectName() == QLatin1String(key)) return action;
@@ -245,11 +255,7 @@ TEST_F(MainWindowTest, LayoutOnTheWidgetsAndTheViewSwitchesKeepTheTreeWidth) {
 }
 
 TEST_F(MainWindowTest, CoolBarHoldsSixToolbarsInTwoRows) {
-  auto window = makeWindow();
-  window->setWindowState(Qt::WindowNoState);
-  window->resize(1280, 800);
-  window->show();
-  QApplication::processEvents();
+  auto window = shownWindow();
   const Toolbar firstRow[] = {Toolbar::kMain, Toolbar::kNavigation, Toolbar::kBatch, Toolbar::kRemote};
   const int rowTop = window->toolbar(Toolbar::kMain)->mapTo(window->coolBar(), QPoint(0, 0)).y();
   for (Toolbar bar : firstRow)
@@ -267,11 +273,7 @@ TEST_F(MainWindowTest, CoolBarHoldsSixToolbarsInTwoRows) {
 // a reader walks holds it) and every control the keyboard reaches, found as a reader finds them,
 // through the accessible tree from the window down.
 TEST_F(MainWindowTest, EveryButtonAndKeyboardControlHasAnAccessibleName) {
-  auto window = makeWindow();
-  window->setWindowState(Qt::WindowNoState);
-  window->resize(1280, 800);
-  window->show();
-  QApplication::processEvents();
+  auto window = shownWindow();
   const QAccessible::Role buttons[] = {QAccessible::PushButton, QAccessible::ButtonMenu,
                                        QAccessible::ButtonDropDown, QAccessible::CheckBox,
                                        QAccessible::RadioButton, QAccessible::ComboBox};
@@ -395,11 +397,7 @@ TEST_F(MainWindowTest, ReturnAndEnterOnATreeNodeOpenThePageAClickOpens) {
       {"N1", Qt::Key_Enter, Qt::KeypadModifier, "mnuComputerConfiguration", 1},
       {"N205", Qt::Key_Return, Qt::NoModifier, "mnuComputerInformation", 25},
   };
-  auto window = makeWindow();
-  window->setWindowState(Qt::WindowNoState);
-  window->resize(1280, 800);
-  window->show();
-  QApplication::processEvents();
+  auto window = shownWindow();
   PageHost& host = window->pageHost();
   QTreeWidget* tree = window->treeView();
   for (const Case& c : cases) {
@@ -485,11 +483,7 @@ TEST_F(MainWindowTest, QuickLaunchPicturesArePressedByKeys) {
     int key;
     Qt::KeyboardModifiers modifiers;
   } cases[] = {{Qt::Key_Space, Qt::NoModifier}, {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
-  auto window = makeWindow();
-  window->setWindowState(Qt::WindowNoState);
-  window->resize(1280, 800);
-  window->show();
-  QApplication::processEvents();
+  auto window = shownWindow();
   PageHost& host = window->pageHost();
   QToolButton* computerInformation = window->quickLaunch(2);
   EXPECT_TRUE(computerInformation->focusPolicy() & Qt::TabFocus);

@@ -21,7 +21,7 @@
 #include "desk/pages/page_host.h"
 #include "desk/pages/page_table.h"
 #include "desk/pages/web_page_view.h"
-#include "fakes.h"
+#include "pane_services.h"
 #include "runtime/native_binding.h"
 #include "tests/support/listening_bridge.h"
 #include "tests/support/webview_support.h"
@@ -29,9 +29,6 @@
 namespace hvx::desk {
 namespace {
 
-using testing::FakeHandlers;
-using testing::FakeHardware;
-using testing::FakeSettings;
 
 using hvx::testsupport::evaluate;
 using hvx::testsupport::waitFor;
@@ -47,22 +44,16 @@ std::vector<int32_t> everyPage() {
 // The page pane in a window with a text field before it, the window's other Tab stop. The
 // clicks the page reports are seen on their way to the program; with `forward` off they stop
 // there, so a key can press Print or a tab without a print dialog or another page.
-struct KeyedPane : IPageViewListener {
-  FakeSettings settings;
-  FakeHardware hardware;
-  HalvexDiscDescription description;
-  FakeHandlers handlers;
+struct KeyedPane : testing::PaneServices, IPageViewListener {
   QWidget window;
   QLineEdit* field = new QLineEdit(&window);
   WebPageView* view = new WebPageView(&window);
-  PageHost host{HVX_PAGES_DIR, MainWindowServices{&hardware, &settings, &description, &handlers, nullptr}, view};
+  PageHost host{HVX_PAGES_DIR, services(), view};
   std::vector<std::string> clicks;   // the ids the page reported, in order
   bool forward = true;
   bool bridge = false;
 
   KeyedPane() {
-    if (const char* bin = std::getenv("HVX_BIN_DIR"))
-      NativeLibrary::overridePath("HalvexDisc", std::string(bin) + "/libHalvexDisc.so");
     hardware.drives[kDriveFixed] = 1 << 2;
     view->setListener(this);
     QObject::connect(view, &WebPageView::bridgeReady, [this] { bridge = true; });
@@ -74,10 +65,7 @@ struct KeyedPane : IPageViewListener {
     window.activateWindow();
     waitFor([&] { return window.isActiveWindow(); });
   }
-  ~KeyedPane() override {
-    view->setListener(nullptr);
-    NativeLibrary::clearOverrides();
-  }
+  ~KeyedPane() override { view->setListener(nullptr); }
 
   bool open(int32_t id) {
     bridge = false;

@@ -17,7 +17,7 @@
 #include "desk/pages/hardware_description.h"
 #include "desk/pages/page_host.h"
 #include "desk/pages/web_page_view.h"
-#include "fakes.h"
+#include "pane_services.h"
 #include "platform/fakes/fake_screen_reader_watch.h"
 #include "runtime/native_binding.h"
 #include "tests/support/cpu_brand.h"
@@ -27,32 +27,22 @@
 namespace hvx::desk {
 namespace {
 
-using testing::FakeHandlers;
-using testing::FakeHardware;
-using testing::FakeSettings;
 
 using hvx::testsupport::evaluate;
 using hvx::testsupport::cpuBrandString;
 using hvx::testsupport::waitFor;
 
-struct WebPane {
-  FakeSettings settings;
-  FakeHardware hardware;
-  HalvexDiscDescription description;
-  FakeHandlers handlers;
+struct WebPane : testing::PaneServices {
   platform::fakes::FakeScreenReaderWatch reader;   // none runs until a test says so
   WebPageView view;
-  PageHost host{HVX_PAGES_DIR, MainWindowServices{&hardware, &settings, &description, &handlers, nullptr}, &view};
+  PageHost host{HVX_PAGES_DIR, services(), &view};
   bool bridge = false;
 
   WebPane() {
-    if (const char* bin = std::getenv("HVX_BIN_DIR"))
-      NativeLibrary::overridePath("HalvexDisc", std::string(bin) + "/libHalvexDisc.so");
     QObject::connect(&view, &WebPageView::bridgeReady, [this] { bridge = true; });
     view.resize(1100, 800);
     view.show();
   }
-  ~WebPane() { NativeLibrary::clearOverrides(); }
 
   bool open(int32_t id) {
     bridge = false;
