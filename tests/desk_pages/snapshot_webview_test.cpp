@@ -170,6 +170,9 @@ TEST(SnapshotWindow, ShowsTheReportOfThisMachine) {
   const std::string name = QSysInfo::machineHostName().toStdString();
   EXPECT_NE(text.find(name), std::string::npos) << name;
   EXPECT_TRUE(w.window->hdPrint().valid());
+  // The report takes the keyboard on its heading, so a reader speaks its name when it opens.
+  EXPECT_TRUE(waitFor([&] { return evaluate(w.window->wbBrowser(), "document.activeElement.id") == "tdTitleText"; }));
+  EXPECT_TRUE(w.window->wbBrowser().hasFocus());
   // The hard-disk dump of this build.
   EXPECT_NE(readAll(w.folder.path() + "/XML_HDD.xml").find("<HARDDISKS"), std::string::npos);
   w.shot("snapshot-window");

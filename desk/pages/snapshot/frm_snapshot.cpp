@@ -34,7 +34,8 @@ QPushButton* imageButton(const QString& name, const QString& face, const QString
   button->setStyleSheet(QStringLiteral(
       "QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #2f6db5, stop:1 #153762);"
       " color: white; font-weight: bold; font-size: 14px; border: 1px solid #0f2747; border-radius: 6px; }"
-      "QPushButton:hover { background: #2f6db5; }"));
+      "QPushButton:hover { background: #2f6db5; }"
+      "QPushButton:focus { border: 2px solid #f0a020; }"));
   return button;
 }
 
@@ -98,6 +99,8 @@ void frmSnapShot::pageLoaded(uint64_t loadId) {
                       platform::joinPath(services_.pagesFolder, "Properties/snapshot.xsl"));
   if (closed_) return;
   mhdPrint_ = document_ ? document_->getElementById("hdPrint") : Element();
+  // The report the user asked for takes the keyboard: a reader speaks its name at once.
+  wbBrowser_->focusPage();
 }
 
 void frmSnapShot::elementClicked(const std::string& id, bool) {
