@@ -130,11 +130,11 @@ batch_open() {
   batch=$(window '^Batch testing$')
 }
 
-# The run's end is its own event: the data folder's record of batch logs notes the end of the
-# batch log's run.
+# batch_ended [LOG]: the run's end is its own event: the data folder's record of batch logs notes
+# the end of the run of the batch log LOG (burn_in.log, as batch_file names it, unless told).
 batch_ended() {
   local record=$run/data/WrittenBatchLogs.record
-  [ -f "$record" ] && awk -v path="$run/data/burn_in.log" '$8 == path && $7 == 0 {found = 1} END {exit !found}' "$record"
+  [ -f "$record" ] && awk -v path="$run/data/${1:-burn_in.log}" '$8 == path && $7 == 0 {found = 1} END {exit !found}' "$record"
 }
 
 test_window_active() { [ "$(xdotool getactivewindow getwindowname)" = Test ]; }

@@ -47,12 +47,15 @@ reader=$here/read_test_log.py
 keys=$here/speech_per_key.py
 python=/usr/bin/python3   # Debian's, which Orca and python3-pyatspi run on
 source "$here/desk_session.sh"
+source "$here/keyboard_walk.sh"
 bound=${BOUND:-60}
 listKeys=(Up Down Page_Up Page_Down Home End Up ctrl+Home ctrl+End)
 
 # orca_start: Orca on this session's accessibility bus, speaking into $run/speech through our
 # speech server, with settings of its own in $run/orca (no key echo, no braille; the rest as
-# shipped); its id in orca, once it has spoken (it says it is on).
+# shipped); its id in orca, once it has spoken (it says it is on). Only one Orca runs for a user
+# at a time: it is started under flock on /tmp/orca.lock, so it waits while another runs (the
+# lock ends with it).
 orca_start() {
   mkdir -p "$run/orca"
   cat >"$run/orca/user-settings.conf" <<'EOF'
@@ -66,8 +69,12 @@ EOF
   local lines
   lines=$(wc -l <"$run/speech")
   HVX_SPEECH_LOG=$run/speech PYTHONPATH=$here${PYTHONPATH:+:$PYTHONPATH} PYTHONDONTWRITEBYTECODE=1 \
-    orca --user-prefs "$run/orca" "${debug[@]}" >>"$run/orca.out" 2>&1 &
-  orca=$!
+    flock /tmp/orca.lock orca --user-prefs "$run/orca" "${debug[@]}" >>"$run/orca.out" 2>&1 &
+  orcaLock=$!
+  started+=("$orcaLock")
+  orcaRuns() { orca=$(cat /proc/"$orcaLock"/task/*/children 2>/dev/null) && [ -n "$orca" ]; }
+  until_true "${ORCA_LOCK_WAIT:-1800}" orcaRuns || fail "another Orca held /tmp/orca.lock for ${ORCA_LOCK_WAIT:-1800} s"
+  orcaRuns
   started+=("$orca")
   spoke() { [ "$(wc -l <"$run/speech")" -gt "$lines" ]; }
   until_true 60 spoke || fail "Orca did not start (see $run/orca.out)"
@@ -76,7 +83,7 @@ EOF
 orca_stop() {   # Orca busy with a program's answers does not end on being asked: it is made to
   kill "$orca" 2>/dev/null || true
   until_true 10 ended "$orca" || kill -KILL "$orca" 2>/dev/null || true
-  { wait "$orca"; } 2>/dev/null || true
+  { wait "$orcaLock"; } 2>/dev/null || true   # the lock ends with Orca
 }
 
 # idle: waits until Orca is idle (at most $1 s); says so when it was not.
@@ -168,6 +175,8 @@ if [ "${1:-}" = --part ]; then
     echo "== page: the main window's Computer Information page: a click in its margin, H (next heading) and Down (next line), then Orca's flat review: KP Up (this line), KP Page Up (the next)"
     "$python" "$keys" report "$run/speech" "$run/keys"
     ;;
+  walk) walk_part ;;
+  scroll) scroll_part ;;
   esac
   exit 0
 fi
@@ -177,10 +186,10 @@ passes=${2:-${PASSES:-1000}}
 tests=${TESTS:-T4_4 T4_8 T4_16}
 work=$(mktemp -d)
 if [ -n "${KEEP:-}" ]; then echo "work folder: $work"; else trap 'rm -rf "$work"' EXIT; fi
-parts=" ${PARTS:-run stock page} "
+parts=" ${PARTS:-run stock page walk scroll} "
 want() { [[ $parts == *" $1 "* ]]; }
 for p in $parts; do
-  case $p in run | stock | page) ;; *) echo "PARTS: run, stock or page, not $p" >&2; exit 1 ;; esac
+  case $p in run | stock | page | walk | scroll) ;; *) echo "PARTS: run, stock, page, walk or scroll, not $p" >&2; exit 1 ;; esac
 done
 if want stock && ! want run; then echo "PARTS: stock needs run (its lines are the run's)" >&2; exit 1; fi
 if want stock; then
@@ -204,4 +213,6 @@ if want run; then
 fi
 want stock && part stock
 want page && part page
+want walk && part walk
+want scroll && part scroll
 exit 0
