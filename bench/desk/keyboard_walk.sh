@@ -216,6 +216,11 @@ walk_part() {
 scroll_keys() {
   local page=$1 key before after top bottom verdict; shift
   for key in "$@"; do
+    if [ "$key" = space ] && ! "$python" "$state" focus-in-page; then   # it would press the control
+      printf '  %-10s not pressed: the focus is not in the page but on %s\n' "$key" "$(focus_now)"
+      scrollFault=yes
+      continue
+    fi
     before=$("$python" "$state" scroll)
     xdotool key "$key"
     after=$("$python" "$state" scroll-after "${before%% *}")
@@ -240,6 +245,7 @@ scroll_part() {
   echo "== scroll: no screen reader, the accessibility bus and Qt's bridge on; TOP: how far the page's top lies above its view"
   xdotool windowactivate --sync "$main" key F3
   until_true 30 page_is "Computer Information" || fail "F3 showed no Computer Information page"
+  "$python" "$here/read_page.py" --wait 30 >/dev/null   # the page's tree whole
   echo "-- Computer Information (F3); focus: $(focus_now)"
   scroll_keys "Computer Information" Down Down Page_Down Home space Home End Up Home
   xdotool key alt+t
@@ -248,6 +254,7 @@ scroll_part() {
   until_true 10 focus_is "menu item 'Run All Tests'" || fail "P opened no Processor menu"
   xdotool key s
   until_true 30 page_is "Processor Test" || fail "Tests > Processor > Select Tests showed no test page"
+  "$python" "$here/read_page.py" --wait 30 >/dev/null
   echo "-- Processor Test (Alt+T, P, S); focus: $(focus_now)"
   scroll_keys "Processor Test" Down Page_Down Home End Up Home
   [ -z "$scrollFault" ] || echo "scroll: FAULT: a key did not move the page as a browser does (above)" >&2

@@ -128,6 +128,7 @@ def shown(text, most=120):
 
 
 UNTIL_MOST = 40       # presses of a "KEY~TEXT" before its TEXT is given up
+CHORD_HOLD = 0.15     # seconds a chord's modifiers are held before its key, and the key before they go
 
 
 def press(key):
@@ -136,6 +137,14 @@ def press(key):
         subprocess.run(["xdotool", "mousemove", "--window", window, x, y, "click", "1"], check=True)
     elif key.startswith("type:"):
         subprocess.run(["xdotool", "type", "--delay", "20", key[len("type:"):]], check=True)
+    elif "+" in key.strip("+"):
+        # A chord as a hand plays it: the modifiers held a moment before the key. With Orca
+        # attached, Alt+T pressed all at once (xdotool key alt+t) opened the Tests menu in none
+        # of 8 tries, with Alt held 150 ms first in all 8.
+        *held, last = key.split("+")
+        subprocess.run(["xdotool", *(a for m in held for a in ("keydown", m)), "sleep", str(CHORD_HOLD),
+                        "key", last, "sleep", str(CHORD_HOLD), *(a for m in reversed(held) for a in ("keyup", m))],
+                       check=True)
     else:
         subprocess.run(["xdotool", "key", key], check=True)
 

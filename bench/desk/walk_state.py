@@ -9,6 +9,7 @@ desktop's accessibility bus.
                                      HEADING (pages of several components share a name)
   walk_state.py focus                the object that has the keyboard focus in the active window of
                                      HalvexDesk: "ROLE 'NAME' [checked]", or "none"
+  walk_state.py focus-in-page        exits 0 when that object is the page or lies in it
   walk_state.py run-over             exits 0 when the test window's run is over (its Abort button
                                      reads Close), 1 while it runs or with no test window
   walk_state.py scroll               where the page is scrolled to: "TOP BOTTOM", in pixels, TOP
@@ -67,22 +68,24 @@ def page_is_command(wanted):
     return 1
 
 
-def focused(node, hosted=False):
-    """The focused objects below node, depth first. A page's objects count only where an object
-    holding the page has the focus: the engine marks its focused element as focused even while
-    the focus is in another widget. Lists and trees are not entered (their children are rows)."""
+def focused(node, hosted=False, inside=False):
+    """The focused objects below node, depth first, each with whether it lies in the page. A
+    page's objects count only where an object holding the page has the focus: the engine marks
+    its focused element as focused even while the focus is in another widget. Lists and trees are
+    not entered (their children are rows)."""
     found = []
     for child in node:
         if child is None:
             continue
-        if child.getRole() == pyatspi.ROLE_DOCUMENT_WEB and not hosted:
+        page_here = child.getRole() == pyatspi.ROLE_DOCUMENT_WEB
+        if page_here and not hosted:
             continue
         here = child.getState().contains(pyatspi.STATE_FOCUSED)
         if here:
-            found.append(child)
+            found.append((child, inside or page_here))
         if child.getRole() not in (pyatspi.ROLE_LIST, pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE,
                                    pyatspi.ROLE_TABLE, pyatspi.ROLE_LIST_BOX):
-            found += focused(child, hosted or here)
+            found += focused(child, hosted or here, inside or page_here)
     return found
 
 
@@ -98,14 +101,24 @@ def described(node):
     return text
 
 
-def focus_command():
+def focus_now():
+    """(the focused object, whether it lies in the page), or (None, False)."""
     app = application()
     active = None
     if app is not None:
         active = next((top for top in app if top is not None and top.getState().contains(pyatspi.STATE_ACTIVE)), None)
     found = focused(active) if active is not None else []
-    print(described(found[-1]) if found else "none")
+    return found[-1] if found else (None, False)
+
+
+def focus_command():
+    node, _ = focus_now()
+    print(described(node) if node is not None else "none")
     return 0
+
+
+def focus_in_page_command():
+    return 0 if focus_now()[1] else 1
 
 
 def run_over_command():
@@ -169,6 +182,8 @@ def main(argv):
             return page_is_command(argv[2:])
         if len(argv) == 2 and argv[1] == "focus":
             return focus_command()
+        if len(argv) == 2 and argv[1] == "focus-in-page":
+            return focus_in_page_command()
         if len(argv) == 2 and argv[1] == "run-over":
             return run_over_command()
         if len(argv) == 2 and argv[1] == "scroll":
