@@ -28,6 +28,7 @@
 #include "desk/main/session_log.h"
 #include "desk/main/settings_store.h"
 #include "desk/main/tool_launchers.h"
+#include "desk/main/tree_keys.h"
 #include "desk/pages/commands/page_commands.h"
 #include "desk/pages/commands/qt_clipboard.h"
 #include "desk/pages/commands/save_as.h"
@@ -39,6 +40,7 @@
 #include "desk/testrun/menus/tests_menu.h"
 #include "platform/paths.h"
 #include "runtime/error.h"
+#include "testlib/windows/keyboard_button.h"
 
 namespace hvx::desk {
 namespace {
@@ -219,6 +221,21 @@ void frmMain::buildMenus() {
     if (command != MainCommand::kNone) connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
     menuItems_[item.name] = action;
   }
+  // Computer > Components carries the component toolbars' buttons, which take no keyboard
+  // focus: each item opens the page its button opens (some pages, such as SCSI's, no other
+  // menu or tree node opens). Items are kept as "mnuComputerComponent(<button key>)".
+  menus.at("&Computer")->addSeparator();
+  QMenu* components = menus.at("&Computer")->addMenu(QStringLiteral("Co&mponents"));
+  components->menuAction()->setObjectName(QStringLiteral("mnuComputerComponents"));
+  menuItems_["mnuComputerComponents"] = components->menuAction();
+  for (const ToolbarButtonSpec& spec : toolbarButtons()) {
+    if (spec.toolbar != Toolbar::kComponents && spec.toolbar != Toolbar::kComponentsPeriferic) continue;
+    QAction* action = components->addAction(QString::fromUtf8(spec.caption));
+    const std::string key = spec.key;
+    connect(action, &QAction::triggered, this, [this, key] { tbComponents_ButtonClick(key); });
+    menuItems_["mnuComputerComponent(" + key + ")"] = action;
+  }
+
   // The Tests menu's kinds and their tests. Items are kept by control name and index
   // ("mnuTestsProcessor(13)").
   QMenu* tests = menus.at("&Tests");
@@ -384,8 +401,8 @@ void frmMain::buildFrame() {
   // title is hidden).
   tvTreeView_->setAccessibleName(QString::fromUtf8(captions[0]).trimmed());
   tvTreeView_->setIconSize(QSize(16, 16));
-  connect(tvTreeView_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
-    if (item != nullptr) tvTreeView_NodeClick(item->data(0, Qt::UserRole).toString().toStdString());
+  openTreeItemsByClickAndReturn(tvTreeView_, [this](QTreeWidgetItem* item) {
+    tvTreeView_NodeClick(item->data(0, Qt::UserRole).toString().toStdString());
   });
 
   fraContainer_ = new QWidget(central_);
@@ -419,8 +436,9 @@ void frmMain::buildQuickLaunch() {
     button->setIconSize(QSize(32, 32));
     button->setAutoRaise(true);
     button->setToolTip(QString::fromUtf8(tips[i]));
-    // A picture alone names nothing: a screen reader reads the button by its tip's words.
-    button->setAccessibleName(QString::fromUtf8(tips[i]));
+    // A picture alone names nothing: a screen reader reads the button by its tip's words, and
+    // the keyboard reaches and presses it as the mouse does.
+    hvxtest::windows::makeKeyboardButton(button, QString::fromUtf8(tips[i]));
     button->resize(40, 40);
     connect(button, &QToolButton::clicked, this, [this, i] { cmdQuickLaunch_Click(i); });
     cmdQuickLaunch_[i] = button;

@@ -223,23 +223,39 @@ void PageHost::elementClicked(const std::string& id, bool checked) {
     applyingViewInput_ = false;
   }
 
-  auto boundTo = [&](const Element& member) { return member.valid() && member.id() == id; };
-  IMainWindowHandlers* handlers = services_.handlers;
   // A handler may open another page: nothing of this page is touched after it.
-  if (boundTo(mtdGeneralInfo_)) return mtdGeneralInfo_onclick();
-  if (boundTo(mtdProperties_)) return mtdProperties_onclick();
-  if (boundTo(mtdTest_)) return mtdTest_onclick();
-  if (boundTo(mimgViewFile_)) return mimgViewFile_onclick();
-  if (boundTo(mhdPrint_)) {
-    if (view_) view_->print();
-    return;
-  }
-  if (!handlers) return;
-  if (boundTo(manchLaunchNetTool_)) return handlers->manchLaunchNetTool_onclick();
-  if (boundTo(mimgRunTest_)) return handlers->mimgRunTest_onclick();
-  if (boundTo(mimgSelectAllTests_)) return handlers->mimgSelectAllTests_onclick();
-  if (boundTo(mchkNetcardReadTest_)) return handlers->mchkNetcardReadTest_onclick();
-  if (boundTo(mchkNetcardWriteTest_)) return handlers->mchkNetcardWriteTest_onclick();
+  for (const ClickAction& action : clickActions())
+    if (action.element->valid() && action.element->id() == id) return action.act();
+}
+
+std::vector<PageHost::ClickAction> PageHost::clickActions() {
+  IMainWindowHandlers* handlers = services_.handlers;
+  auto handler = [handlers](void (IMainWindowHandlers::*onclick)()) {
+    return [handlers, onclick] {
+      if (handlers) (handlers->*onclick)();
+    };
+  };
+  return {
+      {&mtdGeneralInfo_, [this] { mtdGeneralInfo_onclick(); }},
+      {&mtdProperties_, [this] { mtdProperties_onclick(); }},
+      {&mtdTest_, [this] { mtdTest_onclick(); }},
+      {&mimgViewFile_, [this] { mimgViewFile_onclick(); }},
+      {&mhdPrint_, [this] {
+         if (view_) view_->print();
+       }},
+      {&manchLaunchNetTool_, handler(&IMainWindowHandlers::manchLaunchNetTool_onclick)},
+      {&mimgRunTest_, handler(&IMainWindowHandlers::mimgRunTest_onclick)},
+      {&mimgSelectAllTests_, handler(&IMainWindowHandlers::mimgSelectAllTests_onclick)},
+      {&mchkNetcardReadTest_, handler(&IMainWindowHandlers::mchkNetcardReadTest_onclick)},
+      {&mchkNetcardWriteTest_, handler(&IMainWindowHandlers::mchkNetcardWriteTest_onclick)},
+  };
+}
+
+std::vector<std::string> PageHost::clickableIds() {
+  std::vector<std::string> ids;
+  for (const ClickAction& action : clickActions())
+    if (action.element->valid() && byId(action.element->id())) ids.push_back(action.element->id());
+  return ids;
 }
 
 void PageHost::elementChanged(const std::string& id, const std::string& value) {
@@ -290,8 +306,21 @@ void PageHost::wbBrowser_DocumentComplete() {
   fillIn(documentPageId_);
   // The flag speaks of the page opened last: a fill-in overtaken by another navigation (or by
   // an id without a page) leaves it to that one.
-  if (stillShown(page) && navigation == navigation_) mbPageReady_ = true;
+  if (stillShown(page) && navigation == navigation_) {
+    mbPageReady_ = true;
+    nameDocumentByHeading();
+    // The user opened this page: the keyboard goes into it, never stays on what it covers.
+    if (view_) view_->focusPage();
+  }
   if (filled_ && stillShown(page)) filled_(documentPageId_);
+}
+
+void PageHost::nameDocumentByHeading() {
+  Element heading = byId("tdTitleText");
+  Element title = byId(kPageTitleId);
+  if (!heading || !title) return;
+  const std::string text = heading.innerText();
+  if (!text.empty() && title.innerText() != text) title.setInnerText(text);
 }
 
 void PageHost::fillIn(int32_t pageId) {

@@ -19,6 +19,9 @@
 
 namespace hvx::desk {
 
+// The id of a page's <title>, which the fill-in keeps equal to the page's heading.
+inline constexpr const char* kPageTitleId = "pageTitle";
+
 class PageHost : public IPageViewListener {
  public:
   // pagesFolder: the folder "Pages" beside the program (or a test's copy). The services' objects
@@ -99,6 +102,10 @@ class PageHost : public IPageViewListener {
   int32_t lngCores() const { return cores_.lngCores; }
   bool bIsMultiCore() const { return cores_.bIsMultiCore; }
 
+  // The ids of the shown page's elements whose clicks the program acts on (the tabs, Print,
+  // View, Run Tests, …); the page must let the keyboard reach and press each of them.
+  std::vector<std::string> clickableIds();
+
   // Puts a test run's log into the page's divTestLog; a page without one is left alone.
   void SetTestLogHTML(const std::string& html);
 
@@ -112,6 +119,15 @@ class PageHost : public IPageViewListener {
   void elementChanged(const std::string& id, const std::string& value) override;
 
  private:
+  // An element whose click the program handles, and what the click does.
+  struct ClickAction {
+    const Element* element;
+    std::function<void()> act;
+  };
+  std::vector<ClickAction> clickActions();
+  // The document's title says what its heading says once filled ("Memory Information" on the
+  // shared component page), as a screen reader names the page by its title.
+  void nameDocumentByHeading();
   void open(const std::string& path);
   void dropDocument();
   void fillIn(int32_t pageId);

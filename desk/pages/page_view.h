@@ -40,6 +40,10 @@ class IPageView {
   // Prints the shown page (a print dialog first); views that cannot print do nothing. Save as
   // writes the program's document, not the view's (commands/save_as.h).
   virtual void print() {}
+  // Moves the keyboard focus into the shown page, on the document itself (no control of it), so
+  // a screen reader announces the page by its title and the next Tab reaches its first control.
+  // Views without a window do nothing.
+  virtual void focusPage() {}
 };
 
 // A view that shows nothing, for tests and for running without a window system. Loads complete

@@ -14,6 +14,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
+#include "desk/pages/control_keys.h"
 #include "desk/pages/reading_keys.h"
 #include "platform/atomic_file.h"
 #include "platform/save_target.h"
@@ -123,6 +124,7 @@ void WebPageView::installBridge() {
   if (api.open(QIODevice::ReadOnly)) source = QString::fromUtf8(api.readAll());
   source += QString::fromUtf8(kBridgeScript);
   source += QString::fromUtf8(readingKeysScript());
+  source += QString::fromUtf8(controlKeysScript());
   QWebEngineScript script;
   script.setName(QString::fromLatin1(kBridgeScriptName));
   script.setSourceCode(source);
@@ -197,6 +199,16 @@ void WebPageView::documentChanged(const Element& element) {
   }
   runScript(QStringLiteral("(function(){var e=document.getElementById(%1); if (e) e.outerHTML = %2;})();")
                 .arg(jsString(target.id()), jsString(target.outerHTML())));
+}
+
+void WebPageView::focusPage() {
+  if (outside_) return;
+  // Not the Tab reason: with it the engine would put the focus on the page's first control.
+  setFocus(Qt::OtherFocusReason);
+  // The page's heading (the body on a page without one) takes the focus, made focusable by the
+  // script alone: a reader speaks the page's name, and the next Tab goes on from the top.
+  runScript(QStringLiteral("(function(){var e=document.getElementById('tdTitleText') || document.body; if (!e) return; "
+                           "if (!e.hasAttribute('tabindex')) e.setAttribute('tabindex','-1'); e.focus();})();"));
 }
 
 void WebPageView::showOutsidePage(const std::string& url) {

@@ -32,6 +32,9 @@ class WebPageView : public QWebEngineView, public IPageView {
   // The print dialog, then the page as the web view prints it (a printer or a PDF file); a
   // print that fails says why in a warning over the view.
   void print() override;
+  // The view takes the keyboard focus, and within the page the document does (no element), so
+  // a reader names the page and Tab goes on from the page's start.
+  void focusPage() override;
   // The outcome of a print: whether it ended well, and why not ("" when it did).
   using PrintDone = std::function<void(bool ok, const std::string& error)>;
   // Prints the shown page on `printer` (which must outlive the print); `done` gets the outcome.

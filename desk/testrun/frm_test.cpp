@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -24,6 +25,7 @@
 #include "runtime/date_format.h"
 #include "runtime/error.h"
 #include "testlib/model/enums.h"
+#include "testlib/windows/keyboard_button.h"
 
 namespace hvx::desk {
 namespace {
@@ -111,6 +113,7 @@ void frmTest::buildControls() {
   // wrapped anew under the user's eyes or pushed out of view by it.
   lstTestLog_ = new LogLineList(fraLog);
   lstTestLog_->setObjectName("lstTestLog");
+  lstTestLog_->setAccessibleName(fraLog->title());   // a reader names the list by its frame
   QPalette list = lstTestLog_->palette();
   list.setColor(QPalette::Base, kListBackground);
   lstTestLog_->setPalette(list);
@@ -124,6 +127,11 @@ void frmTest::buildControls() {
   pbOverallProgress_ = new QProgressBar(fraProgress);
   pbCurrentProgress_->setObjectName("pbCurrentProgress");
   pbOverallProgress_->setObjectName("pbOverallProgress");
+  // A reader names each bar by what it measures, not by the frame they share.
+  pbCurrentProgress_->setAccessibleName(kCurrentProgressName);
+  pbCurrentProgress_->setAccessibleDescription("How far the test now running has come");
+  pbOverallProgress_->setAccessibleName(kOverallProgressName);
+  pbOverallProgress_->setAccessibleDescription("How far the whole run has come");
   progress->addWidget(new QLabel("Current Test", fraProgress));
   progress->addWidget(pbCurrentProgress_);
   progress->addWidget(new QLabel("Overall Tests", fraProgress));
@@ -155,6 +163,7 @@ void frmTest::buildControls() {
   imgAbort_->setIcon(QIcon(drawnButtonPicture(kAbortTip)));
   imgAbort_->setProperty("picture", QString());
   imgAbort_->setToolTip(kAbortTip);
+  hvxtest::windows::makeKeyboardButton(imgAbort_, kAbortTip);
   connect(imgPause_, &QToolButton::clicked, this, [this] { imgPause_Click(); });
   connect(imgAbort_, &QToolButton::clicked, this, [this] { imgAbort_Click(); });
   layout->addLayout(buttons);
@@ -170,6 +179,9 @@ void frmTest::setButton(QToolButton* button, const QString& fileName, const QStr
   button->setIcon(QIcon(buttonPicture(options_.programFolder, fileName, toolTip)));
   button->setProperty("picture", fileName);
   button->setToolTip(toolTip);
+  // The caption is the button's name for a reader too, in step as it changes (Pause/Resume,
+  // Abort/Close); Space and Return press it.
+  hvxtest::windows::makeKeyboardButton(button, toolTip);
 }
 
 bool frmTest::remoteConnected() const { return options_.remote != nullptr && options_.remote->connected(); }
@@ -380,8 +392,19 @@ bool frmTest::confirmAbortOnClose() {
                                    platform::MessageButtons::kYesNo) == platform::MessageResult::kYes;
 }
 
-// The window has no cancel button: Escape must not end the run or close the window.
-void frmTest::reject() {}
+// Escape closes the window as its frame's close button does: during a run it asks first, and a
+// Yes aborts the run.
+void frmTest::reject() { close(); }
+
+// A held Escape repeats: only its first press closes. A keyboard test window left by Esc closes
+// on the press, and the key's repeats then come here; they must not ask to abort the run.
+void frmTest::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->isAutoRepeat()) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
 
 void frmTest::done(int result) {
   // A window closed before its run began never starts it: its starter has already moved on.

@@ -89,14 +89,18 @@ class frmTest : public QDialog {
 
   // The window text shown while a remote command waits for the tested computer.
   static constexpr const char* kRemoteWarning = "This command will be sent after the current test is completed.";
-  // Asked when the window is closed by its frame while the run goes on.
+  // What a reader names the two progress bars.
+  static constexpr const char* kCurrentProgressName = "Current test progress";
+  static constexpr const char* kOverallProgressName = "Overall progress";
+  // Asked when the window is closed by its frame or Escape while the run goes on.
   static constexpr const char* kCloseQuestion =
       "The tests are still running. Closing this window aborts the running test and every test not yet run. "
       "Abort the tests?";
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void reject() override;   // Escape: does nothing
+  void reject() override;   // Escape: the frame's close (closeEvent)
+  void keyPressEvent(QKeyEvent* event) override;
   void done(int result) override;   // every way the window closes
 
  private:

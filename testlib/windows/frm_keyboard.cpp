@@ -12,8 +12,13 @@
 namespace hvxtest::windows {
 namespace {
 
+// Esc's code on the picture. Its first press is a key of the test like any other; once it has
+// counted, pressing it again aborts, so the keyboard alone can leave the window.
+constexpr int32_t kLeaveKeyCode = 27;
+
 constexpr char kInfo[] =
-    "To complete the test, press one time on each key. Click Refresh to refresh keys or Cancel to close the window.";
+    "To complete the test, press one time on each key. Click Refresh to refresh keys or Abort to close the window. "
+    "Once Esc has counted, pressing Esc again aborts the test.";
 
 void Place(QWidget* widget, int left, int top, int width, int height) {
   widget->setGeometry(Px(left), Px(top), Px(width), Px(height));
@@ -74,7 +79,10 @@ KeyboardForm::KeyboardForm(std::shared_ptr<FormState> state, QWidget* owner)
   setObjectName("frmKeyboard");
   lblInfo_ = new QLabel(kInfo, this);
   lblInfo_->setObjectName("lblInfo");
-  Place(lblInfo_, 60, 120, 11295, 255);
+  lblInfo_->setWordWrap(true);
+  Place(lblInfo_, 60, 90, 11295, 450);
+  // A reader speaks the window and its focus holder, never the label: both carry its words.
+  setAccessibleDescription(kInfo);
   Separator(this, "Line1_0", 555);
   Separator(this, "Line2_0", 3900);
 
@@ -118,6 +126,8 @@ KeyboardForm::KeyboardForm(std::shared_ptr<FormState> state, QWidget* owner)
   Place(fraHideFocus, 6420, 4140, 495, 315);
   cmdFocus_ = new FocusHolder(*this, fraHideFocus);
   cmdFocus_->setGeometry(0, 0, 1, 1);
+  cmdFocus_->setAccessibleName(windowTitle());
+  cmdFocus_->setAccessibleDescription(kInfo);
   setFocusProxy(cmdFocus_);
   cmdFocus_->setFocus();
 }
@@ -151,7 +161,24 @@ void KeyboardForm::KeyDown(const QKeyEvent& event) {
   key.keypad = (event.modifiers() & Qt::KeypadModifier) != 0;
   key.scanCode = event.nativeScanCode();
   key.keySymbol = event.nativeVirtualKey();
-  if (const int32_t code = VirtualKeyCode(key, useScanCodes_)) MarkPressed(code);
+  const int32_t code = VirtualKeyCode(key, useScanCodes_);
+  if (code == 0) return;
+  if (code == kLeaveKeyCode && Counted(code)) {
+    Abort();
+    return;
+  }
+  MarkPressed(code);
+}
+
+bool KeyboardForm::Counted(int32_t code) const {
+  const QString tag = QString::number(code);
+  bool onPicture = false;
+  for (const QPushButton* key : cmdKey_) {
+    if (key->property("tag").toString() != tag) continue;
+    if (!key->isHidden()) return false;
+    onPicture = true;
+  }
+  return onPicture;
 }
 
 void KeyboardForm::KeyUp(const QKeyEvent& event) {

@@ -2,13 +2,14 @@
 // The keyboard test window: a picture of a 101-key keyboard made of buttons. Each key the user
 // presses once disappears from the picture; when the last one has gone the test is complete
 // and the window closes itself (FormResult 1). Refresh brings every key back; Abort gives up
-// (FormResult 2).
+// (FormResult 2), and so does Esc pressed again once its own key has gone from the picture, the
+// keyboard's way out that the window's text names.
 //
 // Linux has no query for a key's state at any moment, so the window follows the key events:
 // a key counts at its first press; the presses a held key repeats, and a second press
 // reported before its release, do not count again. The keyboard focus rests on a hidden focus
 // holder that takes every key, so Esc, Enter, Space and Tab are keys of the test like any
-// other: none of them closes the window, clicks a button or moves the focus.
+// other: their press counts, and never clicks a button or moves the focus.
 //
 // A key that the desktop keeps for itself (often Print Screen, bound to a screenshot tool)
 // never reaches any window; the user frees that shortcut, or aborts.
@@ -68,6 +69,8 @@ class HVX_EXPORT KeyboardForm : public TestForm {
  private:
   // Hides every visible button of the key and counts it; completes the test when no key is left.
   void MarkPressed(int32_t code);
+  // The key is on the picture and has counted (every button of it is hidden).
+  bool Counted(int32_t code) const;
   uint64_t KeyOf(const QKeyEvent& event) const;
 
   std::vector<QPushButton*> cmdKey_;

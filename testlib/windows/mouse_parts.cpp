@@ -5,11 +5,15 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "testlib/windows/keyboard_button.h"
+
 namespace hvxtest::windows {
 namespace {
 
 constexpr int kStepsLeft = 2160;
 constexpr int kStepsWidth = 3675;
+// The words that name the keyboard's way out, on the window and for a screen reader.
+constexpr char kLeaveKey[] = "Press Esc to cancel the test.";
 
 QLabel* Label(QWidget* parent, const QString& name, const QString& text, int top, int height) {
   auto* label = new QLabel(text, parent);
@@ -85,8 +89,18 @@ MouseForm::MouseForm(std::shared_ptr<FormState> state, const QString& caption, i
   }
   cmdCancel_ = new QPushButton("Cancel", this);
   cmdCancel_->setObjectName("cmdCancel");
-  cmdCancel_->setGeometry(Px(widthTwips - 1095 - 120), Px(buttonTop), Px(1095), Px(375));
+  const int cancelLeft = widthTwips - 1095 - 120;
+  cmdCancel_->setGeometry(Px(cancelLeft), Px(buttonTop), Px(1095), Px(375));
   connect(cmdCancel_, &QPushButton::clicked, this, &MouseForm::Cancel);
+  // The mouse is what is tested, not the keyboard: Cancel is a keyboard control and Esc leaves.
+  makeKeyboardButton(cmdCancel_, cmdCancel_->text());
+  auto* leave = new QLabel(kLeaveKey, this);
+  leave->setObjectName("lblLeaveKey");
+  leave->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  leave->setGeometry(Px(120), Px(buttonTop), Px(cancelLeft - 240), Px(375));
+  // A reader speaks the window and the focused Cancel, not the label: both carry its words.
+  setAccessibleDescription(kLeaveKey);
+  cmdCancel_->setAccessibleDescription(kLeaveKey);
 }
 
 void MouseForm::keyPressEvent(QKeyEvent* event) {

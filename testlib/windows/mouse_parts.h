@@ -35,8 +35,9 @@ class HVX_EXPORT MousePicture : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 };
 
-// A mouse window: caption, client area, Cancel (the window's cancel button: Esc clicks it) at
-// the bottom right under two separator lines.
+// A mouse window: caption, client area, Cancel (the window's cancel button: Esc clicks it; a
+// Tab stop that Space, Return and Enter press) at the bottom right under two separator lines,
+// and at the left of it the words that name Esc, which the window's description repeats.
 class HVX_EXPORT MouseForm : public TestForm {
   Q_OBJECT
  public:

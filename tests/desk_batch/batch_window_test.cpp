@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -36,6 +37,7 @@
 #include "tests/desk_starters/starter_support.h"
 #include "tests/support/held_record_lock.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/tab_walk.h"
 #include "tests/testlib/log/record_words.h"
 #include "tests/desk_testrun/test_support.h"
 
@@ -579,6 +581,146 @@ TEST_F(BatchPassesField, LeavingForAnotherControlWarnsOnceAndComesBack) {
   runDeferredChecks();
   EXPECT_EQ(modalTexts().size(), 1u);
   EXPECT_TRUE(window->txtFileName()->hasFocus());
+}
+
+// The window from the keyboard alone: the focus where the window put it when it opened, keys
+// sent as the user's.
+class BatchKeyboard : public BatchPassesField {
+ protected:
+  std::unique_ptr<frmBatchFile> opened() {
+    auto window = std::make_unique<frmBatchFile>(services());
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), testing::ModalBoxUi::kActivationMs));
+    return window;
+  }
+  static QToolButton* button(frmBatchFile& window, const char* name) {
+    return window.findChild<QToolButton*>(QString::fromUtf8(name));
+  }
+};
+
+TEST_F(BatchKeyboard, TabReachesEveryControlInReadingOrderEachNamedByItsCaptionOrLabel) {
+  auto window = opened();
+  using Stop = testsupport::TabStop;
+  const std::vector<Stop> expected{
+      {"tvTests", "Tests selections"},
+      {"imgSave", "Save"},
+      {"imgSaveAs", "Save as"},
+      {"imgLoad", "Load"},
+      {"imgRun", "Run"},
+      {"imgClose", "Close"},
+      {"txtNoOfPasses", "Number of test passes"},
+      {"chkSaveLogToFile", "Save log to a file"},
+      {"txtFileName", "File name"},
+      {"imgBrowseLogFile", "Browse"},
+      {"imgViewLog", "View"},
+      {"rbLogRewrite0", "Re-write existing log file"},
+  };
+  EXPECT_EQ(testsupport::walkTabStops(window.get()), expected);
+  EXPECT_TRUE(modalTexts().empty()) << modalTexts().front();
+  // The radio button Tab does not reach is named by its caption too, and the arrows reach it.
+  EXPECT_EQ(testsupport::readerName(window->rbLogRewrite(1)), "Append to existing log file");
+  ASSERT_TRUE(testsupport::tabTo(window.get(), window->rbLogRewrite(0)));
+  QTest::keyClick(window->rbLogRewrite(0), Qt::Key_Right);   // Append stands to its right
+  EXPECT_TRUE(window->rbLogRewrite(1)->hasFocus());
+  EXPECT_TRUE(window->rbLogRewrite(1)->isChecked());
+}
+
+// Space, Return and Enter press a focused button as a click does, and leave the focus on it.
+TEST_F(BatchKeyboard, SpaceReturnAndEnterOnAFocusedButtonActAsItsClick) {
+  struct Case {
+    const char* button;
+    Qt::Key key;
+    frmBatchFile::FileDialog dialog;
+  } cases[] = {
+      {"imgLoad", Qt::Key_Space, frmBatchFile::FileDialog::kOpenBatch},
+      {"imgLoad", Qt::Key_Return, frmBatchFile::FileDialog::kOpenBatch},
+      {"imgLoad", Qt::Key_Enter, frmBatchFile::FileDialog::kOpenBatch},
+      {"imgSaveAs", Qt::Key_Return, frmBatchFile::FileDialog::kSaveBatch},
+      {"imgBrowseLogFile", Qt::Key_Return, frmBatchFile::FileDialog::kSaveLog},
+      {"imgBrowseLogFile", Qt::Key_Space, frmBatchFile::FileDialog::kSaveLog},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + " key " + std::to_string(c.key));
+    dialogs_.clear();
+    auto window = opened();
+    QToolButton* target = button(*window, c.button);
+    ASSERT_TRUE(testsupport::tabTo(window.get(), target));
+    QTest::keyClick(target, c.key);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs_.empty(); }, testing::ModalBoxUi::kActivationMs));
+    EXPECT_EQ(dialogs_, std::vector<frmBatchFile::FileDialog>{c.dialog});
+    EXPECT_TRUE(target->hasFocus());
+  }
+  // Close by Return closes the window as its click does.
+  auto window = opened();
+  QToolButton* close = button(*window, "imgClose");
+  ASSERT_TRUE(testsupport::tabTo(window.get(), close));
+  QTest::keyClick(close, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, testing::ModalBoxUi::kActivationMs));
+}
+
+TEST_F(BatchKeyboard, AClickOnAButtonLeavesTheFocusWhereItWas) {
+  auto window = opened();
+  for (QWidget* field : std::initializer_list<QWidget*>{window->txtFileName(), window->tvTests()}) {
+    field->setFocus(Qt::MouseFocusReason);
+    for (const char* name : {"imgSave", "imgLoad", "imgViewLog", "imgBrowseLogFile"}) {
+      SCOPED_TRACE(name);
+      QTest::mouseClick(button(*window, name), Qt::LeftButton);
+      runDeferredChecks();
+      EXPECT_TRUE(field->hasFocus()) << field->objectName().toStdString();
+    }
+  }
+  EXPECT_EQ(dialogs_.size(), 6u) << "each click acted";
+}
+
+// In the tree the arrows choose a test and Space ticks it, its descendants with it, as a click
+// on its box does.
+TEST_F(BatchKeyboard, SpaceTicksTheChosenTestInTheTree) {
+  auto window = opened();
+  QTreeWidget* tree = window->tvTests();
+  ASSERT_TRUE(tree->hasFocus());
+  QTest::keyClick(tree, Qt::Key_Home);
+  ASSERT_NE(tree->currentItem(), nullptr);
+  QTreeWidgetItem* top = tree->currentItem();
+  ASSERT_GT(top->childCount(), 0);
+  QTest::keyClick(tree, Qt::Key_Space);
+  EXPECT_EQ(top->checkState(0), Qt::Checked);
+  EXPECT_EQ(window->tickedKeys().size(), 73u) << "the top node ticks every test below it";
+  QTest::keyClick(tree, Qt::Key_Down);
+  QTreeWidgetItem* second = tree->currentItem();
+  ASSERT_NE(second, top);
+  QTest::keyClick(tree, Qt::Key_Space);
+  EXPECT_EQ(second->checkState(0), Qt::Unchecked);
+  EXPECT_EQ(top->checkState(0), Qt::Checked) << "nothing changes upwards";
+}
+
+// A batch loaded, two passes set and run, by keys only.
+TEST_F(BatchKeyboard, ABatchIsLoadedGivenTwoPassesAndRunByKeys) {
+  chosen_ = (folder_ / "memory.bt").string();
+  {
+    auto saved = open();
+    userTicks(*saved, "T2_1", true);
+    saved->imgSaveAs_Click();
+  }
+  ASSERT_TRUE(std::filesystem::exists(chosen_));
+  dialogs_.clear();
+  auto window = opened();
+  QToolButton* load = button(*window, "imgLoad");
+  ASSERT_TRUE(testsupport::tabTo(window.get(), load));
+  QTest::keyClick(load, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->node("T2_1")->checkState(0) == Qt::Checked; },
+                              testing::ModalBoxUi::kActivationMs));
+  ASSERT_TRUE(testsupport::tabTo(window.get(), window->txtNoOfPasses()));
+  QTest::keyClick(window->txtNoOfPasses(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(window->txtNoOfPasses(), "2");
+  // Back to Run: Shift+Tab past Close.
+  QTest::keyClick(window->txtNoOfPasses(), Qt::Key_Backtab, Qt::ShiftModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  QToolButton* run = button(*window, "imgRun");
+  ASSERT_TRUE(run->hasFocus());
+  QTest::keyClick(run, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !runs_.empty(); }, testing::ModalBoxUi::kActivationMs));
+  EXPECT_EQ(runs_[0]->Tests()->Count(), 2) << "the memory test once per pass";
+  EXPECT_TRUE(modalTexts().empty()) << modalTexts().front();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // message it shows instead); the test window is replaced by a recording one.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +17,7 @@
 #include "tests/desk_batch/box_texts.h"
 #include "tests/desk_batch/modal_box_ui.h"
 #include "tests/desk_starters/starter_support.h"
+#include "tests/support/tab_walk.h"
 
 namespace hvx::desk {
 namespace {
@@ -401,10 +403,101 @@ TEST_F(ShownManualWindows, LeavingABadBoxShowsItsMessageOnceAndComesBack) {
   EXPECT_EQ(modalTexts(), std::vector<std::string>{kPercentRange});
   EXPECT_TRUE(window.txtPercent()->hasFocus());
   EXPECT_EQ(window.txtPercent()->selectedText(), "0");
-  // The start picture takes no focus: its click checks every box, once each message.
+  // A click on the start picture leaves the focus in the box: it checks every box, once each
+  // message.
   click(window, "imgAlloc");
   EXPECT_EQ(modalTexts(), (std::vector<std::string>{kPercentRange, kPercentRange}));
   EXPECT_TRUE(engines_.empty());
+}
+
+TEST_F(ShownManualWindows, TabReachesEveryControlEachNamedByItsCaptionOrLabel) {
+  using Stop = testsupport::TabStop;
+  frmTestCPU cpu(services());
+  // A function with operations and two values: every control of the window is on.
+  cpu.cboFunctions()->setCurrentIndex(cpu.cboFunctions()->findText("Test 16 Bits Math Operations"));
+  frmTestMem memory(services());
+  frmTestDRV drive(services());
+  struct Case {
+    QWidget* window;
+    std::vector<Stop> stops;
+  } cases[] = {
+      {&cpu,
+       {{"cboFunctions", "Functions :"},
+        {"lstRegisters", "Registers :"},
+        {"lstOperations", "Operations :"},
+        {"txtValue1", "Value 1 :"},
+        {"txtValue2", "Value 2 :"},
+        {"Image1", "Start"},
+        {"imgExit", "Close"}}},
+      {&memory,
+       {{"txtPercent", "Memory percent"},
+        {"txtByteTest", "Byte test"},
+        {"txtMaxErrors", "Max Error to report"},
+        {"imgAlloc", "Start"},
+        {"imgCancel", "Close"}}},
+      // The first function uses the file size only: the other two boxes are off, and Tab skips them.
+      {&drive,
+       {{"cboTestType", "Select function"},
+        {"drvDrive", "Select drive"},
+        {"txtFileLength", "Input file size(octets)"},
+        {"imgTestDRV", "Start"},
+        {"imgExit", "Close"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window->objectName().toStdString());
+    show(*c.window);
+    EXPECT_EQ(testsupport::walkTabStops(c.window), c.stops);
+    c.window->hide();
+  }
+  EXPECT_TRUE(modalTexts().empty()) << modalTexts().front();
+  EXPECT_TRUE(engines_.empty());
+}
+
+// Space and Return on a focused picture act as its click: Start runs, Close closes; the focus
+// stays on the picture.
+TEST_F(ShownManualWindows, SpaceAndReturnOnAFocusedPictureActAsItsClick) {
+  enum class Effect { kRuns, kCloses };
+  struct Case {
+    const char* window;
+    const char* picture;
+    Qt::Key key;
+    Effect effect;
+  } cases[] = {
+      {"memory", "imgAlloc", Qt::Key_Space, Effect::kRuns},  {"memory", "imgAlloc", Qt::Key_Return, Effect::kRuns},
+      {"drive", "imgTestDRV", Qt::Key_Enter, Effect::kRuns}, {"drive", "imgTestDRV", Qt::Key_Space, Effect::kRuns},
+      {"memory", "imgCancel", Qt::Key_Return, Effect::kCloses}, {"drive", "imgExit", Qt::Key_Space, Effect::kCloses},
+      {"cpu", "imgExit", Qt::Key_Return, Effect::kCloses},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.window) + " " + c.picture + " key " + std::to_string(c.key));
+    engines_.clear();
+    std::unique_ptr<QDialog> window;
+    if (std::string(c.window) == "memory") window = std::make_unique<frmTestMem>(services());
+    if (std::string(c.window) == "drive") window = std::make_unique<frmTestDRV>(services());
+    if (std::string(c.window) == "cpu") window = std::make_unique<frmTestCPU>(services());
+    show(*window);
+    auto* picture = window->findChild<QToolButton*>(QString::fromUtf8(c.picture));
+    ASSERT_TRUE(testsupport::tabTo(window.get(), picture));
+    QTest::keyClick(picture, c.key);
+    if (c.effect == Effect::kRuns) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return engines_.size() == 1; }, testing::ModalBoxUi::kActivationMs));
+      EXPECT_TRUE(picture->hasFocus());
+      EXPECT_TRUE(window->isVisible());
+    } else {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, testing::ModalBoxUi::kActivationMs));
+      EXPECT_TRUE(engines_.empty());
+    }
+  }
+  EXPECT_TRUE(modalTexts().empty()) << modalTexts().front();
+}
+
+TEST_F(ShownManualWindows, AClickOnStartLeavesTheFocusInTheBox) {
+  frmTestMem window(services());
+  show(window);
+  window.txtByteTest()->setFocus(Qt::MouseFocusReason);
+  click(window, "imgAlloc");
+  ASSERT_EQ(engines_.size(), 1u);
+  EXPECT_TRUE(window.txtByteTest()->hasFocus());
 }
 
 }  // namespace

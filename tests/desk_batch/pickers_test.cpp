@@ -7,6 +7,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include "desk/testrun/pickers/pickers.h"
 #include "tests/desk_starters/starter_support.h"
 #include "tests/desk_testrun/test_support.h"
+#include "tests/support/tab_walk.h"
 
 namespace hvx::desk {
 namespace {
@@ -171,6 +174,104 @@ TEST(Pickers, ALogIsReadFromWhatWasJudgedWithinItsBoundAndEveryMessageNamesItsWh
   const LogReading unreadable = ReadLog("/proc/self/mem");
   if (unreadable.problem.rfind("Cannot open", 0) == 0) GTEST_SKIP() << unreadable.problem;
   EXPECT_EQ(unreadable.problem, "Cannot read the log file /proc/self/mem (Input/output error).");
+}
+
+// The pickers and the viewer from the keyboard alone, shown and active as a user meets them.
+constexpr int kActivationMs = 30000;
+
+bool showActive(QWidget& window) {
+  window.show();
+  return QTest::qWaitForWindowActive(&window, kActivationMs);
+}
+
+TEST(PickerKeys, TabReachesEveryControlEachNamedByItsCaptionOrLabel) {
+  using Stop = testsupport::TabStop;
+  testing::FakeMachine machine;
+  frmSelectDrive drive(&machine);
+  drive.DriveType = kDriveFixed;
+  frmSelectNetcard adapter;
+  adapter.cmbNetcard()->addItems({"eth0", "wlan0"});
+  frmLog viewer;
+  viewer.LogString = "a log\r\n";
+  struct Case {
+    QDialog* window;
+    std::vector<Stop> stops;
+  } cases[] = {
+      {&drive, {{"cmbDrives", "Please select a drive from the list:"}, {"imgOK", "OK"}, {"imgCancel", "Cancel"}}},
+      {&adapter,
+       {{"cmbNetcard", "Please select a net card from the list :"}, {"imgOK", "OK"}, {"imgCancel", "Cancel"}}},
+      {&viewer, {{"txtLog", "Log"}, {"imgClose", "Close"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window->objectName().toStdString());
+    ASSERT_TRUE(showActive(*c.window));
+    EXPECT_EQ(testsupport::walkTabStops(c.window), c.stops);
+    c.window->hide();
+  }
+}
+
+// Return presses the default button (OK) from the list and a focused button from itself; Space
+// presses a focused button; Escape cancels as Cancel does.
+TEST(PickerKeys, ReturnChoosesSpacePressesAndEscapeCancels) {
+  struct Case {
+    const char* focus;   // the control the keyboard user is on
+    Qt::Key key;
+    int result;
+    int32_t driveNo;
+  } cases[] = {
+      {"cmbDrives", Qt::Key_Return, QDialog::Accepted, 3},
+      {"cmbDrives", Qt::Key_Enter, QDialog::Accepted, 3},
+      {"imgOK", Qt::Key_Return, QDialog::Accepted, 3},
+      {"imgOK", Qt::Key_Space, QDialog::Accepted, 3},
+      {"imgCancel", Qt::Key_Return, QDialog::Rejected, -1},
+      {"imgCancel", Qt::Key_Space, QDialog::Rejected, -1},
+      {"cmbDrives", Qt::Key_Escape, QDialog::Rejected, -1},
+      {"imgOK", Qt::Key_Escape, QDialog::Rejected, -1},
+  };
+  testing::FakeMachine machine;   // fixed C: and D:
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.focus) + " key " + std::to_string(c.key));
+    frmSelectDrive picker(&machine);
+    picker.DriveType = kDriveFixed;
+    ASSERT_TRUE(showActive(picker));
+    picker.cmbDrives()->setCurrentIndex(1);   // D:
+    picker.DriveNo = 99;                      // neither answer yet
+    auto* target = picker.findChild<QWidget*>(QString::fromUtf8(c.focus));
+    ASSERT_TRUE(testsupport::tabTo(&picker, target));
+    QTest::keyClick(target, c.key);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.isVisible(); }, kActivationMs));
+    EXPECT_EQ(picker.result(), c.result);
+    EXPECT_EQ(picker.DriveNo, c.driveNo);
+  }
+}
+
+TEST(PickerKeys, TheViewerClosesByReturnEscapeOrItsButtonAndAClickLeavesTheFocus) {
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+    frmLog viewer;
+    viewer.LogString = "line one\r\nline two\r\n";
+    ASSERT_TRUE(showActive(viewer));
+    ASSERT_TRUE(viewer.txtLog()->hasFocus());
+    QTest::keyClick(viewer.txtLog(), key);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer.isVisible(); }, kActivationMs)) << key;
+  }
+  frmLog viewer;
+  viewer.LogString = "line one\r\n";
+  ASSERT_TRUE(showActive(viewer));
+  auto* close = viewer.findChild<QPushButton*>("imgClose");
+  ASSERT_NE(close, nullptr);
+  ASSERT_TRUE(testsupport::tabTo(&viewer, close));
+  QTest::keyClick(close, Qt::Key_Space);
+  EXPECT_FALSE(viewer.isVisible());
+  // A click closes too, and never moved the focus off the text first.
+  frmLog clicked;
+  clicked.LogString = "line one\r\n";
+  ASSERT_TRUE(showActive(clicked));
+  auto* button = clicked.findChild<QPushButton*>("imgClose");
+  bool textHadFocus = false;
+  QObject::connect(button, &QPushButton::pressed, [&] { textHadFocus = clicked.txtLog()->hasFocus(); });
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_TRUE(textHadFocus);
+  EXPECT_FALSE(clicked.isVisible());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QTreeWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -124,6 +126,39 @@ TEST_F(Program, AFaultInsideAProcessorCallOnceThePagesAreUpIsThatCallsFatalError
   // The program lives on: its next call passes and its page still answers.
   EXPECT_EQ(stringOps("abc", "abd", 0x1F), 1);
   EXPECT_EQ(evaluate(*view_, "1 + 1"), "2");
+}
+
+// A menu command that opens a page puts the keyboard into that page, on its heading, wherever
+// the focus was (here the component tree beside it), so a reader hears the page that opened; the
+// first Tab from there reaches the page's first control.
+TEST_F(Program, AMenuCommandThatOpensAPagePutsTheFocusInIt) {
+  ASSERT_TRUE(start());
+  window_->activateWindow();
+  ASSERT_TRUE(waitFor([&] { return window_->isActiveWindow(); }));
+  window_->treeView()->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(waitFor([&] { return window_->treeView()->hasFocus(); }));
+
+  bool bridge = false;
+  QObject::connect(view_, &WebPageView::bridgeReady, [&bridge] { bridge = true; });
+  QAction* selectTests = window_->menuItem("mnuTestsProcessor(1)");
+  ASSERT_NE(selectTests, nullptr);
+  selectTests->trigger();
+  ASSERT_TRUE(waitFor([&] {
+    return window_->pageHost().mlngPageID() == 201 && window_->pageHost().mbPageReady() && bridge;
+  }));
+  auto pageFocus = [&] {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || (focused != view_ && focused != view_->focusProxy())) return QStringLiteral("(outside)");
+    return evaluate(*view_, "document.activeElement.id");
+  };
+  EXPECT_TRUE(waitFor([&] { return pageFocus() == "tdTitleText"; }, 10000)) << pageFocus().toStdString();
+  EXPECT_FALSE(window_->treeView()->hasFocus());
+
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QCoreApplication::sendEvent(QApplication::focusWidget(), &down);
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+  QCoreApplication::sendEvent(QApplication::focusWidget(), &up);
+  EXPECT_TRUE(waitFor([&] { return pageFocus() == "hdPrint"; }, 10000)) << pageFocus().toStdString();
 }
 
 }  // namespace

@@ -10,8 +10,11 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QTextBrowser>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -354,6 +357,157 @@ TEST_F(MainWindowTest, TreeNodeClickFollowsThePageFamily) {
   window->tvTreeView_NodeClick("N999");
   EXPECT_EQ(host.mlngPageID(), 0) << "an unknown node pushes the current page again";
   EXPECT_EQ(host.mlngHistory().size(), 4u);
+}
+
+// --- The keyboard reaches what the mouse reaches -------------------------------------------------
+
+QTreeWidgetItem* treeNode(QTreeWidget* tree, const char* key) {
+  for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it)
+    if ((*it)->data(0, Qt::UserRole).toString() == QLatin1String(key)) return *it;
+  ADD_FAILURE() << "no tree node " << key;
+  return nullptr;
+}
+
+void clickNode(QTreeWidget* tree, QTreeWidgetItem* node) {
+  tree->scrollToItem(node);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(node).center());
+}
+
+// A key as the window system sends it to the widget with the focus, with the text it types.
+void pressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+}
+
+// Return and Enter on a tree node open the page a click on it opens, in whichever page family
+// is current: the click and the key start from the same page shown.
+TEST_F(MainWindowTest, ReturnAndEnterOnATreeNodeOpenThePageAClickOpens) {
+  struct Case {
+    const char* node;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char* startMenuItem;   // what is shown before the click and before the key
+    int32_t page;
+  } cases[] = {
+      {"N116", Qt::Key_Return, Qt::NoModifier, "mnuComputerInformation", 102},
+      {"N116", Qt::Key_Enter, Qt::KeypadModifier, "mnuComputerInformation", 102},
+      {"N115", Qt::Key_Return, Qt::NoModifier, "mnuTestsMemory(1)", 201},
+      {"N117", Qt::Key_Return, Qt::NoModifier, "mnuTestsMemory(1)", 109},
+      {"N1", Qt::Key_Enter, Qt::KeypadModifier, "mnuComputerConfiguration", 1},
+      {"N205", Qt::Key_Return, Qt::NoModifier, "mnuComputerInformation", 25},
+  };
+  auto window = makeWindow();
+  window->setWindowState(Qt::WindowNoState);
+  window->resize(1280, 800);
+  window->show();
+  QApplication::processEvents();
+  PageHost& host = window->pageHost();
+  QTreeWidget* tree = window->treeView();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.node) + " key " + std::to_string(c.key));
+    QTreeWidgetItem* node = treeNode(tree, c.node);
+    ASSERT_NE(node, nullptr);
+    window->menuItem(c.startMenuItem)->trigger();
+    clickNode(tree, node);
+    const int32_t clicked = host.mlngPageID();
+    const size_t afterClick = host.mlngHistory().size();
+    window->menuItem(c.startMenuItem)->trigger();
+    tree->setFocus();
+    tree->setCurrentItem(node);
+    ASSERT_EQ(host.mlngHistory().size(), afterClick + 1) << "choosing the node opened something";
+    pressKey(tree, c.key, c.modifiers);
+    EXPECT_EQ(host.mlngPageID(), clicked);
+    EXPECT_EQ(host.mlngPageID(), c.page);
+    EXPECT_EQ(host.mlngHistory().size(), afterClick + 2) << "one page pushed, as a click pushes";
+  }
+  EXPECT_TRUE(ui_.messageBoxes().empty());
+}
+
+// Moving through the tree only moves, so a reader's user can browse the nodes; Space, part of
+// the tree's type-ahead search, opens nothing either, nor does Return with Ctrl or Alt.
+TEST_F(MainWindowTest, MovingThroughTheTreeOpensNoPage) {
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool moves;
+  } cases[] = {{Qt::Key_Down, Qt::NoModifier, true},   {Qt::Key_Up, Qt::NoModifier, true},
+               {Qt::Key_End, Qt::NoModifier, true},    {Qt::Key_Home, Qt::NoModifier, true},
+               {Qt::Key_Space, Qt::NoModifier, false}, {Qt::Key_Return, Qt::ControlModifier, false},
+               {Qt::Key_Return, Qt::AltModifier, false}};
+  auto window = makeWindow();
+  window->show();
+  QApplication::processEvents();
+  PageHost& host = window->pageHost();
+  QTreeWidget* tree = window->treeView();
+  const std::vector<int32_t> history = host.mlngHistory();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    QTreeWidgetItem* start = treeNode(tree, "N116");
+    tree->setFocus();
+    tree->setCurrentItem(start);
+    pressKey(tree, c.key, c.modifiers);
+    EXPECT_EQ(tree->currentItem() != start, c.moves);
+    EXPECT_EQ(host.mlngHistory(), history);
+    EXPECT_EQ(host.mlngPageID(), history.back());
+  }
+}
+
+// The component toolbars' buttons take no keyboard focus; Computer > Components carries each
+// of them and opens the page the button opens, SCSI's too, which no other menu or node opens.
+TEST_F(MainWindowTest, ComputerComponentsMenuOpensEveryComponentButtonsPage) {
+  auto window = makeWindow();
+  PageHost& host = window->pageHost();
+  int items = 0;
+  for (const ToolbarButtonSpec& spec : toolbarButtons()) {
+    if (spec.toolbar != Toolbar::kComponents && spec.toolbar != Toolbar::kComponentsPeriferic) continue;
+    SCOPED_TRACE(spec.key);
+    QAction* item = window->menuItem(std::string("mnuComputerComponent(") + spec.key + ")");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QString::fromUtf8(spec.caption));
+    toolbarAction(*window, spec.toolbar, spec.key)->trigger();
+    const int32_t byButton = host.mlngPageID();
+    window->menuItem("mnuComputerInformation")->trigger();
+    item->trigger();
+    EXPECT_EQ(host.mlngPageID(), byButton);
+    EXPECT_EQ(host.mlngPageID(), spec.pageId);
+    ++items;
+  }
+  EXPECT_EQ(items, static_cast<int>(window->toolbar(Toolbar::kComponents)->actions().size() +
+                                    window->toolbar(Toolbar::kComponentsPeriferic)->actions().size()));
+  QAction* components = window->menuItem("mnuComputerComponents");
+  ASSERT_NE(components, nullptr);
+  EXPECT_TRUE(components->isVisible());
+  EXPECT_EQ(static_cast<int>(components->menu()->actions().size()), items);
+}
+
+// The quick-launch pictures are Tab stops that Space, Return and Enter press as a click does.
+TEST_F(MainWindowTest, QuickLaunchPicturesArePressedByKeys) {
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+  } cases[] = {{Qt::Key_Space, Qt::NoModifier}, {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
+  auto window = makeWindow();
+  window->setWindowState(Qt::WindowNoState);
+  window->resize(1280, 800);
+  window->show();
+  QApplication::processEvents();
+  PageHost& host = window->pageHost();
+  QToolButton* computerInformation = window->quickLaunch(2);
+  EXPECT_TRUE(computerInformation->focusPolicy() & Qt::TabFocus);
+  EXPECT_EQ(computerInformation->accessibleName(), "Computer Information");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    window->menuItem("mnuComputerHardware")->trigger();
+    const size_t before = host.mlngHistory().size();
+    computerInformation->setFocus();
+    pressKey(computerInformation, c.key, c.modifiers);
+    // A key's press is animated: the click comes once the button has been seen down.
+    QElapsedTimer waited;
+    waited.start();
+    while (host.mlngHistory().size() == before && waited.elapsed() < 30000)
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(host.mlngHistory().size(), before + 1);
+    EXPECT_EQ(host.mlngPageID(), 0);
+  }
 }
 
 TEST_F(MainWindowTest, CommandBoxesAndLauncherFailures) {

@@ -172,11 +172,13 @@ TEST(WebPageView, WithAReaderOnHAndDownMoveThroughThePage) {
   WebPane pane;
   ASSERT_TRUE(pane.open(0));
   pane.view.setFocus();
+  // The opened page's focus is on its heading; without a reader the keys leave it there.
+  ASSERT_TRUE(waitFor([&] { return focusedElement(pane.view) == "TD Computer Information"; }));
   evaluate(pane.view, "window.keysSeen = 0; document.addEventListener('keydown', function () { ++window.keysSeen; }); 'ok'");
   press(pane.view, Qt::Key_H, "h");
   press(pane.view, Qt::Key_Down, "");
   ASSERT_TRUE(waitFor([&] { return evaluate(pane.view, "String(window.keysSeen)") == "2"; }));
-  EXPECT_EQ(focusedElement(pane.view), "BODY");
+  EXPECT_EQ(focusedElement(pane.view), "TD Computer Information");
 
   // The reader comes while the page is shown; the page hears of it.
   hvx::testing::ListeningBridge reader;

@@ -2,10 +2,13 @@
 // states, the HTML test log, and the session log it writes while the run goes on.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QImage>
+#include <QTest>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTimer>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QToolButton>
@@ -24,6 +27,7 @@
 #include "testlib/model/enums.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/tab_walk.h"
 
 using namespace hvx;
 using namespace hvx::desk;
@@ -557,19 +561,34 @@ TEST_F(TestWindow, ClosingBeforeTheRunBeginsRunsNothing) {
   EXPECT_EQ(window_->mvarstrLog2HTML(), "");
 }
 
-// The window has no cancel button: Escape during a run neither aborts nor closes anything.
-TEST_F(TestWindow, EscapeDuringARunDoesNothing) {
+// Escape is the frame's close: during a run it asks first; No leaves the run and the window as
+// they were, Yes aborts the run. Pressed where the keyboard user is, on the log list.
+TEST_F(TestWindow, EscapeDuringARunAsksFirstAndOnlyAYesAbortsIt) {
   window_->show();
   engine_->then([&](ScriptedEngine& e) {
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(window_.get(), &escape);
+    // The repeats of an Escape held down elsewhere (a keyboard test left by Esc) ask nothing.
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(window_->lstTestLog(), &repeat);
+    EXPECT_TRUE(ui_.messageBoxes().empty());
+    EXPECT_TRUE(window_->isVisible());
+    ui_.answerNext(platform::MessageResult::kNo);
+    QTest::keyClick(window_->lstTestLog(), Qt::Key_Escape);
+    ASSERT_EQ(ui_.messageBoxes().size(), 1u);
+    EXPECT_EQ(ui_.messageBoxes()[0].text, frmTest::kCloseQuestion);
     EXPECT_TRUE(window_->isVisible());
     e.completion("Serial COM1", hvxtest::TESTRES_OK);
   });
+  engine_->then([&](ScriptedEngine&) {
+    EXPECT_EQ(engine_->calls, std::vector<std::string>{"Execute"});
+    EXPECT_FALSE(window_->aborted());
+    ui_.answerNext(platform::MessageResult::kYes);
+    QTest::keyClick(window_->lstTestLog(), Qt::Key_Escape);
+    EXPECT_EQ(ui_.messageBoxes().size(), 2u);
+    EXPECT_FALSE(window_->isVisible());
+  });
   run();
-  EXPECT_EQ(engine_->calls, std::vector<std::string>{"Execute"});
-  EXPECT_FALSE(window_->aborted());
-  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(engine_->calls, (std::vector<std::string>{"Execute", "Abort"}));
+  EXPECT_TRUE(window_->aborted());
   EXPECT_EQ(window_->lines().at(2), "Serial COM1 ... OK");
 }
 
@@ -684,6 +703,90 @@ TEST_F(RemoteTestWindow, ALinkThatIsDownRunsLocally) {
   run();
   EXPECT_EQ(remote_.calls, std::vector<std::string>{});
   EXPECT_EQ(engine_->calls, std::vector<std::string>{"Execute"});
+}
+
+// The window from the keyboard: shown and active, its run started by the test.
+class KeyboardTestWindow : public TestWindow {
+ protected:
+  void SetUp() override {
+    TestWindow::SetUp();
+    window_->tmStart()->stop();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get(), kActivationMs));
+  }
+  static constexpr int kActivationMs = 30000;
+};
+
+// The progress bars as a reader finds them in the window's accessible tree: "name: value".
+std::vector<std::string> progressBars(QWidget* window) {
+  std::vector<std::string> bars;
+  std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* item) {
+    if (item->role() == QAccessible::ProgressBar) {
+      QAccessibleValueInterface* value = item->valueInterface();
+      bars.push_back(item->text(QAccessible::Name).toStdString() + ": " +
+                     (value ? value->currentValue().toString().toStdString() : "?"));
+    }
+    for (int i = 0; i < item->childCount(); ++i)
+      if (QAccessibleInterface* child = item->child(i)) walk(child);
+  };
+  walk(QAccessible::queryAccessibleInterface(window));
+  return bars;
+}
+
+TEST_F(KeyboardTestWindow, TabReachesTheListAndEveryButtonNamedByItsCaptionAndTheBarsSayWhatTheyMeasure) {
+  using Stop = testsupport::TabStop;
+  engine_->then([&](ScriptedEngine& e) {
+    e.status("Hard disk C: write", "", "", 30);
+    e.overall(25);
+    EXPECT_EQ(testsupport::walkTabStops(window_.get()),
+              (std::vector<Stop>{{"lstTestLog", "Test Log"}, {"imgPause", "Pause"}, {"imgAbort", "Abort"}}));
+    EXPECT_EQ(progressBars(window_.get()),
+              (std::vector<std::string>{"Current test progress: 30", "Overall progress: 25"}));
+  });
+  run();
+  // Once over, Pause is off and the other button reads Close: so a reader names it.
+  EXPECT_EQ(testsupport::walkTabStops(window_.get()),
+            (std::vector<Stop>{{"lstTestLog", "Test Log"}, {"imgAbort", "Close"}}));
+  EXPECT_EQ(progressBars(window_.get()), (std::vector<std::string>{"Current test progress: 30", "Overall progress: 100"}));
+}
+
+// Space, Return and Enter on the focused Pause button pause and resume as its click does, and its
+// name follows its caption.
+TEST_F(KeyboardTestWindow, SpaceReturnAndEnterPressTheFocusedButton) {
+  engine_->then([&](ScriptedEngine&) {
+    // Return on the line list presses nothing: no button goes down (a press by Return shows the
+    // button down at once), and the window and the run go on.
+    ASSERT_TRUE(window_->lstTestLog()->hasFocus());
+    QTest::keyClick(window_->lstTestLog(), Qt::Key_Return);
+    EXPECT_FALSE(window_->imgPause()->isDown());
+    EXPECT_FALSE(window_->imgAbort()->isDown());
+    EXPECT_TRUE(window_->isVisible());
+    QToolButton* pause = window_->imgPause();
+    ASSERT_TRUE(testsupport::tabTo(window_.get(), pause));
+    std::vector<std::string> expected{"Execute"};
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+      SCOPED_TRACE(key);
+      QTest::keyClick(pause, key);
+      expected.push_back("Pause");
+      ASSERT_TRUE(QTest::qWaitFor([&] { return engine_->calls.size() == expected.size(); }, kActivationMs));
+      EXPECT_EQ(testsupport::readerName(pause), "Resume");
+      QTest::keyClick(pause, key);
+      expected.push_back("Resume");
+      ASSERT_TRUE(QTest::qWaitFor([&] { return engine_->calls.size() == expected.size(); }, kActivationMs));
+      EXPECT_EQ(testsupport::readerName(pause), "Pause");
+      EXPECT_TRUE(pause->hasFocus());
+    }
+    EXPECT_EQ(engine_->calls, expected);
+    // Return on Abort aborts as its click does, without a question.
+    QTest::keyClick(pause, Qt::Key_Tab);
+    ASSERT_TRUE(window_->imgAbort()->hasFocus());
+    QTest::keyClick(window_->imgAbort(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine_->calls.back() == "Abort"; }, kActivationMs));
+    EXPECT_EQ(testsupport::readerName(window_->imgAbort()), "Close");
+  });
+  run();
+  EXPECT_TRUE(ui_.messageBoxes().empty());
+  EXPECT_TRUE(window_->isVisible()) << "the run is over; the window waits for Close";
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ def page(title, image, body, tabs=""):
 <head>
 <meta charset="utf-8">
 <meta http-equiv="Content-Security-Policy" content="script-src 'none'; object-src 'none'">
-<title>{esc(title)}</title>
+<title id="pageTitle">{esc(title)}</title>
 <link rel="stylesheet" type="text/css" href="../halvex.css">
 </head>
 <body>
@@ -34,7 +34,7 @@ def page(title, image, body, tabs=""):
 <table class="titlestrip" cellspacing="0" cellpadding="0"><tr>
 <td id="tdTitleImage" class="titleimage"><img src="../images/{image}" alt=""></td>
 <td id="tdTitleText" class="titletext">{esc(title)}</td>
-<td class="titletools"><span id="hdPrint" class="toolbutton" title="Print this page"><img src="../images/print.svg" alt="">Print</span></td>
+<td class="titletools"><span id="hdPrint" class="toolbutton" role="button" tabindex="0" title="Print this page"><img src="../images/print.svg" alt="">Print</span></td>
 </tr></table>
 {tabs}{body}<p class="footer">Halvex Pro With Quorvane</p>
 </div>
@@ -44,10 +44,11 @@ def page(title, image, body, tabs=""):
 
 
 def tabs(active, with_test=True):
+    # Each tab is a link to its page, the shown one marked as the current page.
     def cell(tab_id, label, name):
-        cls = "tab active" if name == active else "tab"
-        return f'<td id="{tab_id}" class="{cls}">{label}</td>\n'
-    out = '<table class="tabs" cellspacing="0" cellpadding="0"><tr>\n'
+        current = ' class="tab active" aria-current="page"' if name == active else ' class="tab"'
+        return f'<td id="{tab_id}"{current} role="link" tabindex="0">{label}</td>\n'
+    out = '<table class="tabs" role="presentation" cellspacing="0" cellpadding="0"><tr>\n'
     out += cell("tdProperties", "Properties", "properties")
     if with_test:
         out += cell("tdTest", "Tests", "tests")
@@ -62,8 +63,8 @@ LAUNCH_ROW = ('<table class="launch" cellspacing="0" cellpadding="0"><tr id="Lau
               'traffic and settings.</td></tr></table>\n')
 
 ACTIONS = ('<div class="actions">'
-           '<img id="imgRunTest" class="action" src="../images/run.svg" alt="Run Tests" title="Run the ticked tests">'
-           '<img id="imgSelectAllTests" class="action" src="../images/selectall.svg" alt="Select All" '
+           '<img id="imgRunTest" class="action" role="button" tabindex="0" src="../images/run.svg" alt="Run Tests" title="Run the ticked tests">'
+           '<img id="imgSelectAllTests" class="action" role="button" tabindex="0" src="../images/selectall.svg" alt="Select All" '
            'title="Tick every test this computer can run">'
            '</div>\n')
 
@@ -97,7 +98,7 @@ def chooser(note, name, items):
                      f'<label for="{name}{i}"><img src="../images/{image}" alt="">{esc(label)}</label></td>')
     rows = "".join("<tr>" + "".join(cells[i:i + 3]) + "</tr>\n" for i in range(0, len(cells), 3))
     return (f'<div class="panel">\n<p class="note">{esc(note)}</p>\n<table class="chooser">\n{rows}</table>\n'
-            '<div class="actions"><img id="imgView" class="action" src="../images/view.svg" alt="View" '
+            '<div class="actions"><img id="imgView" class="action" role="button" tabindex="0" src="../images/view.svg" alt="View" '
             'title="Show the chosen item"></div>\n</div>\n')
 
 

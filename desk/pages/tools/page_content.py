@@ -70,8 +70,8 @@ TEST_NOTES = {
     4: "A CD or DVD is only read: the tests read the disc's own data twice and compare.",
     5: "The read-write tests work on a temporary file on the chosen drive, which is deleted afterwards.",
     6: "The file tests play short video clips; the memory test fills the screen with patterns.",
-    7: "Each colour test fills the screen with one colour so you can look for faulty pixels. Press a key "
-       "or click to go on.",
+    7: "Each colour test fills the screen with one colour for 1.5 seconds so you can look for faulty "
+       "pixels; then the desktop comes back by itself.",
     8: "Choose the adapter to test. The read and write tests copy a file to and from the folders set in "
        "the options.",
     10: "The MIDI and WAV tests play a short piece on the chosen channel; the speaker test plays a tone.",

@@ -19,11 +19,13 @@
 #include "desk/testrun/batch/batch_tree.h"
 #include "desk/testrun/batch_log.h"
 #include "desk/testrun/button_pictures.h"
+#include "desk/testrun/labelled_field.h"
 #include "desk/testrun/pickers/frm_log.h"
 #include "platform/paths.h"
 #include "remote_codec/program_version.h"
 #include "runtime/error.h"
 #include "runtime/numeric.h"
+#include "testlib/windows/keyboard_button.h"
 
 using hvx::remote_codec::ProgramVersionText;
 
@@ -68,6 +70,7 @@ void frmBatchFile::buildControls() {
   tvTests_ = new QTreeWidget(fraTests);
   tvTests_->setObjectName(QStringLiteral("tvTests"));
   tvTests_->setHeaderHidden(true);
+  tvTests_->setAccessibleName(fraTests->title());   // a reader names the tree by what it holds
   tvTests_->setStyleSheet(QStringLiteral("QTreeWidget { %1 }").arg(boxStyle));
   (new QVBoxLayout(fraTests))->addWidget(tvTests_);
   connect(tvTests_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
@@ -78,7 +81,8 @@ void frmBatchFile::buildControls() {
   auto addButton = [&](const char* name, const QString& text, void (frmBatchFile::*click)()) {
     auto* button = new QToolButton(this);
     button->setObjectName(QString::fromUtf8(name));
-    button->setFocusPolicy(Qt::NoFocus);   // a click leaves the focus (and its check) where it is
+    // A Tab stop that a click leaves the focus (and the passes check) where it is.
+    hvxtest::windows::makeKeyboardButton(button, text);
     button->setIcon(QIcon(drawnButtonPicture(text)));
     button->setIconSize(QSize(96, 32));
     button->setToolTip(text);
@@ -99,11 +103,11 @@ void frmBatchFile::buildControls() {
   auto* passesLabel = new QLabel(QStringLiteral("Number of test &passes"), fraOptions);
   options->addWidget(passesLabel, 0, 0);
   txtNoOfPasses_ = new QLineEdit(QStringLiteral("1"), fraOptions);
-  passesLabel->setBuddy(txtNoOfPasses_);   // Alt+P reaches the field
+  labelField(passesLabel, txtNoOfPasses_);   // Alt+P reaches the field
   txtNoOfPasses_->setObjectName(QStringLiteral("txtNoOfPasses"));
   txtNoOfPasses_->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(boxStyle));
-  // Checked when the focus leaves it for another control; the picture buttons take no focus,
-  // so clicking one does not run the check.
+  // Checked when the focus leaves it for another control; a click on a picture button leaves
+  // the focus here, so it does not run the check.
   passesCheck_ = new LeaveFieldCheck(
       txtNoOfPasses_,
       [](const std::string& text) {
@@ -117,21 +121,27 @@ void frmBatchFile::buildControls() {
   chkSaveLogToFile_->setChecked(true);
   connect(chkSaveLogToFile_, &QCheckBox::toggled, this, [this] { chkSaveLogToFile_Click(); });
   options->addWidget(chkSaveLogToFile_, 1, 0, 1, 2);
-  options->addWidget(new QLabel(QStringLiteral("File name"), fraOptions), 2, 0);
+  auto* fileNameLabel = new QLabel(QStringLiteral("File name"), fraOptions);
+  options->addWidget(fileNameLabel, 2, 0);
   txtFileName_ = new QLineEdit(QStringLiteral("log.txt"), fraOptions);
+  labelField(fileNameLabel, txtFileName_);   // named by its label, not by the frame around it
   txtFileName_->setObjectName(QStringLiteral("txtFileName"));
   txtFileName_->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(boxStyle));
   options->addWidget(txtFileName_, 2, 1);
-  auto smallButton = [&](const char* name, const QString& text, void (frmBatchFile::*click)()) {
+  auto smallButton = [&](const char* name, const QString& face, const QString& caption,
+                         void (frmBatchFile::*click)()) {
     auto* button = new QToolButton(fraOptions);
     button->setObjectName(QString::fromUtf8(name));
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setText(text);
+    button->setText(face);
+    button->setToolTip(caption);
+    hvxtest::windows::makeKeyboardButton(button, caption);
     connect(button, &QToolButton::clicked, this, click);
     return button;
   };
-  imgBrowseLogFile_ = smallButton("imgBrowseLogFile", QStringLiteral("..."), &frmBatchFile::imgBrowseLogFile_Click);
-  imgViewLog_ = smallButton("imgViewLog", QStringLiteral("View"), &frmBatchFile::imgViewLog_Click);
+  // The browse button's face is "..."; its tip and a reader say what it does.
+  imgBrowseLogFile_ = smallButton("imgBrowseLogFile", QStringLiteral("..."), QStringLiteral("Browse"),
+                                  &frmBatchFile::imgBrowseLogFile_Click);
+  imgViewLog_ = smallButton("imgViewLog", QStringLiteral("View"), QStringLiteral("View"), &frmBatchFile::imgViewLog_Click);
   options->addWidget(imgBrowseLogFile_, 2, 2);
   options->addWidget(imgViewLog_, 2, 3);
   // Exactly one of the two is always selected.

@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
+#include <vector>
 
+#include "desk/testrun/labelled_field.h"
 #include "desk/testrun/manual/manual_checks.h"
 
 namespace hvx::desk {
@@ -27,8 +29,11 @@ frmTestCPU::frmTestCPU(ManualWindowServices services, QWidget* parent)
     : ManualTestWindow(std::move(services), QStringLiteral("CPU Test"), parent) {
   setObjectName(QStringLiteral("frmTestCPU"));
   auto* layout = new QGridLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("Functions :"), this), 0, 0, 1, 2);
+  // Each list and box is named for a reader by its label.
+  auto* functionsLabel = new QLabel(QStringLiteral("Functions :"), this);
+  layout->addWidget(functionsLabel, 0, 0, 1, 2);
   cboFunctions_ = new QComboBox(this);
+  labelField(functionsLabel, cboFunctions_);
   cboFunctions_->setObjectName(QStringLiteral("cboFunctions"));
   // The user may type a function's name, but what is typed never becomes an entry of the list:
   // the list holds the ten functions only.
@@ -36,26 +41,40 @@ frmTestCPU::frmTestCPU(ManualWindowServices services, QWidget* parent)
   cboFunctions_->setInsertPolicy(QComboBox::NoInsert);
   for (const CpuFunction& function : CpuFunctions()) cboFunctions_->addItem(QString::fromStdString(function.name));
   layout->addWidget(cboFunctions_, 1, 0, 1, 2);
-  layout->addWidget(new QLabel(QStringLiteral("Value 1 :"), this), 2, 0);
+  auto* value1Label = new QLabel(QStringLiteral("Value 1 :"), this);
+  layout->addWidget(value1Label, 2, 0);
   txtValue1_ = new QLineEdit(this);
+  labelField(value1Label, txtValue1_);
   txtValue1_->setObjectName(QStringLiteral("txtValue1"));
   layout->addWidget(txtValue1_, 2, 1);
-  layout->addWidget(new QLabel(QStringLiteral("Value 2 :"), this), 3, 0);
+  auto* value2Label = new QLabel(QStringLiteral("Value 2 :"), this);
+  layout->addWidget(value2Label, 3, 0);
   txtValue2_ = new QLineEdit(this);
+  labelField(value2Label, txtValue2_);
   txtValue2_->setObjectName(QStringLiteral("txtValue2"));
   layout->addWidget(txtValue2_, 3, 1);
-  layout->addWidget(pictureButton("Image1", QStringLiteral("Start"), [this] { Image1_Click(); }), 4, 0, 1, 2);
-  layout->addWidget(pictureButton("imgExit", QStringLiteral("Close"), [this] { imgExit_Click(); }), 5, 0, 1, 2);
-  layout->addWidget(new QLabel(QStringLiteral("Registers :"), this), 0, 2);
+  QToolButton* start = pictureButton("Image1", QStringLiteral("Start"), [this] { Image1_Click(); });
+  QToolButton* close = pictureButton("imgExit", QStringLiteral("Close"), [this] { imgExit_Click(); });
+  layout->addWidget(start, 4, 0, 1, 2);
+  layout->addWidget(close, 5, 0, 1, 2);
+  auto* registersLabel = new QLabel(QStringLiteral("Registers :"), this);
+  layout->addWidget(registersLabel, 0, 2);
   lstRegisters_ = new QListWidget(this);
+  labelField(registersLabel, lstRegisters_);
   lstRegisters_->setObjectName(QStringLiteral("lstRegisters"));
   lstRegisters_->setSelectionMode(QAbstractItemView::MultiSelection);   // a click toggles an entry
   layout->addWidget(lstRegisters_, 1, 2, 5, 1);
-  layout->addWidget(new QLabel(QStringLiteral("Operations :"), this), 0, 3);
+  auto* operationsLabel = new QLabel(QStringLiteral("Operations :"), this);
+  layout->addWidget(operationsLabel, 0, 3);
   lstOperations_ = new QListWidget(this);
+  labelField(operationsLabel, lstOperations_);
   lstOperations_->setObjectName(QStringLiteral("lstOperations"));
   lstOperations_->setSelectionMode(QAbstractItemView::SingleSelection);
   layout->addWidget(lstOperations_, 1, 3, 5, 1);
+  // Tab follows the rows as they read and as the test is set up: the function, its registers
+  // and operation, the values, then Start and Close.
+  const std::vector<QWidget*> order{cboFunctions_, lstRegisters_, lstOperations_, txtValue1_, txtValue2_, start, close};
+  for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
   connect(cboFunctions_, &QComboBox::currentIndexChanged, this, [this] { cboFunctions_Click(); });
   connect(lstOperations_, &QListWidget::currentRowChanged, this, [this] { lstOperations_Click(); });

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "desk/testrun/labelled_field.h"
 #include "desk/testrun/manual/manual_checks.h"
 #include "runtime/numeric.h"
 
@@ -45,13 +46,17 @@ frmTestDRV::frmTestDRV(ManualWindowServices services, QWidget* parent)
     : ManualTestWindow(std::move(services), QStringLiteral("Drive Test"), parent) {
   setObjectName(QStringLiteral("frmTestDRV"));
   auto* layout = new QGridLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("Select function"), this), 0, 0);
+  auto* functionLabel = new QLabel(QStringLiteral("Select function"), this);
+  layout->addWidget(functionLabel, 0, 0);
   cboTestType_ = new QComboBox(this);
+  labelField(functionLabel, cboTestType_);
   cboTestType_->setObjectName(QStringLiteral("cboTestType"));
   for (const std::string& name : DriveFunctions()) cboTestType_->addItem(QString::fromStdString(name));
   layout->addWidget(cboTestType_, 0, 1);
-  layout->addWidget(new QLabel(QStringLiteral("Select drive"), this), 1, 0);
+  auto* driveLabel = new QLabel(QStringLiteral("Select drive"), this);
+  layout->addWidget(driveLabel, 1, 0);
   drvDrive_ = new QComboBox(this);
+  labelField(driveLabel, drvDrive_);
   drvDrive_->setObjectName(QStringLiteral("drvDrive"));
   // Every drive of the computer, as "c:".
   int32_t mask = 0;

@@ -7,6 +7,8 @@
 
 #include "desk/main/bas_tools.h"
 #include "desk/testrun/button_pictures.h"
+#include "desk/testrun/labelled_field.h"
+#include "testlib/windows/keyboard_button.h"
 
 namespace hvx::desk {
 
@@ -30,8 +32,10 @@ bool ManualTestWindow::checkAllBoxes() {
 
 QLineEdit* ManualTestWindow::addBox(QGridLayout* layout, int row, const char* name, const QString& label,
                                     const QString& text) {
-  layout->addWidget(new QLabel(label, this), row, 0);
+  auto* caption = new QLabel(label, this);
+  layout->addWidget(caption, row, 0);
   auto* box = new QLineEdit(text, this);
+  labelField(caption, box);
   box->setObjectName(QString::fromUtf8(name));
   layout->addWidget(box, row, 1);
   return box;
@@ -40,7 +44,7 @@ QLineEdit* ManualTestWindow::addBox(QGridLayout* layout, int row, const char* na
 QToolButton* ManualTestWindow::pictureButton(const char* name, const QString& face, std::function<void()> click) {
   auto* button = new QToolButton(this);
   button->setObjectName(QString::fromUtf8(name));
-  button->setFocusPolicy(Qt::NoFocus);
+  hvxtest::windows::makeKeyboardButton(button, face);
   button->setIcon(QIcon(drawnButtonPicture(face)));
   button->setIconSize(QSize(96, 32));
   button->setAutoRaise(true);

@@ -29,9 +29,10 @@ class ManualTestWindow : public QDialog {
   // Checks every watched box in order, the one being edited too; false after the first
   // failure (its message shown, the focus in that box).
   bool checkAllBoxes();
-  // A labelled text box in a row of the window's grid.
+  // A labelled text box in a row of the window's grid, named by its label.
   QLineEdit* addBox(QGridLayout* layout, int row, const char* name, const QString& label, const QString& text);
-  // A start or close picture: takes no focus.
+  // A start or close picture: a Tab stop named by its face, pressed by Space and Return; a click
+  // leaves the focus (and the check of the box being edited) where it is.
   QToolButton* pictureButton(const char* name, const QString& face, std::function<void()> click);
 
   ManualRun run_;

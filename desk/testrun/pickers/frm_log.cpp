@@ -13,6 +13,7 @@
 
 #include "desk/testrun/pickers/picker_style.h"
 #include "platform/regular_file.h"
+#include "testlib/windows/keyboard_button.h"
 
 namespace hvx::desk {
 
@@ -66,6 +67,10 @@ frmLog::frmLog(QWidget* parent) : QDialog(parent) {
   txtLog_ = new QPlainTextEdit(this);
   txtLog_->setObjectName(QStringLiteral("txtLog"));
   txtLog_->setReadOnly(true);   // scrolled, selected and copied, never edited
+  // A caret the keys move, so the text is read and selected from the keyboard as by the mouse.
+  txtLog_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  txtLog_->setTabChangesFocus(true);   // Tab leaves the text for Close
+  txtLog_->setAccessibleName(QStringLiteral("Log"));   // no label: named by what it holds
   txtLog_->setLineWrapMode(QPlainTextEdit::NoWrap);
   txtLog_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; }").arg(kPickerBoxColour));
   // A fixed-width font keeps the session log's columns aligned.
@@ -84,7 +89,8 @@ frmLog::frmLog(QWidget* parent) : QDialog(parent) {
   lblCut_->hide();
   auto* close = new QPushButton(QStringLiteral("Close"), this);
   close->setObjectName(QStringLiteral("imgClose"));
-  close->setFocusPolicy(Qt::NoFocus);
+  hvxtest::windows::makeKeyboardButton(close, close->text());
+  close->setDefault(true);   // Return in the text closes, as Escape does
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(lblCut_);

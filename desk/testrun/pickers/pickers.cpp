@@ -6,27 +6,34 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "desk/testrun/labelled_field.h"
 #include "desk/testrun/pickers/picker_style.h"
+#include "testlib/windows/keyboard_button.h"
 
 namespace hvx::desk {
 namespace {
 
-// Label, list, and the OK and Cancel buttons of a picker.
+// Label, list, and the OK and Cancel buttons of a picker. OK is the default button, so Return
+// in the list chooses; Escape cancels as Cancel does (the dialog's reject).
 QComboBox* buildPicker(QDialog* dialog, const QString& label, const char* listName, const std::function<void()>& ok,
                        const std::function<void()>& cancel) {
   dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
   auto* layout = new QVBoxLayout(dialog);
-  layout->addWidget(new QLabel(label, dialog));
+  auto* caption = new QLabel(label, dialog);
+  layout->addWidget(caption);
   auto* list = new QComboBox(dialog);
+  labelField(caption, list);
   list->setObjectName(QString::fromUtf8(listName));
   list->setStyleSheet(QStringLiteral("QComboBox { background: %1; }").arg(kPickerBoxColour));
   layout->addWidget(list);
   auto* row = new QHBoxLayout;
   row->addStretch();
-  for (auto [name, text, action] : {std::tuple{"imgOK", "OK", ok}, std::tuple{"imgCancel", "Cancel", cancel}}) {
+  for (auto [name, text, action, isDefault] :
+       {std::tuple{"imgOK", "OK", ok, true}, std::tuple{"imgCancel", "Cancel", cancel, false}}) {
     auto* button = new QPushButton(QString::fromUtf8(text), dialog);
     button->setObjectName(QString::fromUtf8(name));
-    button->setFocusPolicy(Qt::NoFocus);
+    hvxtest::windows::makeKeyboardButton(button, button->text());
+    button->setDefault(isDefault);
     QObject::connect(button, &QPushButton::clicked, dialog, action);
     row->addWidget(button);
   }

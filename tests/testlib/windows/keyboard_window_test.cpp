@@ -66,8 +66,8 @@ TEST_F(KeyboardWindow, LoadsWithEveryKeyShownAndTheVerdictCancelled) {
   EXPECT_EQ(host_.FormResult(), 2);
   EXPECT_EQ(form->windowTitle(), "Keyboard test");
   EXPECT_EQ(form->infoLabel()->text(),
-            "To complete the test, press one time on each key. Click Refresh to refresh keys or Cancel to close the "
-            "window.");
+            "To complete the test, press one time on each key. Click Refresh to refresh keys or Abort to close the "
+            "window. Once Esc has counted, pressing Esc again aborts the test.");
   EXPECT_EQ(form->keyButtons().size(), 101u);
   EXPECT_EQ(VisibleKeys(form), 101);
   EXPECT_EQ(form->progressBar()->maximum(), 101);
@@ -143,6 +143,56 @@ TEST_F(KeyboardWindow, EscEnterSpaceAndTabAreKeysOfTheTestOnly) {
   EXPECT_EQ(QApplication::focusWidget(), form->focusHolder());
   // A, Esc, both Enters, Space, Tab: no button was pressed by a key.
   EXPECT_EQ(form->pressedKeyCount(), 6);
+}
+
+// Esc's first press is a key of the test; only a new press once it has counted leaves the
+// window, cancelled. A held Esc, a press reported twice before its release, and the first Esc
+// after a Refresh brought its key back all count as one press of the key, never as the way out.
+TEST_F(KeyboardWindow, EscLeavesOnlyOnceItHasCounted) {
+  enum Step { kPress, kRepeat, kRelease, kRefresh, kEveryOtherKey };
+  struct Case {
+    const char* label;
+    std::vector<Step> steps;
+    bool open;
+    int32_t verdict;
+    int32_t counted;   // keys counted when the window stays
+  } cases[] = {
+      {"pressed once", {kPress, kRelease}, true, kFormCancelled, 1},
+      {"pressed again", {kPress, kRelease, kPress}, false, kFormCancelled, 0},
+      {"held", {kPress, kRepeat, kRepeat, kRepeat, kRelease}, true, kFormCancelled, 1},
+      {"reported twice before its release", {kPress, kPress, kRelease}, true, kFormCancelled, 1},
+      {"after a Refresh", {kPress, kRelease, kRefresh, kPress, kRelease}, true, kFormCancelled, 1},
+      {"after a Refresh, again", {kPress, kRelease, kRefresh, kPress, kRelease, kPress}, false, kFormCancelled, 0},
+      {"the last key", {kEveryOtherKey, kPress}, false, kFormCompleted, 0},
+  };
+  const Key esc{1, Qt::Key_Escape};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    KeyboardForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    for (Step step : c.steps) {
+      switch (step) {
+        case kPress: SendKey(form, QEvent::KeyPress, esc); break;
+        case kRepeat:
+          SendKey(form, QEvent::KeyRelease, esc, true);
+          SendKey(form, QEvent::KeyPress, esc, true);
+          break;
+        case kRelease: SendKey(form, QEvent::KeyRelease, esc); break;
+        case kRefresh: QTest::mouseClick(form->refreshButton(), Qt::LeftButton); break;
+        case kEveryOtherKey:
+          for (uint32_t key : EveryKey())
+            if (key != esc.kernelKey) Tap(form, {key});
+          break;
+      }
+    }
+    EXPECT_EQ(host_.isOpen(), c.open);
+    EXPECT_EQ(host_.FormResult(), c.verdict);
+    if (c.open) {
+      EXPECT_EQ(form->pressedKeyCount(), c.counted);
+      form->close();
+    }
+    Settle();
+  }
 }
 
 TEST_F(KeyboardWindow, KeysNotOnThePictureChangeNothing) {

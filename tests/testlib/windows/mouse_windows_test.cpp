@@ -1,4 +1,5 @@
 // The three mouse test windows, offscreen, driven by synthesized moves, clicks and drops.
+#include <QAccessible>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPointer>
@@ -289,6 +290,26 @@ TEST_P(MouseWindowCancel, EscCancelAndTheCloseBoxLeaveItCancelled) {
     }
     EXPECT_FALSE(window.host.isOpen());
     EXPECT_EQ(window.host.FormResult(), 2);
+  }
+}
+
+// The mouse is what these windows test, not the keyboard: Cancel is a Tab stop named by its
+// caption, and Space, Return and Enter on it cancel as a click does.
+TEST_P(MouseWindowCancel, CancelIsPressedByKeys) {
+  for (Key key : {Key{57, Qt::Key_Space}, Key{28, Qt::Key_Return}, Key{96, Qt::Key_Enter, Qt::KeypadModifier}}) {
+    SCOPED_TRACE(key.kernelKey);
+    MouseWindow<MouseForm> window(GetParam().make);
+    window.host.FormResult(0);
+    MouseForm* form = window.Open();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form, 30000));
+    QPushButton* cancel = form->cancelButton();
+    EXPECT_TRUE(cancel->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(cancel)->text(QAccessible::Name), "Cancel");
+    EXPECT_EQ(form->focusWidget(), cancel) << "the window's one keyboard control has the focus";
+    Tap(form, key);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.host.isOpen(); }, 30000));
+    EXPECT_EQ(window.host.FormResult(), kFormCancelled);
   }
 }
 

@@ -1,0 +1,13 @@
+#pragma once
+// A field, list or choice named by the label beside it: the label's mnemonic (if any) reaches it,
+// the label is the one it is labelled by, and its accessible name is the label's words. A list
+// takes no name from its label by itself, so the name is set outright. (A choice list keeps its
+// current entry as its name on this desktop; a reader says the label it is labelled by.)
+class QLabel;
+class QWidget;
+
+namespace hvx::desk {
+
+void labelField(QLabel* label, QWidget* field);
+
+}  // namespace hvx::desk
