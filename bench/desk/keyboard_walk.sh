@@ -26,9 +26,9 @@ walkBatch=(T1_1 "16 Bits Registers" T1_32 "16 Bits Logical Operations" T1_128 "F
 ticked=("32 Bits Registers" "32 Bits Arithmetical Operations")
 walkCore="Core 1"
 mainTitle='(local mode)$'
-# The main window's memory pages: the properties ("Hardware Information", as the other
-# components' properties pages are named), the tests and the general information.
-memoryPages=("Memory Test" "Hardware Information/Physical memory" "Memory General Information")
+# The main window's memory pages: the properties, the tests and the general information.
+memoryProperties="Memory Information"
+memoryPages=("$memoryProperties" "Memory Test" "Memory General Information")
 
 # walk_batch_file FILE: the walk's batch, two passes set by keys later (the file says one), its
 # log walk.log in the data folder.
@@ -154,7 +154,7 @@ walk_part() {
   elif ! walk_keys 5 "Tab~Processor radio button" "Down~Memory radio button" "Tab~View push button|View link|View button" Return; then
     stop 5 "Computer > Hardware, Memory and View open the memory page" "the Memory choice or View was not reached"
     c=stopped
-  elif ! until_true 30 page_is "Hardware Information/Physical memory"; then
+  elif ! until_true 30 page_is "$memoryProperties"; then
     stop 5 "Computer > Hardware, Memory and View open the memory page" "Return on View showed no memory page"
     c=stopped
   else

@@ -3,10 +3,8 @@
 desktop's accessibility bus.
 
   walk_state.py page                 the name of the page (web document) the main window shows
-  walk_state.py page-is PAGE...      exits 0 when the main window shows one of the PAGEs and its
-                                     tree has objects (the page is loaded), 1 otherwise; a PAGE is
-                                     the page's name, or NAME/HEADING: named NAME with a heading
-                                     HEADING (pages of several components share a name)
+  walk_state.py page-is NAME...      exits 0 when the main window shows a page named one of the
+                                     NAMEs and its tree has objects (the page is loaded), 1 otherwise
   walk_state.py focus                the object that has the keyboard focus in the active window of
                                      HalvexDesk: "ROLE 'NAME' [checked]", or "none"
   walk_state.py focus-in-page        exits 0 when that object is the page or lies in it
@@ -55,17 +53,9 @@ def page_command():
     return 0
 
 
-def page_is_command(wanted):
-    """wanted: NAME, or NAME/HEADING for a page that its name alone does not tell apart."""
+def page_is_command(names):
     doc = page()
-    if doc is None or doc.childCount == 0:
-        return 1
-    for one in wanted:
-        name, _, heading = one.partition("/")
-        if doc.name == name and (not heading or any(
-                n.getRole() == pyatspi.ROLE_HEADING and n.name == heading for n in descendants(doc))):
-            return 0
-    return 1
+    return 0 if doc is not None and doc.childCount > 0 and doc.name in names else 1
 
 
 def focused(node, hosted=False, inside=False):
