@@ -93,6 +93,17 @@ check_ran() {
   fi
 }
 
+batch_window_focused() { [ "$(focus_now)" != none ]; }
+
+# After the file dialog the batch window held no focus (no key reached it) in some walks with Orca
+# attached: what the walk found is noted, and the window is activated again through the window
+# manager, as a click on its title would, so the walk goes on.
+batch_window_regained() {
+  batchNote="once the file dialog closed, the batch window held no keyboard focus (focus: none; active window: $(xdotool getactivewindow getwindowname)): a keyboard user is stuck there; the walk activated the window again through the window manager and went on"
+  xdotool windowactivate --sync "$(window '^Batch testing$')"
+  until_true 10 batch_window_focused
+}
+
 walk_part() {
   local batchFile=$work/walk.bt logFrom batchFrom
   session_start on
@@ -100,7 +111,7 @@ walk_part() {
   orca_start
   watched=$orca,$desk,$launcher
   idle 90 || true
-  walkFault="" pageRan="" batchRan=""
+  walkFault="" pageRan="" batchRan="" batchNote=""
 
   # 1-3: the processor's test page, two tests and a core ticked, run from the page.
   local a=ok
@@ -151,7 +162,7 @@ walk_part() {
   if ! { walk_keys 5 "alt+c~Computer Information" h && until_true 30 page_is HARDWARE; }; then
     stop 5 "Computer > Hardware, Memory and View open the memory page" "the Hardware page did not show"
     c=stopped
-  elif ! walk_keys 5 "Tab~Processor radio button" "Down~Memory radio button" "Tab~View push button|View link|View button" Return; then
+  elif ! walk_keys 5 "Tab~radio button" "Down~Memory" "Tab~View push button" Return; then
     stop 5 "Computer > Hardware, Memory and View open the memory page" "the Memory choice or View was not reached"
     c=stopped
   elif ! until_true 30 page_is "$memoryProperties"; then
@@ -162,7 +173,7 @@ walk_part() {
   fi
   if [ $c = stopped ]; then
     step_note 6 "the memory page's Tests tab by keys" "not tried: the memory page was not opened from the Hardware page"
-  elif walk_keys 6 "Tab~Tests tab|Tests push button|Tests link|Tests page tab" Return && until_true 30 page_is "Memory Test"; then
+  elif walk_keys 6 "Tab~Tests link" Return && until_true 30 page_is "Memory Test"; then
     step_note 6 "Tab to the memory page's Tests tab and Return open its tests" done
   else
     stop 6 "Tab to the memory page's Tests tab and Return open its tests" "the Memory Test page did not show (page: $("$python" "$state" page))"
@@ -174,18 +185,20 @@ walk_part() {
   local what="F5 opens the batch window; Tab to Load, Space, the file typed and Return load the walk's batch; Alt+P and 2 set two passes; Tab to Run and Space run it"
   if ! { walk_keys 7 F5 && until_true 60 window '^Batch testing$'; }; then
     stop 7 "$what" "F5 opened no batch window"
-  elif ! { walk_keys 7 "Tab~Load push button|Load button" space && until_true 30 window '^Load batch test file$'; }; then
+  elif ! { walk_keys 7 "Tab~Load push button" space && until_true 30 window '^Load batch test file$'; }; then
     stop 7 "$what" "Load was not reached, or Space on it opened no file dialog"
   elif ! { walk_keys 7 "type:$batchFile" Return && until_true 30 window_gone '^Load batch test file$'; }; then
     stop 7 "$what" "the file dialog did not take the typed file"
-  elif ! walk_keys 7 alt+p ctrl+a type:2 "Tab~Run push button|Run button" space; then
+  elif ! { idle 60; until_true 10 batch_window_focused; } && ! batch_window_regained; then
+    stop 7 "$what" "once the file dialog closed, the batch window had no focus, and got none when the window manager activated it again"
+  elif ! walk_keys 7 alt+p ctrl+a type:2 "Tab~Run push button" space; then
     stop 7 "$what" "Run was not reached"
   elif ! until_true 30 window '^Test$'; then
     stop 7 "$what" "Space on Run opened no test window"
   elif ! { batchRan=yes; until_true 300 batch_ended walk.log; }; then
     stop 7 "$what" "the batch did not end within 300 s"
   else
-    step_note 7 "$what" done
+    step_note 7 "$what" "${batchNote:+stopped: $batchNote; after that: }done"
     walk_keys 7 Escape || true
   fi
 

@@ -7,7 +7,7 @@ desktop's accessibility bus.
                                      NAMEs and its tree has objects (the page is loaded), 1 otherwise
   walk_state.py focus                the object that has the keyboard focus in the active window of
                                      HalvexDesk: "ROLE 'NAME' [checked]", or "none"
-  walk_state.py focus-in-page        exits 0 when that object is the page or lies in it
+  walk_state.py focus-in-page        exits 0 when that object is the page, lies in it or holds it
   walk_state.py run-over             exits 0 when the test window's run is over (its Abort button
                                      reads Close), 1 while it runs or with no test window
   walk_state.py scroll               where the page is scrolled to: "TOP BOTTOM", in pixels, TOP
@@ -98,7 +98,16 @@ def focus_now():
     if app is not None:
         active = next((top for top in app if top is not None and top.getState().contains(pyatspi.STATE_ACTIVE)), None)
     found = focused(active) if active is not None else []
-    return found[-1] if found else (None, False)
+    if not found:
+        return None, False
+    node, inside = found[-1]
+    # The view that holds the page, focused with no element of the page focused: the page's
+    # keys still go to the page.
+    holder = page()
+    while not inside and holder is not None:
+        inside = holder == node
+        holder = holder.parent
+    return node, inside
 
 
 def focus_command():
