@@ -47,44 +47,10 @@ reader=$here/read_test_log.py
 keys=$here/speech_per_key.py
 python=/usr/bin/python3   # Debian's, which Orca and python3-pyatspi run on
 source "$here/desk_session.sh"
+source "$here/orca_session.sh"
 source "$here/keyboard_walk.sh"
 bound=${BOUND:-60}
 listKeys=(Up Down Page_Up Page_Down Home End Up ctrl+Home ctrl+End)
-
-# orca_start: Orca on this session's accessibility bus, speaking into $run/speech through our
-# speech server, with settings of its own in $run/orca (no key echo, no braille; the rest as
-# shipped); its id in orca, once it has spoken (it says it is on). Only one Orca runs for a user
-# at a time: it is started under flock on /tmp/orca.lock, so it waits while another runs (the
-# lock ends with it).
-orca_start() {
-  mkdir -p "$run/orca"
-  cat >"$run/orca/user-settings.conf" <<'EOF'
-{"general": {"speechServerFactory": "speech_log_server", "speechFactoryModules": ["speech_log_server"],
-             "enableKeyEcho": false, "enableBraille": false},
- "profiles": {"default": {"profile": ["Default", "default"]}}, "pronunciations": {}, "keybindings": {}}
-EOF
-  local debug=()
-  [ -n "${ORCA_DEBUG:-}" ] && debug=(--debug-file "$run/orca.debug")
-  : >>"$run/speech"
-  local lines
-  lines=$(wc -l <"$run/speech")
-  HVX_SPEECH_LOG=$run/speech PYTHONPATH=$here${PYTHONPATH:+:$PYTHONPATH} PYTHONDONTWRITEBYTECODE=1 \
-    flock /tmp/orca.lock orca --user-prefs "$run/orca" "${debug[@]}" >>"$run/orca.out" 2>&1 &
-  orcaLock=$!
-  started+=("$orcaLock")
-  orcaRuns() { orca=$(cat /proc/"$orcaLock"/task/*/children 2>/dev/null) && [ -n "$orca" ]; }
-  until_true "${ORCA_LOCK_WAIT:-1800}" orcaRuns || fail "another Orca held /tmp/orca.lock for ${ORCA_LOCK_WAIT:-1800} s"
-  orcaRuns
-  started+=("$orca")
-  spoke() { [ "$(wc -l <"$run/speech")" -gt "$lines" ]; }
-  until_true 60 spoke || fail "Orca did not start (see $run/orca.out)"
-}
-
-orca_stop() {   # Orca busy with a program's answers does not end on being asked: it is made to
-  kill "$orca" 2>/dev/null || true
-  until_true 10 ended "$orca" || kill -KILL "$orca" 2>/dev/null || true
-  { wait "$orcaLock"; } 2>/dev/null || true   # the lock ends with Orca
-}
 
 # idle: waits until Orca is idle (at most $1 s); says so when it was not.
 idle() {

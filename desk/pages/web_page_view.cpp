@@ -105,10 +105,15 @@ WebPageView::WebPageView(QWidget* parent) : QWebEngineView(parent) {
   channel_->registerObject(QStringLiteral("hvxBridge"), bridge_);
   connect(this, &QWebEngineView::loadFinished, this, &WebPageView::onLoadFinished);
   installBridge();
-  QAccessible::installActivationObserver(&readerWatch_);
+  readerWatch_ = &platform::qt::screenReaderWatch();
+  connect(readerWatch_, &platform::qt::ScreenReaderWatch::readerChanged, this, &WebPageView::readerChanged);
 }
 
-WebPageView::~WebPageView() { QAccessible::removeActivationObserver(&readerWatch_); }
+WebPageView::~WebPageView() = default;
+
+// The reader itself, not the toolkit's accessibility: that is on for an on-screen keyboard or a
+// desktop with accessibility switched on too, whose users scroll with these keys.
+bool WebPageView::readerRuns() const { return readerWatch_ && readerWatch_->readerRuns(); }
 
 void WebPageView::readerChanged(bool on) {
   if (outside_) return;
@@ -155,7 +160,7 @@ void WebPageView::showDocument(const std::shared_ptr<PageDocument>& document, co
   // A reader's keys are on from the start when a reader is.
   if (root != std::string::npos)
     html.insert(root + 5, " data-hvx-load=\"" + std::to_string(loadId) + "\"" +
-                              (QAccessible::isActive() ? std::string(" ") + kReadingKeysOn : std::string()));
+                              (readerRuns() ? std::string(" ") + kReadingKeysOn : std::string()));
   setHtml(QString::fromStdString(html), QUrl::fromLocalFile(QString::fromStdString(baseUrl)));
 }
 
@@ -178,6 +183,8 @@ void WebPageView::documentShown(uint64_t loadId) {
     if (auto doc = shown_.lock())
       runScript(QStringLiteral("document.body.innerHTML = %1;").arg(jsString(doc->body().innerHTML())));
   }
+  // A reader that came or went while the page loaded was told to the page that went away.
+  readerChanged(readerRuns());
   if (listener_) listener_->pageLoaded(loadId_);
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 // The page pane's browser: shows a PageDocument in a web view and reports the user's clicks and
 // changes back through a web channel. The program handles the page's links and tabs; the
-// browser follows none of them itself. While a screen reader is on, the page also takes its
-// reader's keys for moving through it (desk/pages/reading_keys.h).
-#include <QAccessible>
+// browser follows none of them itself. While a screen reader runs, the page also takes its
+// reader's keys for moving through it (desk/pages/reading_keys.h); otherwise every key does what
+// a browser does, whether the toolkit's accessibility is on or not.
 #include <QPointer>
 #include <QWebEngineView>
 
 #include <functional>
 
 #include "desk/pages/page_view.h"
+#include "platform/qt/screen_reader_watch.h"
 
 class QWebChannel;
 class QPrinter;
@@ -59,13 +60,7 @@ class WebPageView : public QWebEngineView, public IPageView {
   void runScript(const QString& script);
   // A reader came or went: the shown page's reading keys follow.
   void readerChanged(bool on);
-
-  // Tells the view when the platform's accessibility goes on or off.
-  struct ReaderWatch : QAccessible::ActivationObserver {
-    explicit ReaderWatch(WebPageView* v) : view(v) {}
-    void accessibilityActiveChanged(bool on) override { view->readerChanged(on); }
-    WebPageView* view;
-  };
+  bool readerRuns() const;
 
   IPageViewListener* listener_ = nullptr;
   QWebChannel* channel_ = nullptr;
@@ -75,7 +70,7 @@ class WebPageView : public QWebEngineView, public IPageView {
   bool loading_ = false;
   bool changedWhileLoading_ = false;
   bool outside_ = false;
-  ReaderWatch readerWatch_{this};
+  QPointer<platform::qt::ScreenReaderWatch> readerWatch_;
 };
 
 }  // namespace hvx::desk

@@ -18,6 +18,7 @@
 #include "desk/pages/page_host.h"
 #include "desk/pages/web_page_view.h"
 #include "fakes.h"
+#include "platform/fakes/fake_screen_reader_watch.h"
 #include "runtime/native_binding.h"
 #include "tests/support/cpu_brand.h"
 #include "tests/support/listening_bridge.h"
@@ -39,6 +40,7 @@ struct WebPane {
   FakeHardware hardware;
   HalvexDiscDescription description;
   FakeHandlers handlers;
+  platform::fakes::FakeScreenReaderWatch reader;   // none runs until a test says so
   WebPageView view;
   PageHost host{HVX_PAGES_DIR, MainWindowServices{&hardware, &settings, &description, &handlers, nullptr}, &view};
   bool bridge = false;
@@ -164,11 +166,66 @@ QString focusedElement(WebPageView& view) {
   return evaluate(view, "var e = document.activeElement; e.tagName + (e === document.body ? '' : ' ' + e.innerText.trim().split('\\n')[0].split('\\t')[0])");
 }
 
-// With a screen reader on, its user moves through the page with H (the next heading, Shift for the
-// one before) and Down and Up (the next and the previous line: a heading, a table's row, a
-// paragraph), and the reader speaks each as the focus comes to it. Without a reader the keys do
-// what they always did: nothing, and scrolling.
+// The page's vertical scroll position, and how far it can go.
+int scrollY(WebPageView& view) { return evaluate(view, "String(Math.round(window.scrollY))").toInt(); }
+int scrollEnd(WebPageView& view) {
+  return evaluate(view, "String(Math.max(0, document.documentElement.scrollHeight - window.innerHeight))").toInt();
+}
+
+// The toolkit's accessibility is on for an on-screen keyboard or a desktop with accessibility
+// switched on as well as for a screen reader. Without a reader, a sighted keyboard user's keys do
+// what a browser does: they scroll the page, the focus stays where it was, H is a letter.
+TEST(WebPageView, WithTheBridgeOnAndNoReaderTheKeysScrollThePage) {
+  hvx::testing::ListeningBridge bridge;
+  WebPane pane;
+  pane.view.resize(700, 300);   // the page longer than the view
+  ASSERT_TRUE(pane.open(0));
+  ASSERT_TRUE(QAccessible::isActive());
+  pane.view.setFocus();
+  ASSERT_TRUE(waitFor([&] { return scrollEnd(pane.view) > 300; })) << scrollEnd(pane.view);
+  const int end = scrollEnd(pane.view);
+
+  enum Goes { Further, Back, ToTheEnd, ToTheTop };
+  struct Key {
+    Qt::Key key;
+    const char* text;
+    Goes goes;
+  };
+  const Key keys[] = {
+      {Qt::Key_Down, "", Further},  {Qt::Key_PageDown, "", Further}, {Qt::Key_Space, " ", Further},
+      {Qt::Key_End, "", ToTheEnd},  {Qt::Key_Up, "", Back},          {Qt::Key_Home, "", ToTheTop},
+  };
+  for (const Key& k : keys) {
+    const int before = scrollY(pane.view);
+    press(pane.view, k.key, k.text);
+    const bool scrolled = waitFor([&] {
+      const int now = scrollY(pane.view);
+      switch (k.goes) {
+        case Further: return now > before;
+        case Back: return now < before;
+        case ToTheEnd: return now == end;
+        case ToTheTop: return now == 0;
+      }
+      return false;
+    });
+    EXPECT_TRUE(scrolled) << "key " << k.key << ": from " << before << " to " << scrollY(pane.view);
+    EXPECT_EQ(focusedElement(pane.view).toStdString(), "BODY") << "key " << k.key;
+  }
+
+  // H, at the top: the page has seen the key and nothing moved.
+  evaluate(pane.view, "window.keysSeen = 0; document.addEventListener('keydown', function () { ++window.keysSeen; }); 'ok'");
+  press(pane.view, Qt::Key_H, "h");
+  ASSERT_TRUE(waitFor([&] { return evaluate(pane.view, "String(window.keysSeen)") == "1"; }));
+  EXPECT_EQ(focusedElement(pane.view), "BODY");
+  EXPECT_EQ(scrollY(pane.view), 0);
+}
+
+// With a screen reader running, its user moves through the page with H (the next heading, Shift
+// for the one before) and Down and Up (the next and the previous line: a heading, a table's row, a
+// paragraph), and the reader speaks each as the focus comes to it. The reader may come and go
+// while a page is shown; without it the keys do what a browser does.
 TEST(WebPageView, WithAReaderOnHAndDownMoveThroughThePage) {
+  hvx::testing::ListeningBridge bridge;
   WebPane pane;
   ASSERT_TRUE(pane.open(0));
   pane.view.setFocus();
@@ -181,7 +238,7 @@ TEST(WebPageView, WithAReaderOnHAndDownMoveThroughThePage) {
   EXPECT_EQ(focusedElement(pane.view), "TD Computer Information");
 
   // The reader comes while the page is shown; the page hears of it.
-  hvx::testing::ListeningBridge reader;
+  pane.reader.setReaderRuns(true);
   ASSERT_TRUE(waitFor([&] { return evaluate(pane.view, "String(document.documentElement.hasAttribute('data-hvx-reading'))") == "true"; }));
   struct Move {
     Qt::Key key;
@@ -201,6 +258,40 @@ TEST(WebPageView, WithAReaderOnHAndDownMoveThroughThePage) {
     EXPECT_TRUE(waitFor([&] { return focusedElement(pane.view) == move.focused; }, 10000))
         << move.focused << ": " << focusedElement(pane.view).toStdString();
   }
+
+  // The reader goes: H is a letter again.
+  pane.reader.setReaderRuns(false);
+  ASSERT_TRUE(waitFor([&] { return evaluate(pane.view, "String(document.documentElement.hasAttribute('data-hvx-reading'))") == "false"; }));
+  evaluate(pane.view, "window.keysSeen = 0; 'ok'");
+  press(pane.view, Qt::Key_H, "h");
+  ASSERT_TRUE(waitFor([&] { return evaluate(pane.view, "String(window.keysSeen)") == "1"; }));
+  EXPECT_EQ(focusedElement(pane.view), "H3 Operating system");
+}
+
+// A page opened while a reader runs takes its keys from the start.
+TEST(WebPageView, APageOpenedWhileAReaderRunsTakesItsKeys) {
+  WebPane pane;
+  pane.reader.setReaderRuns(true);
+  ASSERT_TRUE(pane.open(0));
+  pane.view.setFocus();
+  press(pane.view, Qt::Key_H, "h");
+  EXPECT_TRUE(waitFor([&] { return focusedElement(pane.view) == "H3 Operating system"; }, 10000))
+      << focusedElement(pane.view).toStdString();
+}
+
+// A reader that comes while a page loads (as at the program's start, when the desktop answers
+// after the first page has begun to load) is the page's reader once it is shown.
+TEST(WebPageView, AReaderThatComesWhileAPageLoadsIsThePagesOnceShown) {
+  WebPane pane;
+  pane.bridge = false;
+  pane.host.PushPage(0);
+  pane.reader.setReaderRuns(true);
+  ASSERT_TRUE(waitFor([&] { return pane.host.mbPageReady() && pane.bridge; }));
+  EXPECT_TRUE(waitFor([&] { return evaluate(pane.view, "String(document.documentElement.hasAttribute('data-hvx-reading'))") == "true"; }));
+  pane.view.setFocus();
+  press(pane.view, Qt::Key_H, "h");
+  EXPECT_TRUE(waitFor([&] { return focusedElement(pane.view) == "H3 Operating system"; }, 10000))
+      << focusedElement(pane.view).toStdString();
 }
 
 // What a reader finds below an accessible item: documents, headings by name, tables.

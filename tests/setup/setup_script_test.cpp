@@ -1,5 +1,6 @@
 // scripts/setup.sh beside another install that holds the package manager: it waits, says so
-// once, and installs when the holder is done; any other failure of apt ends it at once.
+// once, and installs when the holder is done; any other failure of apt ends it at once. Its
+// wait's bound as a user writes a time, and the package list it is given (the benchmarks' own).
 // apt-get, apt-config, dpkg-query and sudo are stand-ins on PATH; apt's lock files are files of
 // the test's own folder.
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,8 +34,8 @@ size_t occurrences(const std::string& text, const std::string& part) {
 // A copy of the script with a one-package list, stand-ins for the package tools, and apt's
 // lock files. The stand-in apt-get writes down each call and answers as `answers` says, one
 // line per call ("ok" once they run out): "busy" as apt does when another process holds its
-// lock, "missing" as apt does for a package no source has. While the file `held` exists it
-// answers "busy", naming the process the test says holds the lock.
+// lock, "missing" as apt does for a package no source has, "warning" a success with a warning.
+// While the file `held` exists it answers "busy", naming the process the test says holds the lock.
 class SetupScript {
  public:
   SetupScript() {
@@ -60,6 +62,7 @@ class SetupScript {
          "        echo \"$why\" >&2; exit 100;;\n"
          "  missing) echo 'Reading package lists...'\n"
          "           echo 'E: Unable to locate package tiny-pkg' >&2; exit 100;;\n"
+         "  warning) echo 'W: Some index files failed to download.' >&2;;\n"
          "esac\n"
          "echo \"apt-get $1 done\"\n");
   }
@@ -72,9 +75,18 @@ class SetupScript {
     WriteFile(path("answers"), lines);
   }
   // PATH with the stand-ins first, and the script's wait: its bound and a short look interval.
-  std::vector<std::string> environment(int waitSeconds) const {
-    return {"PATH=" + folder_.path() + "/bin:" + std::getenv("PATH"),
-            "HVX_APT_LOCK_WAIT=" + std::to_string(waitSeconds), "HVX_APT_LOCK_POLL=0.02"};
+  std::vector<std::string> environment(const std::string& wait, const std::string& poll = "0.02") const {
+    return {"PATH=" + folder_.path() + "/bin:" + std::getenv("PATH"), "HVX_APT_LOCK_WAIT=" + wait,
+            "HVX_APT_LOCK_POLL=" + poll};
+  }
+  std::vector<std::string> environment(int waitSeconds) const { return environment(std::to_string(waitSeconds)); }
+  // Runs `command` (the script and its arguments, or another script) in that environment.
+  CommandResult run(const std::vector<std::string>& environment, const std::vector<std::string>& command) const {
+    std::vector<std::string> argv = {"env"};
+    argv.insert(argv.end(), environment.begin(), environment.end());
+    argv.push_back("bash");
+    argv.insert(argv.end(), command.begin(), command.end());
+    return runCommand(argv);
   }
   std::vector<std::string> calls() const {
     std::vector<std::string> lines;
@@ -183,15 +195,146 @@ TEST(SetupScript, AptsAnswersDecideBetweenWaitingAndEnding) {
     SCOPED_TRACE(c.what);
     SetupScript setup;
     setup.answer(c.answers);
-    std::vector<std::string> argv = {"env"};
-    for (const std::string& variable : setup.environment(c.waitSeconds)) argv.push_back(variable);
-    argv.insert(argv.end(), {"bash", setup.script()});
-    const CommandResult result = runCommand(argv);
+    const CommandResult result = setup.run(setup.environment(c.waitSeconds), {setup.script()});
     EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
     EXPECT_EQ(setup.calls(), c.calls) << result.output;
     for (const std::string& words : c.said) EXPECT_NE(result.output.find(words), std::string::npos) << words << "\n" << result.output;
     EXPECT_EQ(occurrences(result.output, kNotice), c.notices) << result.output;
   }
+}
+
+// A holder apt names but the lock table does not show (another PID namespace): one notice, apt's
+// own lines once, then quiet tries until apt succeeds, the bound, or another failure, whose words
+// are apt's and shown.
+TEST(SetupScript, AWaitOnAHolderHiddenFromTheLockTableIsToldOnce) {
+  const std::vector<std::string> busy(6, "busy");
+  const std::vector<std::string> updates(7, "update");
+  const struct {
+    const char* what;
+    std::vector<std::string> answers;
+    int exitCode;
+    std::vector<std::string> calls;
+    std::vector<std::string> saidOnce;
+  } cases[] = {
+      {"busy six times, then free", busy, 0, [&] { auto c = updates; c.push_back(kInstall); return c; }(),
+       {"E: Could not get lock ", "E: Unable to lock directory ", "apt-get update done",
+        "apt-get install done"}},
+      {"busy, then free with a warning", {"busy", "warning"}, 0, {"update", "update", kInstall},
+       {"E: Could not get lock ", "W: Some index files failed to download."}},
+      {"busy six times, then a package no source has",
+       [&] { auto a = busy; a.insert(a.end(), {"ok", "missing"}); return a; }(), 100,
+       [&] { auto c = updates; c.push_back(kInstall); return c; }(),
+       {"E: Could not get lock ", "E: Unable to locate package tiny-pkg"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetupScript setup;
+    setup.answer(c.answers);
+    const CommandResult result = setup.run(setup.environment(600), {setup.script()});
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+    EXPECT_EQ(setup.calls(), c.calls) << result.output;
+    EXPECT_EQ(occurrences(result.output, kNotice), 1u) << result.output;
+    EXPECT_NE(result.output.find("in use: apt says: Could not get lock "), std::string::npos) << result.output;
+    for (const std::string& words : c.saidOnce) EXPECT_EQ(occurrences(result.output, words), 1u) << words << "\n" << result.output;
+  }
+}
+
+// HVX_APT_LOCK_WAIT as a user writes a time: the bound the notice gives for each value taken.
+TEST(SetupScript, TheWaitsBoundTakesATimeAsAUserWritesIt) {
+  const struct {
+    const char* value;
+    const char* bound;
+  } cases[] = {
+      {"600", "10 min"},       {"600s", "10 min"},     {"10m", "10 min"},     {"10min", "10 min"},
+      {"10 minutes", "10 min"}, {"1h", "1 h"},          {"1h30m", "1 h 30 min"}, {"1 hour 30 min", "1 h 30 min"},
+      {"90 s", "1 min 30 s"},  {"45", "45 s"},         {"2H", "2 h"},         {"010", "10 s"},
+      {" 3661 ", "1 h 1 min 1 s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    SetupScript setup;
+    setup.answer({"busy"});
+    const CommandResult result = setup.run(setup.environment(c.value), {setup.script()});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find(std::string(kNotice) + ": apt says: "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(std::string("Waiting for it to finish (up to ") + c.bound + ")..."), std::string::npos)
+        << result.output;
+    EXPECT_EQ(setup.calls(), (std::vector<std::string>{"update", "update", kInstall})) << result.output;
+  }
+}
+
+// A value the script does not take ends it at once, before apt is asked anything, naming the
+// variable and what it takes; never a shell's own error.
+TEST(SetupScript, ASettingItDoesNotTakeIsRefusedBeforeApt) {
+  const std::string waitTakes =
+      "HVX_APT_LOCK_WAIT takes seconds (600) or hours, minutes and seconds with their units (600s, 10m, 10min, 1h, "
+      "1h30m, 90 s).";
+  const std::string pollTakes = "HVX_APT_LOCK_POLL takes a number of seconds above 0 (2, 0.5).";
+  const struct {
+    const char* wait;
+    const char* poll;
+    std::string said;
+  } cases[] = {
+      {"ten minutes", "0.02", "HVX_APT_LOCK_WAIT='ten minutes' is not taken: " + waitTakes},
+      {"1.5h", "0.02", "HVX_APT_LOCK_WAIT='1.5h' is not taken: " + waitTakes},
+      {"10x", "0.02", "HVX_APT_LOCK_WAIT='10x' is not taken: " + waitTakes},
+      {"1h30", "0.02", "HVX_APT_LOCK_WAIT='1h30' is not taken: " + waitTakes},
+      {"30m 1h", "0.02", "HVX_APT_LOCK_WAIT='30m 1h' is not taken: " + waitTakes},
+      {"-5", "0.02", "HVX_APT_LOCK_WAIT='-5' is not taken: " + waitTakes},
+      {"m", "0.02", "HVX_APT_LOCK_WAIT='m' is not taken: " + waitTakes},
+      {"99999999999999999999", "0.02", "HVX_APT_LOCK_WAIT='99999999999999999999' is not taken: " + waitTakes},
+      {"600", "0", "HVX_APT_LOCK_POLL='0' is not taken: " + pollTakes},
+      {"600", "2s", "HVX_APT_LOCK_POLL='2s' is not taken: " + pollTakes},
+      {"600", "-1", "HVX_APT_LOCK_POLL='-1' is not taken: " + pollTakes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.wait) + " / " + c.poll);
+    SetupScript setup;
+    setup.answer({"busy"});
+    const CommandResult result = setup.run(setup.environment(c.wait, c.poll), {setup.script()});
+    EXPECT_EQ(result.exitCode, 2) << result.output;
+    EXPECT_EQ(result.output, "scripts/setup.sh: " + c.said + "\n");
+    EXPECT_EQ(setup.calls(), std::vector<std::string>{}) << "apt was asked";
+  }
+}
+
+// The package list the script is given: the benchmarks' command installs their tools and nothing
+// of the program's list, and the program's list holds none of the benchmarks' tools.
+TEST(SetupScript, InstallsThePackagesOfTheListItIsGiven) {
+  const auto packagesOf = [](const std::string& list) {
+    std::vector<std::string> packages;
+    std::istringstream in(ReadFile(list));
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && line[0] != '#') packages.push_back(line);
+    return packages;
+  };
+  const std::vector<std::string> benchTools = packagesOf(HVX_BENCH_PACKAGES);
+  const std::vector<std::string> programPackages = packagesOf(HVX_PROGRAM_PACKAGES);
+  ASSERT_FALSE(benchTools.empty());
+  for (const std::string& tool : benchTools)
+    EXPECT_EQ(std::count(programPackages.begin(), programPackages.end(), tool), 0) << tool << " is in the program's list";
+
+  SetupScript setup;
+  std::filesystem::create_directories(setup.path("bench"));
+  std::filesystem::copy_file(HVX_BENCH_SETUP_SCRIPT, setup.path("bench/setup.sh"));
+  std::filesystem::copy_file(HVX_BENCH_PACKAGES, setup.path("bench/packages.txt"));
+  const CommandResult bench = setup.run(setup.environment(600), {setup.path("bench/setup.sh")});
+  std::string install = "install -y --no-install-recommends";
+  for (const std::string& tool : benchTools) install += " " + tool;
+  EXPECT_EQ(bench.exitCode, 0) << bench.output;
+  EXPECT_EQ(setup.calls(), (std::vector<std::string>{"update", install})) << bench.output;
+
+  // Without a list, the program's own; a list that cannot be read ends it before apt.
+  SetupScript program;
+  const CommandResult own = program.run(program.environment(600), {program.script()});
+  EXPECT_EQ(own.exitCode, 0) << own.output;
+  EXPECT_EQ(program.calls(), (std::vector<std::string>{"update", kInstall})) << own.output;
+  SetupScript missing;
+  const CommandResult none = missing.run(missing.environment(600), {missing.script(), missing.path("no-such-list.txt")});
+  EXPECT_EQ(none.exitCode, 2) << none.output;
+  EXPECT_NE(none.output.find("no package list can be read at " + missing.path("no-such-list.txt")), std::string::npos)
+      << none.output;
+  EXPECT_EQ(missing.calls(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,0 +1,240 @@
+#include "platform/qt/desktop_screen_reader_watch.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QThread>
+
+#include <sys/stat.h>
+
+namespace hvx::platform::qt {
+namespace {
+
+// What the watch saw, for a user who asks why the pages take (or do not take) a reader's keys:
+// QT_LOGGING_RULES="hvx.reader.info=true".
+Q_LOGGING_CATEGORY(readerLog, "hvx.reader", QtWarningMsg)
+
+const QString kBusService = QStringLiteral("org.a11y.Bus");
+const QString kBusPath = QStringLiteral("/org/a11y/bus");
+const QString kStatus = QStringLiteral("org.a11y.Status");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kRegistry = QStringLiteral("org.a11y.atspi.Registry");
+const QString kRegistryPath = QStringLiteral("/org/a11y/atspi/registry");
+const QString kKeyboardPath = QStringLiteral("/org/a11y/atspi/registry/deviceeventcontroller");
+const QString kKeyboard = QStringLiteral("org.a11y.atspi.DeviceEventController");
+
+constexpr int kCallBoundMs = 5000;   // a service that takes longer is taken as silent
+constexpr int kSettleMs = 300;
+
+// A call that never starts a service to answer it: the watch only looks.
+QDBusMessage lookingCall(const QString& service, const QString& path, const QString& interface,
+                         const QString& method, const QVariantList& arguments = {}) {
+  QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+  call.setArguments(arguments);
+  call.setAutoStartService(false);
+  return call;
+}
+
+// Calls asynchronously and hands a reply (never an error) to `answered`, on `context`'s thread.
+void callThen(const QString& connection, const QDBusMessage& call, QObject* context,
+              std::function<void(const QDBusMessage&)> answered) {
+  auto* watcher = new QDBusPendingCallWatcher(QDBusConnection(connection).asyncCall(call, kCallBoundMs), context);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                   [watcher, answered = std::move(answered)] {
+                     watcher->deleteLater();
+                     if (!watcher->isError()) answered(watcher->reply());
+                   });
+}
+
+// The number of keystroke listeners in a GetKeystrokeListeners answer, a(souua(iisi)u(bbb)).
+int keystrokeListeners(const QDBusArgument& list) {
+  int count = 0;
+  list.beginArray();
+  while (!list.atEnd()) {
+    QString bus;
+    QDBusObjectPath path;
+    uint kinds = 0, types = 0, mask = 0;
+    list.beginStructure();
+    list >> bus >> path >> kinds >> types;
+    list.beginArray();
+    while (!list.atEnd()) {
+      int code = 0, sym = 0, state = 0;
+      QString text;
+      list.beginStructure();
+      list >> code >> sym >> text >> state;
+      list.endStructure();
+    }
+    list.endArray();
+    bool synchronous = false, preemptive = false, global = false;
+    list >> mask;
+    list.beginStructure();
+    list >> synchronous >> preemptive >> global;
+    list.endStructure();
+    list.endStructure();
+    ++count;
+  }
+  list.endArray();
+  return count;
+}
+
+QString uniqueName(const char* what, const void* self) {
+  return QStringLiteral("hvx-reader-%1-%2").arg(QLatin1String(what)).arg(reinterpret_cast<quintptr>(self), 0, 16);
+}
+
+}  // namespace
+
+QString desktopSessionBusAddress() {
+  const QString given = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+  if (!given.isEmpty()) return given;
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (runtime.isEmpty()) return {};
+  const QString socket = runtime + QStringLiteral("/bus");
+  // Only a socket is a bus; anything else there is not asked.
+  struct stat node {};
+  return ::lstat(QFile::encodeName(socket).constData(), &node) == 0 && S_ISSOCK(node.st_mode)
+             ? QStringLiteral("unix:path=") + socket
+             : QString();
+}
+
+DesktopScreenReaderWatch::DesktopScreenReaderWatch(const QString& sessionBus, QObject* parent)
+    : ScreenReaderWatch(parent) {
+  registrySettled_.setSingleShot(true);
+  registrySettled_.setInterval(kSettleMs);
+  connect(&registrySettled_, &QTimer::timeout, this, &DesktopScreenReaderWatch::askKeyboardListeners);
+  if (sessionBus.isEmpty()) {
+    qCInfo(readerLog) << "no session bus: no screen reader";
+    return;
+  }
+  join(sessionBus, uniqueName("session", this), [this] { sessionJoined(); });
+}
+
+DesktopScreenReaderWatch::~DesktopScreenReaderWatch() {
+  leaveAccessibilityBus();
+  if (!sessionName_.isEmpty()) QDBusConnection::disconnectFromBus(sessionName_);
+}
+
+void DesktopScreenReaderWatch::join(const QString& address, const QString& name, std::function<void()> joined) {
+  // Joining a bus is a blocking hand-shake with it; a bus that hangs holds only this thread.
+  // A watch gone before the bus answered leaves no connection behind.
+  QThread* joining = QThread::create([address, name] { QDBusConnection::connectToBus(address, name); });
+  connect(joining, &QThread::finished, joining,
+          [joining, watch = QPointer<DesktopScreenReaderWatch>(this), name, joined = std::move(joined)] {
+            joining->deleteLater();
+            if (watch && QDBusConnection(name).isConnected()) joined();
+            else QDBusConnection::disconnectFromBus(name);
+          });
+  joining->start();
+}
+
+void DesktopScreenReaderWatch::sessionJoined() {
+  sessionName_ = uniqueName("session", this);
+  QDBusConnection session(sessionName_);
+  // Any sender: naming the service would make Qt look up its owner with a blocking call.
+  session.connect(QString(), kBusPath, kProperties, QStringLiteral("PropertiesChanged"), this,
+                  SLOT(statusChanged(QDBusMessage)));
+  // The accessibility bus may come (started for a reader) or go while the program runs.
+  session.connect(QString(), QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+                  QStringLiteral("NameOwnerChanged"), {kBusService}, QString(), this,
+                  SLOT(accessibilityBusOwnerChanged(QString, QString, QString)));
+  askFlag();
+  askAccessibilityBus();
+}
+
+void DesktopScreenReaderWatch::tell() {
+  const bool runs = flag_ || keyboardTaken_;
+  qCInfo(readerLog).nospace() << "screen reader " << (runs ? "on" : "off") << " (desktop's screen-reader flag "
+                              << flag_ << ", a program takes the keyboard " << keyboardTaken_ << ")";
+  setReaderRuns(runs);
+}
+
+void DesktopScreenReaderWatch::askFlag() {
+  callThen(sessionName_,
+           lookingCall(kBusService, kBusPath, kProperties, QStringLiteral("Get"),
+                       {kStatus, QStringLiteral("ScreenReaderEnabled")}),
+           this, [this](const QDBusMessage& reply) {
+             if (reply.arguments().isEmpty()) return;
+             flag_ = qvariant_cast<QDBusVariant>(reply.arguments().first()).variant().toBool();
+             tell();
+           });
+}
+
+void DesktopScreenReaderWatch::statusChanged(const QDBusMessage& message) {
+  const QVariantList args = message.arguments();
+  if (args.size() < 2 || args.at(0).toString() != kStatus) return;
+  const QVariantMap changed = qdbus_cast<QVariantMap>(args.at(1));
+  const auto flag = changed.find(QStringLiteral("ScreenReaderEnabled"));
+  if (flag == changed.end()) return;
+  flag_ = flag->toBool();
+  tell();
+}
+
+void DesktopScreenReaderWatch::accessibilityBusOwnerChanged(const QString& name, const QString&,
+                                                           const QString& newOwner) {
+  if (name != kBusService) return;
+  leaveAccessibilityBus();
+  flag_ = false;
+  keyboardTaken_ = false;
+  tell();
+  if (!newOwner.isEmpty()) {
+    askFlag();
+    askAccessibilityBus();
+  }
+}
+
+void DesktopScreenReaderWatch::askAccessibilityBus() {
+  // The address a program was given for the accessibility bus is the one its bridge uses too.
+  const QString given = qEnvironmentVariable("AT_SPI_BUS_ADDRESS");
+  auto joinAt = [this](const QString& address) {
+    if (address.isEmpty() || address == accessibilityAddress_) return;
+    leaveAccessibilityBus();
+    accessibilityAddress_ = address;
+    const QString name = uniqueName("accessibility", this);
+    join(address, name, [this, name, address] {
+      if (address != accessibilityAddress_) return QDBusConnection::disconnectFromBus(name);
+      accessibilityName_ = name;
+      accessibilityBusJoined();
+    });
+  };
+  if (!given.isEmpty()) return joinAt(given);
+  callThen(sessionName_, lookingCall(kBusService, kBusPath, kBusService, QStringLiteral("GetAddress")), this,
+           [joinAt](const QDBusMessage& reply) {
+             if (!reply.arguments().isEmpty()) joinAt(reply.arguments().first().toString());
+           });
+}
+
+void DesktopScreenReaderWatch::accessibilityBusJoined() {
+  QDBusConnection bus(accessibilityName_);
+  // The registry says when a program registers or drops event listeners (a reader's start and
+  // end, and any program that leaves the bus); keystroke listeners come in the same burst.
+  for (const char* signal : {"EventListenerRegistered", "EventListenerDeregistered"})
+    bus.connect(QString(), kRegistryPath, kRegistry, QLatin1String(signal), this, SLOT(registryChanged()));
+  askKeyboardListeners();
+}
+
+void DesktopScreenReaderWatch::registryChanged() { registrySettled_.start(); }
+
+void DesktopScreenReaderWatch::askKeyboardListeners() {
+  if (accessibilityName_.isEmpty()) return;
+  const QString asked = accessibilityName_;
+  callThen(asked, lookingCall(kRegistry, kKeyboardPath, kKeyboard, QStringLiteral("GetKeystrokeListeners")), this,
+           [this, asked](const QDBusMessage& reply) {
+             if (asked != accessibilityName_ || reply.arguments().isEmpty()) return;
+             keyboardTaken_ = keystrokeListeners(qvariant_cast<QDBusArgument>(reply.arguments().first())) > 0;
+             tell();
+           });
+}
+
+void DesktopScreenReaderWatch::leaveAccessibilityBus() {
+  registrySettled_.stop();
+  accessibilityAddress_.clear();
+  if (accessibilityName_.isEmpty()) return;
+  QDBusConnection::disconnectFromBus(accessibilityName_);
+  accessibilityName_.clear();
+}
+
+}  // namespace hvx::platform::qt

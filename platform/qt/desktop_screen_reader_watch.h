@@ -1,0 +1,62 @@
+#pragma once
+// The desktop's screen reader, as the accessibility services on the session bus tell it. A reader
+// runs while either holds:
+//  - the desktop's screen-reader flag is on: the accessibility bus's org.a11y.Status property
+//    ScreenReaderEnabled, which follows the desktop's setting (org.gnome.desktop.a11y.applications
+//    screen-reader-enabled) that starts Orca at log-in and ends it when switched off;
+//  - a program on the accessibility bus takes the keyboard through the registry (a keystroke
+//    listener), as Orca does from its start to its end however it was started, by hand as well.
+//    An on-screen keyboard or a program that only follows the focus registers event listeners,
+//    never a keystroke listener, and so is no reader.
+// Both are watched, so a reader that comes or goes while the program runs is told. Nothing here
+// waits: the buses are joined on a thread of their own, every call is asynchronous with a bound,
+// nothing is started on the bus's behalf (no service activation), and without a session bus the
+// answer is "no reader" at once. A service that does not answer leaves the answer it had.
+#include <QDBusMessage>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+#include "platform/qt/screen_reader_watch.h"
+
+namespace hvx::platform::qt {
+
+// The session bus this process would use: DBUS_SESSION_BUS_ADDRESS, or else the user's bus socket
+// in XDG_RUNTIME_DIR where one is; "" when there is none (never a bus started for the asking).
+QString desktopSessionBusAddress();
+
+class DesktopScreenReaderWatch : public ScreenReaderWatch {
+  Q_OBJECT
+ public:
+  // Watches the desktop on the session bus at `sessionBus` ("": none, so no reader ever).
+  explicit DesktopScreenReaderWatch(const QString& sessionBus, QObject* parent = nullptr);
+  ~DesktopScreenReaderWatch() override;
+
+ private slots:
+  void statusChanged(const QDBusMessage& message);
+  void accessibilityBusOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
+  void registryChanged();
+
+ private:
+  // Joins the bus at `address` under `name` on a thread of its own, then calls `joined` here
+  // (with the connection's name) once it is there; never when it could not be joined.
+  void join(const QString& address, const QString& name, std::function<void()> joined);
+  void sessionJoined();
+  void askFlag();
+  void askAccessibilityBus();
+  void accessibilityBusJoined();
+  void askKeyboardListeners();
+  void leaveAccessibilityBus();
+  void tell();
+
+  QString sessionName_;
+  QString accessibilityName_;      // the connection to the accessibility bus, "" while none
+  QString accessibilityAddress_;
+  bool flag_ = false;
+  bool keyboardTaken_ = false;
+  // Orca registers its listeners in a burst: the registry is asked once the burst is over.
+  QTimer registrySettled_;
+};
+
+}  // namespace hvx::platform::qt

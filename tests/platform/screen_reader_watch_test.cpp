@@ -1,0 +1,375 @@
+// Whether a screen reader runs: the program's watch and its fake, and the desktop's watch over a
+// private session bus and accessibility bus of the test's own (dbus-daemon), where stand-ins of the
+// accessibility bus's status and the registry's keyboard listeners answer as the desktop's do.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+
+#include "platform/fakes/fake_screen_reader_watch.h"
+#include "platform/qt/desktop_screen_reader_watch.h"
+#include "platform/qt/screen_reader_watch.h"
+#include "tests/support/scoped_env.h"
+
+// A keystroke listener as the registry lists it, a(souua(iisi)u(bbb)).
+struct ListenedKey {
+  int code = 0, sym = 0;
+  QString text;
+  int state = 0;
+};
+struct KeystrokeListener {
+  QString bus;
+  QDBusObjectPath path{QStringLiteral("/org/a11y/atspi/listeners/0")};
+  uint kinds = 0, types = 3;
+  QList<ListenedKey> keys;
+  uint mask = 255;
+  bool synchronous = true, preemptive = true, global = false;
+};
+Q_DECLARE_METATYPE(ListenedKey)
+Q_DECLARE_METATYPE(KeystrokeListener)
+
+QDBusArgument& operator<<(QDBusArgument& out, const ListenedKey& k) {
+  out.beginStructure();
+  out << k.code << k.sym << k.text << k.state;
+  out.endStructure();
+  return out;
+}
+const QDBusArgument& operator>>(const QDBusArgument& in, ListenedKey& k) {
+  in.beginStructure();
+  in >> k.code >> k.sym >> k.text >> k.state;
+  in.endStructure();
+  return in;
+}
+QDBusArgument& operator<<(QDBusArgument& out, const KeystrokeListener& l) {
+  out.beginStructure();
+  out << l.bus << l.path << l.kinds << l.types << l.keys << l.mask;
+  out.beginStructure();
+  out << l.synchronous << l.preemptive << l.global;
+  out.endStructure();
+  out.endStructure();
+  return out;
+}
+const QDBusArgument& operator>>(const QDBusArgument& in, KeystrokeListener& l) {
+  in.beginStructure();
+  in >> l.bus >> l.path >> l.kinds >> l.types >> l.keys >> l.mask;
+  in.beginStructure();
+  in >> l.synchronous >> l.preemptive >> l.global;
+  in.endStructure();
+  in.endStructure();
+  return in;
+}
+
+namespace hvx::platform::qt {
+namespace {
+
+using fakes::FakeScreenReaderWatch;
+using hvx::testsupport::ScopedEnv;
+
+bool waitFor(const std::function<bool()>& done, int milliseconds = 30000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  return true;
+}
+
+// What a watch told, in order.
+struct Told {
+  explicit Told(ScreenReaderWatch& watch) {
+    QObject::connect(&watch, &ScreenReaderWatch::readerChanged, [this](bool runs) { changes.push_back(runs); });
+  }
+  std::vector<bool> changes;
+};
+
+TEST(ScreenReaderWatch, TellsEachComingAndGoingOnce) {
+  FakeScreenReaderWatch watch;
+  Told told(watch);
+  EXPECT_FALSE(watch.readerRuns());
+  for (bool runs : {true, true, false, false, true}) watch.setReaderRuns(runs);
+  EXPECT_EQ(told.changes, (std::vector<bool>{true, false, true}));
+  EXPECT_TRUE(watch.readerRuns());
+}
+
+TEST(ScreenReaderWatch, AnInstalledWatchStandsInForTheDesktopsUntilRemoved) {
+  ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+  ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
+  ScreenReaderWatch& desktop = screenReaderWatch();
+  EXPECT_FALSE(desktop.readerRuns());
+  {
+    FakeScreenReaderWatch fake;
+    fake.setReaderRuns(true);
+    EXPECT_EQ(&screenReaderWatch(), &fake);
+    EXPECT_TRUE(screenReaderWatch().readerRuns());
+  }
+  EXPECT_EQ(&screenReaderWatch(), &desktop);
+}
+
+// Where the session bus is looked for: the address given, else the user's bus socket, else none
+// (and then nothing is asked and no bus is started).
+TEST(DesktopSessionBusAddress, IsTheGivenOneOrTheUsersSocketOrNone) {
+  QTemporaryDir withSocket, withFile, empty;
+  ASSERT_TRUE(withSocket.isValid() && withFile.isValid() && empty.isValid());
+  const QString socketPath = withSocket.filePath(QStringLiteral("bus"));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  qstrncpy(address.sun_path, socketPath.toLocal8Bit().constData(), sizeof address.sun_path);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  QFile file(withFile.filePath(QStringLiteral("bus")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+
+  struct Case {
+    const char* given;
+    QString runtime;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"unix:path=/run/user/1000/bus", withSocket.path(), QStringLiteral("unix:path=/run/user/1000/bus")},
+      {nullptr, withSocket.path(), QStringLiteral("unix:path=") + socketPath},
+      {"", withSocket.path(), QStringLiteral("unix:path=") + socketPath},
+      {nullptr, withFile.path(), QString()},
+      {nullptr, empty.path(), QString()},
+      {nullptr, QString(), QString()},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv given("DBUS_SESSION_BUS_ADDRESS", c.given);
+    const QByteArray runtime = c.runtime.toLocal8Bit();
+    ScopedEnv runtimeDir("XDG_RUNTIME_DIR", c.runtime.isNull() ? nullptr : runtime.constData());
+    EXPECT_EQ(desktopSessionBusAddress(), c.expected) << (c.given ? c.given : "(unset)") << " " << runtime.constData();
+  }
+  ::close(fd);
+}
+
+TEST(DesktopScreenReaderWatch, WithoutASessionBusNoReaderRuns) {
+  DesktopScreenReaderWatch watch{QString()};
+  EXPECT_FALSE(watch.readerRuns());
+}
+
+// A bus that takes the connection and never answers holds neither the watch's maker nor the
+// window's events: the watch is there at once, still with no reader, while its join waits.
+TEST(DesktopScreenReaderWatch, ASilentBusHoldsNothing) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("silent")));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(fd, 4), 0);   // connections wait in the backlog, never accepted
+
+  DesktopScreenReaderWatch watch{QStringLiteral("unix:path=") + QString::fromLocal8Bit(path)};
+  bool turned = false;
+  QTimer::singleShot(0, [&] { turned = true; });
+  int joining = -1;
+  ASSERT_TRUE(waitFor([&] { return (joining = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK)) >= 0; }));
+  EXPECT_TRUE(waitFor([&] { return turned; }));
+  EXPECT_FALSE(watch.readerRuns());
+  // The join still waits for the bus's answer (its connection open), while all the above ran.
+  char greeting[256];
+  ssize_t got = 0;
+  while ((got = ::read(joining, greeting, sizeof greeting)) > 0) {
+  }
+  EXPECT_TRUE(got < 0 && errno == EAGAIN) << "the join had given up";
+  ::close(joining);   // the waiting join ends on the closed connection
+  ::close(fd);
+}
+
+// A bus of the test's own: a dbus-daemon with the session bus's rules, ended with the object.
+class PrivateBus {
+ public:
+  PrivateBus() {
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty()) return;
+    process_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                            QStringLiteral("--print-address=1")});
+    if (!process_.waitForStarted(30000)) return;
+    while (!process_.canReadLine() && process_.waitForReadyRead(30000)) {
+    }
+    address_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
+  }
+  ~PrivateBus() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.terminate();
+    if (!process_.waitForFinished(30000)) process_.kill();
+    process_.waitForFinished(30000);
+  }
+  const QString& address() const { return address_; }
+
+ private:
+  QProcess process_;
+  QString address_;
+};
+
+// Answers calls on one path with `answer`; an empty answer is "no such method".
+class StandInObject : public QDBusVirtualObject {
+ public:
+  using Answer = std::function<QVariantList(const QDBusMessage&)>;
+  explicit StandInObject(Answer answer) : answer_(std::move(answer)) {}
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    ++calls;
+    const QVariantList reply = answer_(message);
+    connection.send(reply.isEmpty() ? message.createErrorReply(QDBusError::UnknownMethod, message.member())
+                                    : message.createReply(reply));
+    return true;
+  }
+  int calls = 0;
+
+ private:
+  Answer answer_;
+};
+
+// The desktop's accessibility services, stood in for: on the session bus org.a11y.Bus with the
+// desktop's screen-reader flag and the accessibility bus's address; on the accessibility bus the
+// registry's list of keystroke listeners. A change is announced as the desktop's services do.
+class StandInDesktop {
+ public:
+  StandInDesktop()
+      : session_(QDBusConnection::connectToBus(sessionBus.address(), QStringLiteral("stand-in-session"))),
+        accessibility_(QDBusConnection::connectToBus(accessibilityBus.address(), QStringLiteral("stand-in-a11y"))) {
+    qDBusRegisterMetaType<ListenedKey>();
+    qDBusRegisterMetaType<QList<ListenedKey>>();
+    qDBusRegisterMetaType<KeystrokeListener>();
+    qDBusRegisterMetaType<QList<KeystrokeListener>>();
+    accessibility_.registerService(QStringLiteral("org.a11y.atspi.Registry"));
+    accessibility_.registerVirtualObject(QStringLiteral("/org/a11y/atspi/registry/deviceeventcontroller"), &keyboard_);
+    session_.registerVirtualObject(QStringLiteral("/org/a11y/bus"), &status_);
+  }
+  ~StandInDesktop() {
+    QDBusConnection::disconnectFromBus(QStringLiteral("stand-in-session"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("stand-in-a11y"));
+  }
+  bool up() const { return session_.isConnected() && accessibility_.isConnected(); }
+
+  void startAccessibilityBus() { session_.registerService(QStringLiteral("org.a11y.Bus")); }
+  void stopAccessibilityBus() { session_.unregisterService(QStringLiteral("org.a11y.Bus")); }
+  int flagAsked() const { return status_.calls; }
+  int keyboardAsked() const { return keyboard_.calls; }
+
+  void setFlag(bool on, bool announce = true) {
+    flag_ = on;
+    if (!announce) return;
+    QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/a11y/bus"),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("PropertiesChanged"));
+    changed << QStringLiteral("org.a11y.Status") << QVariantMap{{QStringLiteral("ScreenReaderEnabled"), on}}
+            << QStringList{};
+    session_.send(changed);
+  }
+  // A program takes the keyboard (or lets it go): its keystroke listener is listed, and the
+  // registry announces the event listeners it registers beside it.
+  void setKeyboardTaken(bool taken, bool announce = true) {
+    listeners_.clear();
+    KeystrokeListener reader;
+    reader.bus = QStringLiteral(":1.5");
+    if (taken) listeners_ << reader;
+    if (!announce) return;
+    QDBusMessage changed = QDBusMessage::createSignal(
+        QStringLiteral("/org/a11y/atspi/registry"), QStringLiteral("org.a11y.atspi.Registry"),
+        taken ? QStringLiteral("EventListenerRegistered") : QStringLiteral("EventListenerDeregistered"));
+    changed << QStringLiteral(":1.5") << QStringLiteral("Object:StateChanged:Focused") << QStringList{};
+    accessibility_.send(changed);
+  }
+
+  PrivateBus sessionBus, accessibilityBus;
+
+ private:
+  QDBusConnection session_, accessibility_;
+  bool flag_ = false;
+  QList<KeystrokeListener> listeners_;
+  StandInObject status_{[this](const QDBusMessage& m) -> QVariantList {
+    if (m.member() == QLatin1String("GetAddress")) return {accessibilityBus.address()};
+    if (m.member() == QLatin1String("Get") && m.arguments().value(1).toString() == QLatin1String("ScreenReaderEnabled"))
+      return {QVariant::fromValue(QDBusVariant(flag_))};
+    return {};
+  }};
+  StandInObject keyboard_{[this](const QDBusMessage& m) -> QVariantList {
+    if (m.member() == QLatin1String("GetKeystrokeListeners")) return {QVariant::fromValue(listeners_)};
+    return {};
+  }};
+};
+
+class DesktopWatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+      GTEST_SKIP() << "no dbus-daemon on this machine: the desktop's buses cannot be stood in for";
+    desktop_ = std::make_unique<StandInDesktop>();
+    ASSERT_TRUE(desktop_->up()) << "the private buses did not start";
+  }
+  void TearDown() override {
+    watch_.reset();
+    desktop_.reset();
+  }
+  DesktopScreenReaderWatch& watch() {
+    if (!watch_) watch_ = std::make_unique<DesktopScreenReaderWatch>(desktop_->sessionBus.address());
+    return *watch_;
+  }
+  StandInDesktop& desktop() { return *desktop_; }
+
+ private:
+  std::unique_ptr<StandInDesktop> desktop_;
+  std::unique_ptr<DesktopScreenReaderWatch> watch_;
+};
+
+// The desktop's setting starts the reader with the flag, and switching it off ends the reader.
+TEST_F(DesktopWatch, FollowsTheDesktopsScreenReaderFlag) {
+  desktop().startAccessibilityBus();
+  desktop().setFlag(true, false);
+  EXPECT_TRUE(waitFor([&] { return watch().readerRuns(); }));
+  desktop().setFlag(false);
+  EXPECT_TRUE(waitFor([&] { return !watch().readerRuns(); }));
+  desktop().setFlag(true);
+  EXPECT_TRUE(waitFor([&] { return watch().readerRuns(); }));
+}
+
+// A reader started by hand leaves the flag off but takes the keyboard from its start to its end.
+TEST_F(DesktopWatch, FollowsAProgramThatTakesTheKeyboard) {
+  desktop().startAccessibilityBus();
+  desktop().setKeyboardTaken(true);
+  EXPECT_TRUE(waitFor([&] { return watch().readerRuns(); }));
+  desktop().setKeyboardTaken(false);
+  EXPECT_TRUE(waitFor([&] { return !watch().readerRuns(); }));
+  desktop().setKeyboardTaken(true);
+  EXPECT_TRUE(waitFor([&] { return watch().readerRuns(); }));
+}
+
+// The accessibility bus may be started after the program (for a reader that starts later) or
+// stopped while it runs; each time it comes, the watch asks it afresh.
+TEST_F(DesktopWatch, AnAccessibilityBusThatComesLaterIsAsked) {
+  Told told(watch());
+  desktop().startAccessibilityBus();
+  ASSERT_TRUE(waitFor([&] { return desktop().flagAsked() > 0 && desktop().keyboardAsked() > 0; }));
+  EXPECT_FALSE(watch().readerRuns());
+  desktop().stopAccessibilityBus();
+  desktop().setKeyboardTaken(true, false);   // only the bus's coming tells of it
+  desktop().startAccessibilityBus();
+  EXPECT_TRUE(waitFor([&] { return watch().readerRuns(); }));
+  EXPECT_EQ(told.changes, std::vector<bool>{true});
+}
+
+}  // namespace
+}  // namespace hvx::platform::qt
