@@ -8,7 +8,7 @@
 # the delay from the press to Orca's first utterance and all it spoke, or "silent" (Orca idle again
 # without a word, or nothing within BOUND s, 60 by default).
 #   bench/desk/orca_speech.sh [program folder] [passes]
-# Four parts, each in a session of its own, about 10-15 minutes in all:
+# Six parts, each in a session of its own, about 25-30 minutes in all:
 #  run    HalvexDesk opens the batch (burn_in_accessibility.sh's: PASSES passes of TESTS, 1000
 #         passes of the three drive seek tests by default; where the system refuses the drive,
 #         each result is 4 lines, 12,004 lines in all, 7 where it reads it, 21,004; the batch
@@ -30,8 +30,14 @@
 #         no browse mode of its own: H and Down are the page's own reading keys, which move the
 #         focus that Orca speaks; flat review reads the window line by line from the focus, the
 #         page's text beside the navigation tree's and the toolbars'.)
-# PARTS picks the parts, "run stock page" by default ("run" includes "off"; "stock" needs "run",
-# whose lines it holds): PARTS=page gives the page alone, in about a minute.
+#  walk   a keyboard-only walk with Orca attached: the processor's test page by the Tests menu,
+#         two tests ticked and run, the memory page from the tree and from Computer > Hardware,
+#         its Tests tab, a batch loaded and run over two passes; then the tests the session log
+#         names (keyboard_walk.sh says how).
+#  scroll no screen reader, the bridge on: the page's scrolling keys, where the page lies before
+#         and after each (keyboard_walk.sh).
+# PARTS picks the parts, "run stock page walk scroll" by default ("run" includes "off"; "stock"
+# needs "run", whose lines it holds): PARTS=page gives the page alone, in about a minute.
 # Each key's line: the key, the delay to the first utterance (or "silent" and why), then every
 # utterance until the next key's press with its delay and, in the lists, the lines whose text it
 # holds ("[line N]"; the list's lines are asked of the program after the keys). The End presses
