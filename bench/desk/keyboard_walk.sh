@@ -95,13 +95,20 @@ check_ran() {
 
 batch_window_focused() { [ "$(focus_now)" != none ]; }
 
-# After the file dialog the batch window held no focus (no key reached it) in some walks with Orca
-# attached: what the walk found is noted, and the window is activated again through the window
-# manager, as a click on its title would, so the walk goes on.
-batch_window_regained() {
-  batchNote="once the file dialog closed, the batch window held no keyboard focus (focus: none; active window: $(xdotool getactivewindow getwindowname)): a keyboard user is stuck there; the walk activated the window again through the window manager and went on"
+# batch_window_back: after the file dialog, waits (up to 180 s) for the batch window to hold the
+# keyboard focus again; in walks with Orca attached it held none for a while (no key reached it),
+# which batchNote then tells. Should it not come back, the window is activated again through the
+# window manager, as a click on its title would, so the walk goes on.
+batch_window_back() {
+  local began=$SECONDS
+  until_true 5 batch_window_focused && return 0
+  if until_true 175 batch_window_focused; then
+    batchNote="once the file dialog closed, the batch window held no keyboard focus for $((SECONDS - began)) s (no key reached it)"
+    return 0
+  fi
+  batchNote="once the file dialog closed, the batch window held no keyboard focus for 180 s (no key reached it): a keyboard user is stuck there; the walk activated the window again through the window manager"
   xdotool windowactivate --sync "$(window '^Batch testing$')"
-  until_true 10 batch_window_focused
+  until_true 60 batch_window_focused
 }
 
 walk_part() {
@@ -189,8 +196,8 @@ walk_part() {
     stop 7 "$what" "Load was not reached, or Space on it opened no file dialog"
   elif ! { walk_keys 7 "type:$batchFile" Return && until_true 30 window_gone '^Load batch test file$'; }; then
     stop 7 "$what" "the file dialog did not take the typed file"
-  elif ! { idle 60; until_true 10 batch_window_focused; } && ! batch_window_regained; then
-    stop 7 "$what" "once the file dialog closed, the batch window had no focus, and got none when the window manager activated it again"
+  elif ! batch_window_back; then
+    stop 7 "$what" "once the file dialog closed, the batch window held no focus, for 180 s and 60 s more after the window manager activated it again"
   elif ! walk_keys 7 alt+p ctrl+a type:2 "Tab~Run push button" space; then
     stop 7 "$what" "Run was not reached"
   elif ! until_true 30 window '^Test$'; then
@@ -202,6 +209,8 @@ walk_part() {
     walk_keys 7 Escape || true
   fi
 
+  local unanswered
+  unanswered=$(grep -c 'keyEventError.*NoReply' "$run/desk.out" || true)
   orca_stop
   echo "== walk: the keys, with Orca attached (each pressed once Orca was idle; 'KEY~TEXT' in the script: pressed until Orca said TEXT)"
   local n
@@ -216,6 +225,7 @@ walk_part() {
     IFS=$'\t' read -r n what result <<<"$line"
     echo "  $n. $what: $result"
   done
+  echo "  (key events of HalvexDesk that the accessibility registry left unanswered, Qt's bridge says: $unanswered)"
   local names=() i
   [ -n "$pageRan" ] && check_ran "Run Tests on the processor's page" "$logFrom" 1 "${ticked[@]}"
   for ((i = 1; i < ${#walkBatch[@]}; i += 2)); do names+=("${walkBatch[i]}"); done
