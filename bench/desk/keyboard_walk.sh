@@ -58,21 +58,22 @@ stop() { step_note "$1" "$2" "stopped: $3 (focus then: $(focus_now); active wind
 page_is() { "$python" "$state" page-is "$@"; }
 window_gone() { [ -z "$(window "$1")" ]; }
 
-# Result lines of the session log after its line FROM: each test's name as written.
-ran_since() {
-  tail -n +"$(($1 + 1))" "$run/data/SessionLog.log.txt" 2>/dev/null | tr -d '\r' |
+# ran_between FROM TO: the result lines of the session log after its line FROM up to its line TO,
+# each test's name as written.
+ran_between() {
+  sed -n "$(($1 + 1)),${2}p" "$run/data/SessionLog.log.txt" 2>/dev/null | tr -d '\r' |
     awk '/ [0-9][0-9]:[0-9][0-9]:[0-9][0-9]   [0-9][0-9]:[0-9][0-9]:[0-9][0-9]$/ {
       name = substr($0, 3, 45); sub(/ +$/, "", name); print name }'
 }
 log_lines() { wc -l <"$run/data/SessionLog.log.txt" 2>/dev/null || echo 0; }
 
-# check_ran WHAT FROM TIMES NAME...: the session log's results after line FROM must be exactly the
-# tests NAME (as the test page names them; the log writes "Test 32 bits registers"), each TIMES
-# times. Prints what ran and the verdict; fails (after saying so) otherwise.
+# check_ran WHAT FROM TO TIMES NAME...: the session log's results after its line FROM up to its
+# line TO must be exactly the tests NAME (as the test page names them; the log writes "Test 32
+# bits registers"), each TIMES times. Prints what ran and the verdict; notes a fault otherwise.
 check_ran() {
-  local what=$1 from=$2 times=$3; shift 3
+  local what=$1 from=$2 to=$3 times=$4; shift 4
   local ran verdict=ok name count
-  ran=$(ran_since "$from")
+  ran=$(ran_between "$from" "$to")
   echo "== session log: the tests $what ran ($(echo "$ran" | grep -c . || true) result lines):"
   echo "$ran" | sed '/^$/d; s/^/  /'
   for name in "$@"; do
@@ -209,8 +210,6 @@ walk_part() {
     walk_keys 7 Escape || true
   fi
 
-  local unanswered
-  unanswered=$(grep -c 'keyEventError.*NoReply' "$run/desk.out" || true)
   orca_stop
   echo "== walk: the keys, with Orca attached (each pressed once Orca was idle; 'KEY~TEXT' in the script: pressed until Orca said TEXT)"
   local n
@@ -225,11 +224,10 @@ walk_part() {
     IFS=$'\t' read -r n what result <<<"$line"
     echo "  $n. $what: $result"
   done
-  echo "  (key events of HalvexDesk that the accessibility registry left unanswered, Qt's bridge says: $unanswered)"
   local names=() i
-  [ -n "$pageRan" ] && check_ran "Run Tests on the processor's page" "$logFrom" 1 "${ticked[@]}"
+  [ -n "$pageRan" ] && check_ran "Run Tests on the processor's page" "$logFrom" "$batchFrom" 1 "${ticked[@]}"
   for ((i = 1; i < ${#walkBatch[@]}; i += 2)); do names+=("${walkBatch[i]}"); done
-  [ -n "$batchRan" ] && check_ran "the batch (two passes)" "$batchFrom" 2 "${names[@]}"
+  [ -n "$batchRan" ] && check_ran "the batch (two passes)" "$batchFrom" "$(log_lines)" 2 "${names[@]}"
   [ -z "$walkFault" ] || echo "walk: FAULT: the session log names other tests than those asked for (above)" >&2
 }
 
