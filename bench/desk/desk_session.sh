@@ -100,7 +100,7 @@ desk_start() {
 }
 
 # batch_file FILE PASSES TESTS...: a batch file running the tests (batch-file ids) once per pass,
-# its batch log burn_in.log re-written in the data folder.
+# its batch log re-written in the data folder: burn_in.log, or batchLog where set.
 batch_file() {
   local file=$1 passes=$2 id; shift 2
   {
@@ -108,7 +108,7 @@ batch_file() {
     echo "<BATCHTESTFILE><VERSION NO=\"3.5.3\"></VERSION><TESTS>"
     for id in "$@"; do echo "<TEST><NAME>$id</NAME><ID>$id</ID></TEST>"; done
     echo "</TESTS><TESTPASSES NO=\"$passes\"></TESTPASSES><CREATELOG>True</CREATELOG>"
-    echo "<OVERWRITELOG>True</OVERWRITELOG><LOGFILE>burn_in.log</LOGFILE></BATCHTESTFILE>"
+    echo "<OVERWRITELOG>True</OVERWRITELOG><LOGFILE>${batchLog:-burn_in.log}</LOGFILE></BATCHTESTFILE>"
   } >"$file"
 }
 

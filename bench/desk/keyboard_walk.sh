@@ -25,7 +25,6 @@ walkBatch=(T1_1 "16 Bits Registers" T1_32 "16 Bits Logical Operations" T1_128 "F
 # The tests ticked on the processor's test page, and the core they run on.
 ticked=("32 Bits Registers" "32 Bits Arithmetical Operations")
 walkCore="Core 1"
-mainTitle='(local mode)$'
 # The main window's memory pages: the properties, the tests and the general information.
 memoryProperties="Memory Information"
 memoryPages=("$memoryProperties" "Memory Test" "Memory General Information")
@@ -35,8 +34,7 @@ memoryPages=("$memoryProperties" "Memory Test" "Memory General Information")
 walk_batch_file() {
   local ids=() i
   for ((i = 0; i < ${#walkBatch[@]}; i += 2)); do ids+=("${walkBatch[i]}"); done
-  batch_file "$1" 1 "${ids[@]}"
-  sed -i 's/burn_in\.log/walk.log/' "$1"
+  batchLog=walk.log batch_file "$1" 1 "${ids[@]}"
 }
 
 steps=()   # "N<TAB>what<TAB>done|stopped: why|not tried: why", in order
@@ -122,23 +120,23 @@ walk_part() {
   walkFault="" pageRan="" batchRan="" batchNote=""
 
   # 1-3: the processor's test page, two tests and a core ticked, run from the page.
-  local a=ok
+  local testPage=ok
   if walk_keys 1 "alt+t~Processor" p s && until_true 30 page_is "Processor Test"; then
     step_note 1 "Tests > Processor > Select Tests opens the processor's test page" done
   else
     stop 1 "Tests > Processor > Select Tests opens the processor's test page" "the page did not show (page: $("$python" "$state" page))"
-    a=stopped
+    testPage=stopped
   fi
-  if [ $a = ok ]; then
+  if [ $testPage = ok ]; then
     if walk_keys 2 "Tab~${ticked[0]} check box" space "Tab~${ticked[1]} check box" space "Tab~$walkCore check box" space; then
       step_note 2 "Tab and Space tick ${ticked[0]}, ${ticked[1]} and $walkCore" done
     else
       stop 2 "Tab and Space tick ${ticked[0]}, ${ticked[1]} and $walkCore" "a check box was not reached"
-      a=stopped
+      testPage=stopped
     fi
   fi
   logFrom=$(log_lines)
-  if [ $a = ok ]; then
+  if [ $testPage = ok ]; then
     if ! walk_keys 3 "Tab~Run Tests" Return; then
       stop 3 "Tab to Run Tests and Return run the ticked tests" "Tab never reached Run Tests"
     elif ! { pageRan=yes; until_true 30 window '^Test$'; }; then
@@ -166,20 +164,20 @@ walk_part() {
   fi
 
   # 5-6: Computer > Hardware, the Memory choice and View; the page's Tests tab.
-  local c=ok
+  local hardware=ok
   if ! { walk_keys 5 "alt+c~Computer Information" h && until_true 30 page_is HARDWARE; }; then
     stop 5 "Computer > Hardware, Memory and View open the memory page" "the Hardware page did not show"
-    c=stopped
+    hardware=stopped
   elif ! walk_keys 5 "Tab~radio button" "Down~Memory" "Tab~View push button" Return; then
     stop 5 "Computer > Hardware, Memory and View open the memory page" "the Memory choice or View was not reached"
-    c=stopped
+    hardware=stopped
   elif ! until_true 30 page_is "$memoryProperties"; then
     stop 5 "Computer > Hardware, Memory and View open the memory page" "Return on View showed no memory page"
-    c=stopped
+    hardware=stopped
   else
     step_note 5 "Computer > Hardware, Memory and View open the memory page" done
   fi
-  if [ $c = stopped ]; then
+  if [ $hardware = stopped ]; then
     step_note 6 "the memory page's Tests tab by keys" "not tried: the memory page was not opened from the Hardware page"
   elif walk_keys 6 "Tab~Tests link" Return && until_true 30 page_is "Memory Test"; then
     step_note 6 "Tab to the memory page's Tests tab and Return open its tests" done
