@@ -100,7 +100,7 @@ desk_start() {
 }
 
 # batch_file FILE PASSES TESTS...: a batch file running the tests (batch-file ids) once per pass,
-# its batch log burn_in.log re-written in the data folder.
+# its batch log re-written in the data folder: burn_in.log, or batchLog where set.
 batch_file() {
   local file=$1 passes=$2 id; shift 2
   {
@@ -108,7 +108,7 @@ batch_file() {
     echo "<BATCHTESTFILE><VERSION NO=\"3.5.3\"></VERSION><TESTS>"
     for id in "$@"; do echo "<TEST><NAME>$id</NAME><ID>$id</ID></TEST>"; done
     echo "</TESTS><TESTPASSES NO=\"$passes\"></TESTPASSES><CREATELOG>True</CREATELOG>"
-    echo "<OVERWRITELOG>True</OVERWRITELOG><LOGFILE>burn_in.log</LOGFILE></BATCHTESTFILE>"
+    echo "<OVERWRITELOG>True</OVERWRITELOG><LOGFILE>${batchLog:-burn_in.log}</LOGFILE></BATCHTESTFILE>"
   } >"$file"
 }
 
@@ -130,11 +130,11 @@ batch_open() {
   batch=$(window '^Batch testing$')
 }
 
-# The run's end is its own event: the data folder's record of batch logs notes the end of the
-# batch log's run.
+# batch_ended [LOG]: the run's end is its own event: the data folder's record of batch logs notes
+# the end of the run of the batch log LOG (burn_in.log, as batch_file names it, unless told).
 batch_ended() {
   local record=$run/data/WrittenBatchLogs.record
-  [ -f "$record" ] && awk -v path="$run/data/burn_in.log" '$8 == path && $7 == 0 {found = 1} END {exit !found}' "$record"
+  [ -f "$record" ] && awk -v path="$run/data/${1:-burn_in.log}" '$8 == path && $7 == 0 {found = 1} END {exit !found}' "$record"
 }
 
 test_window_active() { [ "$(xdotool getactivewindow getwindowname)" = Test ]; }

@@ -8,7 +8,7 @@
 # the delay from the press to Orca's first utterance and all it spoke, or "silent" (Orca idle again
 # without a word, or nothing within BOUND s, 60 by default).
 #   bench/desk/orca_speech.sh [program folder] [passes]
-# Four parts, each in a session of its own, about 10-15 minutes in all:
+# Six parts, each in a session of its own, about 25-30 minutes in all:
 #  run    HalvexDesk opens the batch (burn_in_accessibility.sh's: PASSES passes of TESTS, 1000
 #         passes of the three drive seek tests by default; where the system refuses the drive,
 #         each result is 4 lines, 12,004 lines in all, 7 where it reads it, 21,004; the batch
@@ -30,8 +30,14 @@
 #         no browse mode of its own: H and Down are the page's own reading keys, which move the
 #         focus that Orca speaks; flat review reads the window line by line from the focus, the
 #         page's text beside the navigation tree's and the toolbars'.)
-# PARTS picks the parts, "run stock page" by default ("run" includes "off"; "stock" needs "run",
-# whose lines it holds): PARTS=page gives the page alone, in about a minute.
+#  walk   a keyboard-only walk with Orca attached: the processor's test page by the Tests menu,
+#         two tests ticked and run, the memory page from the tree and from Computer > Hardware,
+#         its Tests tab, a batch loaded and run over two passes; then the tests the session log
+#         names (keyboard_walk.sh says how).
+#  scroll no screen reader, the bridge on: the page's scrolling keys, where the page lies before
+#         and after each (keyboard_walk.sh).
+# PARTS picks the parts, "run stock page walk scroll" by default ("run" includes "off"; "stock"
+# needs "run", whose lines it holds): PARTS=page gives the page alone, in about a minute.
 # Each key's line: the key, the delay to the first utterance (or "silent" and why), then every
 # utterance until the next key's press with its delay and, in the lists, the lines whose text it
 # holds ("[line N]"; the list's lines are asked of the program after the keys). The End presses
@@ -48,6 +54,7 @@ keys=$here/speech_per_key.py
 python=/usr/bin/python3   # Debian's, which Orca and python3-pyatspi run on
 source "$here/desk_session.sh"
 source "$here/orca_session.sh"
+source "$here/keyboard_walk.sh"
 bound=${BOUND:-60}
 listKeys=(Up Down Page_Up Page_Down Home End Up ctrl+Home ctrl+End)
 
@@ -140,6 +147,8 @@ if [ "${1:-}" = --part ]; then
     echo "== page: the main window's Computer Information page: a click in its margin, H (next heading) and Down (next line), then Orca's flat review: KP Up (this line), KP Page Up (the next)"
     "$python" "$keys" report "$run/speech" "$run/keys"
     ;;
+  walk) walk_part ;;
+  scroll) scroll_part ;;
   esac
   exit 0
 fi
@@ -149,10 +158,10 @@ passes=${2:-${PASSES:-1000}}
 tests=${TESTS:-T4_4 T4_8 T4_16}
 work=$(mktemp -d)
 if [ -n "${KEEP:-}" ]; then echo "work folder: $work"; else trap 'rm -rf "$work"' EXIT; fi
-parts=" ${PARTS:-run stock page} "
+parts=" ${PARTS:-run stock page walk scroll} "
 want() { [[ $parts == *" $1 "* ]]; }
 for p in $parts; do
-  case $p in run | stock | page) ;; *) echo "PARTS: run, stock or page, not $p" >&2; exit 1 ;; esac
+  case $p in run | stock | page | walk | scroll) ;; *) echo "PARTS: run, stock, page, walk or scroll, not $p" >&2; exit 1 ;; esac
 done
 if want stock && ! want run; then echo "PARTS: stock needs run (its lines are the run's)" >&2; exit 1; fi
 if want stock; then
@@ -176,4 +185,6 @@ if want run; then
 fi
 want stock && part stock
 want page && part page
+want walk && part walk
+want scroll && part scroll
 exit 0

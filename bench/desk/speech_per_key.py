@@ -8,7 +8,10 @@
       Idle: nothing spoken and less than 10% of a core used by the processes PIDS name (comma-
       separated; each with all its descendants: Orca, the program, the accessibility bus) for
       QUIET seconds. A key is "silent" when Orca is idle again without a word, or nothing was
-      spoken within BOUND seconds.
+      spoken within BOUND seconds. "type:TEXT" types TEXT (one line for it all). "KEY~TEXT"
+      presses KEY (a line for each press) until what Orca says for a press holds TEXT (case
+      ignored; "A|B": either), at most 40 times; when TEXT never comes, the keys after it are not pressed, the
+      last press's line says so and the command exits 3.
         --bound S     the longest wait for the first utterance (60)
         --settle S    the longest wait for idle before a key (90); then the key is pressed anyway,
                       and the line says so
@@ -124,40 +127,77 @@ def shown(text, most=120):
     return f"'{text}'" if len(text) <= most else f"'{text[:most]}...' ({len(text)} characters)"
 
 
+UNTIL_MOST = 40       # presses of a "KEY~TEXT" before its TEXT is given up
+CHORD_HOLD = 0.15     # seconds a chord's modifiers are held before its key, and the key before they go
+
+
 def press(key):
     if key.startswith("click:"):
         _, window, x, y = key.split(":")
         subprocess.run(["xdotool", "mousemove", "--window", window, x, y, "click", "1"], check=True)
+    elif key.startswith("type:"):
+        subprocess.run(["xdotool", "type", "--delay", "20", key[len("type:"):]], check=True)
+    elif "+" in key.strip("+"):
+        # A chord as a hand plays it: the modifiers held a moment before the key. With Orca
+        # attached, Alt+T pressed all at once (xdotool key alt+t) opened the Tests menu in none
+        # of 8 tries, with Alt held 150 ms first in all 8.
+        *held, last = key.split("+")
+        subprocess.run(["xdotool", *(a for m in held for a in ("keydown", m)), "sleep", str(CHORD_HOLD),
+                        "key", last, "sleep", str(CHORD_HOLD), *(a for m in reversed(held) for a in ("keyup", m))],
+                       check=True)
     else:
         subprocess.run(["xdotool", "key", key], check=True)
 
 
 def label(key):
-    return "click" if key.startswith("click:") else key.replace("_", " ")
+    if key.startswith("click:"):
+        return "click"
+    if key.startswith("type:"):
+        return "type " + key[len("type:"):]
+    return key.replace("_", " ")
+
+
+def press_once(log, roots, key, bound, settle, wait):
+    """Presses key, once Orca is idle (when wait), and waits until Orca has spoken and is idle
+    again; (press time, end time, note, everything spoken)."""
+    note = ""
+    if wait and wait_idle(log, roots, settle) is None:
+        note = f"Orca not idle within {settle:.0f} s before the key"
+    pressed = time.time()
+    press(key)
+    while time.time() - pressed < bound:
+        if utterances(log, pressed):
+            # Everything said for this key: until Orca is idle again (bounded the same).
+            wait_idle(log, roots, bound)
+            break
+        if time.time() - pressed >= FIRST_LOOK and wait_idle(log, roots, QUIET) is not None:
+            note = note or f"Orca idle again after {time.time() - pressed:.1f} s"
+            break
+        time.sleep(0.1)
+    else:
+        note = note or f"nothing within {bound:.0f} s"
+    return pressed, time.time(), note, " ".join(t for _, t in utterances(log, pressed))
 
 
 def keys_command(log, roots, keys, bound, settle, busy, record):
-    """Presses the keys; for each, a line in record: press time, the time Orca was idle again
-    (or bound ran out), the key, and a note."""
+    """Presses the keys; for each press, a line in record: press time, the time Orca was idle
+    again (or bound ran out), the key, and a note."""
     with open(record, "a") as out:
         for n, key in enumerate(keys):
-            note = ""
-            if not (busy and n == 0) and wait_idle(log, roots, settle) is None:
-                note = f"Orca not idle within {settle:.0f} s before the key"
-            pressed = time.time()
-            press(key)
-            while time.time() - pressed < bound:
-                if utterances(log, pressed):
-                    # Everything said for this key: until Orca is idle again (bounded the same).
-                    wait_idle(log, roots, bound)
+            key, until, wanted = key.partition("~")
+            for count in range(1, UNTIL_MOST + 1 if until else 2):
+                pressed, ended, note, said = press_once(log, roots, key, bound, settle,
+                                                            not (busy and n == 0 and count == 1))
+                reached = not until or any(w.lower() in said.lower() for w in wanted.split("|"))
+                if until and not reached and count == UNTIL_MOST:
+                    note = f"{note}; " if note else ""
+                    note += f"'{wanted}' not spoken after {UNTIL_MOST} presses: the keys after it not pressed"
+                out.write(f"{pressed:.6f}\t{ended:.6f}\t{key}\t{note}\n")
+                out.flush()
+                if reached:
                     break
-                if time.time() - pressed >= FIRST_LOOK and wait_idle(log, roots, QUIET) is not None:
-                    note = note or f"Orca idle again after {time.time() - pressed:.1f} s"
-                    break
-                time.sleep(0.1)
             else:
-                note = note or f"nothing within {bound:.0f} s"
-            out.write(f"{pressed:.6f}\t{time.time():.6f}\t{key}\t{note}\n")
+                return 3
     return 0
 
 

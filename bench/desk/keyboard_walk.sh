@@ -1,0 +1,280 @@
+# The keyboard-only walk of orca_speech.sh through HalvexDesk, as a user without a mouse goes:
+# sourced by orca_speech.sh, whose session functions (desk_session.sh), orca_start and idle it
+# uses. Two parts:
+#  walk    with Orca attached: the processor's test page opened from the Tests menu, two tests
+#          and a core ticked, the tests run from the page and the test window closed; the memory
+#          page opened from the component tree, and from Computer > Hardware; its Tests tab; the
+#          batch window, a batch file loaded, two passes set and the batch run. Each key is
+#          pressed once Orca is idle (speech_per_key.py); a key that looks for something ("Tab
+#          until Orca says Run Tests push button") is pressed again until Orca names it. After
+#          the keys of a step, the walk waits for the step's event (the page shown, a window
+#          opened or gone, the run over). A step whose key or event does not come is "stopped",
+#          with where the focus was; the steps that need it are not tried. Then the session
+#          log: the tests the page ran must be the ticked ones, those the batch ran its tests,
+#          once per pass.
+#  scroll  no screen reader, the accessibility bus and Qt's bridge on (as an on-screen keyboard
+#          or a desktop with accessibility switched on leaves them): a page opened by keys, and
+#          Down, Page Down, Space, End, Up and Home on it, each with where the page lies before
+#          and after (walk_state.py scroll: from the places the engine gives the page's objects).
+
+state=$here/walk_state.py
+
+# The batch the walk loads: tests that only read (processor tests; a memory test would take most
+# of the machine's free memory), each an id and the name the processor's test page gives it.
+walkBatch=(T1_1 "16 Bits Registers" T1_32 "16 Bits Logical Operations" T1_128 "Floating Point Operations")
+# The tests ticked on the processor's test page, and the core they run on.
+ticked=("32 Bits Registers" "32 Bits Arithmetical Operations")
+walkCore="Core 1"
+# The main window's memory pages: the properties, the tests and the general information.
+memoryProperties="Memory Information"
+memoryPages=("$memoryProperties" "Memory Test" "Memory General Information")
+
+# walk_batch_file FILE: the walk's batch, two passes set by keys later (the file says one), its
+# log walk.log in the data folder.
+walk_batch_file() {
+  local ids=() i
+  for ((i = 0; i < ${#walkBatch[@]}; i += 2)); do ids+=("${walkBatch[i]}"); done
+  batchLog=walk.log batch_file "$1" 1 "${ids[@]}"
+}
+
+steps=()   # "N<TAB>what<TAB>done|stopped: why|not tried: why", in order
+step_note() { steps+=("$1	$2	$3"); }
+
+# walk_keys STEP KEY...: the keys of a step, each once Orca is idle (see speech_per_key.py); fails
+# when a "KEY~TEXT" never heard its TEXT.
+walk_keys() {
+  local step=$1; shift
+  "$python" "$keys" keys "$run/speech" "$watched" "$run/step.$step" --bound "$bound" "$@"
+}
+
+focus_now() { "$python" "$state" focus 2>/dev/null || echo "(not known)"; }
+focus_is() { [ "$(focus_now)" = "$1" ]; }
+
+# stop STEP WHAT WHY: the step stopped; where the focus was, for the report.
+stop() { step_note "$1" "$2" "stopped: $3 (focus then: $(focus_now); active window: $(xdotool getactivewindow getwindowname 2>/dev/null))"; }
+
+page_is() { "$python" "$state" page-is "$@"; }
+window_gone() { [ -z "$(window "$1")" ]; }
+
+# ran_between FROM TO: the result lines of the session log after its line FROM up to its line TO,
+# each test's name as written.
+ran_between() {
+  sed -n "$(($1 + 1)),${2}p" "$run/data/SessionLog.log.txt" 2>/dev/null | tr -d '\r' |
+    awk '/ [0-9][0-9]:[0-9][0-9]:[0-9][0-9]   [0-9][0-9]:[0-9][0-9]:[0-9][0-9]$/ {
+      name = substr($0, 3, 45); sub(/ +$/, "", name); print name }'
+}
+log_lines() { wc -l <"$run/data/SessionLog.log.txt" 2>/dev/null || echo 0; }
+
+# check_ran WHAT FROM TO TIMES NAME...: the session log's results after its line FROM up to its
+# line TO must be exactly the tests NAME (as the test page names them; the log writes "Test 32
+# bits registers"), each TIMES times. Prints what ran and the verdict; notes a fault otherwise.
+check_ran() {
+  local what=$1 from=$2 to=$3 times=$4; shift 4
+  local ran verdict=ok name count
+  ran=$(ran_between "$from" "$to")
+  echo "== session log: the tests $what ran ($(echo "$ran" | grep -c . || true) result lines):"
+  echo "$ran" | sed '/^$/d; s/^/  /'
+  for name in "$@"; do
+    count=$(echo "$ran" | grep -cix "test $name" || true)
+    [ "$count" = "$times" ] || { verdict=fault; echo "  FAULT: '$name' ran $count times, not $times"; }
+  done
+  local expected
+  expected=$(printf 'test %s\n' "$@")
+  while read -r name; do
+    [ -n "$name" ] || continue
+    echo "$expected" | grep -qix "$name" || { verdict=fault; echo "  FAULT: '$name' ran, but was not asked for"; }
+  done <<<"$ran"
+  if [ "$verdict" = ok ]; then
+    echo "  exactly the tests asked for ran, each $times time(s)"
+  else
+    echo "  FAULT: $what: other tests than those asked for ran, or not each $times time(s)"
+    walkFault=yes
+  fi
+}
+
+batch_window_focused() { [ "$(focus_now)" != none ]; }
+
+# batch_window_back: after the file dialog, waits (up to 180 s) for the batch window to hold the
+# keyboard focus again; in walks with Orca attached it held none for a while (no key reached it),
+# which batchNote then tells. Should it not come back, the window is activated again through the
+# window manager, as a click on its title would, so the walk goes on.
+batch_window_back() {
+  local began=$SECONDS
+  until_true 5 batch_window_focused && return 0
+  if until_true 175 batch_window_focused; then
+    batchNote="once the file dialog closed, the batch window held no keyboard focus for $((SECONDS - began)) s (no key reached it)"
+    return 0
+  fi
+  batchNote="once the file dialog closed, the batch window held no keyboard focus for 180 s (no key reached it): a keyboard user is stuck there; the walk activated the window again through the window manager"
+  xdotool windowactivate --sync "$(window '^Batch testing$')"
+  until_true 60 batch_window_focused
+}
+
+walk_part() {
+  local batchFile=$work/walk.bt logFrom batchFrom
+  session_start on
+  desk_start "$bin"
+  orca_start
+  watched=$orca,$desk,$launcher
+  idle 90 || true
+  walkFault="" pageRan="" batchRan="" batchNote=""
+
+  # 1-3: the processor's test page, two tests and a core ticked, run from the page.
+  local testPage=ok
+  if walk_keys 1 "alt+t~Processor" p s && until_true 30 page_is "Processor Test"; then
+    step_note 1 "Tests > Processor > Select Tests opens the processor's test page" done
+  else
+    stop 1 "Tests > Processor > Select Tests opens the processor's test page" "the page did not show (page: $("$python" "$state" page))"
+    testPage=stopped
+  fi
+  if [ $testPage = ok ]; then
+    if walk_keys 2 "Tab~${ticked[0]} check box" space "Tab~${ticked[1]} check box" space "Tab~$walkCore check box" space; then
+      step_note 2 "Tab and Space tick ${ticked[0]}, ${ticked[1]} and $walkCore" done
+    else
+      stop 2 "Tab and Space tick ${ticked[0]}, ${ticked[1]} and $walkCore" "a check box was not reached"
+      testPage=stopped
+    fi
+  fi
+  logFrom=$(log_lines)
+  if [ $testPage = ok ]; then
+    if ! walk_keys 3 "Tab~Run Tests" Return; then
+      stop 3 "Tab to Run Tests and Return run the ticked tests" "Tab never reached Run Tests"
+    elif ! { pageRan=yes; until_true 30 window '^Test$'; }; then
+      stop 3 "Tab to Run Tests and Return run the ticked tests" "no test window within 30 s of Return"
+    elif ! until_true 300 "$python" "$state" run-over; then
+      stop 3 "Tab to Run Tests and Return run the ticked tests" "the run was not over within 300 s"
+    elif walk_keys 3 Escape && until_true 30 window_gone '^Test$'; then
+      step_note 3 "Tab to Run Tests and Return run the ticked tests; Escape closes the test window" done
+    elif walk_keys 3 "Tab~Close push button" space && until_true 30 window_gone '^Test$'; then
+      step_note 3 "Tab to Run Tests and Return run the ticked tests; Escape closes the test window" \
+        "stopped: Escape left the test window open; Tab to Close and Space closed it"
+    else
+      stop 3 "Tab to Run Tests and Return run the ticked tests; the test window closed by keys" "neither Escape nor Close by Tab and Space closed the test window"
+    fi
+  else
+    step_note 3 "Tab to Run Tests and Return run the ticked tests" "not tried: the page or its ticks were not reached"
+  fi
+  [ -n "$(window '^Test$')" ] && xdotool windowclose "$(window '^Test$')"   # not a user's step: the walk goes on
+
+  # 4: the memory page from the component tree.
+  if walk_keys 4 "shift+Tab~Your Computer tree" Home "Down~Memory" Return && until_true 30 page_is "${memoryPages[@]}"; then
+    step_note 4 "Shift+Tab to the component tree, Down to Memory and Return open its page ($("$python" "$state" page))" done
+  else
+    stop 4 "Shift+Tab to the component tree, Down to Memory and Return open its page" "no memory page shown (page: $("$python" "$state" page))"
+  fi
+
+  # 5-6: Computer > Hardware, the Memory choice and View; the page's Tests tab.
+  local hardware=ok
+  if ! { walk_keys 5 "alt+c~Computer Information" h && until_true 30 page_is HARDWARE; }; then
+    stop 5 "Computer > Hardware, Memory and View open the memory page" "the Hardware page did not show"
+    hardware=stopped
+  elif ! walk_keys 5 "Tab~radio button" "Down~Memory" "Tab~View push button" Return; then
+    stop 5 "Computer > Hardware, Memory and View open the memory page" "the Memory choice or View was not reached"
+    hardware=stopped
+  elif ! until_true 30 page_is "$memoryProperties"; then
+    stop 5 "Computer > Hardware, Memory and View open the memory page" "Return on View showed no memory page"
+    hardware=stopped
+  else
+    step_note 5 "Computer > Hardware, Memory and View open the memory page" done
+  fi
+  if [ $hardware = stopped ]; then
+    step_note 6 "the memory page's Tests tab by keys" "not tried: the memory page was not opened from the Hardware page"
+  elif walk_keys 6 "Tab~Tests link" Return && until_true 30 page_is "Memory Test"; then
+    step_note 6 "Tab to the memory page's Tests tab and Return open its tests" done
+  else
+    stop 6 "Tab to the memory page's Tests tab and Return open its tests" "the Memory Test page did not show (page: $("$python" "$state" page))"
+  fi
+
+  # 7: the batch window, the walk's batch loaded, two passes, run.
+  walk_batch_file "$batchFile"
+  batchFrom=$(log_lines)
+  local what="F5 opens the batch window; Tab to Load, Space, the file typed and Return load the walk's batch; Alt+P and 2 set two passes; Tab to Run and Space run it"
+  if ! { walk_keys 7 F5 && until_true 60 window '^Batch testing$'; }; then
+    stop 7 "$what" "F5 opened no batch window"
+  elif ! { walk_keys 7 "Tab~Load push button" space && until_true 30 window '^Load batch test file$'; }; then
+    stop 7 "$what" "Load was not reached, or Space on it opened no file dialog"
+  elif ! { walk_keys 7 "type:$batchFile" Return && until_true 30 window_gone '^Load batch test file$'; }; then
+    stop 7 "$what" "the file dialog did not take the typed file"
+  elif ! batch_window_back; then
+    stop 7 "$what" "once the file dialog closed, the batch window held no focus, for 180 s and 60 s more after the window manager activated it again"
+  elif ! walk_keys 7 alt+p ctrl+a type:2 "Tab~Run push button" space; then
+    stop 7 "$what" "Run was not reached"
+  elif ! until_true 30 window '^Test$'; then
+    stop 7 "$what" "Space on Run opened no test window"
+  elif ! { batchRan=yes; until_true 300 batch_ended walk.log; }; then
+    stop 7 "$what" "the batch did not end within 300 s"
+  else
+    step_note 7 "$what" "${batchNote:+stopped: $batchNote; after that: }done"
+    walk_keys 7 Escape || true
+  fi
+
+  orca_stop
+  echo "== walk: the keys, with Orca attached (each pressed once Orca was idle; 'KEY~TEXT' in the script: pressed until Orca said TEXT)"
+  local n
+  for n in 1 2 3 4 5 6 7; do
+    [ -f "$run/step.$n" ] || continue
+    echo "-- step $n"
+    "$python" "$keys" report "$run/speech" "$run/step.$n"
+  done
+  echo "== walk: the steps"
+  local line
+  for line in "${steps[@]}"; do
+    IFS=$'\t' read -r n what result <<<"$line"
+    echo "  $n. $what: $result"
+  done
+  local names=() i
+  [ -n "$pageRan" ] && check_ran "Run Tests on the processor's page" "$logFrom" "$batchFrom" 1 "${ticked[@]}"
+  for ((i = 1; i < ${#walkBatch[@]}; i += 2)); do names+=("${walkBatch[i]}"); done
+  [ -n "$batchRan" ] && check_ran "the batch (two passes)" "$batchFrom" "$(log_lines)" 2 "${names[@]}"
+  [ -z "$walkFault" ] || echo "walk: FAULT: the session log names other tests than those asked for (above)" >&2
+}
+
+# scroll_keys PAGE KEY...: on the page shown, each key pressed and where the page lies before and
+# after, with the focus after it; a key that scrolls where a browser does not, or the other way,
+# is a fault.
+scroll_keys() {
+  local page=$1 key before after top bottom verdict; shift
+  for key in "$@"; do
+    if [ "$key" = space ] && ! "$python" "$state" focus-in-page; then   # it would press the control
+      printf '  %-10s not pressed: the focus is not in the page but on %s\n' "$key" "$(focus_now)"
+      scrollFault=yes
+      continue
+    fi
+    before=$("$python" "$state" scroll)
+    xdotool key "$key"
+    after=$("$python" "$state" scroll-after "${before%% *}")
+    read -r top bottom <<<"$after"
+    case $key in
+      Down | Page_Down | space) [ "$top" -gt "${before%% *}" ] && verdict="scrolled down" || verdict="FAULT: did not scroll" ;;
+      End) [ "$bottom" -le 0 ] && verdict="at the page's end" || verdict="FAULT: not at the end" ;;
+      Up) [ "$top" -lt "${before%% *}" ] && verdict="scrolled up" || verdict="FAULT: did not scroll" ;;
+      Home) [ "$top" -le 0 ] && verdict="at the page's top" || verdict="FAULT: not at the top" ;;
+    esac
+    [[ $verdict == FAULT* ]] && scrollFault=yes
+    printf '  %-10s top %5s -> %5s  (end %5s below the view)  %s; focus: %s\n' \
+      "$key" "${before%% *}" "$top" "$bottom" "$verdict" "$(focus_now)"
+  done
+}
+
+scroll_part() {
+  session_start on
+  desk_start "$bin"
+  scrollFault=""
+  # Each page opened by keys, then its keys; each key from a place where a browser would move.
+  echo "== scroll: no screen reader, the accessibility bus and Qt's bridge on; TOP: how far the page's top lies above its view"
+  xdotool windowactivate --sync "$main" key F3
+  until_true 30 page_is "Computer Information" || fail "F3 showed no Computer Information page"
+  "$python" "$here/read_page.py" --wait 30 >/dev/null   # the page's tree whole
+  echo "-- Computer Information (F3); focus: $(focus_now)"
+  scroll_keys "Computer Information" Down Down Page_Down Home space Home End Up Home
+  xdotool key alt+t
+  until_true 10 focus_is "menu item 'Processor'" || fail "Alt+T opened no Tests menu"
+  xdotool key p
+  until_true 10 focus_is "menu item 'Run All Tests'" || fail "P opened no Processor menu"
+  xdotool key s
+  until_true 30 page_is "Processor Test" || fail "Tests > Processor > Select Tests showed no test page"
+  "$python" "$here/read_page.py" --wait 30 >/dev/null
+  echo "-- Processor Test (Alt+T, P, S); focus: $(focus_now)"
+  scroll_keys "Processor Test" Down Page_Down Home End Up Home
+  [ -z "$scrollFault" ] || echo "scroll: FAULT: a key did not move the page as a browser does (above)" >&2
+}
