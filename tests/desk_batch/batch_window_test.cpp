@@ -566,6 +566,25 @@ TEST_F(BatchPassesField, PictureButtonsAndTheirDialogsDoNotRunTheCheck) {
   EXPECT_EQ(window->txtNoOfPasses()->text(), "0");
 }
 
+// When a file dialog closes, the window manager may hand the keyboard to another of the
+// program's windows; the batch window takes it back, so a keyboard user goes on there.
+TEST_F(BatchPassesField, TheWindowTakesTheKeyboardBackWhenAFileDialogCloses) {
+  QWidget elsewhere;
+  frmBatchFile::Services s = services();
+  s.selectFile = [&](frmBatchFile::FileDialog, const std::string&) {
+    elsewhere.show();
+    elsewhere.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&elsewhere, testing::ModalBoxUi::kActivationMs));
+    return std::string();
+  };
+  auto window = shown(s);
+  for (const char* button : {"imgLoad", "imgSaveAs", "imgBrowseLogFile"}) {
+    SCOPED_TRACE(button);
+    click(*window, button);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), testing::ModalBoxUi::kActivationMs));
+  }
+}
+
 TEST_F(BatchPassesField, LeavingForAnotherControlWarnsOnceAndComesBack) {
   auto window = shown();
   window->txtNoOfPasses()->setText("1001");

@@ -281,15 +281,30 @@ bool frmBatchFile::LoadBatchFileInControls(std::string& strErrorMsg) {
   }
 }
 
+// When a file dialog closes, the window manager may hand the keyboard to another of the program's
+// windows, or to none; the window the user came from takes it back, so a keyboard user goes on
+// from the button that opened the dialog.
+void frmBatchFile::takeKeyboardBack() {
+  if (!isVisible()) return;
+  raise();
+  activateWindow();
+}
+
 std::string frmBatchFile::SelectBatchTestFileName(bool open) {
   const FileDialog kind = open ? FileDialog::kOpenBatch : FileDialog::kSaveBatch;
-  if (services_.selectFile) return services_.selectFile(kind, batchFile_);
-  const QString filter = QStringLiteral("Halvex Batch File (*.bt)");
-  const QString start = QString::fromStdString(batchFile_);
-  const QString chosen = open ? QFileDialog::getOpenFileName(this, QStringLiteral("Load batch test file"), start, filter)
-                              : QFileDialog::getSaveFileName(this, QStringLiteral("Save batch test file"), start, filter,
-                                                             nullptr, QFileDialog::DontConfirmOverwrite);
-  return chosen.toStdString();
+  std::string chosen;
+  if (services_.selectFile) {
+    chosen = services_.selectFile(kind, batchFile_);
+  } else {
+    const QString filter = QStringLiteral("Halvex Batch File (*.bt)");
+    const QString start = QString::fromStdString(batchFile_);
+    chosen = (open ? QFileDialog::getOpenFileName(this, QStringLiteral("Load batch test file"), start, filter)
+                   : QFileDialog::getSaveFileName(this, QStringLiteral("Save batch test file"), start, filter, nullptr,
+                                                  QFileDialog::DontConfirmOverwrite))
+                 .toStdString();
+  }
+  takeKeyboardBack();
+  return chosen;
 }
 
 void frmBatchFile::imgLoad_Click() {
@@ -344,6 +359,7 @@ void frmBatchFile::imgBrowseLogFile_Click() {
                                           QStringLiteral("Halvex Log File (*.log)"))
                  .toStdString();
   }
+  takeKeyboardBack();
   if (!chosen.empty()) txtFileName_->setText(QString::fromStdString(chosen));
 }
 

@@ -100,6 +100,7 @@ class frmBatchFile : public QDialog {
   bool LoadBatchFileInControls(std::string& strErrorMsg);
   void saveTo(bool choose);
   std::string SelectBatchTestFileName(bool open);
+  void takeKeyboardBack();
   void setChecked(QTreeWidgetItem* item, bool on);
   void unload();
 
