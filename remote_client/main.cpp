@@ -10,6 +10,7 @@
 #include "remote_client/client_session.h"
 #include "remote_client/peer_allow_list.h"
 #include "platform/file_size_signal.h"
+#include "platform/qt/active_window_keeper.h"
 #include "platform/qt/qt_seams.h"
 
 namespace {
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("HalvexRemoteClient"));
   hvx::platform::qt::installQtSeams();
+  hvx::platform::qt::keepActiveWindowAcrossPopups(app);
   int result = 1;
   {
     hvx::remoteclient::ClientSession session(options, std::cout);

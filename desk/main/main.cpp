@@ -7,6 +7,7 @@
 #include "desk/pages/web_engine_setup.h"
 #include "platform/file_size_signal.h"
 #include "platform/paths.h"
+#include "platform/qt/active_window_keeper.h"
 #include "platform/qt/qt_seams.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromUtf8(hvx::desk::kApplicationTitle));
   QApplication::setOrganizationName(QString::fromUtf8(hvx::desk::kSettingsOrganisation));
   hvx::platform::qt::installQtSeams();
+  hvx::platform::qt::keepActiveWindowAcrossPopups(app);
   // Before anything in the data folder is touched: a second program on it ends here.
   hvx::desk::DataFolderLock dataFolder;
   if (!hvx::desk::claimDataFolder(hvx::platform::userDataFolder(), dataFolder)) {
