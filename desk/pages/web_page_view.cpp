@@ -36,7 +36,13 @@ class PageBridge : public QObject {
     if (view_->listener_ && view_->reportsInput())
       view_->listener_->elementChanged(id.toStdString(), value.toStdString());
   }
-  void ready() { emit view_->bridgeReady(); }
+  // The page's channel is up: its load number says which load it is. A load overtaken by the next
+  // one before it finished may end in one loadFinished for both, asked while neither document
+  // stands; the page that lands says so here whatever came of that.
+  void ready(const QString& load) {
+    view_->documentReady(load);
+    emit view_->bridgeReady();
+  }
 
  private:
   WebPageView* view_;
@@ -67,7 +73,7 @@ constexpr const char* kBridgeScript = R"JS(
       if (el.type === 'checkbox' || el.type === 'radio') return;
       bridge.changed(el.id, String(el.value));
     }, true);
-    bridge.ready();
+    bridge.ready(document.documentElement.getAttribute('data-hvx-load') || '');
   });
 })();
 )JS";
@@ -168,10 +174,14 @@ void WebPageView::onLoadFinished(bool ok) {
   if (outside_ || !loading_ || !ok) return;
   const uint64_t expected = loadId_;
   QPointer<WebPageView> self(this);
-  page()->runJavaScript(QStringLiteral("document.documentElement.getAttribute('data-hvx-load')"),
+  page()->runJavaScript(QStringLiteral("document.documentElement ? document.documentElement.getAttribute('data-hvx-load') : ''"),
                         QWebEngineScript::ApplicationWorld, [self, expected](const QVariant& value) {
                           if (self && value.toString().toULongLong() == expected) self->documentShown(expected);
                         });
+}
+
+void WebPageView::documentReady(const QString& load) {
+  if (loading_ && !load.isEmpty() && load.toULongLong() == loadId_) documentShown(loadId_);
 }
 
 void WebPageView::documentShown(uint64_t loadId) {

@@ -57,6 +57,8 @@ class WebPageView : public QWebEngineView, public IPageView {
   bool reportsInput() const { return !outside_ && !loading_; }
   void onLoadFinished(bool ok);
   void documentShown(uint64_t loadId);
+  // The page's bridge reports its load number ("" without one) once its channel is up.
+  void documentReady(const QString& load);
   void runScript(const QString& script);
   // A reader came or went: the shown page's reading keys follow.
   void readerChanged(bool on);

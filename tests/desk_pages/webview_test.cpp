@@ -111,6 +111,28 @@ TEST(WebPageView, APageOpenedBeforeTheLastOneLoadedIsNotFilled) {
   EXPECT_EQ(fills, 1);
 }
 
+// The same page opened again the moment the last one's script is up, as a key pressed while the
+// program starts does: the web view may end both loads with one finish, asked while neither
+// document stands. The second load is still taken as shown, so its page is filled and answers.
+TEST(WebPageView, APageOpenedAgainAsTheLastOneLandsIsShown) {
+  WebPane pane;
+  ASSERT_TRUE(pane.open(0));
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    bool again = false;
+    QMetaObject::Connection once = QObject::connect(&pane.view, &WebPageView::bridgeReady, [&] {
+      if (again) return;
+      again = true;
+      pane.host.PushPage(0);
+    });
+    pane.bridge = false;
+    pane.host.PushPage(0);
+    const bool ready = waitFor([&] { return again && pane.host.mbPageReady(); }, 20000);
+    QObject::disconnect(once);
+    ASSERT_TRUE(ready) << "the page opened again never counted as shown";
+  }
+}
+
 TEST(WebPageView, TabsAndLinksAreHandledByTheProgram) {
   WebPane pane;
   ASSERT_TRUE(pane.open(208));
