@@ -36,9 +36,9 @@ class PageBridge : public QObject {
     if (view_->listener_ && view_->reportsInput())
       view_->listener_->elementChanged(id.toStdString(), value.toStdString());
   }
-  // The page's channel is up: its load number says which load it is. A load overtaken by the next
-  // one before it finished may end in one loadFinished for both, asked while neither document
-  // stands; the page that lands says so here whatever came of that.
+  // The page's channel is up: its load number says which load it is. The page says so itself:
+  // the view may end a load and the one that overtook it with one loadFinished, at a moment when
+  // neither document stands.
   void ready(const QString& load) {
     view_->documentReady(load);
     emit view_->bridgeReady();
@@ -109,7 +109,6 @@ WebPageView::WebPageView(QWidget* parent) : QWebEngineView(parent) {
   channel_ = new QWebChannel(this);
   bridge_ = new PageBridge(this);
   channel_->registerObject(QStringLiteral("hvxBridge"), bridge_);
-  connect(this, &QWebEngineView::loadFinished, this, &WebPageView::onLoadFinished);
   installBridge();
   readerWatch_ = &platform::qt::screenReaderWatch();
   connect(readerWatch_, &platform::qt::ScreenReaderWatch::readerChanged, this, &WebPageView::readerChanged);
@@ -159,8 +158,8 @@ void WebPageView::showDocument(const std::shared_ptr<PageDocument>& document, co
   loadId_ = loadId;
   loading_ = true;
   changedWhileLoading_ = false;
-  // The load's number rides on the page, so a load that was overtaken (its loadFinished
-  // arriving late) is never taken for the current one.
+  // The load's number rides on the page, so a load that was overtaken (its page landing late)
+  // is never taken for the current one.
   std::string html = document ? document->html() : std::string("<html></html>");
   const size_t root = html.find("<html");
   // A reader's keys are on from the start when a reader is.
@@ -168,16 +167,6 @@ void WebPageView::showDocument(const std::shared_ptr<PageDocument>& document, co
     html.insert(root + 5, " data-hvx-load=\"" + std::to_string(loadId) + "\"" +
                               (readerRuns() ? std::string(" ") + kReadingKeysOn : std::string()));
   setHtml(QString::fromStdString(html), QUrl::fromLocalFile(QString::fromStdString(baseUrl)));
-}
-
-void WebPageView::onLoadFinished(bool ok) {
-  if (outside_ || !loading_ || !ok) return;
-  const uint64_t expected = loadId_;
-  QPointer<WebPageView> self(this);
-  page()->runJavaScript(QStringLiteral("document.documentElement ? document.documentElement.getAttribute('data-hvx-load') : ''"),
-                        QWebEngineScript::ApplicationWorld, [self, expected](const QVariant& value) {
-                          if (self && value.toString().toULongLong() == expected) self->documentShown(expected);
-                        });
 }
 
 void WebPageView::documentReady(const QString& load) {

@@ -55,7 +55,6 @@ class WebPageView : public QWebEngineView, public IPageView {
   void installBridge();
   void removeBridge();
   bool reportsInput() const { return !outside_ && !loading_; }
-  void onLoadFinished(bool ok);
   void documentShown(uint64_t loadId);
   // The page's bridge reports its load number ("" without one) once its channel is up.
   void documentReady(const QString& load);
