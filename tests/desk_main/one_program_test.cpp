@@ -352,13 +352,14 @@ TEST_P(HeldLockOnEveryFileSystem, ALockAnotherUserCannotOpenIsNeverMovedAsideNor
   }
   ProgramAsUser nobody(programPath());
   if (!nobody.usable()) GTEST_SKIP() << nobody.reason();
-  const std::string unshare = testsupport::findTool("unshare");
+  const std::string unshare = testsupport::requireTool("unshare", "util-linux");
+  if (unshare.empty()) return;
   std::vector<std::string> ownPidNamespace = {unshare, "--pid", "--mount-proc", "--kill-child", "--"};
   const std::vector<std::string> asNobody = nobody.command();
   ownPidNamespace.insert(ownPidNamespace.end(), asNobody.begin(), asNobody.end());
-  if (unshare.empty() || !testsupport::runCommand({unshare, "--pid", "--mount-proc", "--kill-child", "--", "/bin/true"})
+  if (!testsupport::runCommand({unshare, "--pid", "--mount-proc", "--kill-child", "--", "/bin/true"})
                              .succeeded()) {
-    GTEST_SKIP() << "no program can be run in a PID namespace of its own here (unshare)";
+    GTEST_SKIP() << "no program can be run in a PID namespace of its own here";
   }
 
   TempFolder config("hvx-one-program-config");

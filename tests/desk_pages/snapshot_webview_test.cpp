@@ -27,6 +27,7 @@
 #include "desk/pages/web_page_view.h"
 #include "platform/atomic_file.h"
 #include "runtime/native_binding.h"
+#include "tests/support/command.h"
 #include "tests/support/node_watch.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/webview_support.h"
@@ -393,7 +394,7 @@ TEST(SnapshotWindow, SaveJudgesTheNameLikeEverySaveAndTheViewNeverWritesThere) {
 
 TEST(SnapshotWindow, PrintsToAPdfWhoseFirstPageHoldsTheTitle) {
   if (std::getenv("HVX_SYSROOT")) GTEST_SKIP() << "runs on the live machine";
-  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
+  if (testsupport::requireTool("pdftotext", "poppler-utils").empty()) return;
   SnapshotWindow w;
   ASSERT_TRUE(w.showReport());
   const std::string pdf = w.folder.path() + "/report.pdf";

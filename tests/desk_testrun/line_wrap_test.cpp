@@ -223,7 +223,8 @@ std::string faultIn(const QString& text, const QFont& font, qreal width) {
 TEST(LogLineWrap, AWordThatFitsIsKeptWholeWhereverQtsOwnWordWrapKeepsIt) {
   const QFont dejaVu(QStringLiteral("DejaVu Sans"));
   if (QFontInfo(dejaVu).family() != QStringLiteral("DejaVu Sans"))
-    GTEST_SKIP() << "DejaVu Sans (Debian: fonts-dejavu-core) is not installed; these texts show their faults in its letters";
+    GTEST_FAIL() << "DejaVu Sans is missing: ./test.sh's set-up installs it with the package fonts-dejavu-core "
+                    "(scripts/packages.txt); these texts show their faults in its letters";
   std::vector<QFont> fonts = {QApplication::font()};
   for (int points : {8, 9, 10, 12}) {
     QFont font = dejaVu;

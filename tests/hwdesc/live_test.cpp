@@ -303,11 +303,13 @@ std::pair<std::optional<std::string>, std::optional<std::string>> hostAndUser() 
 }
 
 TEST_F(LiveLibrary, NetworkHostAndUserAgreeWithTheSystemsTools) {
+  if (std::system("command -v ip >/dev/null 2>&1") != 0)
+    GTEST_FAIL() << "ip is missing: ./test.sh's set-up installs it with the package iproute2 (scripts/packages.txt)";
   const auto state = readOneState([&] { return call(6); }, ipView);
   if (!state) GTEST_SKIP() << kMachineKeptChanging;
   xmlNode* root = xml::documentElement(state->program.get());
   const auto& [addresses, routes] = state->other;
-  if (root == nullptr || !addresses || !routes) GTEST_SKIP() << "no network adapter or no ip tool here";
+  if (root == nullptr || !addresses || !routes) GTEST_SKIP() << "no network adapter here, or ip could not list one";
   for (xmlNode* card : children(root, "NETCARD")) {
     const std::string name = textAt(card, "NAME");
     const size_t open = name.rfind('(');

@@ -18,6 +18,9 @@
 namespace hvx::hwdesc::testing {
 namespace {
 
+// The tools compared with come with every Debian 12 or with ./test.sh's set-up (scripts/packages.txt).
+constexpr const char* kMissing = "this tool is missing, though ./test.sh's set-up installs it: ";
+
 std::string findTool(const std::string& name) {
   for (const char* folder : {"/usr/bin/", "/bin/", "/usr/sbin/", "/sbin/"}) {
     const std::string path = folder + name;
@@ -106,7 +109,7 @@ class ToolAgreement : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ToolAgreement, ProcessorTopologyAsLscpuCountsIt) {
   const std::string lscpu = findTool("lscpu");
-  if (lscpu.empty()) GTEST_SKIP() << "lscpu is not installed";
+  if (lscpu.empty()) GTEST_FAIL() << kMissing << "lscpu (package util-linux)";
   FixtureMachine fixture(GetParam());
   if (!fixture.root().exists("/sys/devices/system/cpu/possible")) GTEST_SKIP() << "this tree has too little for lscpu";
   std::map<std::string, std::string> facts;
@@ -168,7 +171,7 @@ std::vector<DiskFacts> libraryDisks(FixtureMachine& fixture) {
 
 TEST_P(ToolAgreement, DisksAndPartitionsAsLsblkListsThemForRootAndOtherUsers) {
   const std::string lsblk = findTool("lsblk");
-  if (lsblk.empty()) GTEST_SKIP() << "lsblk is not installed";
+  if (lsblk.empty()) GTEST_FAIL() << kMissing << "lsblk (package util-linux)";
   if (run(lsblk, {"--help"}).find("--sysroot") == std::string::npos) GTEST_SKIP() << "this lsblk cannot read a tree";
   FixtureMachine fixture(GetParam());
   std::map<std::string, DiskFacts> byName;
@@ -203,7 +206,7 @@ TEST_P(ToolAgreement, DisksAndPartitionsAsLsblkListsThemForRootAndOtherUsers) {
 
 TEST_P(ToolAgreement, PciFunctionsAsLspciReadsThem) {
   const std::string lspci = findTool("lspci");
-  if (lspci.empty()) GTEST_SKIP() << "lspci is not installed (pciutils)";
+  if (lspci.empty()) GTEST_FAIL() << kMissing << "lspci (package pciutils)";
   FixtureMachine fixture(GetParam());
   const std::string root = fixture.root().root();
   const bool sysfs = fixture.root().isDirectory("/sys/bus/pci");

@@ -139,7 +139,7 @@ TEST(InstalledPrograms, CountsAgreeWhileAPackageIsInstalledAndRemoved) {
     GTEST_SKIP() << "no package database on this machine";
   }
   if (const auto reason = readStatus(kDatabase, base)) GTEST_SKIP() << *reason;
-  if (testsupport::findTool("dpkg-query").empty()) GTEST_SKIP() << "dpkg-query is not installed";
+  if (testsupport::requireTool("dpkg-query", "dpkg").empty()) return;
   while (!base.empty() && base.back() == '\n') base.pop_back();
   const std::string without = base + "\n";
   const std::string with = base +

@@ -316,7 +316,8 @@ class DesktopWatch : public ::testing::Test {
  protected:
   void SetUp() override {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-      GTEST_SKIP() << "no dbus-daemon on this machine: the desktop's buses cannot be stood in for";
+      GTEST_FAIL() << "dbus-daemon is missing: ./test.sh's set-up installs it with the package dbus-daemon "
+                      "(scripts/packages.txt); the desktop's buses are stood in for with it";
     desktop_ = std::make_unique<StandInDesktop>();
     ASSERT_TRUE(desktop_->up()) << "the private buses did not start";
   }

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 extern char** environ;
 
 namespace hvx::testsupport {
@@ -64,6 +66,14 @@ std::string findTool(const std::string& name) {
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return {};
+}
+
+std::string requireTool(const std::string& name, const std::string& package) {
+  std::string found = findTool(name);
+  if (found.empty())
+    ADD_FAILURE() << name << " is missing: ./test.sh's set-up installs it with the package " << package
+                  << " (scripts/packages.txt)";
+  return found;
 }
 
 }  // namespace hvx::testsupport

@@ -19,4 +19,9 @@ CommandResult runCommand(const std::vector<std::string>& argv);
 // /sbin), where tools such as mkfs lie; "" when it is nowhere.
 std::string findTool(const std::string& name);
 
+// findTool for a tool that ./test.sh's set-up installs (scripts/packages.txt brings `package`):
+// where it is missing, the set-up was not run or the list lacks it, so the running test fails,
+// naming the package, rather than skipping. "" then.
+std::string requireTool(const std::string& name, const std::string& package);
+
 }  // namespace hvx::testsupport

@@ -48,7 +48,7 @@ ProgramAsUser::ProgramAsUser(const std::string& program, uid_t user, gid_t group
     reason_ = "not running as root, so no program can be run as another user";
     return;
   }
-  const std::string setpriv = findTool("setpriv");
+  const std::string setpriv = requireTool("setpriv", "util-linux");
   if (setpriv.empty()) {
     reason_ = "running as root, and setpriv, to run programs as another user, is missing";
     return;

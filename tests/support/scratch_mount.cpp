@@ -82,7 +82,7 @@ ScratchMount::ScratchMount(Kind kind) {
 }
 
 void ScratchMount::mountBtrfs() {
-  const std::string mkfs = findTool("mkfs.btrfs");
+  const std::string mkfs = requireTool("mkfs.btrfs", "btrfs-progs");
   if (mkfs.empty()) {
     reason_ = "mkfs.btrfs is missing (package btrfs-progs)";
     return;

@@ -1,5 +1,7 @@
 #include "tests/support/x11_session.h"
 
+#include "tests/support/command.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,22 +27,6 @@ struct FreeReply {
 };
 template <typename T>
 using Reply = std::unique_ptr<T, FreeReply<T>>;
-
-// A program found on PATH; empty when there is none.
-std::string onPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= folders.size()) {
-    const size_t end = folders.find(':', start);
-    const std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    const std::string candidate = folder + "/" + name;
-    if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return {};
-}
 
 // Starts `arguments[0]` with DISPLAY set to `display` (when not empty), its output silenced.
 pid_t spawn(const std::vector<std::string>& arguments, const std::string& display) {
@@ -101,8 +87,8 @@ std::vector<uint32_t> windowList(xcb_connection_t* c, const char* property) {
 }  // namespace
 
 std::unique_ptr<X11Session> X11Session::start(std::string& whyNot) {
-  const std::string xvfb = onPath("Xvfb");
-  const std::string openbox = onPath("openbox");
+  const std::string xvfb = requireTool("Xvfb", "xvfb");
+  const std::string openbox = requireTool("openbox", "openbox");
   if (xvfb.empty()) {
     whyNot = "Xvfb is not installed";
     return nullptr;
