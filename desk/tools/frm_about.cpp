@@ -15,6 +15,9 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
   picIcon->setGeometry(0, 0, twips(6000), twips(4500));
   picIcon->setPixmap(productPicture().scaled(picIcon->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   lblVersion_ = makeVersionLabel(picIcon, 3840, 4200);
+  // A screen reader reads a dialog's labels of three words or more when it opens; the label shows
+  // the two words "Version 3.5.3", so a reader is given the program's name with them.
+  lblVersion_->setAccessibleName(QStringLiteral("Halvex ") + lblVersion_->text());
 
   auto* lblDisclaimer = new QLabel(this);
   lblDisclaimer->setObjectName(QStringLiteral("lblDisclaimer"));

@@ -28,6 +28,9 @@ ListWindow::ListWindow(const char* objectName, const char* caption, const char* 
   list_->setHeaderLabels({QString::fromLatin1(column1), QString::fromLatin1(column2)});
   list_->setGeometry(8, 26, width() - 16, height() - 26 - 56);
   list_->setStyleSheet(QStringLiteral("QTreeWidget { background-color: rgb(239, 247, 255); }"));
+  // A reader names the list by the label above it.
+  label->setBuddy(list_);
+  list_->setAccessibleName(label->text());
   auto* dark = new QFrame(this);
   dark->setFrameShape(QFrame::HLine);
   dark->setFrameShadow(QFrame::Sunken);

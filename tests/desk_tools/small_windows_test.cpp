@@ -1,4 +1,5 @@
 // The tip of the day, the two list windows, About and the splash.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -118,6 +119,25 @@ TEST(ListWindows, EnvironmentInStoredOrderAndExtensionsWithTheirTypes) {
   EXPECT_EQ(extensions.listView()->headerItem()->text(1), "Object / Program");
 }
 
+// A screen reader names each list by the label above it, as a sighted user reads it.
+TEST(ListWindows, ReaderNamesEachListByItsLabel) {
+  char a[] = "A=1";
+  char* env[] = {a, nullptr};
+  frmEnvironmentVars vars(nullptr, env);
+  const FileTypeRegistry types = FileTypeRegistry::fromTexts({"50:text/plain:*.txt\n"}, {""});
+  frmFileExtensions extensions(nullptr, &types);
+  struct Case {
+    ListWindow* window;
+    const char* label;
+  };
+  for (const Case& c : {Case{&vars, "List of environment variables"},
+                        Case{&extensions, "List of file extensions and associatted programs"}}) {
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(c.window->listView());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->text(QAccessible::Name).toStdString(), c.label);
+  }
+}
+
 // The Tools and Help commands of the main window open their windows.
 TEST(SystemToolsCommands, EachCommandOpensItsWindow) {
   RecordingUi ui;
@@ -153,6 +173,12 @@ TEST(AboutAndSplash, ShowTheNameAndVersion) {
   frmAbout about;
   EXPECT_EQ(about.windowTitle(), "About Halvex Pro With Quorvane for Windows");
   EXPECT_EQ(about.lblVersion()->text(), "Version 3.5.3");
+  // A screen reader reads the labels of a dialog that opens when they have three words or more.
+  QAccessibleInterface* version = QAccessible::queryAccessibleInterface(about.lblVersion());
+  ASSERT_NE(version, nullptr);
+  const QString heard = version->text(QAccessible::Name);
+  EXPECT_TRUE(heard.endsWith(QLatin1String("Version 3.5.3"))) << heard.toStdString();
+  EXPECT_GE(heard.split(QLatin1Char(' '), Qt::SkipEmptyParts).size(), 3) << heard.toStdString();
   frmSplash splash;
   EXPECT_EQ(splash.lblVersion()->text(), "Version 3.5.3");
   EXPECT_EQ(splash.lblVersion()->font().family(), "Verdana");

@@ -16,6 +16,7 @@
 
 #include "desk/main/bas_tools.h"
 #include "desk/testrun/batch/batch_run.h"
+#include "desk/testrun/batch/batch_test_tree.h"
 #include "desk/testrun/batch/batch_tree.h"
 #include "desk/testrun/batch_log.h"
 #include "desk/testrun/button_pictures.h"
@@ -67,7 +68,7 @@ void frmBatchFile::buildControls() {
   const QString boxStyle = QStringLiteral("background: %1;").arg(kBoxColour.name());
 
   auto* fraTests = new QGroupBox(QStringLiteral("Tests selections"), this);
-  tvTests_ = new QTreeWidget(fraTests);
+  tvTests_ = new BatchTestTree(fraTests);
   tvTests_->setObjectName(QStringLiteral("tvTests"));
   tvTests_->setHeaderHidden(true);
   tvTests_->setAccessibleName(fraTests->title());   // a reader names the tree by what it holds
@@ -200,19 +201,39 @@ void frmBatchFile::buildTree() {
   machine.netCards = hardware ? static_cast<int32_t>(OfferedNetCards(*hardware, glngNetCardsNo_).size()) : 0;
 
   fromCode_ = true;
-  tvTests_->clear();
+  tvTests_->clearLines();
   std::map<std::string, QTreeWidgetItem*> items;
   for (const BatchTreeNode& spec : BatchTreeNodes(machine)) {
     auto* item = spec.parentKey.empty() ? new QTreeWidgetItem(tvTests_) : new QTreeWidgetItem(items.at(spec.parentKey));
     item->setText(0, QString::fromStdString(spec.caption));
     item->setData(0, kKeyRole, QString::fromStdString(spec.key));
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    std::string component;
+    int32_t code = 0;
+    const bool test = SplitTestKey(spec.key, component, code);
+    item->setData(0, BatchTestTree::kTestRole, test);
+    // A test never opens: no expansion is shown or told for it.
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable | (test ? Qt::ItemNeverHasChildren : Qt::NoItemFlags));
     item->setCheckState(0, Qt::Unchecked);
     items[spec.key] = item;
   }
   tvTests_->expandAll();
   fromCode_ = false;
+  tellTicks();
   if (glngNetCardsNo_ == 0) ShowPlainMessage(kNetCardsMessage);
+}
+
+QTreeWidget* frmBatchFile::tvTests() const { return tvTests_; }
+
+// What the batch holds, where a reader finds it without visiting each line: the tree's description
+// ("9 of 59 tests ticked"), read when the focus enters the tree, and the window's, which names the
+// batch file too and is read whenever the window becomes the active one (it opens, or a file
+// dialog closes after Load).
+void frmBatchFile::tellTicks() {
+  const QString count = TickCountText(tvTests_->ticks());
+  tvTests_->setAccessibleDescription(count);
+  const std::string file = std::filesystem::path(batchFile_).filename().string();
+  setAccessibleDescription(file.empty() ? QStringLiteral("New batch, %1.").arg(count)
+                                        : QStringLiteral("Batch file %1, %2.").arg(QString::fromStdString(file), count));
 }
 
 QTreeWidgetItem* frmBatchFile::node(const std::string& key) const {
@@ -247,6 +268,7 @@ void frmBatchFile::tvTests_NodeCheck(QTreeWidgetItem* item) {
       pending.push_back(current->child(i));
     }
   }
+  tellTicks();
 }
 
 void frmBatchFile::chkSaveLogToFile_Click() {
@@ -272,9 +294,11 @@ bool frmBatchFile::LoadBatchFileInControls(std::string& strErrorMsg) {
     rbLogRewrite_[mobjBatchTestFile_.OverwriteLog() ? 0 : 1]->setChecked(true);
     txtFileName_->setText(QString::fromStdString(mobjBatchTestFile_.LogFile()));
     chkSaveLogToFile_Click();
+    tellTicks();
     return true;
   } catch (...) {
     fromCode_ = false;
+    tellTicks();
     const ErrorInfo error = currentErrorInfo();
     strErrorMsg = "[frmBatchFile.LoadBatchFileInControls] Error " + std::to_string(error.number) + " - " + error.description;
     return false;
@@ -328,6 +352,7 @@ void frmBatchFile::saveTo(bool choose) {
     const std::string chosen = SelectBatchTestFileName(false);
     if (chosen.empty()) return;
     batchFile_ = chosen;
+    tellTicks();   // the window names the batch's new file
   }
   mobjBatchTestFile_.ClearBatchTestIDs();
   for (QTreeWidgetItemIterator it(tvTests_); *it; ++it)

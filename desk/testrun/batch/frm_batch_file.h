@@ -29,6 +29,8 @@ class QTreeWidgetItem;
 
 namespace hvx::desk {
 
+class BatchTestTree;
+
 class frmBatchFile : public QDialog {
   Q_OBJECT
  public:
@@ -74,7 +76,7 @@ class frmBatchFile : public QDialog {
   void imgClose_Click();
 
   // What tests and callers read.
-  QTreeWidget* tvTests() const { return tvTests_; }
+  QTreeWidget* tvTests() const;
   QTreeWidgetItem* node(const std::string& key) const;
   std::vector<std::string> tickedKeys() const;   // in tree order
   QLineEdit* txtNoOfPasses() const { return txtNoOfPasses_; }
@@ -102,6 +104,7 @@ class frmBatchFile : public QDialog {
   std::string SelectBatchTestFileName(bool open);
   void takeKeyboardBack();
   void setChecked(QTreeWidgetItem* item, bool on);
+  void tellTicks();
   void unload();
 
   Services services_;
@@ -113,7 +116,7 @@ class frmBatchFile : public QDialog {
   bool unloaded_ = false;
   bool fromCode_ = false;   // ticks set by code raise no NodeCheck
 
-  QTreeWidget* tvTests_ = nullptr;
+  BatchTestTree* tvTests_ = nullptr;
   QLineEdit* txtNoOfPasses_ = nullptr;
   LeaveFieldCheck* passesCheck_ = nullptr;   // owned by the field
   QCheckBox* chkSaveLogToFile_ = nullptr;

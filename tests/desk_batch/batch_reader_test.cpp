@@ -1,0 +1,189 @@
+// What a screen reader is given of the batch window: every line of the tests tree as a check box
+// with its tick, told again when Space changes it, and what the batch holds, said by the tree and
+// by the window itself when it opens and after Load.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <string>
+#include <vector>
+
+#include "desk/testrun/batch/frm_batch_file.h"
+#include "tests/desk_batch/batch_window_fixture.h"
+#include "tests/support/listening_bridge.h"
+
+namespace hvx::desk::testing {
+namespace {
+
+// One event a reader's bridge was told, with what its item answered at that moment.
+struct Told {
+  QAccessible::Event type;
+  bool checkedChanged;
+  std::string name;
+  bool checked;
+};
+std::vector<Told>& told() {
+  static std::vector<Told> events;
+  return events;
+}
+void hear(QAccessibleEvent* event, QAccessibleInterface* item) {
+  if (!item) return;
+  const bool checkedChanged = event->type() == QAccessible::StateChanged &&
+                              static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().checked;
+  told().push_back({event->type(), checkedChanged, item->text(QAccessible::Name).toStdString(), item->state().checked});
+}
+
+class BatchReader : public BatchWindow {
+ protected:
+  BatchReader() { told().clear(); }
+
+  // The reader's item of a line, found as a reader finds it: among the tree's children.
+  static QAccessibleInterface* itemOf(frmBatchFile& window, const std::string& key) {
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(window.tvTests());
+    const QString caption = window.node(key)->text(0);
+    for (int i = 0; i < tree->childCount(); ++i) {
+      QAccessibleInterface* item = tree->child(i);
+      if (item && item->text(QAccessible::Name) == caption &&
+          window.tvTests()->itemAt(window.tvTests()->viewport()->mapFromGlobal(item->rect().center())) ==
+              window.node(key))
+        return item;
+    }
+    return nullptr;
+  }
+  // The tests the tree offers: the lines two levels below the root.
+  static int testsOffered(frmBatchFile& window) {
+    int tests = 0;
+    for (QTreeWidgetItemIterator it(window.tvTests()); *it; ++it)
+      if ((*it)->parent() && (*it)->parent()->parent()) ++tests;
+    return tests;
+  }
+  static std::string description(QWidget* widget) {
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description).toStdString();
+  }
+  static std::unique_ptr<frmBatchFile> shown(std::unique_ptr<frmBatchFile> window) {
+    window->show();
+    window->activateWindow();
+    window->tvTests()->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->tvTests()->hasFocus(); }, 5000));
+    return window;
+  }
+};
+
+// A test is a check box with the tick its box shows and nothing to expand; a group is a check box
+// that is expanded or collapsed and says how many of its tests are ticked.
+TEST_F(BatchReader, EachLineIsACheckBoxWithItsTick) {
+  auto window = shown(open());
+  userTicks(*window, "T2_4", true);
+  struct Case {
+    const char* key;
+    bool checked;
+  };
+  for (const Case& c : {Case{"T2_4", true}, Case{"T2_8", false}, Case{"T1_1", false}}) {
+    QAccessibleInterface* test = itemOf(*window, c.key);
+    ASSERT_NE(test, nullptr) << c.key;
+    EXPECT_EQ(test->role(), QAccessible::CheckBox) << c.key;
+    const QAccessible::State state = test->state();
+    EXPECT_TRUE(state.checkable) << c.key;
+    EXPECT_EQ(state.checked, c.checked) << c.key;
+    EXPECT_FALSE(state.expanded || state.expandable || state.collapsed) << c.key << ": a test does not open";
+  }
+  QAccessibleInterface* memory = itemOf(*window, "T2");
+  ASSERT_NE(memory, nullptr);
+  EXPECT_EQ(memory->role(), QAccessible::CheckBox);
+  EXPECT_TRUE(memory->state().expanded);
+  EXPECT_FALSE(memory->state().checked);
+  EXPECT_EQ(memory->text(QAccessible::Description).toStdString(), "1 of 8 tests ticked");
+  userTicks(*window, "T2", true);
+  EXPECT_TRUE(memory->state().checked);
+  EXPECT_EQ(memory->text(QAccessible::Description).toStdString(), "8 of 8 tests ticked");
+
+  // A collapsed group's tests are not among the lines a reader is given.
+  QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(window->tvTests());
+  const int before = tree->childCount();
+  window->node("T2")->setExpanded(false);
+  EXPECT_TRUE(memory->state().collapsed);
+  EXPECT_FALSE(memory->state().expanded);
+  EXPECT_EQ(tree->childCount(), before - 8);
+  EXPECT_EQ(itemOf(*window, "T2_4"), nullptr);
+}
+
+// Space on the current line ticks or clears it, and the reader is told the line's box changed;
+// the focus reaching a line names a check box with its tick.
+TEST_F(BatchReader, SpaceTellsTheReaderTheNewTick) {
+  hvx::testing::ListeningBridge bridge(&hear);
+  auto window = shown(open());
+  QTreeWidget* tree = window->tvTests();
+  tree->setCurrentItem(window->node("T1_2"));
+  ASSERT_FALSE(told().empty());
+  const Told focus = told().back();
+  EXPECT_EQ(focus.type, QAccessible::Focus);
+  EXPECT_EQ(focus.name, "32 bits registers test");
+  for (bool expected : {true, false}) {
+    told().clear();
+    QTest::keyClick(tree, Qt::Key_Space);
+    ASSERT_EQ(window->node("T1_2")->checkState(0) == Qt::Checked, expected);
+    bool heard = false;
+    for (const Told& event : told())
+      heard = heard || (event.checkedChanged && event.name == "32 bits registers test" && event.checked == expected);
+    EXPECT_TRUE(heard) << "Space " << (expected ? "ticking" : "clearing") << " the box is told";
+  }
+  // A group's box tells its own change too, and each of its tests'.
+  told().clear();
+  tree->setCurrentItem(window->node("T8"));
+  QTest::keyClick(tree, Qt::Key_Space);
+  int checkedChanges = 0;
+  for (const Told& event : told())
+    if (event.checkedChanged && event.checked) ++checkedChanges;
+  EXPECT_EQ(checkedChanges, 4) << "Monitor and its three tests";
+}
+
+// What the batch holds is in the tree's description and in the window's, kept as the ticks and the
+// file change: when the window opens, after the user's ticks and after Load.
+TEST_F(BatchReader, TheBatchIsSummedUpForTheReader) {
+  auto first = open();
+  const int tests = testsOffered(*first);
+  ASSERT_GT(tests, 40);
+  const std::string all = " of " + std::to_string(tests) + " tests ticked";
+  EXPECT_EQ(description(first->tvTests()), "0" + all);
+  EXPECT_EQ(description(first.get()), "New batch, 0" + all + ".");
+  for (const char* key : {"T1_1", "T2_2", "T9_1"}) userTicks(*first, key, true);
+  EXPECT_EQ(description(first->tvTests()), "3" + all);
+  chosen_ = (folder_ / "three.bt").string();
+  first->imgSaveAs_Click();
+  EXPECT_EQ(description(first.get()), "Batch file three.bt, 3" + all + ".");
+
+  auto opened = open(chosen_);
+  EXPECT_EQ(description(opened->tvTests()), "3" + all);
+  EXPECT_EQ(description(opened.get()), "Batch file three.bt, 3" + all + ".");
+
+  userTicks(*first, "T10", true);   // Mouse: three tests more
+  chosen_ = (folder_ / "six.bt").string();
+  first->imgSaveAs_Click();
+  chosen_ = (folder_ / "six.bt").string();
+  opened->imgLoad_Click();
+  EXPECT_EQ(description(opened->tvTests()), "6" + all);
+  EXPECT_EQ(description(opened.get()), "Batch file six.bt, 6" + all + ".");
+}
+
+// A new description is told to the reader's bridge as it is set.
+TEST_F(BatchReader, TheNewSummaryIsToldAfterLoad) {
+  auto first = open();
+  userTicks(*first, "T7", true);
+  chosen_ = (folder_ / "sound.bt").string();
+  first->imgSaveAs_Click();
+  hvx::testing::ListeningBridge bridge(&hear);
+  auto window = shown(open());
+  told().clear();
+  window->imgLoad_Click();
+  bool windowTold = false;
+  for (const Told& event : told())
+    windowTold = windowTold || (event.type == QAccessible::DescriptionChanged && event.name == "Batch testing");
+  EXPECT_TRUE(windowTold);
+  EXPECT_EQ(description(window.get()).rfind("Batch file sound.bt, 7 of ", 0), 0u) << description(window.get());
+}
+
+}  // namespace
+}  // namespace hvx::desk::testing
