@@ -5,7 +5,9 @@
 //                          registry, prints its bus name, and on its end drops the listener (a
 //                          reader killed drops nothing).
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMetaType>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QSocketNotifier>
@@ -17,13 +19,42 @@
 
 #include "platform/qt/screen_reader_watch.h"
 
+// A key a listener asks for, (iisi); the reader asks for none (every key).
+struct ListenedKey {
+  int code = 0, sym = 0;
+  QString text;
+  int state = 0;
+};
+Q_DECLARE_METATYPE(ListenedKey)
+
+QDBusArgument& operator<<(QDBusArgument& out, const ListenedKey& k) {
+  out.beginStructure();
+  out << k.code << k.sym << k.text << k.state;
+  out.endStructure();
+  return out;
+}
+const QDBusArgument& operator>>(const QDBusArgument& in, ListenedKey& k) {
+  in.beginStructure();
+  in >> k.code >> k.sym >> k.text >> k.state;
+  in.endStructure();
+  return in;
+}
+
 namespace {
 
+// The registry's call, as a reader makes it: listener, keys, modifier mask, event types (key
+// presses and releases), mode (synchronous, may consume, not global).
 QDBusMessage keyboardCall(const char* method) {
   QDBusMessage call = QDBusMessage::createMethodCall(
       QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry/deviceeventcontroller"),
       QStringLiteral("org.a11y.atspi.DeviceEventController"), QLatin1String(method));
-  call << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/a11y/atspi/listeners/0")));
+  QDBusArgument mode;
+  mode.beginStructure();
+  mode << true << true << false;
+  mode.endStructure();
+  call << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/a11y/atspi/listeners/0")))
+       << QVariant::fromValue(QList<ListenedKey>{}) << 0u << 3u;
+  if (std::strcmp(method, "RegisterKeystrokeListener") == 0) call << QVariant::fromValue(mode);
   return call;
 }
 
@@ -34,6 +65,8 @@ int main(int argc, char** argv) {
   if (argc < 3) return 2;
   const bool reader = std::strcmp(argv[1], "reader") == 0;
   QDBusConnection bus(QString{});
+  qDBusRegisterMetaType<ListenedKey>();
+  qDBusRegisterMetaType<QList<ListenedKey>>();
   if (reader) {
     bus = QDBusConnection::connectToBus(QString::fromLocal8Bit(argv[2]), QStringLiteral("reader"));
     if (bus.call(keyboardCall("RegisterKeystrokeListener")).type() != QDBusMessage::ReplyMessage) return 3;
