@@ -4,7 +4,8 @@
 // let go at any moment, whatever the bus does: closing the door ends the connection on our side,
 // so a join or a call that waits for a bus that never answers ends at once (the bus library has
 // no bound of its own on the hand-shake, and the toolkit runs every bus's join on one shared
-// thread, which a hung join would hold until the program's exit and beyond).
+// thread, which a hung join would hold until the program's exit and beyond). Only bytes pass:
+// a descriptor sent along with a message is not carried (the watch's calls and signals carry none).
 #include <QString>
 
 #include <sys/socket.h>

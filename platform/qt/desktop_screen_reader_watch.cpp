@@ -229,9 +229,14 @@ void DesktopScreenReaderWatch::askAccessibilityBus() {
     if (address.isEmpty() || address == accessibilityAddress_) return;
     leaveAccessibilityBus();
     accessibilityAddress_ = address;
-    const QString name = uniqueName("accessibility", this);
+    // A name of its own for each join, so a join overtaken by a later one never meets its connection.
+    const QString name = uniqueName("accessibility", this) + QLatin1Char('-') + QString::number(++accessibilityJoins_);
     join(address, name, [this, name, address] {
-      if (address != accessibilityAddress_) return QDBusConnection::disconnectFromBus(name);
+      if (address != accessibilityAddress_) {
+        QDBusConnection::disconnectFromBus(name);
+        relays_.erase(name);
+        return;
+      }
       accessibilityName_ = name;
       accessibilityBusJoined();
     });

@@ -67,6 +67,7 @@ class DesktopScreenReaderWatch : public ScreenReaderWatch {
   QString sessionName_;
   QString accessibilityName_;      // the connection to the accessibility bus, "" while none
   QString accessibilityAddress_;
+  int accessibilityJoins_ = 0;
   bool flag_ = false;
   bool keyboardTaken_ = false;
   QSet<QString> listed_;   // the programs holding keystroke listeners, as last listed, less those gone
