@@ -18,32 +18,12 @@
 #include <cstring>
 
 #include "platform/qt/screen_reader_watch.h"
-
-// A key a listener asks for, (iisi); the reader asks for none (every key).
-struct ListenedKey {
-  int code = 0, sym = 0;
-  QString text;
-  int state = 0;
-};
-Q_DECLARE_METATYPE(ListenedKey)
-
-QDBusArgument& operator<<(QDBusArgument& out, const ListenedKey& k) {
-  out.beginStructure();
-  out << k.code << k.sym << k.text << k.state;
-  out.endStructure();
-  return out;
-}
-const QDBusArgument& operator>>(const QDBusArgument& in, ListenedKey& k) {
-  in.beginStructure();
-  in >> k.code >> k.sym >> k.text >> k.state;
-  in.endStructure();
-  return in;
-}
+#include "tests/platform/listened_key.h"
 
 namespace {
 
 // The registry's call, as a reader makes it: listener, keys, modifier mask, event types (key
-// presses and releases), mode (synchronous, may consume, not global).
+// presses and releases; the reader asks for every key), mode (synchronous, may consume, not global).
 QDBusMessage keyboardCall(const char* method) {
   QDBusMessage call = QDBusMessage::createMethodCall(
       QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry/deviceeventcontroller"),

@@ -28,14 +28,10 @@
 #include "platform/fakes/fake_screen_reader_watch.h"
 #include "platform/qt/desktop_screen_reader_watch.h"
 #include "platform/qt/screen_reader_watch.h"
+#include "tests/platform/listened_key.h"
 #include "tests/support/scoped_env.h"
 
 // A keystroke listener as the registry lists it, a(souua(iisi)u(bbb)).
-struct ListenedKey {
-  int code = 0, sym = 0;
-  QString text;
-  int state = 0;
-};
 struct KeystrokeListener {
   QString bus;
   QDBusObjectPath path{QStringLiteral("/org/a11y/atspi/listeners/0")};
@@ -44,21 +40,8 @@ struct KeystrokeListener {
   uint mask = 255;
   bool synchronous = true, preemptive = true, global = false;
 };
-Q_DECLARE_METATYPE(ListenedKey)
 Q_DECLARE_METATYPE(KeystrokeListener)
 
-QDBusArgument& operator<<(QDBusArgument& out, const ListenedKey& k) {
-  out.beginStructure();
-  out << k.code << k.sym << k.text << k.state;
-  out.endStructure();
-  return out;
-}
-const QDBusArgument& operator>>(const QDBusArgument& in, ListenedKey& k) {
-  in.beginStructure();
-  in >> k.code >> k.sym >> k.text >> k.state;
-  in.endStructure();
-  return in;
-}
 QDBusArgument& operator<<(QDBusArgument& out, const KeystrokeListener& l) {
   out.beginStructure();
   out << l.bus << l.path << l.kinds << l.types << l.keys << l.mask;
@@ -201,21 +184,40 @@ TEST(DesktopScreenReaderWatch, WithoutASessionBusNoReaderRuns) {
   EXPECT_FALSE(watch.readerRuns());
 }
 
+// A bus that takes connections and never answers: they wait in its queue, never accepted.
+class SilentBus {
+ public:
+  SilentBus() {
+    if (!folder_.isValid()) return;
+    path_ = QFile::encodeName(folder_.filePath(QStringLiteral("silent")));
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, path_.constData(), sizeof address.sun_path);
+    listens_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+               ::listen(fd_, 4) == 0;
+  }
+  ~SilentBus() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool listens() const { return listens_; }
+  int fd() const { return fd_; }
+  QString address() const { return QStringLiteral("unix:path=") + QString::fromLocal8Bit(path_); }
+
+ private:
+  QTemporaryDir folder_;
+  QByteArray path_;
+  int fd_ = -1;
+  bool listens_ = false;
+};
+
 // A bus that takes the connection and never answers holds neither the watch's maker nor the
 // window's events: the watch is there at once, still with no reader, while its join waits.
 TEST(DesktopScreenReaderWatch, ASilentBusHoldsNothing) {
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("silent")));
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(fd, 4), 0);   // connections wait in the backlog, never accepted
-
-  DesktopScreenReaderWatch watch{QStringLiteral("unix:path=") + QString::fromLocal8Bit(path)};
+  SilentBus bus;
+  ASSERT_TRUE(bus.listens());
+  DesktopScreenReaderWatch watch{bus.address()};
+  const int fd = bus.fd();
   bool turned = false;
   QTimer::singleShot(0, [&] { turned = true; });
   int joining = -1;
@@ -229,31 +231,20 @@ TEST(DesktopScreenReaderWatch, ASilentBusHoldsNothing) {
   }
   EXPECT_TRUE(got < 0 && errno == EAGAIN) << "the join had given up";
   ::close(joining);   // the waiting join ends on the closed connection
-  ::close(fd);
 }
 
 // A program whose watch still waits to join a bus that took the connection and never answers
 // ends when asked all the same.
 TEST(DesktopScreenReaderWatch, ASilentBusHoldsNotTheProgramsExit) {
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("silent")));
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(fd, 4), 0);
-
-  Peer program("watch", QStringLiteral("unix:path=") + QString::fromLocal8Bit(path));
+  SilentBus bus;
+  ASSERT_TRUE(bus.listens());
+  Peer program("watch", bus.address());
   int joining = -1;
-  ASSERT_TRUE(waitFor([&] { return (joining = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK)) >= 0; }));
+  ASSERT_TRUE(waitFor([&] { return (joining = ::accept4(bus.fd(), nullptr, nullptr, SOCK_NONBLOCK)) >= 0; }));
   program.closeInput();
   EXPECT_TRUE(program.endsWithin(60000)) << "the program's exit waits for the bus";
   EXPECT_TRUE(program.endedWell());
   ::close(joining);
-  ::close(fd);
 }
 
 // A bus of the test's own: a dbus-daemon with the session bus's rules, ended with the object.
