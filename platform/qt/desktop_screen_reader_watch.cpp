@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include "platform/qt/bus_relay.h"
+
 #include <sys/stat.h>
 
 namespace hvx::platform::qt {
@@ -27,8 +29,15 @@ const QString kRegistry = QStringLiteral("org.a11y.atspi.Registry");
 const QString kRegistryPath = QStringLiteral("/org/a11y/atspi/registry");
 const QString kKeyboardPath = QStringLiteral("/org/a11y/atspi/registry/deviceeventcontroller");
 const QString kKeyboard = QStringLiteral("org.a11y.atspi.DeviceEventController");
+// The registry's word on keystroke listeners comes on the listeners' interface, from the device
+// event controller's path.
+const QString kKeyboardListeners = QStringLiteral("org.a11y.atspi.DeviceEventListener");
+const QString kBus = QStringLiteral("org.freedesktop.DBus");
+const QString kBusObject = QStringLiteral("/org/freedesktop/DBus");
 
 constexpr int kCallBoundMs = 5000;   // a service that takes longer is taken as silent
+constexpr int kJoinBoundMs = 5000;   // a bus not joined by then is let go
+constexpr int kLeaveBoundMs = 3000;  // what the watch's end waits at most for a join let go
 constexpr int kSettleMs = 300;
 
 // A call that never starts a service to answer it: the watch only looks.
@@ -51,9 +60,10 @@ void callThen(const QString& connection, const QDBusMessage& call, QObject* cont
                    });
 }
 
-// The number of keystroke listeners in a GetKeystrokeListeners answer, a(souua(iisi)u(bbb)).
-int keystrokeListeners(const QDBusArgument& list) {
-  int count = 0;
+// The bus names of the programs holding keystroke listeners in a GetKeystrokeListeners answer,
+// a(souua(iisi)u(bbb)).
+QSet<QString> keystrokeListeners(const QDBusArgument& list) {
+  QSet<QString> owners;
   list.beginArray();
   while (!list.atEnd()) {
     QString bus;
@@ -76,10 +86,10 @@ int keystrokeListeners(const QDBusArgument& list) {
     list >> synchronous >> preemptive >> global;
     list.endStructure();
     list.endStructure();
-    ++count;
+    owners.insert(bus);
   }
   list.endArray();
-  return count;
+  return owners;
 }
 
 QString uniqueName(const char* what, const void* self) {
@@ -116,18 +126,44 @@ DesktopScreenReaderWatch::DesktopScreenReaderWatch(const QString& sessionBus, QO
 DesktopScreenReaderWatch::~DesktopScreenReaderWatch() {
   leaveAccessibilityBus();
   if (!sessionName_.isEmpty()) QDBusConnection::disconnectFromBus(sessionName_);
+  // Closing the doors ends every join still waiting for its bus, so each ends at once; the wait is
+  // bounded all the same.
+  relays_.clear();
+  for (const QPointer<QThread>& joining : std::as_const(joins_)) {
+    if (!joining || !joining->wait(QDeadlineTimer(kLeaveBoundMs))) continue;
+    QDBusConnection::disconnectFromBus(joining->objectName());
+    delete joining;
+  }
 }
 
 void DesktopScreenReaderWatch::join(const QString& address, const QString& name, std::function<void()> joined) {
-  // Joining a bus is a blocking hand-shake with it; a bus that hangs holds only this thread.
+  // Joining a bus is a blocking hand-shake with it, run on the toolkit's one bus thread. The
+  // bus is joined through a door of ours, so a bus that hangs is let go after a bound (and at the
+  // watch's end) and holds neither that thread nor the program's exit.
+  std::unique_ptr<BusRelay> relay = BusRelay::toBus(address);
+  if (!relay) {
+    qCInfo(readerLog) << "not a local bus, not asked:" << address;
+    return;
+  }
+  const QString through = relay->address();
+  relays_[name] = std::move(relay);
+  QThread* joining = QThread::create([through, name] { QDBusConnection::connectToBus(through, name); });
+  joining->setObjectName(name);
+  joins_.append(joining);
   // A watch gone before the bus answered leaves no connection behind.
-  QThread* joining = QThread::create([address, name] { QDBusConnection::connectToBus(address, name); });
   connect(joining, &QThread::finished, joining,
           [joining, watch = QPointer<DesktopScreenReaderWatch>(this), name, joined = std::move(joined)] {
             joining->deleteLater();
-            if (watch && QDBusConnection(name).isConnected()) joined();
-            else QDBusConnection::disconnectFromBus(name);
+            if (watch) watch->joins_.removeAll(joining);
+            if (watch && watch->relays_.count(name) && QDBusConnection(name).isConnected()) return joined();
+            QDBusConnection::disconnectFromBus(name);
+            if (watch) watch->relays_.erase(name);
           });
+  QTimer::singleShot(kJoinBoundMs, this, [this, joining = QPointer<QThread>(joining), name] {
+    if (!joining || joining->isFinished()) return;
+    qCInfo(readerLog) << "the bus did not answer; let go:" << name;
+    relays_.erase(name);
+  });
   joining->start();
 }
 
@@ -193,9 +229,14 @@ void DesktopScreenReaderWatch::askAccessibilityBus() {
     if (address.isEmpty() || address == accessibilityAddress_) return;
     leaveAccessibilityBus();
     accessibilityAddress_ = address;
-    const QString name = uniqueName("accessibility", this);
+    // A name of its own for each join, so a join overtaken by a later one never meets its connection.
+    const QString name = uniqueName("accessibility", this) + QLatin1Char('-') + QString::number(++accessibilityJoins_);
     join(address, name, [this, name, address] {
-      if (address != accessibilityAddress_) return QDBusConnection::disconnectFromBus(name);
+      if (address != accessibilityAddress_) {
+        QDBusConnection::disconnectFromBus(name);
+        relays_.erase(name);
+        return;
+      }
       accessibilityName_ = name;
       accessibilityBusJoined();
     });
@@ -210,9 +251,16 @@ void DesktopScreenReaderWatch::askAccessibilityBus() {
 void DesktopScreenReaderWatch::accessibilityBusJoined() {
   QDBusConnection bus(accessibilityName_);
   // The registry says when a program registers or drops event listeners (a reader's start and
-  // end, and any program that leaves the bus); keystroke listeners come in the same burst.
+  // end, and any program that leaves the bus) and keystroke listeners (a reader that only takes
+  // the keyboard).
   for (const char* signal : {"EventListenerRegistered", "EventListenerDeregistered"})
     bus.connect(QString(), kRegistryPath, kRegistry, QLatin1String(signal), this, SLOT(registryChanged()));
+  for (const char* signal : {"KeystrokeListenerRegistered", "KeystrokeListenerDeregistered"})
+    bus.connect(QString(), kKeyboardPath, kKeyboardListeners, QLatin1String(signal), this, SLOT(registryChanged()));
+  // A reader killed or crashed keeps its keystroke listeners in the registry's list, though it
+  // has left the bus: every name that leaves is heard (one rule: those whose new owner is none).
+  bus.connect(QString(), kBusObject, kBus, QStringLiteral("NameOwnerChanged"), {QString(), QString(), QLatin1String("")},
+              QString(), this, SLOT(busNameOwnerChanged(QString, QString, QString)));
   askKeyboardListeners();
 }
 
@@ -224,16 +272,46 @@ void DesktopScreenReaderWatch::askKeyboardListeners() {
   callThen(asked, lookingCall(kRegistry, kKeyboardPath, kKeyboard, QStringLiteral("GetKeystrokeListeners")), this,
            [this, asked](const QDBusMessage& reply) {
              if (asked != accessibilityName_ || reply.arguments().isEmpty()) return;
-             keyboardTaken_ = keystrokeListeners(qvariant_cast<QDBusArgument>(reply.arguments().first())) > 0;
-             tell();
+             listed_ = keystrokeListeners(qvariant_cast<QDBusArgument>(reply.arguments().first()));
+             owned_.intersect(listed_);
+             for (const QString& name : std::as_const(listed_))
+               if (!owned_.contains(name)) askOwner(name);
+             keyboardTakenChanged();
            });
+}
+
+// Whether a listener's program is still on the bus: asked once, when it is first listed; its
+// leaving is heard (busNameOwnerChanged).
+void DesktopScreenReaderWatch::askOwner(const QString& name) {
+  const QString asked = accessibilityName_;
+  callThen(asked, lookingCall(kBus, kBusObject, kBus, QStringLiteral("NameHasOwner"), {name}), this,
+           [this, asked, name](const QDBusMessage& reply) {
+             if (asked != accessibilityName_ || !listed_.contains(name) || reply.arguments().isEmpty()) return;
+             if (reply.arguments().first().toBool()) owned_.insert(name);
+             else listed_.remove(name);
+             keyboardTakenChanged();
+           });
+}
+
+void DesktopScreenReaderWatch::busNameOwnerChanged(const QString& name, const QString&, const QString& newOwner) {
+  if (!newOwner.isEmpty() || !listed_.remove(name)) return;
+  owned_.remove(name);
+  keyboardTakenChanged();
+}
+
+void DesktopScreenReaderWatch::keyboardTakenChanged() {
+  keyboardTaken_ = !owned_.isEmpty();
+  tell();
 }
 
 void DesktopScreenReaderWatch::leaveAccessibilityBus() {
   registrySettled_.stop();
   accessibilityAddress_.clear();
+  listed_.clear();
+  owned_.clear();
   if (accessibilityName_.isEmpty()) return;
   QDBusConnection::disconnectFromBus(accessibilityName_);
+  relays_.erase(accessibilityName_);
   accessibilityName_.clear();
 }
 

@@ -7,20 +7,31 @@
 //  - a program on the accessibility bus takes the keyboard through the registry (a keystroke
 //    listener), as Orca does from its start to its end however it was started, by hand as well.
 //    An on-screen keyboard or a program that only follows the focus registers event listeners,
-//    never a keystroke listener, and so is no reader.
+//    never a keystroke listener, and so is no reader. A listener whose program has left the bus
+//    (a reader killed or crashed, which drops nothing) is no reader either.
 // Both are watched, so a reader that comes or goes while the program runs is told. Nothing here
-// waits: the buses are joined on a thread of their own, every call is asynchronous with a bound,
-// nothing is started on the bus's behalf (no service activation), and without a session bus the
-// answer is "no reader" at once. A service that does not answer leaves the answer it had.
+// waits: the buses are joined on a thread of their own through a door of ours (bus_relay.h) and
+// let go when they do not answer within a bound, every call is asynchronous with a bound, nothing
+// is started on the bus's behalf (no service activation), and without a session bus the answer is
+// "no reader" at once. A service that does not answer leaves the answer it had. The answer is
+// kept, not asked for: a key press costs no bus call.
 #include <QDBusMessage>
+#include <QList>
+#include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
+#include <map>
+#include <memory>
 
 #include "platform/qt/screen_reader_watch.h"
 
 namespace hvx::platform::qt {
+
+class BusRelay;
 
 // The session bus this process would use: DBUS_SESSION_BUS_ADDRESS, or else the user's bus socket
 // in XDG_RUNTIME_DIR where one is; "" when there is none (never a bus started for the asking).
@@ -37,6 +48,7 @@ class DesktopScreenReaderWatch : public ScreenReaderWatch {
   void statusChanged(const QDBusMessage& message);
   void accessibilityBusOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
   void registryChanged();
+  void busNameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
  private:
   // Joins the bus at `address` under `name` on a thread of its own, then calls `joined` here
@@ -47,14 +59,21 @@ class DesktopScreenReaderWatch : public ScreenReaderWatch {
   void askAccessibilityBus();
   void accessibilityBusJoined();
   void askKeyboardListeners();
+  void askOwner(const QString& name);
+  void keyboardTakenChanged();
   void leaveAccessibilityBus();
   void tell();
 
   QString sessionName_;
   QString accessibilityName_;      // the connection to the accessibility bus, "" while none
   QString accessibilityAddress_;
+  int accessibilityJoins_ = 0;
   bool flag_ = false;
   bool keyboardTaken_ = false;
+  QSet<QString> listed_;   // the programs holding keystroke listeners, as last listed, less those gone
+  QSet<QString> owned_;    // those of them known to be on the bus
+  std::map<QString, std::unique_ptr<BusRelay>> relays_;   // by connection name
+  QList<QPointer<QThread>> joins_;                         // joins still under way
   // Orca registers its listeners in a burst: the registry is asked once the burst is over.
   QTimer registrySettled_;
 };

@@ -15,10 +15,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -26,14 +28,10 @@
 #include "platform/fakes/fake_screen_reader_watch.h"
 #include "platform/qt/desktop_screen_reader_watch.h"
 #include "platform/qt/screen_reader_watch.h"
+#include "tests/platform/listened_key.h"
 #include "tests/support/scoped_env.h"
 
 // A keystroke listener as the registry lists it, a(souua(iisi)u(bbb)).
-struct ListenedKey {
-  int code = 0, sym = 0;
-  QString text;
-  int state = 0;
-};
 struct KeystrokeListener {
   QString bus;
   QDBusObjectPath path{QStringLiteral("/org/a11y/atspi/listeners/0")};
@@ -42,21 +40,8 @@ struct KeystrokeListener {
   uint mask = 255;
   bool synchronous = true, preemptive = true, global = false;
 };
-Q_DECLARE_METATYPE(ListenedKey)
 Q_DECLARE_METATYPE(KeystrokeListener)
 
-QDBusArgument& operator<<(QDBusArgument& out, const ListenedKey& k) {
-  out.beginStructure();
-  out << k.code << k.sym << k.text << k.state;
-  out.endStructure();
-  return out;
-}
-const QDBusArgument& operator>>(const QDBusArgument& in, ListenedKey& k) {
-  in.beginStructure();
-  in >> k.code >> k.sym >> k.text >> k.state;
-  in.endStructure();
-  return in;
-}
 QDBusArgument& operator<<(QDBusArgument& out, const KeystrokeListener& l) {
   out.beginStructure();
   out << l.bus << l.path << l.kinds << l.types << l.keys << l.mask;
@@ -91,6 +76,39 @@ bool waitFor(const std::function<bool()>& done, int milliseconds = 30000) {
   }
   return true;
 }
+
+// A program run beside the test (reader_watch_peer.cpp), ended when its input closes and killed
+// with the test at the latest.
+class Peer {
+ public:
+  Peer(const char* mode, const QString& bus) {
+    process_.start(QStringLiteral(HVX_READER_WATCH_PEER), {QLatin1String(mode), bus});
+    process_.waitForStarted(30000);
+  }
+  ~Peer() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.kill();
+    process_.waitForFinished(30000);
+  }
+  // The first line it printed ("" if it printed none and ended). The waits handle this
+  // program's events, so the stand-ins here answer the peer meanwhile.
+  QString firstLine() {
+    waitFor([&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; });
+    return QString::fromLocal8Bit(process_.readLine()).trimmed();
+  }
+  void closeInput() { process_.closeWriteChannel(); }
+  void kill() {   // as a crash or `kill -9` ends a program: nothing dropped on the way out
+    ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
+    endsWithin(30000);
+  }
+  bool endsWithin(int milliseconds) {
+    return waitFor([&] { return process_.state() == QProcess::NotRunning; }, milliseconds);
+  }
+  bool endedWell() const { return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0; }
+
+ private:
+  QProcess process_;
+};
 
 // What a watch told, in order.
 struct Told {
@@ -166,21 +184,40 @@ TEST(DesktopScreenReaderWatch, WithoutASessionBusNoReaderRuns) {
   EXPECT_FALSE(watch.readerRuns());
 }
 
+// A bus that takes connections and never answers: they wait in its queue, never accepted.
+class SilentBus {
+ public:
+  SilentBus() {
+    if (!folder_.isValid()) return;
+    path_ = QFile::encodeName(folder_.filePath(QStringLiteral("silent")));
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, path_.constData(), sizeof address.sun_path);
+    listens_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+               ::listen(fd_, 4) == 0;
+  }
+  ~SilentBus() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool listens() const { return listens_; }
+  int fd() const { return fd_; }
+  QString address() const { return QStringLiteral("unix:path=") + QString::fromLocal8Bit(path_); }
+
+ private:
+  QTemporaryDir folder_;
+  QByteArray path_;
+  int fd_ = -1;
+  bool listens_ = false;
+};
+
 // A bus that takes the connection and never answers holds neither the watch's maker nor the
 // window's events: the watch is there at once, still with no reader, while its join waits.
 TEST(DesktopScreenReaderWatch, ASilentBusHoldsNothing) {
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("silent")));
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(fd, 4), 0);   // connections wait in the backlog, never accepted
-
-  DesktopScreenReaderWatch watch{QStringLiteral("unix:path=") + QString::fromLocal8Bit(path)};
+  SilentBus bus;
+  ASSERT_TRUE(bus.listens());
+  DesktopScreenReaderWatch watch{bus.address()};
+  const int fd = bus.fd();
   bool turned = false;
   QTimer::singleShot(0, [&] { turned = true; });
   int joining = -1;
@@ -194,7 +231,20 @@ TEST(DesktopScreenReaderWatch, ASilentBusHoldsNothing) {
   }
   EXPECT_TRUE(got < 0 && errno == EAGAIN) << "the join had given up";
   ::close(joining);   // the waiting join ends on the closed connection
-  ::close(fd);
+}
+
+// A program whose watch still waits to join a bus that took the connection and never answers
+// ends when asked all the same.
+TEST(DesktopScreenReaderWatch, ASilentBusHoldsNotTheProgramsExit) {
+  SilentBus bus;
+  ASSERT_TRUE(bus.listens());
+  Peer program("watch", bus.address());
+  int joining = -1;
+  ASSERT_TRUE(waitFor([&] { return (joining = ::accept4(bus.fd(), nullptr, nullptr, SOCK_NONBLOCK)) >= 0; }));
+  program.closeInput();
+  EXPECT_TRUE(program.endsWithin(60000)) << "the program's exit waits for the bus";
+  EXPECT_TRUE(program.endedWell());
+  ::close(joining);
 }
 
 // A bus of the test's own: a dbus-daemon with the session bus's rules, ended with the object.
@@ -268,6 +318,9 @@ class StandInDesktop {
   void stopAccessibilityBus() { session_.unregisterService(QStringLiteral("org.a11y.Bus")); }
   int flagAsked() const { return status_.calls; }
   int keyboardAsked() const { return keyboard_.calls; }
+  bool lists(const QString& bus) const {
+    return std::any_of(listeners_.begin(), listeners_.end(), [&](const KeystrokeListener& l) { return l.bus == bus; });
+  }
 
   void setFlag(bool on, bool announce = true) {
     flag_ = on;
@@ -281,16 +334,17 @@ class StandInDesktop {
   }
   // A program takes the keyboard (or lets it go): its keystroke listener is listed, and the
   // registry announces the event listeners it registers beside it.
+  // The program here is one on the bus: the stand-in's own connection.
   void setKeyboardTaken(bool taken, bool announce = true) {
     listeners_.clear();
     KeystrokeListener reader;
-    reader.bus = QStringLiteral(":1.5");
+    reader.bus = accessibility_.baseService();
     if (taken) listeners_ << reader;
     if (!announce) return;
     QDBusMessage changed = QDBusMessage::createSignal(
         QStringLiteral("/org/a11y/atspi/registry"), QStringLiteral("org.a11y.atspi.Registry"),
         taken ? QStringLiteral("EventListenerRegistered") : QStringLiteral("EventListenerDeregistered"));
-    changed << QStringLiteral(":1.5") << QStringLiteral("Object:StateChanged:Focused") << QStringList{};
+    changed << reader.bus << QStringLiteral("Object:StateChanged:Focused") << QStringList{};
     accessibility_.send(changed);
   }
 
@@ -306,9 +360,23 @@ class StandInDesktop {
       return {QVariant::fromValue(QDBusVariant(flag_))};
     return {};
   }};
+  // A program that registers a keystroke listener is listed under its bus name, and the registry
+  // says so on the listeners' interface; it stays listed until it drops the listener itself,
+  // whether or not it is still on the bus.
   StandInObject keyboard_{[this](const QDBusMessage& m) -> QVariantList {
     if (m.member() == QLatin1String("GetKeystrokeListeners")) return {QVariant::fromValue(listeners_)};
-    return {};
+    const bool registers = m.member() == QLatin1String("RegisterKeystrokeListener");
+    if (!registers && m.member() != QLatin1String("DeregisterKeystrokeListener")) return {};
+    KeystrokeListener listener;
+    listener.bus = m.service();
+    if (registers) listeners_ << listener;
+    else listeners_.removeIf([&](const KeystrokeListener& l) { return l.bus == listener.bus; });
+    QDBusMessage said = QDBusMessage::createSignal(
+        QStringLiteral("/org/a11y/atspi/registry/deviceeventcontroller"), QStringLiteral("org.a11y.atspi.DeviceEventListener"),
+        registers ? QStringLiteral("KeystrokeListenerRegistered") : QStringLiteral("KeystrokeListenerDeregistered"));
+    said << QVariant::fromValue(listener);
+    accessibility_.send(said);
+    return {true};
   }};
 };
 
@@ -370,6 +438,34 @@ TEST_F(DesktopWatch, AnAccessibilityBusThatComesLaterIsAsked) {
   desktop().startAccessibilityBus();
   EXPECT_TRUE(waitFor([&] { return watch().readerRuns(); }));
   EXPECT_EQ(told.changes, std::vector<bool>{true});
+}
+
+// A reader that only takes the keyboard, registering no event listener, is seen coming; one that
+// quits, dropping its listener, is seen going.
+TEST_F(DesktopWatch, SeesAReaderThatOnlyTakesKeystrokesComeAndGo) {
+  Told told(watch());
+  desktop().startAccessibilityBus();
+  ASSERT_TRUE(waitFor([&] { return desktop().keyboardAsked() > 0; }));
+  Peer reader("reader", desktop().accessibilityBus.address());
+  ASSERT_FALSE(reader.firstLine().isEmpty()) << "the stand-in reader did not register";
+  EXPECT_TRUE(waitFor([&] { return watch().readerRuns(); }));
+  reader.closeInput();
+  ASSERT_TRUE(reader.endsWithin(30000));
+  EXPECT_TRUE(waitFor([&] { return !watch().readerRuns(); }));
+  EXPECT_EQ(told.changes, (std::vector<bool>{true, false}));
+}
+
+// A reader killed (or crashed) drops nothing: the registry still lists its keystroke listener,
+// but the program has left the bus, and so no reader runs.
+TEST_F(DesktopWatch, AReaderKilledWithoutDroppingItsListenerIsGone) {
+  desktop().startAccessibilityBus();
+  Peer reader("reader", desktop().accessibilityBus.address());
+  const QString name = reader.firstLine();
+  ASSERT_FALSE(name.isEmpty()) << "the stand-in reader did not register";
+  EXPECT_TRUE(waitFor([&] { return watch().readerRuns(); }));
+  reader.kill();
+  EXPECT_TRUE(desktop().lists(name));
+  EXPECT_TRUE(waitFor([&] { return !watch().readerRuns(); }));
 }
 
 }  // namespace
