@@ -19,6 +19,7 @@
 #include "desk/testrun/button_pictures.h"
 #include "desk/tools/frm_cleanup_tools.h"
 #include "platform/own_file.h"
+#include "testlib/windows/keyboard_button.h"
 
 namespace hvx::desk {
 namespace {
@@ -113,7 +114,10 @@ void frmCleanupTools::buildFiles() {
   imgSearch_->setGeometry(0, 352, 120, 30);
   imgRemove_->setGeometry(128, 352, 120, 30);
   close->setGeometry(464, 352, 120, 30);
-  for (QPushButton* b : {imgSearch_, imgRemove_, close}) b->setAutoDefault(false);
+  for (QPushButton* b : {imgSearch_, imgRemove_, close}) {
+    b->setAutoDefault(false);
+    hvxtest::windows::makeKeyboardButton(b, b->text());
+  }
   imgSearch_->setIconSize(QSize(110, 24));
   setSearchButton(false);
   imgSearch_->setToolTip(QString());   // empty at load, which counts as "Search"
@@ -195,6 +199,7 @@ void frmCleanupTools::setSearchButton(bool searching) {
   imgSearch_->setIcon(QIcon(picture));
   imgSearch_->setText(picture.isNull() ? face : QString());
   imgSearch_->setToolTip(face);
+  imgSearch_->setAccessibleName(face);   // its picture has no text a reader could say
 }
 
 // Only one walk is ever on the stack. The walk serves window events between folders, so a
