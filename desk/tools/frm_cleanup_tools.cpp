@@ -51,7 +51,7 @@ QPushButton* button(QWidget* parent, const char* name, const char* face) {
 QListWidget* listBox(QWidget* parent, const char* name) {
   auto* list = new QListWidget(parent);
   list->setObjectName(QString::fromLatin1(name));
-  list->setStyleSheet(QStringLiteral("background-color: rgb(239, 247, 255);"));
+  list->setStyleSheet(toolFieldStyle("QListWidget"));
   return list;
 }
 

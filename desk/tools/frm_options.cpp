@@ -57,7 +57,7 @@ std::string s(const QString& text) { return text.toStdString(); }
 QLineEdit* textBox(QWidget* parent, const char* name, int index) {
   auto* box = new QLineEdit(parent);
   box->setObjectName(QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index));
-  box->setStyleSheet(QStringLiteral("background-color: rgb(239, 247, 255);"));
+  box->setStyleSheet(toolFieldStyle("QLineEdit"));
   return box;
 }
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -93,6 +94,17 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QCoreApplication::processEvents();
 }
 
+// When asked for (HVX_SHOT_DIR), a picture of the window as the screen shows it, for a look by hand.
+void saveShot(QWidget& window, const QString& name) {
+  const char* dir = std::getenv("HVX_SHOT_DIR");
+  if (dir == nullptr) return;
+  QCoreApplication::processEvents();
+  const QPixmap shot = QGuiApplication::platformName() == QLatin1String("offscreen")
+                           ? window.grab()
+                           : window.screen()->grabWindow(window.winId());
+  shot.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 class WindowKeys : public ::testing::Test {
  public:
   MemorySettingsStore store_;
@@ -111,6 +123,7 @@ class WindowKeys : public ::testing::Test {
 
 struct TabWindow {
   const char* name;
+  const char* shotName;
   std::function<std::unique_ptr<QDialog>(WindowKeys&)> make;
   std::function<QTabBar*(QDialog&)> strip;
   std::function<QWidget*(QDialog&, int tab)> page;   // the page of tab `tab` (0-based)
@@ -120,10 +133,10 @@ class TabStrips : public WindowKeys {
  protected:
   std::vector<TabWindow> windows() {
     return {
-        {"Options", [](WindowKeys& t) { return std::unique_ptr<QDialog>(new frmOptions(t.store_)); },
+        {"Options", "options", [](WindowKeys& t) { return std::unique_ptr<QDialog>(new frmOptions(t.store_)); },
          [](QDialog& d) { return static_cast<frmOptions&>(d).tbsOptions(); },
          [](QDialog& d, int tab) -> QWidget* { return static_cast<frmOptions&>(d).fraOptions(tab); }},
-        {"Cleanup Tools", [](WindowKeys& t) -> std::unique_ptr<QDialog> { return t.cleanup(); },
+        {"Cleanup Tools", "cleanup", [](WindowKeys& t) -> std::unique_ptr<QDialog> { return t.cleanup(); },
          [](QDialog& d) { return static_cast<frmCleanupTools&>(d).tabCleanupTools(); },
          [](QDialog& d, int tab) -> QWidget* { return static_cast<frmCleanupTools&>(d).page(tab + 1); }},
     };
@@ -182,6 +195,11 @@ TEST_F(TabStrips, EveryPageIsShownByTheKeysOfATabWidget) {
         ASSERT_NE(focus, nullptr);
         if (step.onStrip) EXPECT_EQ(focus, strip);
         else EXPECT_TRUE(w.page(*dialog, expected)->isAncestorOf(focus)) << focus->objectName().toStdString();
+        if (std::string(step.keys) == "Ctrl+Tab")
+          saveShot(*dialog, QStringLiteral("%1-%2-%3")
+                                .arg(QString::fromLatin1(w.shotName))
+                                .arg(expected + 1)
+                                .arg(strip->tabText(expected).toLower().section(QLatin1Char('/'), 0, 0).section(QLatin1Char(' '), 0, 0)));
       }
     }
     dialog->reject();
@@ -378,7 +396,9 @@ TEST_F(Dialogs, EscapeCancels) {
 TEST_F(Dialogs, ReturnInOptionsSavesAndClosesEscapeDiscards) {
   frmOptions options(store_);
   ASSERT_TRUE(shownActive(options));
+  saveShot(options, QStringLiteral("options-0-at-open"));
   QTest::keyClicks(QApplication::focusWidget(), "Ada Lovelace");
+  saveShot(options, QStringLiteral("options-0-typed"));
   press(Qt::Key_Return);
   EXPECT_FALSE(options.isVisible());
   EXPECT_EQ(options.result(), QDialog::Accepted);
