@@ -48,6 +48,7 @@ struct KeyedPane : testing::PaneServices, IPageViewListener {
   QWidget window;
   QLineEdit* field = new QLineEdit(&window);
   WebPageView* view = new WebPageView(&window);
+  QLineEdit* after = new QLineEdit(&window);   // the window's Tab stop after the page
   PageHost host{HVX_PAGES_DIR, services(), view};
   std::vector<std::string> clicks;   // the ids the page reported, in order
   bool forward = true;
@@ -60,6 +61,7 @@ struct KeyedPane : testing::PaneServices, IPageViewListener {
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(field);
     layout->addWidget(view);
+    layout->addWidget(after);
     window.resize(1100, 800);
     window.show();
     window.activateWindow();
@@ -255,6 +257,38 @@ TEST(PageKeys, TheHardwarePagesViewThePagesTabsAndRunTestsWorkByKeys) {
   ASSERT_TRUE(tabTo(pane, "tdGeneralInfo", true));
   press(Qt::Key_Return, QStringLiteral("\r"));
   ASSERT_TRUE(waitFor([&] { return pane.host.mlngPageID() == 302 && pane.host.mbPageReady(); }));
+}
+
+// Whichever control of the page had the keyboard last, the page is entered at its ends: Tab from
+// the control before it reaches the page's first control (Print), Shift+Tab from the control
+// after it the page's last one, as a reader's user and a sighted one both expect.
+TEST(PageKeys, TheFirstTabIntoThePageReachesItsFirstControlAndShiftTabItsLast) {
+  KeyedPane pane;
+  struct Case {
+    int32_t page;
+    const char* leftAt;   // where the keyboard was in the page before it went out ("" the heading)
+  };
+  const Case cases[] = {{201, ""}, {201, "tdProperties"}, {201, "imgRunTest"}, {102, "tdGeneralInfo"}, {1, "imgView"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.page) + " left at " + c.leftAt);
+    ASSERT_TRUE(pane.open(c.page));
+    ASSERT_TRUE(waitFor([&] { return focusedInPage(pane) == "tdTitleText"; }, 10000));
+    if (*c.leftAt) ASSERT_TRUE(tabTo(pane, QString::fromUtf8(c.leftAt)));
+    const std::vector<std::string> controls = inReadingOrder(pane, pane.host.clickableIds());
+    ASSERT_FALSE(controls.empty());
+
+    pane.field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return pane.field->hasFocus(); }));
+    EXPECT_EQ(tabOn(pane, QStringLiteral("(outside)")).toStdString(), "hdPrint");
+
+    pane.after->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return pane.after->hasFocus(); }));
+    const QString last = tabOn(pane, QStringLiteral("(outside)"), true);
+    // The last stop is the last handled control, or a form control after it (a list, a box).
+    EXPECT_TRUE(last.toStdString() == controls.back() || isFormControl(pane, last.toStdString()))
+        << last.toStdString() << " (last handled control " << controls.back() << ")";
+    EXPECT_EQ(tabOn(pane, last).toStdString(), "(outside)") << "Tab from the page's last stop leaves it";
+  }
 }
 
 // Each item below the view with its role, by name.
