@@ -48,7 +48,6 @@ struct KeyedPane : testing::PaneServices, IPageViewListener {
   QWidget window;
   QLineEdit* field = new QLineEdit(&window);
   WebPageView* view = new WebPageView(&window);
-  QLineEdit* after = new QLineEdit(&window);   // the window's Tab stop after the page
   PageHost host{HVX_PAGES_DIR, services(), view};
   std::vector<std::string> clicks;   // the ids the page reported, in order
   bool forward = true;
@@ -61,7 +60,6 @@ struct KeyedPane : testing::PaneServices, IPageViewListener {
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(field);
     layout->addWidget(view);
-    layout->addWidget(after);
     window.resize(1100, 800);
     window.show();
     window.activateWindow();
@@ -264,6 +262,11 @@ TEST(PageKeys, TheHardwarePagesViewThePagesTabsAndRunTestsWorkByKeys) {
 // after it the page's last one, as a reader's user and a sighted one both expect.
 TEST(PageKeys, TheFirstTabIntoThePageReachesItsFirstControlAndShiftTabItsLast) {
   KeyedPane pane;
+  ASSERT_TRUE(pane.open(0));
+  // The window's Tab stop after the page, made once the page's own widget stands.
+  auto* after = new QLineEdit(&pane.window);
+  pane.window.layout()->addWidget(after);
+  after->show();
   struct Case {
     int32_t page;
     const char* leftAt;   // where the keyboard was in the page before it went out ("" the heading)
@@ -281,13 +284,14 @@ TEST(PageKeys, TheFirstTabIntoThePageReachesItsFirstControlAndShiftTabItsLast) {
     ASSERT_TRUE(waitFor([&] { return pane.field->hasFocus(); }));
     EXPECT_EQ(tabOn(pane, QStringLiteral("(outside)")).toStdString(), "hdPrint");
 
-    pane.after->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(waitFor([&] { return pane.after->hasFocus(); }));
+    after->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return after->hasFocus(); }));
     const QString last = tabOn(pane, QStringLiteral("(outside)"), true);
     // The last stop is the last handled control, or a form control after it (a list, a box).
     EXPECT_TRUE(last.toStdString() == controls.back() || isFormControl(pane, last.toStdString()))
         << last.toStdString() << " (last handled control " << controls.back() << ")";
-    EXPECT_EQ(tabOn(pane, last).toStdString(), "(outside)") << "Tab from the page's last stop leaves it";
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(waitFor([&] { return after->hasFocus(); }, 10000)) << "Tab from the page's last stop leaves it";
   }
 }
 
