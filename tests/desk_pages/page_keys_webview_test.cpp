@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -23,6 +24,7 @@
 #include "desk/pages/web_page_view.h"
 #include "pane_services.h"
 #include "runtime/native_binding.h"
+#include "tests/support/contrast.h"
 #include "tests/support/listening_bridge.h"
 #include "tests/support/webview_support.h"
 
@@ -293,6 +295,57 @@ TEST(PageKeys, TheFirstTabIntoThePageReachesItsFirstControlAndShiftTabItsLast) {
     press(Qt::Key_Tab);
     EXPECT_TRUE(waitFor([&] { return after->hasFocus(); }, 10000)) << "Tab from the page's last stop leaves it";
   }
+}
+
+// The colour of a CSS "rgb(r, g, b)" or "rgba(r, g, b, a)" text.
+QColor cssColour(const QString& text) {
+  static const QRegularExpression numbers(QStringLiteral("([0-9.]+)"));
+  std::vector<double> v;
+  for (auto it = numbers.globalMatch(text); it.hasNext();) v.push_back(it.next().captured(1).toDouble());
+  return v.size() >= 3 ? QColor(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2])) : QColor();
+}
+
+// The focus mark of each control, as the page draws it when Tab reaches it: its outline colour
+// against every colour of what lies under the ring (the control's surroundings, or the control
+// itself for a ring drawn inside it; each stop of a gradient), all as the page computes them.
+TEST(PageKeys, EveryControlsFocusMarkHasThreeToOneContrastWithWhatSurroundsIt) {
+  KeyedPane pane;
+  pane.forward = false;
+  const char* mark = R"JS((function(){var e=document.activeElement; if(!e||e===document.body) return '';
+    var cs=getComputedStyle(e); if (cs.outlineStyle==='none'||parseFloat(cs.outlineWidth)<1) return 'none';
+    var cols=[]; for (var n=parseFloat(cs.outlineOffset)<0?e:e.parentElement; n; n=n.parentElement) {
+      var b=getComputedStyle(n); var m=b.backgroundImage&&b.backgroundImage!=='none'?b.backgroundImage.match(/rgba?\([^)]*\)/g):null;
+      if (m) cols=cols.concat(m);
+      if (!/^(transparent|rgba\(0, 0, 0, 0\))$/.test(b.backgroundColor)) { cols.push(b.backgroundColor); break; }
+      if (m) break; }
+    if (!cols.length) cols.push('rgb(255, 255, 255)');
+    return cs.outlineColor+'|'+cols.join(';');})())JS";
+  int marks = 0;
+  for (int32_t page : {0, 1, 102, 201, 203, 208, 302}) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    ASSERT_TRUE(pane.open(page));
+    pane.field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return pane.field->hasFocus(); }));
+    QString stop;
+    std::vector<QString> seen;
+    for (int steps = 0; steps < 100; ++steps) {
+      stop = tabOn(pane, stop);
+      if (stop == "(outside)" || stop == "(stuck)" || stop.isEmpty()) break;
+      if (std::find(seen.begin(), seen.end(), stop) != seen.end()) break;
+      seen.push_back(stop);
+      const QString drawn = evaluate(*pane.view, mark);
+      SCOPED_TRACE(stop.toStdString() + ": " + drawn.toStdString());
+      ASSERT_NE(drawn, "none") << "no focus mark";
+      const QStringList parts = drawn.split('|');
+      ASSERT_EQ(parts.size(), 2);
+      const QColor ring = cssColour(parts[0]);
+      for (const QString& around : parts[1].split(';')) {
+        EXPECT_GE(testsupport::contrastRatio(ring, cssColour(around)), 3.0) << around.toStdString();
+      }
+      ++marks;
+    }
+  }
+  EXPECT_GT(marks, 20) << "the pages' controls were reached";
 }
 
 // Each item below the view with its role, by name.
