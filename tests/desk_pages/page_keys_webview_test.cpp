@@ -330,7 +330,8 @@ TEST(PageKeys, EveryControlsFocusMarkHasThreeToOneContrastWithWhatSurroundsIt) {
     std::vector<QString> seen;
     for (int steps = 0; steps < 100; ++steps) {
       stop = tabOn(pane, stop);
-      if (stop == "(outside)" || stop == "(stuck)" || stop.isEmpty()) break;
+      if (stop == "(outside)" || stop == "(stuck)") break;
+      if (stop.isEmpty()) continue;   // on its way between two stops, the page holds none
       if (std::find(seen.begin(), seen.end(), stop) != seen.end()) break;
       seen.push_back(stop);
       const QString drawn = evaluate(*pane.view, mark);
