@@ -31,18 +31,23 @@ SaveFileChoice chooseSaveFile(QWidget* owner, const QString& caption, const QStr
     return index < static_cast<int>(kinds.size()) ? kinds[index].extension : QString();
   };
   if (!filters.isEmpty()) dialog.selectNameFilter(filters.first());
-  // The dialog adds the suffix to a bare name before it asks about replacing a file.
-  dialog.setDefaultSuffix(extensionOf(0));
-  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                   [&](const QString& filter) { dialog.setDefaultSuffix(extensionOf(kindOf(filter))); });
+  // Where the dialog asks about replacing a file, it adds the suffix to a bare name first, so it
+  // asks about the name really written. Where it asks nothing (the user's exact name is taken
+  // as it is), the suffix is added below, where a file under the completed name, which the
+  // user never typed, is asked about.
+  if (confirmOverwrite) {
+    dialog.setDefaultSuffix(extensionOf(0));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&](const QString& filter) { dialog.setDefaultSuffix(extensionOf(kindOf(filter))); });
+  }
   SaveFileChoice choice;
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return choice;
   choice.kind = kindOf(dialog.selectedNameFilter());
   const QString chosen = dialog.selectedFiles().first();
   choice.path = withExtension(chosen, extensionOf(choice.kind));
-  // A desktop's own dialog may leave the suffix out; the question it asked was then about
-  // another name, so the one really written is asked about here.
-  if (choice.path != chosen && confirmOverwrite && QFileInfo::exists(choice.path)) {
+  // A name completed here was never asked about (a desktop's own dialog may leave the suffix
+  // out, and a dialog that asks nothing was given none), so the one really written is.
+  if (choice.path != chosen && QFileInfo::exists(choice.path)) {
     const auto answer = QMessageBox::warning(
         owner, caption,
         QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(choice.path).fileName()),

@@ -28,6 +28,8 @@ QString withExtension(const QString& path, const QString& extension);
 
 // Shows the save dialog for `kinds` (the first one chosen at the start). With `confirmOverwrite`
 // the dialog asks before an existing file is replaced, under the name it will really write.
+// Without it, a name the user typed whole is taken as it is, but an existing file under a name
+// completed with the extension is still asked about: the user never named that file.
 SaveFileChoice chooseSaveFile(QWidget* owner, const QString& caption, const QString& start,
                               const std::vector<SaveFileKind>& kinds, bool confirmOverwrite = true);
 

@@ -105,6 +105,36 @@ TEST_F(BatchWindow, SaveAsWithABareNameWritesABatchFileThatLoadLists) {
   EXPECT_TRUE(boxes().empty());
 }
 
+// Save as asks nothing about the name a user types whole, but a bare name completed to an existing
+// batch file's is asked about: No keeps that file and saves nothing, Yes saves over it.
+TEST_F(BatchWindow, SaveAsAsksBeforeABareNameCompletesToAnExistingFile) {
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  frmBatchFile::Services s = services();
+  s.selectFile = nullptr;   // the real dialogs
+  frmBatchFile window(s);
+  window.Form_Load();
+  window.show();
+  const QString folder = QString::fromStdString(folder_.string());
+  const std::string existing = folder_.string() + "/mybatch.bt";
+  struct Case {
+    const char* typed;
+    QMessageBox::StandardButton answer;   // NoButton: no question is expected
+    bool saved;
+  } cases[] = {{"mybatch", QMessageBox::No, false}, {"mybatch", QMessageBox::Yes, true}, {"mybatch.bt", QMessageBox::NoButton, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    hvx::testsupport::WriteFile(existing, "the user's notes");
+    QString asked;
+    answerFileDialog(folder, QString::fromUtf8(c.typed));
+    if (c.answer != QMessageBox::NoButton) answerMessageBox(c.answer, &asked);
+    window.imgSaveAs_Click();
+    const std::string now = hvx::testsupport::ReadFile(existing);
+    EXPECT_EQ(now != "the user's notes", c.saved) << now;
+    if (c.answer != QMessageBox::NoButton) EXPECT_TRUE(asked.contains(QStringLiteral("mybatch.bt"))) << asked.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + "/mybatch"));
+  }
+}
+
 // A save that asks before replacing a file asks about the name with the extension added: No keeps
 // the user's file, Yes chooses it; a name free under the chosen kind's extension needs no question.
 TEST(SaveFileDialog, AnExistingFileUnderTheCompletedNameIsAskedAbout) {
