@@ -19,7 +19,9 @@ QString withoutMnemonic(const QString& text) {
 
 void labelField(QLabel* label, QWidget* field) {
   label->setBuddy(field);
-  field->setAccessibleName(withoutMnemonic(label->text()));
+  nameField(field, label->text());
 }
+
+void nameField(QWidget* field, const QString& caption) { field->setAccessibleName(withoutMnemonic(caption)); }
 
 }  // namespace hvx::desk

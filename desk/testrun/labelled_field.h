@@ -4,10 +4,15 @@
 // takes no name from its label by itself, so the name is set outright. (A choice list keeps its
 // current entry as its name on this desktop; a reader says the label it is labelled by.)
 class QLabel;
+class QString;
 class QWidget;
 
 namespace hvx::desk {
 
 void labelField(QLabel* label, QWidget* field);
+
+// A field or list whose caption is no label of its own (the title of the frame around it, the
+// tab it lies on): its accessible name is the caption's words.
+void nameField(QWidget* field, const QString& caption);
 
 }  // namespace hvx::desk
