@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "desk/testrun/frm_test.h"
+#include "desk/testrun/labelled_field.h"
 #include "desk/tools/file_types.h"
 #include "desk/tools/frm_cleanup_tools.h"
 #include "desk/tools/frm_list_window.h"
@@ -25,23 +26,13 @@ namespace {
 using platform::fakes::RecordingUi;
 using platform::fakes::ScopedUi;
 
-// A caption's words as a reader hears them: "&" marks a mnemonic, "&&" is an ampersand.
-QString words(const QString& caption) {
-  QString out;
-  for (qsizetype i = 0; i < caption.size(); ++i) {
-    if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) ++i;
-    out += caption[i];
-  }
-  return out;
-}
-
 // The captions a sighted user reads in a window: its labels, frame titles and tabs.
 QStringList captionsOf(const QWidget& window) {
   QStringList captions;
-  for (const QLabel* label : window.findChildren<QLabel*>()) captions << words(label->text());
-  for (const QGroupBox* frame : window.findChildren<QGroupBox*>()) captions << words(frame->title());
+  for (const QLabel* label : window.findChildren<QLabel*>()) captions << captionWords(label->text());
+  for (const QGroupBox* frame : window.findChildren<QGroupBox*>()) captions << captionWords(frame->title());
   for (const QTabBar* tabs : window.findChildren<QTabBar*>())
-    for (int i = 0; i < tabs->count(); ++i) captions << words(tabs->tabText(i));
+    for (int i = 0; i < tabs->count(); ++i) captions << captionWords(tabs->tabText(i));
   return captions;
 }
 
