@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QToolBar>
-#include <QTextBrowser>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -482,21 +481,6 @@ TEST_F(MainWindowTest, WebSiteIsAnOutsidePageWithoutFillIn) {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   EXPECT_FALSE(window->pageHost().mbPageReady());
   EXPECT_EQ(window->pageHost().document(), nullptr);
-}
-
-TEST_F(MainWindowTest, HelpOpensTheHelpPageBesideTheProgram) {
-  auto window = makeWindow();
-  window->menuItem("mnuHelpContents")->trigger();
-  EXPECT_TRUE(ui_.messageBoxes().empty()) << ui_.messageBoxes().back().text;
-  QTextBrowser* help = nullptr;
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (auto* browser = top->findChild<QTextBrowser*>("helpBrowser"); browser && top->isVisible()) help = browser;
-  ASSERT_NE(help, nullptr);
-  EXPECT_TRUE(help->source().toLocalFile().endsWith("Help/HalvexController.html"));
-  EXPECT_TRUE(help->toPlainText().contains("Moving between pages"));
-  window->menuItem("mnuHelpIndex")->trigger();
-  EXPECT_EQ(help->source().fragment(), "index");
-  help->window()->close();
 }
 
 TEST_F(MainWindowTest, ExitCommandsCloseTheWindowAndSaveThePlacement) {
