@@ -291,7 +291,9 @@ void PageHost::SetTestLogHTML(const std::string& html) {
 
 void PageHost::SetSelectAllStatus(const std::string& text) {
   Element status = byId(kSelectAllStatusId);
-  if (status && status.innerText() != text) status.setInnerText(text);
+  if (!status) return;
+  if (status.innerText() != text) status.setInnerText(text);
+  if (view_ && !text.empty()) view_->tellReader(text);   // the status line alone reaches no desktop reader
 }
 
 const std::vector<Element>& PageHost::TestBoxes(TestPageKind kind) const {

@@ -434,6 +434,14 @@ TEST(PageVoice, SelectAllsReportIsThePagesStatusAndDescribesTheButton) {
   EXPECT_EQ(evaluate(pane.view, "document.getElementById('pSelectAllStatus').textContent"), "All 8 tests selected.");
   std::vector<Item> regions = itemsOf(pane, QAccessible::Indicator);   // the engine's role for a status
   EXPECT_EQ(regions.size(), 1u);
+  // The desktop's reader hears no live region of the engine's: the view's notification tells it.
+  auto* notice = pane.view.findChild<platform::qt::ReaderNotice*>();
+  ASSERT_NE(notice, nullptr);
+  QAccessibleInterface* told = QAccessible::queryAccessibleInterface(notice);
+  ASSERT_NE(told, nullptr);
+  EXPECT_EQ(told->role(), QAccessible::Notification);
+  EXPECT_EQ(told->text(QAccessible::Name).toStdString(), "All 8 tests selected.");
+  EXPECT_TRUE(notice->isVisible());
 
   // A box the user ticks: the report no longer holds.
   evaluate(pane.view, "document.getElementById('chkFlood0').click(); 'clicked'");

@@ -184,8 +184,9 @@ TEST_F(RunProtocol, SelectAllTicksEveryEnabledBoxAndLeavesTheCoresAlone) {
   EXPECT_EQ(windowShows_, 0);
 }
 
-// Select All tells a reader what it did in the page's status line: the tests it ticked, the ones
-// this computer cannot run counted apart; a tick the user changes empties the line again.
+// Select All tells a reader what it did in the page's status line and, unasked, through the view:
+// the tests it ticked, the ones this computer cannot run counted apart; a tick the user changes
+// empties the line again. A page without boxes tells nothing.
 TEST_F(RunProtocol, SelectAllTellsWhatItTickedInThePagesStatusLine) {
   struct Case {
     int32_t page;
@@ -198,10 +199,13 @@ TEST_F(RunProtocol, SelectAllTellsWhatItTickedInThePagesStatusLine) {
     SCOPED_TRACE(c.page);
     pane_.machine.supports64 = c.supports64;
     pane_.open(c.page);
+    const size_t toldBefore = pane_.view.told().size();
     runs_->mimgSelectAllTests_onclick();
     Element status = pane_.element(kSelectAllStatusId);
     ASSERT_TRUE(status);
     EXPECT_EQ(status.innerText(), c.told);
+    const std::vector<std::string> toldNow(pane_.view.told().begin() + toldBefore, pane_.view.told().end());
+    EXPECT_EQ(toldNow, *c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{});
   }
   pane_.open(202);
   runs_->mimgSelectAllTests_onclick();
