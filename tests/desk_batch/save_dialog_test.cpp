@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/qt/save_file_dialog.h"
@@ -88,13 +89,25 @@ void answerMessageBox(QMessageBox::StandardButton button, QString* text, std::fu
   poll->start(50);
 }
 
-TEST_F(BatchWindow, SaveAsWithABareNameWritesABatchFileThatLoadLists) {
-  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-  frmBatchFile::Services s = services();
-  s.selectFile = nullptr;   // the real dialogs
-  frmBatchFile window(s);
-  window.Form_Load();
-  window.show();
+// The batch window as a user has it, its file dialogs the toolkit's own (not the desktop's).
+class BatchWindowSaveAs : public BatchWindow {
+ protected:
+  frmBatchFile& shownWithRealDialogs() {
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    frmBatchFile::Services s = services();
+    s.selectFile = nullptr;
+    window_ = std::make_unique<frmBatchFile>(s);
+    window_->Form_Load();
+    window_->show();
+    return *window_;
+  }
+
+ private:
+  std::unique_ptr<frmBatchFile> window_;
+};
+
+TEST_F(BatchWindowSaveAs, ABareNameWritesABatchFileThatLoadLists) {
+  frmBatchFile& window = shownWithRealDialogs();
   const QString folder = QString::fromStdString(folder_.string());
   answerFileDialog(folder, QStringLiteral("mybatch"));
   window.imgSaveAs_Click();
@@ -107,13 +120,8 @@ TEST_F(BatchWindow, SaveAsWithABareNameWritesABatchFileThatLoadLists) {
 
 // Save as asks nothing about the name a user types whole, but a bare name completed to an existing
 // batch file's is asked about: No keeps that file and saves nothing, Yes saves over it.
-TEST_F(BatchWindow, SaveAsAsksBeforeABareNameCompletesToAnExistingFile) {
-  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-  frmBatchFile::Services s = services();
-  s.selectFile = nullptr;   // the real dialogs
-  frmBatchFile window(s);
-  window.Form_Load();
-  window.show();
+TEST_F(BatchWindowSaveAs, AsksBeforeABareNameCompletesToAnExistingFile) {
+  frmBatchFile& window = shownWithRealDialogs();
   const QString folder = QString::fromStdString(folder_.string());
   const std::string existing = folder_.string() + "/mybatch.bt";
   struct Case {
