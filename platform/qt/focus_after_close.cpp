@@ -57,8 +57,11 @@ class FocusAfterClose final : public QObject {
         return false;
       case QEvent::KeyPress:
       case QEvent::MouseButtonPress:
-        // The user acts in the window now: the focus moves by the user's own doing from here.
-        if (event->spontaneous()) closed_ = false;
+        // The user acts in the window now: the focus moves by the user's own doing from here (a
+        // menu opened by its letter activates the window again, and a focus told then would be
+        // heard over the menu's item). Not only the window system's presses: with a screen reader
+        // attached the toolkit's bridge holds each key and sends it again, as an event of its own.
+        closed_ = false;
         return false;
       default:
         return false;

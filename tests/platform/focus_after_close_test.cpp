@@ -8,12 +8,14 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -165,6 +167,44 @@ TEST_P(FocusAfterClose, TheFocusedElementOfTheWindowBeneathIsTold) {
   EXPECT_TRUE(QTest::qWaitFor([] { return !focusTold().empty() && focusTold().back() == "Run Tests"; }, 30000))
       << "told: " << ::testing::PrintToString(focusTold());
   EXPECT_TRUE(page.hasFocus());
+}
+
+// Once the user has pressed a key after the close, an activation of the owner with no window
+// closed in between (a menu opened by its letter does one) tells nothing over what the toolkit
+// tells then. The key is sent as a screen reader's bridge sends the keys it held: not by the
+// window system.
+TEST(FocusAfterCloseThenAKey, ALaterActivationTellsNothingMore) {
+  tellFocusOnce();
+  static const bool factory = (QAccessible::installFactory(&pageItems), true);
+  (void)factory;
+  hvx::testing::ListeningBridge bridge(&heard);
+  QWidget owner;
+  owner.resize(300, 200);
+  Page page(&owner);
+  page.resize(200, 100);
+  owner.show();
+  owner.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&owner, 30000));
+  page.setFocus();
+  kClosings[0].openAndClose(&owner);
+  focusTold().clear();
+  owner.windowHandle()->requestActivate();
+  ASSERT_TRUE(QTest::qWaitFor([] { return !focusTold().empty() && focusTold().back() == "Run Tests"; }, 30000));
+
+  // Posted, as the bridge sends again a key it held (QTest's keys count as the window system's).
+  QCoreApplication::postEvent(&page, new QKeyEvent(QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier));
+  QCoreApplication::sendPostedEvents(&page);
+  QWidget other;   // shown and left open: no window closes
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 30000));
+  focusTold().clear();
+  owner.windowHandle()->requestActivate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &owner; }, 30000));
+  QCoreApplication::sendPostedEvents();   // a tell is queued behind the activation
+  QCoreApplication::processEvents();
+  EXPECT_EQ(std::count(focusTold().begin(), focusTold().end(), "Run Tests"), 0)
+      << "told: " << ::testing::PrintToString(focusTold());
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, FocusAfterClose, ::testing::ValuesIn(kClosings),
