@@ -63,8 +63,16 @@ frmRunMode::frmRunMode(CRemote& remote, QWidget* owner) : QDialog(owner), remote
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   layout->addLayout(buttons);
-  connect(optionServer_, &QRadioButton::clicked, this, [this] { optionServer_Click(); });
-  connect(optionClient_, &QRadioButton::clicked, this, [this] { optionClient_Click(); });
+  optionServer_->setObjectName(QStringLiteral("optionServer"));
+  optionClient_->setObjectName(QStringLiteral("optionClient"));
+  // A mode chosen by a click, by the arrows between the two or by Space sets its fields.
+  connect(optionServer_, &QRadioButton::toggled, this, [this](bool chosen) {
+    if (chosen) optionServer_Click();
+  });
+  connect(optionClient_, &QRadioButton::toggled, this, [this](bool chosen) {
+    if (chosen) optionClient_Click();
+  });
+  ok->setDefault(true);   // Return in a field presses OK
   connect(ok, &QPushButton::clicked, this, [this] { imgOK_Click(); });
   connect(cancel, &QPushButton::clicked, this, [this] { imgCancel_Click(); });
   Form_Load();

@@ -18,7 +18,9 @@
 #include "desk/main/bas_tools.h"
 #include "desk/testrun/button_pictures.h"
 #include "desk/tools/frm_cleanup_tools.h"
+#include "desk/tools/product.h"
 #include "platform/own_file.h"
+#include "testlib/windows/keyboard_button.h"
 
 namespace hvx::desk {
 namespace {
@@ -33,7 +35,7 @@ void frmCleanupTools::buildFiles() {
   QWidget* page = fraFiles_;
   lstFiles_ = new QListWidget(page);
   lstFiles_->setObjectName(QStringLiteral("lstFiles"));
-  lstFiles_->setStyleSheet(QStringLiteral("background-color: rgb(239, 247, 255);"));
+  lstFiles_->setStyleSheet(toolFieldStyle("QListWidget"));
   lstFiles_->setGeometry(0, 4, 250, 262);
   // The path shown is the file Remove would delete, however the line was chosen (a click, the
   // keyboard, or code): it follows the current line and its selection.
@@ -52,8 +54,8 @@ void frmCleanupTools::buildFiles() {
   drvSearchDrive_ = new QComboBox(frame);
   drvSearchDrive_->setObjectName(QStringLiteral("drvSearchDrive"));
   drvSearchDrive_->setGeometry(8, 142, 310, 22);
-  for (QWidget* w : {static_cast<QWidget*>(txtSearchPath_), static_cast<QWidget*>(dirSearch_)})
-    w->setStyleSheet(QStringLiteral("background-color: rgb(239, 247, 255);"));
+  txtSearchPath_->setStyleSheet(toolFieldStyle("QLineEdit"));
+  dirSearch_->setStyleSheet(toolFieldStyle("QListWidget"));
 
   chkSubfolders_ = new QCheckBox(QStringLiteral("Search subfolders"), page);
   chkSubfolders_->setObjectName(QStringLiteral("chkSubfolders"));
@@ -113,7 +115,10 @@ void frmCleanupTools::buildFiles() {
   imgSearch_->setGeometry(0, 352, 120, 30);
   imgRemove_->setGeometry(128, 352, 120, 30);
   close->setGeometry(464, 352, 120, 30);
-  for (QPushButton* b : {imgSearch_, imgRemove_, close}) b->setAutoDefault(false);
+  for (QPushButton* b : {imgSearch_, imgRemove_, close}) {
+    b->setAutoDefault(false);
+    hvxtest::windows::makeKeyboardButton(b, b->text());
+  }
   imgSearch_->setIconSize(QSize(110, 24));
   setSearchButton(false);
   imgSearch_->setToolTip(QString());   // empty at load, which counts as "Search"
@@ -195,6 +200,7 @@ void frmCleanupTools::setSearchButton(bool searching) {
   imgSearch_->setIcon(QIcon(picture));
   imgSearch_->setText(picture.isNull() ? face : QString());
   imgSearch_->setToolTip(face);
+  imgSearch_->setAccessibleName(face);   // its picture has no text a reader could say
 }
 
 // Only one walk is ever on the stack. The walk serves window events between folders, so a

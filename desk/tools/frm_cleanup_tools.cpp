@@ -17,9 +17,12 @@
 #include "cleanup/cleanup_lists.h"
 #include "cleanup/cleanup_list_parser.h"
 #include "desk/tools/product.h"
+#include "desk/tools/first_field.h"
+#include "desk/tools/tab_strip_keys.h"
 #include "platform/item_list.h"
 #include "platform/ui.h"
 #include "runtime/error.h"
+#include "testlib/windows/keyboard_button.h"
 
 using hvx::cleanup::CCleanUPToolsXMLParse;
 using hvx::cleanup::kCleanupListCapacity;
@@ -40,13 +43,15 @@ QPushButton* button(QWidget* parent, const char* name, const char* face) {
   auto* b = new QPushButton(QString::fromLatin1(face), parent);
   b->setObjectName(QString::fromLatin1(name));
   b->setAutoDefault(false);
+  // Space, Return and Enter press it when it has the focus; a click leaves the focus where it was.
+  hvxtest::windows::makeKeyboardButton(b, b->text());
   return b;
 }
 
 QListWidget* listBox(QWidget* parent, const char* name) {
   auto* list = new QListWidget(parent);
   list->setObjectName(QString::fromLatin1(name));
-  list->setStyleSheet(QStringLiteral("background-color: rgb(239, 247, 255);"));
+  list->setStyleSheet(toolFieldStyle("QListWidget"));
   return list;
 }
 
@@ -91,9 +96,10 @@ frmCleanupTools::frmCleanupTools(Services services, QWidget* owner)
   tab_->addTab(QStringLiteral("Files"));
   tab_->setGeometry(8, 8, width() - 16, 26);
   tab_->setExpanding(false);
-  connect(tab_, &QTabBar::tabBarClicked, this, [this](int index) {
-    if (index >= 0) tab_->setCurrentIndex(index);
+  // A tab chosen by a click, by Left and Right on the strip or by Ctrl+Tab shows its page.
+  followTabStrip(this, tab_, [this](int index) {
     tabCleanupTools_Click(index + 1);
+    return static_cast<QWidget*>(page(index + 1));
   });
   for (QFrame** frame : {&fraPrograms_, &fraStartMenu_, &fraFiles_}) {
     *frame = new QFrame(this);
@@ -124,7 +130,9 @@ void frmCleanupTools::buildPrograms() {
   connect(list, &QPushButton::clicked, this, [this] { Image1_Click(); });
   connect(remove, &QPushButton::clicked, this, [this] { Image2_Click(); });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  connect(lstPrograms_, &QListWidget::itemClicked, this, [this] { lstPrograms_Click(); });
+  // The details follow the current line however it became current: a click, the arrows, Home,
+  // End, a typed letter; Remove acts on that same line.
+  connect(lstPrograms_, &QListWidget::currentRowChanged, this, [this] { lstPrograms_Click(); });
 }
 
 void frmCleanupTools::buildStartMenu() {
@@ -143,7 +151,7 @@ void frmCleanupTools::buildStartMenu() {
   connect(remove, &QPushButton::clicked, this, [this] { Image4_Click(); });
   connect(all, &QPushButton::clicked, this, [this] { Image5_Click(); });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  connect(lstStartMenu_, &QListWidget::itemClicked, this, [this] { lstStartMenu_Click(); });
+  connect(lstStartMenu_, &QListWidget::currentRowChanged, this, [this] { lstStartMenu_Click(); });
 }
 
 QFrame* frmCleanupTools::page(int tab) const {
@@ -231,7 +239,10 @@ void frmCleanupTools::fillPrograms() {
 
 void frmCleanupTools::lstPrograms_Click() {
   const int line = lstPrograms_->currentRow();
-  if (line < 0) return;
+  if (line < 0) {   // no line is current: no details
+    lblProgramsMoreInfo_->clear();
+    return;
+  }
   const size_t n = static_cast<size_t>(line) + 1;
   lblProgramsMoreInfo_->setText(q("Register key :\n" + platform::itemAt(keys_, n) + "\n\nUninstall string:\n" +
                                   platform::itemAt(uninstall_, n)));
@@ -329,7 +340,10 @@ void frmCleanupTools::fillShortcuts() {
 
 void frmCleanupTools::lstStartMenu_Click() {
   const int line = lstStartMenu_->currentRow();
-  if (line < 0) return;
+  if (line < 0) {
+    lblStartMenuMoreInfo_->clear();
+    return;
+  }
   const size_t n = static_cast<size_t>(line) + 1;
   lblStartMenuMoreInfo_->setText(q("Target:\n" + platform::itemAt(targets_, n) + "\n\nPath:\n" +
                                    ShortcutFolder(platform::itemAt(paths_, n))));
@@ -417,6 +431,12 @@ void frmCleanupTools::Image5_Click() {
     paths_ = lists[0];
     targets_ = lists[1];
   }
+}
+
+void frmCleanupTools::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The keyboard starts in the first field of the page shown.
+  focusFirstField(page(tab_->currentIndex() + 1));
 }
 
 void frmCleanupTools::done(int result) {

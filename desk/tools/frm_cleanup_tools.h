@@ -84,6 +84,9 @@ class frmCleanupTools final : public QDialog {
 
   void done(int result) override;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void buildPrograms();
   void buildStartMenu();

@@ -27,7 +27,7 @@ ListWindow::ListWindow(const char* objectName, const char* caption, const char* 
   list_->setColumnCount(2);
   list_->setHeaderLabels({QString::fromLatin1(column1), QString::fromLatin1(column2)});
   list_->setGeometry(8, 26, width() - 16, height() - 26 - 56);
-  list_->setStyleSheet(QStringLiteral("QTreeWidget { background-color: rgb(239, 247, 255); }"));
+  list_->setStyleSheet(toolFieldStyle("QTreeWidget"));
   // A reader names the list by the label above it.
   label->setBuddy(list_);
   list_->setAccessibleName(label->text());

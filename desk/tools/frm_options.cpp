@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -16,6 +17,8 @@
 #include "desk/main/bas_tools_qt.h"
 #include "desk/main/global_settings.h"
 #include "desk/tools/product.h"
+#include "desk/tools/first_field.h"
+#include "desk/tools/tab_strip_keys.h"
 #include "desk/pages/snapshot/snapshot_settings.h"
 #include "runtime/text.h"
 
@@ -54,7 +57,7 @@ std::string s(const QString& text) { return text.toStdString(); }
 QLineEdit* textBox(QWidget* parent, const char* name, int index) {
   auto* box = new QLineEdit(parent);
   box->setObjectName(QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index));
-  box->setStyleSheet(QStringLiteral("background-color: rgb(239, 247, 255);"));
+  box->setStyleSheet(toolFieldStyle("QLineEdit"));
   return box;
 }
 
@@ -76,11 +79,13 @@ frmOptions::frmOptions(ISettingsStore& settings, QWidget* owner, BrowseFn browse
   tbsOptions_->setExpanding(false);
   tbsOptions_->setUsesScrollButtons(false);
   tbsOptions_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
-  connect(tbsOptions_, &QTabBar::tabBarClicked, this, [this](int index) {
-    if (index >= 0) tbsOptions_->setCurrentIndex(index);
-    tbsOptions_Click();
-  });
   buildFrames();
+  // A tab chosen by a click, by Left and Right on the strip or by Ctrl+Tab shows its page.
+  followTabStrip(this, tbsOptions_, [this](int) {
+    tbsOptions_Click();
+    const int shown = visibleFrame();
+    return shown > 0 ? static_cast<QWidget*>(fraOptions_[shown - 1]) : nullptr;
+  });
 
   imgOK_ = new QPushButton(QStringLiteral("OK"), this);
   imgCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
@@ -88,6 +93,9 @@ frmOptions::frmOptions(ISettingsStore& settings, QWidget* owner, BrowseFn browse
   imgOK_->setObjectName(QStringLiteral("imgOK"));
   imgCancel_->setObjectName(QStringLiteral("imgCancel"));
   imgApply_->setObjectName(QStringLiteral("imgApply"));
+  // Return in any field presses OK, as in every dialog; a Browse button with the focus takes
+  // Return for itself while it has it.
+  imgOK_->setDefault(true);
   fitToTabStrip();
   connect(imgOK_, &QPushButton::clicked, this, [this] {
     SaveOptions();
@@ -177,7 +185,9 @@ void frmOptions::Form_Load() {
   LoadSnapshotSettings(settings_);
   LoadSnapshotSettingsInControls();
   for (QGroupBox* frame : fraOptions_) frame->hide();
-  // Start from the whole strip: an earlier opening may have cut it down.
+  // Start from the whole strip: an earlier opening may have cut it down. The strip is rebuilt
+  // quietly; the page is chosen below.
+  const QSignalBlocker quiet(tbsOptions_);
   while (tbsOptions_->count() > 0) tbsOptions_->removeTab(0);
   for (const char* text : kTabTexts) tbsOptions_->addTab(QString::fromLatin1(text));
   fitToTabStrip();   // the font was just applied
@@ -280,6 +290,8 @@ void frmOptions::cmdBrowse_Click(int index) {
 void frmOptions::showEvent(QShowEvent* event) {
   if (!loaded_) Form_Load();
   QDialog::showEvent(event);
+  // The keyboard starts in the first field of the page shown.
+  if (const int shown = visibleFrame(); shown > 0) focusFirstField(fraOptions_[shown - 1]);
 }
 
 void frmOptions::done(int result) {

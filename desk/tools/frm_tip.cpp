@@ -45,6 +45,7 @@ frmTip::frmTip(ISettingsStore& settings, TipReaderHolder& readers, const std::st
   auto* close = new QPushButton(QStringLiteral("Close"), this);
   close->setObjectName(QStringLiteral("imgClose"));
   close->setGeometry(width() - 100, height() - 42, 84, 30);
+  close->setDefault(true);   // Return closes, as Escape does; Next is a Tab away
   connect(next, &QPushButton::clicked, this, [this] { imgNext_Click(); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -12,9 +12,12 @@
 #include "desk/main/global_settings.h"
 #include "desk/main/startup.h"
 #include "desk/testrun/batch/batch_test_file.h"
+#include "desk/tools/first_field.h"
 #include "desk/tools/frm_options.h"
 #include "desk/tools/product.h"
 #include "platform/paths.h"
+
+#include "testlib/windows/keyboard_button.h"
 
 namespace hvx::desk {
 namespace {
@@ -65,6 +68,8 @@ QPushButton* button(QWidget* parent, const char* name, const char* face) {
   auto* b = new QPushButton(QString::fromLatin1(face), parent);
   b->setObjectName(QString::fromLatin1(name));
   b->setAutoDefault(false);
+  // Return on a focused button presses that button, never the page's default.
+  hvxtest::windows::makeKeyboardButton(b, b->text());
   return b;
 }
 
@@ -169,7 +174,7 @@ frmWizardPage::frmWizardPage(int index, WizardContext& context, QWidget* owner)
     port_ = new QLineEdit(this);
     port_->setObjectName(QStringLiteral("textboxServerPort"));
     port_->setGeometry(left, 220, 80, 22);
-    for (QLineEdit* box : {address_, port_}) box->setStyleSheet(QStringLiteral("background-color: rgb(239, 247, 255);"));
+    for (QLineEdit* box : {address_, port_}) box->setStyleSheet(toolFieldStyle("QLineEdit"));
     connect(options_[0], &QRadioButton::toggled, this, [this](bool yes) {
       address_->setEnabled(yes);
       port_->setEnabled(yes);
@@ -195,6 +200,9 @@ void frmWizardPage::buildButtons() {
     b->setGeometry(x, height() - 42, 88, 30);
     x += 96;
   }
+  // Return moves on (Next, or Finish on the last page) wherever the keyboard is but on another
+  // button, which Return presses instead.
+  imgNext_->setDefault(true);
   connect(imgBack_, &QPushButton::clicked, this, [this] { back(); });
   connect(imgNext_, &QPushButton::clicked, this, [this] { next(); });
   connect(imgCancel_, &QPushButton::clicked, this, [this] { cancel(); });
@@ -229,6 +237,12 @@ void frmWizardPage::Form_Load() {
     default:
       break;
   }
+  // Each visit starts with the keyboard on the chosen option, or else on the page's first field.
+  QWidget* start = nullptr;
+  for (QRadioButton* option : options_)
+    if (option != nullptr && option->isChecked()) start = option;
+  if (start != nullptr) start->setFocus(Qt::TabFocusReason);
+  else focusFirstField(this);
 }
 
 void frmWizardPage::common(int16_t direction) {
