@@ -73,10 +73,12 @@ heard() {
 
 # walk_keys STEP KEY...: the keys of a step, each once Orca is idle (see speech_per_key.py); fails
 # when a "KEY~TEXT" never heard its TEXT. While tests run the program is busy by design: then
-# keysWatched names only Orca and the bus, whose rest makes Orca idle.
+# keysWatched names only Orca and the bus, whose rest makes Orca idle, and keysSettle and
+# keysBound shorten the waits (see speech_per_key.py's --settle and --bound).
 walk_keys() {
   local step=$1; shift
-  "$python" "$keys" keys "$run/speech" "${keysWatched:-$watched}" "$run/step.$step" --bound "$bound" "$@"
+  "$python" "$keys" keys "$run/speech" "${keysWatched:-$watched}" "$run/step.$step" \
+    --bound "${keysBound:-$bound}" --settle "${keysSettle:-90}" "$@"
 }
 
 focus_now() { "$python" "$state" focus 2>/dev/null || echo "(not known)"; }
@@ -288,9 +290,9 @@ reach() {
   [[ $(focus_now) == "$2"* ]] || walk_keys "$1" "$3"
 }
 
-ticks_now() { "$python" "$state" checked | grep -vc '^Core ' || true; }
-more_ticked() { [ "$(ticks_now)" -gt "$1" ]; }
-core_ticked() { grep -q '^Core ' <<<"$("$python" "$state" checked)"; }
+boxes() { "$python" "$state" boxes; }
+# all_tests_ticked: every test box of the page that is enabled is ticked (the cores aside).
+all_tests_ticked() { local b; b=$(boxes); [ -n "$b" ] && ! grep -v ' Core ' <<<"$b" | grep -q '^unticked '; }
 button_is() { "$python" "$state" button Test "$1"; }
 tab_is() { [ "$("$python" "$state" tab)" = "$1" ]; }
 
@@ -371,48 +373,62 @@ walk_voice_steps() {
   fi
   [ -n "$(window '^Batch testing$')" ] && xdotool windowclose "$(window '^Batch testing$')"   # not a user's step
 
-  # 11: the processor's test page again, Select All, and a core ticked where none is.
-  local testPage=ok before runKey
-  what="Tests > Processor > Select Tests; Tab to Select All and Return tick every test, what it did heard"
+  # 11: the processor's test page again, every core ticked (the run takes long enough to pause),
+  # Select All.
+  local testPage=ok core cores=()
+  what="Tests > Processor > Select Tests; Tab and Space tick every core; Tab to Select All and Return tick every test, what it did heard"
   if ! { walk_keys 11 "alt+t~Processor" p s && until_true 30 page_is "Processor Test"; }; then
     stop 11 "$what" "the page did not show (page: $("$python" "$state" page))"
     testPage=stopped
   else
-    before=$(ticks_now)
-    if ! walk_keys 11 "Tab~Select All"; then
+    mapfile -t cores < <(boxes | sed -n 's/^[a-z]* \(Core [0-9]*\)$/\1/p')
+    for core in "${cores[@]}"; do
+      [ $testPage = ok ] || break
+      if ! walk_keys 11 "Tab~$core check box"; then
+        stop 11 "$what" "Tab never reached $core"
+        testPage=stopped
+      elif ! focus_is "check box '$core' [checked]" && ! { walk_keys 11 space && until_true 10 focus_is "check box '$core' [checked]"; }; then
+        stop 11 "$what" "Space did not tick $core"
+        testPage=stopped
+      fi
+    done
+    if [ $testPage = stopped ]; then
+      :
+    elif [ ${#cores[@]} = 0 ]; then
+      stop 11 "$what" "the page shows no cores"
+      testPage=stopped
+    elif ! walk_keys 11 "Tab~Select All"; then
       stop 11 "$what" "Tab never reached Select All"
       testPage=stopped
-    elif ! { walk_keys 11 Return && until_true 10 more_ticked "$before"; }; then
-      stop 11 "$what" "Return on Select All ticked no more tests ($before ticked before, $(ticks_now) after)"
+    elif ! { walk_keys 11 Return && until_true 10 all_tests_ticked; }; then
+      stop 11 "$what" "Return on Select All left tests unticked: $(boxes | grep '^unticked' | tr '\n' ' ')"
       testPage=stopped
     else
       heard 11 "Select All: what it ticked" "selected"
-      runKey="shift+Tab~Run Tests"
-      if ! core_ticked; then   # a run needs a core: Core 1 ticked, then forward to Run Tests
-        if walk_keys 11 "shift+Tab~$walkCore check box" space && until_true 10 core_ticked; then
-          runKey="Tab~Run Tests"
-        else
-          stop 11 "$what" "no core was ticked, and Shift+Tab and Space did not tick $walkCore"
-          testPage=stopped
-        fi
-      fi
-      [ $testPage = ok ] && step_note 11 "$what ($(ticks_now) tests, cores: $("$python" "$state" checked | grep '^Core ' | tr '\n' ' '))" done
+      step_note 11 "$what ($(boxes | grep -c '^ticked') boxes ticked)" done
     fi
   fi
 
   # 12: those tests run; Pause and Resume by keys, the start, the turns and the end heard; Escape.
+  # While the tests run, a key waits at most a few seconds for Orca to be idle, and its words are
+  # taken for a few seconds, so that the run is still on when Pause comes.
+  local tabs
   what="Run Tests by keys; Tab to Pause and Space, Space again (Resume); the run's end; Escape closes the test window"
   if [ $testPage = stopped ]; then
     step_note 12 "$what" "not tried: the page or its ticks were not reached"
-  elif ! { walk_keys 12 "$runKey" Return && until_true 30 window '^Test$'; }; then
+  elif ! { walk_keys 12 "shift+Tab~Run Tests" Return && until_true 30 window '^Test$'; }; then
     stop 12 "$what" "no test window within 30 s of Return on Run Tests"
   else
     heard 12 "the run's start" "Tests started"
-    keysWatched=$orca,$launcher   # the program runs its tests meanwhile
-    if ! reach 12 "push button 'Pause'" "Tab~Pause push button"; then
-      stop 12 "$what" "Tab never reached Pause"
-    elif "$python" "$state" run-over; then
-      stop 12 "$what" "the run was over before Pause was reached: pick longer tests"
+    keysWatched=$orca,$launcher keysSettle=5 keysBound=10
+    for ((tabs = 0; tabs < 6; tabs++)); do   # Tab, one press at a time, until Pause or the run's end
+      focus_is "push button 'Pause'" || "$python" "$state" run-over && break
+      walk_keys 12 Tab
+    done
+    if "$python" "$state" run-over; then
+      stop 12 "$what" "the run was over before Pause was reached: the tests were too short"
+    elif ! focus_is "push button 'Pause'"; then
+      stop 12 "$what" "Tab did not reach Pause in $tabs presses"
     elif ! { walk_keys 12 space && until_true 10 button_is Resume; }; then
       stop 12 "$what" "Space on Pause did not pause the run (its button reads no Resume)"
     else
@@ -425,7 +441,7 @@ walk_voice_steps() {
       else
         heard 12 "Space on Resume: the run going on, then its end" "resumed"
         heard 12 "the run's end" "Tests ended"
-        keysWatched=""
+        keysWatched="" keysSettle="" keysBound=""
         if walk_keys 12 Escape && until_true 30 window_gone '^Test$'; then
           heard_focus 12 "Escape closed the test window: the focused control"
           step_note 12 "$what" done
@@ -434,7 +450,7 @@ walk_voice_steps() {
         fi
       fi
     fi
-    keysWatched=""
+    keysWatched="" keysSettle="" keysBound=""
   fi
   if [ -n "$(window '^Test$')" ]; then   # not a user's step: the walk goes on
     until_true 300 "$python" "$state" run-over

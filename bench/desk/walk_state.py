@@ -11,7 +11,8 @@ desktop's accessibility bus.
   walk_state.py focus-in-page        exits 0 when that object is the page, lies in it or holds it
   walk_state.py tab                  the selected page tab of a tab strip in the active window of
                                      HalvexDesk (its name), or "none"
-  walk_state.py checked              the names of the page's ticked check boxes, one a line
+  walk_state.py boxes                the page's check boxes, one a line: "ticked NAME", "unticked
+                                     NAME" or (disabled) "off NAME"
   walk_state.py button WINDOW NAME   exits 0 when HalvexDesk's window named WINDOW has a push
                                      button named NAME (or, one without a name, described so)
   walk_state.py run-over             exits 0 when the test window's run is over (its Abort button
@@ -139,11 +140,13 @@ def tab_command():
     return 0
 
 
-def checked_command():
+def boxes_command():
     doc = page()
     for node in descendants(doc) if doc is not None else []:
-        if node.getRole() == pyatspi.ROLE_CHECK_BOX and node.getState().contains(pyatspi.STATE_CHECKED):
-            print(node.name)
+        if node.getRole() == pyatspi.ROLE_CHECK_BOX:
+            states = node.getState()
+            tick = "ticked" if states.contains(pyatspi.STATE_CHECKED) else "unticked"
+            print("off" if not states.contains(pyatspi.STATE_ENABLED) else tick, node.name)
     return 0
 
 
@@ -221,8 +224,8 @@ def main(argv):
             return focus_command()
         if len(argv) == 2 and argv[1] == "focus-in-page":
             return focus_in_page_command()
-        if len(argv) == 2 and argv[1] == "checked":
-            return checked_command()
+        if len(argv) == 2 and argv[1] == "boxes":
+            return boxes_command()
         if len(argv) == 4 and argv[1] == "button":
             return button_command(argv[2], argv[3])
         if len(argv) == 2 and argv[1] == "tab":
