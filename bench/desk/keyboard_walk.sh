@@ -3,7 +3,7 @@
 # uses. Two parts:
 #  walk    with Orca attached: the processor's test page opened from the Tests menu, two tests
 #          and a core ticked, the tests run from the page and the test window closed; the memory
-#          page opened from the component tree, and from Computer > Hardware; its Tests tab; the
+#          page opened from Computer > Components, and from Computer > Hardware; its Tests tab; the
 #          batch window, a batch file loaded, two passes set and the batch run. Each key is
 #          pressed once Orca is idle (speech_per_key.py); a key that looks for something ("Tab
 #          until Orca says Run Tests push button") is pressed again until Orca names it. After
@@ -151,7 +151,7 @@ walk_part() {
   orca_start
   watched=$orca,$desk,$launcher
   idle 90 || true
-  walkFault="" walkSilent="" pageRan="" batchRan="" batchNote=""
+  walkFault="" walkSilent="" voiceFrom="" pageRan="" batchRan="" batchNote=""
 
   # 1-3: the processor's test page, two tests and a core ticked, run from the page.
   local testPage=ok
@@ -191,11 +191,13 @@ walk_part() {
   fi
   [ -n "$(window '^Test$')" ] && xdotool windowclose "$(window '^Test$')"   # not a user's step: the walk goes on
 
-  # 4: the memory page from the component tree.
-  if walk_keys 4 "shift+Tab~Your Computer tree" Home "Down~Memory" Return && until_true 30 page_is "${memoryPages[@]}"; then
-    step_note 4 "Shift+Tab to the component tree, Down to Memory and Return open its page ($("$python" "$state" page))" done
+  # 4: the memory page from Computer > Components (the component tree lies under the page, so it
+  # is no Tab stop; the menu carries its nodes).
+  local what4="Computer > Components, Down to Memory and Return open its page"
+  if walk_keys 4 "alt+c~Computer Information" m "Down~Memory" Return && until_true 30 page_is "${memoryPages[@]}"; then
+    step_note 4 "$what4 ($("$python" "$state" page))" done
   else
-    stop 4 "Shift+Tab to the component tree, Down to Memory and Return open its page" "no memory page shown (page: $("$python" "$state" page))"
+    stop 4 "$what4" "no memory page shown (page: $("$python" "$state" page))"
   fi
 
   # 5-6: Computer > Hardware, the Memory choice and View; the page's Tests tab.
@@ -270,7 +272,7 @@ walk_part() {
   local names=() i
   [ -n "$pageRan" ] && check_ran "Run Tests on the processor's page" "$logFrom" "$batchFrom" 1 "${ticked[@]}"
   for ((i = 1; i < ${#walkBatch[@]}; i += 2)); do names+=("${walkBatch[i]}"); done
-  [ -n "$batchRan" ] && check_ran "the batch (two passes)" "$batchFrom" "$(log_lines)" 2 "${names[@]}"
+  [ -n "$batchRan" ] && check_ran "the batch (two passes)" "$batchFrom" "${voiceFrom:-$(log_lines)}" 2 "${names[@]}"
   [ -z "$walkFault" ] || echo "walk: FAULT: the session log names other tests than those asked for (above)" >&2
 }
 
@@ -413,6 +415,7 @@ walk_voice_steps() {
   # While the tests run, a key waits at most a few seconds for Orca to be idle, and its words are
   # taken for a few seconds, so that the run is still on when Pause comes.
   local tabs
+  voiceFrom=$(log_lines)   # the session log's lines before this run: the batch's end
   what="Run Tests by keys; Tab to Pause and Space, Space again (Resume); the run's end; Escape closes the test window"
   if [ $testPage = stopped ]; then
     step_note 12 "$what" "not tried: the page or its ticks were not reached"

@@ -9,7 +9,7 @@ desktop's accessibility bus.
                                      HalvexDesk: "ROLE 'NAME' [checked]", a list or tree with its
                                      current row ("at 'ROW' [checked]"), or "none"
   walk_state.py focus-in-page        exits 0 when that object is the page, lies in it or holds it
-  walk_state.py tab                  the selected page tab of a tab strip in the active window of
+  walk_state.py tab                  the shown tab of the tab strip in the active window of
                                      HalvexDesk (its name), or "none"
   walk_state.py boxes                the page's check boxes, one a line: "ticked NAME", "unticked
                                      NAME" or (disabled) "off NAME"
@@ -128,15 +128,15 @@ def focus_in_page_command():
 
 
 def tab_command():
-    """The selected tab of the active window's tab strips; the page's own tabs (links in the web
-    page) are not among them."""
+    """The shown tab of the active window's tab strip: Qt names the strip by its current tab (its
+    tabs carry no selected state). The page's own tabs (links in the web page) are not among them."""
     app = application()
     active = None
     if app is not None:
         active = next((top for top in app if top is not None and top.getState().contains(pyatspi.STATE_ACTIVE)), None)
-    tabs = [node for node in (descendants(active) if active is not None else [])
-            if node.getRole() == pyatspi.ROLE_PAGE_TAB and node.getState().contains(pyatspi.STATE_SELECTED)]
-    print(tabs[0].name if tabs else "none")
+    strips = [node for node in (descendants(active) if active is not None else [])
+              if node.getRole() == pyatspi.ROLE_PAGE_TAB_LIST]
+    print(strips[0].name if strips else "none")
     return 0
 
 
