@@ -293,6 +293,7 @@ reach() {
 }
 
 boxes() { "$python" "$state" boxes; }
+box_ticked() { grep -qxF "ticked $1" <<<"$(boxes)"; }
 # all_tests_ticked: every test box of the page that is enabled is ticked (the cores aside).
 all_tests_ticked() { local b; b=$(boxes); [ -n "$b" ] && ! grep -v ' Core ' <<<"$b" | grep -q '^unticked '; }
 button_is() { "$python" "$state" button Test "$1"; }
@@ -389,7 +390,7 @@ walk_voice_steps() {
       if ! walk_keys 11 "Tab~$core check box"; then
         stop 11 "$what" "Tab never reached $core"
         testPage=stopped
-      elif ! focus_is "check box '$core' [checked]" && ! { walk_keys 11 space && until_true 10 focus_is "check box '$core' [checked]"; }; then
+      elif ! box_ticked "$core" && ! { walk_keys 11 space && until_true 10 box_ticked "$core"; }; then
         stop 11 "$what" "Space did not tick $core"
         testPage=stopped
       fi
