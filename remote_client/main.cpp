@@ -11,6 +11,7 @@
 #include "remote_client/peer_allow_list.h"
 #include "platform/file_size_signal.h"
 #include "platform/qt/active_window_keeper.h"
+#include "platform/qt/focus_after_close.h"
 #include "platform/qt/qt_seams.h"
 
 namespace {
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("HalvexRemoteClient"));
   hvx::platform::qt::installQtSeams();
   hvx::platform::qt::keepActiveWindowAcrossPopups(app);
+  hvx::platform::qt::tellFocusAfterWindowsClose(app);
   int result = 1;
   {
     hvx::remoteclient::ClientSession session(options, std::cout);

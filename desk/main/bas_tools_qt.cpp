@@ -7,13 +7,13 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTextBrowser>
 #include <QToolBar>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
 #include "desk/main/bas_tools.h"
+#include "desk/main/help_window.h"
 #include "runtime/error.h"
 
 namespace hvx::desk {
@@ -31,28 +31,12 @@ bool ShowPrinterSetup(QWidget* form, int16_t /*flags*/) {
 
 namespace {
 
-// One help window for the whole run, brought forward on every call.
 void showHelp(QWidget* owner, const std::string& helpFile, const QString& anchor) {
   const QFileInfo info(QString::fromStdString(helpFile));
   if (!info.isFile()) throw RuntimeError(kErrFileNotFound, "File not found: " + helpFile);
-  static QPointer<QDialog> window;
-  if (!window) {
-    window = new QDialog(owner);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(QStringLiteral("Halvex Help"));
-    auto* layout = new QVBoxLayout(window);
-    auto* browser = new QTextBrowser(window);
-    browser->setObjectName(QStringLiteral("helpBrowser"));
-    browser->setOpenExternalLinks(false);
-    layout->addWidget(browser);
-    window->resize(720, 560);
-  }
-  auto* browser = window->findChild<QTextBrowser*>(QStringLiteral("helpBrowser"));
   QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
   if (!anchor.isEmpty()) url.setFragment(anchor);
-  browser->setSource(url);
-  window->show();
-  window->raise();
+  ShowHelpWindow(owner, url);
 }
 
 }  // namespace

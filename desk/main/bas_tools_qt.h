@@ -16,7 +16,8 @@ QPrinter& currentPrinter();
 // True when the user confirmed, False when cancelled (nothing changes then).
 bool ShowPrinterSetup(QWidget* form, int16_t flags);
 
-// The help file shown for Help > Contents, Index and Search: the program folder's help page.
+// The help file shown for Help > Contents, Index and Search: the program folder's help page in
+// the help window (desk/main/help_window.h), at its start, its index or its search entry.
 // A missing file raises the run-time error 53 "File not found: <path>".
 void ShowHelpContents(QWidget* owner, const std::string& helpFile);
 void ShowHelpIndex(QWidget* owner, const std::string& helpFile);

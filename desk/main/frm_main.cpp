@@ -25,6 +25,7 @@
 #include "desk/main/global_settings.h"
 #include "desk/main/hardware_configuration.h"
 #include "desk/main/icon_factory.h"
+#include "desk/main/keyboard_reach.h"
 #include "desk/main/session_log.h"
 #include "desk/main/settings_store.h"
 #include "desk/main/tool_launchers.h"
@@ -188,9 +189,9 @@ void frmMain::buildMenus() {
     QMenu* menu = menuBar()->addMenu(QString::fromStdString(title));
     menus[title] = menu;
     // The Reports menu is there, hidden and empty.
-    if (title == "&Reports") menu->menuAction()->setVisible(false);
+    if (title == "Re&ports") menu->menuAction()->setVisible(false);
   }
-  // A submenu path "&Tools/&Links" is made on its first item.
+  // A submenu path "Tool&s/&Links" is made on its first item.
   auto menuOf = [&](const std::string& path, bool separatorBefore) -> QMenu* {
     auto found = menus.find(path);
     if (found != menus.end()) {
@@ -404,6 +405,7 @@ void frmMain::buildFrame() {
   openTreeItemsByClickAndReturn(tvTreeView_, [this](QTreeWidgetItem* item) {
     tvTreeView_NodeClick(item->data(0, Qt::UserRole).toString().toStdString());
   });
+  treeGuard_ = new CoveredControlGuard(tvTreeView_, tvTreeView_->focusPolicy());
 
   fraContainer_ = new QWidget(central_);
   fraContainer_->setObjectName(QStringLiteral("fraContainer"));
@@ -439,6 +441,7 @@ void frmMain::buildQuickLaunch() {
     // A picture alone names nothing: a screen reader reads the button by its tip's words, and
     // the keyboard reaches and presses it as the mouse does.
     hvxtest::windows::makeKeyboardButton(button, QString::fromUtf8(tips[i]));
+    showFocusMark(button);
     button->resize(40, 40);
     connect(button, &QToolButton::clicked, this, [this, i] { cmdQuickLaunch_Click(i); });
     cmdQuickLaunch_[i] = button;
@@ -588,7 +591,10 @@ void frmMain::applyGeometry() {
     cmdQuickLaunch_[i]->setVisible(geometry_.quickLaunch[i].visible);
     cmdQuickLaunch_[i]->raise();
   }
+  treeGuard_->update();
 }
+
+bool frmMain::treeIsTabStop() const { return (tvTreeView_->focusPolicy() & Qt::TabFocus) != 0; }
 
 void frmMain::rememberRestoredGeometry() {
   if (!loaded_ || !isVisible()) return;

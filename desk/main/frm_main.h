@@ -31,6 +31,7 @@ class MainWindowRemote;
 class RemoteMode;
 class RemoteModeBatchLink;
 }  // namespace remote
+class CoveredControlGuard;
 class IClipboard;
 class IProgramStarter;
 class ISaveAsDialogs;
@@ -109,6 +110,8 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
   IPageView* pageView() { return view_; }
   QWidget* browserWidget() { return wbBrowser_; }
   QTreeWidget* treeView() { return tvTreeView_; }
+  // Whether the tree is a Tab stop now (not while the page covers it).
+  bool treeIsTabStop() const;
   QToolBar* toolbar(Toolbar which) const;
   QWidget* coolBar() const { return tbToolbar_; }
   QAction* menuItem(const std::string& name) const;
@@ -175,6 +178,8 @@ class frmMain : public QMainWindow, public IMainWindowHandlers {
   QWidget* picTitles_ = nullptr;
   std::array<QLabel*, 2> lblTitle_{};
   QTreeWidget* tvTreeView_ = nullptr;
+  // The page container covers the tree in this layout: no Tab stop then.
+  CoveredControlGuard* treeGuard_ = nullptr;
   QWidget* fraContainer_ = nullptr;
   QWidget* fraBrowser_ = nullptr;
   QWidget* wbBrowser_ = nullptr;

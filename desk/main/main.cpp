@@ -8,6 +8,7 @@
 #include "platform/file_size_signal.h"
 #include "platform/paths.h"
 #include "platform/qt/active_window_keeper.h"
+#include "platform/qt/focus_after_close.h"
 #include "platform/qt/qt_seams.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(QString::fromUtf8(hvx::desk::kSettingsOrganisation));
   hvx::platform::qt::installQtSeams();
   hvx::platform::qt::keepActiveWindowAcrossPopups(app);
+  hvx::platform::qt::tellFocusAfterWindowsClose(app);
   // Before anything in the data folder is touched: a second program on it ends here.
   hvx::desk::DataFolderLock dataFolder;
   if (!hvx::desk::claimDataFolder(hvx::platform::userDataFolder(), dataFolder)) {

@@ -76,7 +76,7 @@ MainCommand quickLaunchCommand(int index);   // 0..8; kNone otherwise
 
 // ---- Menus ----
 struct MenuItemSpec {
-  const char* menu;        // top-level caption ("&File") or "&Tools/&Links" for a submenu
+  const char* menu;        // top-level caption ("&File") or "Tool&s/&Links" for a submenu
   const char* name;        // control name
   const char* caption;
   const char* shortcut;    // "F2", "Ctrl+X", "" none

@@ -221,6 +221,8 @@ void PageHost::elementClicked(const std::string& id, bool checked) {
       }
     }
     applyingViewInput_ = false;
+    // What Select All did no longer holds once a tick changes.
+    SetSelectAllStatus("");
   }
 
   // A handler may open another page: nothing of this page is touched after it.
@@ -285,6 +287,13 @@ void PageHost::onDocumentChanged(const Element& element) {
 void PageHost::SetTestLogHTML(const std::string& html) {
   Element log = byId("divTestLog");
   if (log) log.setInnerHTML(html);
+}
+
+void PageHost::SetSelectAllStatus(const std::string& text) {
+  Element status = byId(kSelectAllStatusId);
+  if (!status) return;
+  if (status.innerText() != text) status.setInnerText(text);
+  if (view_ && !text.empty()) view_->tellReader(text);   // the status line alone reaches no desktop reader
 }
 
 const std::vector<Element>& PageHost::TestBoxes(TestPageKind kind) const {

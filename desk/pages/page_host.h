@@ -21,6 +21,8 @@ namespace hvx::desk {
 
 // The id of a page's <title>, which the fill-in keeps equal to the page's heading.
 inline constexpr const char* kPageTitleId = "pageTitle";
+// The test pages' status line that tells a reader what Select All did.
+inline constexpr const char* kSelectAllStatusId = "pSelectAllStatus";
 
 class PageHost : public IPageViewListener {
  public:
@@ -108,6 +110,9 @@ class PageHost : public IPageViewListener {
 
   // Puts a test run's log into the page's divTestLog; a page without one is left alone.
   void SetTestLogHTML(const std::string& html);
+  // Writes the test page's status line, which tells a reader what Select All did ("" empties
+  // it); a page without one is left alone. A tick the user changes empties it again.
+  void SetSelectAllStatus(const std::string& text);
 
   // Called after every fill-in with the page id it was for (the main window may update its
   // controls); optional.

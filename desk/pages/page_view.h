@@ -44,6 +44,11 @@ class IPageView {
   // a screen reader announces the page by its title and the next Tab reaches its first control.
   // Views without a window do nothing.
   virtual void focusPage() {}
+  // Has a screen reader tell `text` unasked: a change the user made that the control the keyboard
+  // is on does not tell (Select All ticking every box). The page's own status line holds the text
+  // too; the desktop's reader hears no change of a page's live region. Views without a window
+  // tell nothing.
+  virtual void tellReader(const std::string& text) { (void)text; }
 };
 
 // A view that shows nothing, for tests and for running without a window system. Loads complete
@@ -59,6 +64,7 @@ class NullPageView : public IPageView {
                     uint64_t loadId) override;
   void documentChanged(const Element& element) override;
   void showOutsidePage(const std::string& url) override;
+  void tellReader(const std::string& text) override { told_.push_back(text); }
 
   // Delivers the pending "document complete" of the last shown document; false when none.
   bool completeLoad();
@@ -71,6 +77,8 @@ class NullPageView : public IPageView {
   const std::string& outsideUrl() const { return outsideUrl_; }
   int shows() const { return shows_; }
   int changes() const { return changes_; }
+  // What the host had a reader told, in order.
+  const std::vector<std::string>& told() const { return told_; }
 
  private:
   IPageViewListener* listener_ = nullptr;
@@ -82,6 +90,7 @@ class NullPageView : public IPageView {
   bool loadPending_ = false;
   int shows_ = 0;
   int changes_ = 0;
+  std::vector<std::string> told_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);   // queued completions check it
 };
 

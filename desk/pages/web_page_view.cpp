@@ -112,6 +112,11 @@ WebPageView::WebPageView(QWidget* parent) : QWebEngineView(parent) {
   installBridge();
   readerWatch_ = &platform::qt::screenReaderWatch();
   connect(readerWatch_, &platform::qt::ScreenReaderWatch::readerChanged, this, &WebPageView::readerChanged);
+  readerNotice_ = new platform::qt::ReaderNotice(this);
+}
+
+void WebPageView::tellReader(const std::string& text) {
+  if (!text.empty()) readerNotice_->tell(QString::fromStdString(text));
 }
 
 WebPageView::~WebPageView() = default;

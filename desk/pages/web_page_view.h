@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "desk/pages/page_view.h"
+#include "platform/qt/reader_notice.h"
 #include "platform/qt/screen_reader_watch.h"
 
 class QWebChannel;
@@ -36,6 +37,8 @@ class WebPageView : public QWebEngineView, public IPageView {
   // The view takes the keyboard focus, and within the page the document does (no element), so
   // a reader names the page and Tab goes on from the page's start.
   void focusPage() override;
+  // Told through a notice of the view's (platform/qt/reader_notice.h).
+  void tellReader(const std::string& text) override;
   // The outcome of a print: whether it ended well, and why not ("" when it did).
   using PrintDone = std::function<void(bool ok, const std::string& error)>;
   // Prints the shown page on `printer` (which must outlive the print); `done` gets the outcome.
@@ -72,6 +75,7 @@ class WebPageView : public QWebEngineView, public IPageView {
   bool changedWhileLoading_ = false;
   bool outside_ = false;
   QPointer<platform::qt::ScreenReaderWatch> readerWatch_;
+  platform::qt::ReaderNotice* readerNotice_ = nullptr;
 };
 
 }  // namespace hvx::desk

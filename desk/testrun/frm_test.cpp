@@ -20,6 +20,7 @@
 #include "desk/testrun/reader_change_pace.h"
 #include "desk/testrun/test_log_html.h"
 #include "platform/paths.h"
+#include "platform/qt/reader_notice.h"
 #include "platform/ui.h"
 #include "runtime/date.h"
 #include "runtime/date_format.h"
@@ -170,6 +171,10 @@ void frmTest::buildControls() {
 
   // These change with every line of a run; a screen reader is told of them at a pace it can
   // follow (reader_change_pace.h), while the window shows each change at once.
+  // A sighted user sees the run start, pause, resume and end in the list and on the buttons; a
+  // reader is told each turn once, wherever its user is, and never a line that comes.
+  readerNotice_ = new platform::qt::ReaderNotice(this);
+
   const std::initializer_list<QObject*> changing = {lblTestDescription0_, lblTestDescription1_, pbCurrentProgress_,
                                                      pbOverallProgress_, lstTestLog_->verticalScrollBar()};
   for (QObject* object : changing) paceReaderChanges(object);
@@ -182,6 +187,12 @@ void frmTest::setButton(QToolButton* button, const QString& fileName, const QStr
   // The caption is the button's name for a reader too, in step as it changes (Pause/Resume,
   // Abort/Close); Space and Return press it.
   hvxtest::windows::makeKeyboardButton(button, toolTip);
+}
+
+// A pause or an abort is told as the buttons show it; in a remote run the warning the window shows
+// with it is told too.
+void frmTest::tellTurn(const std::string& text) {
+  readerNotice_->tell(qs(remoteConnected() ? text + " " + kRemoteWarning : text));
 }
 
 bool frmTest::remoteConnected() const { return options_.remote != nullptr && options_.remote->connected(); }
@@ -221,6 +232,7 @@ void frmTest::BeginTest() {
   if (state_ == RunState::kWaiting) state_ = RunState::kRunning;
   Add2Log("Test date: " + longDate(mdatStartTime_));
   Add2Log("Test started at " + timeStamp(mdatStartTime_));
+  readerNotice_->tell(qs("Tests started at " + timeStamp(mdatStartTime_) + "."));
   // The batch log, if any, was judged and emptied by the batch window before this window
   // opened: a run whose log was refused never starts.
 }
@@ -234,6 +246,8 @@ void frmTest::EndTest() {
   state_ = RunState::kEnded;
   imgPause_->setEnabled(false);
   setButton(imgAbort_, "CloseSmall.bmp", kCloseTip);
+  readerNotice_->tell(qs("Tests ended at " + timeStamp(now) + " after " +
+                         std::to_string(secondsBetween(mdatStartTime_, now)) + " seconds. Close closes the window."));
   // The batch log's run is over: the record notes the log as the run left it. This may wait
   // for the record's lock, with the window's events handled meanwhile.
   std::string notNoted;
@@ -325,6 +339,7 @@ void frmTest::imgPause_Click() {
     mblnPaused_ = true;
     if (state_ == RunState::kRunning) state_ = RunState::kPaused;
     setButton(imgPause_, "Resume.bmp", kResumeTip);
+    tellTurn("Tests paused. Resume continues them.");
     if (remoteConnected()) {
       lblRemoteWarning_->setVisible(true);
       options_.remote->pauseTests();
@@ -335,6 +350,7 @@ void frmTest::imgPause_Click() {
     mblnPaused_ = false;
     if (state_ == RunState::kPaused) state_ = RunState::kRunning;
     setButton(imgPause_, "Pause.bmp", kPauseTip);
+    readerNotice_->tell("Tests resumed.");
     if (remoteConnected()) {
       options_.remote->resumeTests();
       lblRemoteWarning_->setVisible(false);
@@ -354,6 +370,7 @@ void frmTest::imgAbort_Click() {
   setButton(imgAbort_, "CloseSmall.bmp", kCloseTip);
   imgPause_->setEnabled(false);
   if (state_ != RunState::kEnded) state_ = RunState::kAborting;
+  tellTurn("Tests aborting. The Abort button now reads Close.");
   if (remoteConnected()) {
     lblRemoteWarning_->setVisible(true);
     options_.remote->abortTests(mblnPaused_);

@@ -20,6 +20,10 @@ class QProgressBar;
 class QTimer;
 class QToolButton;
 
+namespace hvx::platform::qt {
+class ReaderNotice;
+}
+
 namespace hvx::desk {
 
 class LogLineList;
@@ -85,6 +89,9 @@ class frmTest : public QDialog {
   QLabel* lblRemoteWarning() const { return lblRemoteWarning_; }
   LogLineList* lstTestLog() const { return lstTestLog_; }
   QTimer* tmStart() const { return tmStart_; }
+  // What a screen reader is told unasked of the run's turns: its start, a pause, a resume, an
+  // abort and its end.
+  platform::qt::ReaderNotice* readerNotice() const { return readerNotice_; }
   const SessionLogWriter& sessionLog() const { return sessionLog_; }
 
   // The window text shown while a remote command waits for the tested computer.
@@ -107,6 +114,7 @@ class frmTest : public QDialog {
   void buildControls();
   void setButton(QToolButton* button, const QString& fileName, const QString& toolTip);
   bool remoteConnected() const;
+  void tellTurn(const std::string& text);
   void frameClose();
   bool confirmAbortOnClose();   // Yes to the question kCloseQuestion
   void tellLogFailure();
@@ -131,6 +139,7 @@ class frmTest : public QDialog {
   QToolButton* imgPause_ = nullptr;
   QToolButton* imgAbort_ = nullptr;
   QLabel* lblRemoteWarning_ = nullptr;
+  platform::qt::ReaderNotice* readerNotice_ = nullptr;
 };
 
 // The current test window of the process; remote reports reach the window through it. It

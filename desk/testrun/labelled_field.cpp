@@ -3,23 +3,21 @@
 #include <QLabel>
 
 namespace hvx::desk {
-namespace {
 
-// The label's words as read: a single "&" marks the mnemonic, "&&" is an ampersand.
-QString withoutMnemonic(const QString& text) {
+QString captionWords(const QString& caption) {
   QString words;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
-    words += text[i];
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) ++i;
+    words += caption[i];
   }
   return words;
 }
 
-}  // namespace
-
 void labelField(QLabel* label, QWidget* field) {
   label->setBuddy(field);
-  field->setAccessibleName(withoutMnemonic(label->text()));
+  nameField(field, label->text());
 }
+
+void nameField(QWidget* field, const QString& caption) { field->setAccessibleName(captionWords(caption)); }
 
 }  // namespace hvx::desk

@@ -17,6 +17,7 @@
 
 #include "desk/main/bas_tools.h"
 #include "desk/testrun/button_pictures.h"
+#include "desk/testrun/labelled_field.h"
 #include "desk/tools/frm_cleanup_tools.h"
 #include "desk/tools/product.h"
 #include "platform/own_file.h"
@@ -35,6 +36,7 @@ void frmCleanupTools::buildFiles() {
   QWidget* page = fraFiles_;
   lstFiles_ = new QListWidget(page);
   lstFiles_->setObjectName(QStringLiteral("lstFiles"));
+  nameField(lstFiles_, QStringLiteral("Files"));   // named by its tab
   lstFiles_->setStyleSheet(toolFieldStyle("QListWidget"));
   lstFiles_->setGeometry(0, 4, 250, 262);
   // The path shown is the file Remove would delete, however the line was chosen (a click, the
@@ -50,6 +52,7 @@ void frmCleanupTools::buildFiles() {
   txtSearchPath_->setGeometry(8, 20, 310, 22);
   dirSearch_ = new QListWidget(frame);
   dirSearch_->setObjectName(QStringLiteral("dirSearch"));
+  nameField(dirSearch_, frame->title());   // named by its frame
   dirSearch_->setGeometry(8, 46, 310, 90);
   drvSearchDrive_ = new QComboBox(frame);
   drvSearchDrive_->setObjectName(QStringLiteral("drvSearchDrive"));

@@ -16,6 +16,7 @@
 #include "desk/main/bas_tools.h"
 #include "cleanup/cleanup_lists.h"
 #include "cleanup/cleanup_list_parser.h"
+#include "desk/testrun/labelled_field.h"
 #include "desk/tools/product.h"
 #include "desk/tools/first_field.h"
 #include "desk/tools/tab_strip_keys.h"
@@ -119,6 +120,7 @@ frmCleanupTools::~frmCleanupTools() = default;
 
 void frmCleanupTools::buildPrograms() {
   lstPrograms_ = listBox(fraPrograms_, "lstPrograms");
+  nameField(lstPrograms_, QStringLiteral("Add/Remove Programs"));   // named by its tab
   lstPrograms_->setGeometry(0, 4, 330, 340);
   lblProgramsMoreInfo_ = moreInfo(fraPrograms_, "fraProgramsMoreInfo", "lblProgramsMoreInfo", QRect(340, 0, 244, 344));
   QPushButton* list = button(fraPrograms_, "Image1", "List programs");
@@ -137,6 +139,7 @@ void frmCleanupTools::buildPrograms() {
 
 void frmCleanupTools::buildStartMenu() {
   lstStartMenu_ = listBox(fraStartMenu_, "lstStartMenu");
+  nameField(lstStartMenu_, QStringLiteral("Start Menu"));   // named by its tab
   lstStartMenu_->setGeometry(0, 4, 330, 340);
   lblStartMenuMoreInfo_ = moreInfo(fraStartMenu_, "fraStartMenuMoreInfo", "lblStartMenuMoreInfo", QRect(340, 0, 244, 344));
   QPushButton* list = button(fraStartMenu_, "Image3", "List invalid");

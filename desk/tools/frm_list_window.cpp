@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "desk/main/bas_tools_qt.h"
+#include "desk/testrun/labelled_field.h"
 #include "desk/tools/file_types.h"
 #include "desk/tools/product.h"
 
@@ -28,9 +29,7 @@ ListWindow::ListWindow(const char* objectName, const char* caption, const char* 
   list_->setHeaderLabels({QString::fromLatin1(column1), QString::fromLatin1(column2)});
   list_->setGeometry(8, 26, width() - 16, height() - 26 - 56);
   list_->setStyleSheet(toolFieldStyle("QTreeWidget"));
-  // A reader names the list by the label above it.
-  label->setBuddy(list_);
-  list_->setAccessibleName(label->text());
+  labelField(label, list_);   // a reader names the list by the label above it
   auto* dark = new QFrame(this);
   dark->setFrameShape(QFrame::HLine);
   dark->setFrameShadow(QFrame::Sunken);

@@ -1,6 +1,7 @@
 // The whole program with its web view, offscreen: it starts, the Computer page shows this
 // machine's processor, a click on a test page's check box reaches the page document, and once
 // its pages are up a fault inside a processor-library call is still that call's fatal error.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <QTreeWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "desk/main/bas_tools_qt.h"
 #include "desk/main/desk_app.h"
 #include "desk/main/settings_store.h"
 #include "desk/pages/test_page_controls.h"
@@ -24,6 +27,8 @@
 #include "platform/fakes/recording_ui.h"
 #include "runtime/native_binding.h"
 #include "tests/support/cpu_brand.h"
+#include "tests/support/listening_bridge.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/webview_support.h"
 
 namespace hvx::desk {
@@ -159,6 +164,136 @@ TEST_F(Program, AMenuCommandThatOpensAPagePutsTheFocusInIt) {
   QKeyEvent up(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
   QCoreApplication::sendEvent(QApplication::focusWidget(), &up);
   EXPECT_TRUE(waitFor([&] { return pageFocus() == "hdPrint"; }, 10000)) << pageFocus().toStdString();
+}
+
+// The help window's view once one is shown; null before.
+QWebEngineView* shownHelpView() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* view = top->findChild<QWebEngineView*>("helpView"); view && top->isVisible()) return view;
+  return nullptr;
+}
+
+// The page's text as the view has it; "" until it answers.
+QString plainTextOf(QWebEngineView& view) {
+  QString text;
+  bool answered = false;
+  view.page()->toPlainText([&](const QString& t) {
+    text = t;
+    answered = true;
+  });
+  waitFor([&] { return answered; }, 10000);
+  return text;
+}
+
+TEST_F(Program, HelpOpensTheHelpPageBesideTheProgram) {
+  ASSERT_TRUE(start());
+  window_->menuItem("mnuHelpContents")->trigger();
+  EXPECT_TRUE(ui_.messageBoxes().empty()) << ui_.messageBoxes().back().text;
+  QWebEngineView* help = shownHelpView();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->url().toLocalFile().endsWith("Help/HalvexController.html")) << help->url().toString().toStdString();
+  EXPECT_TRUE(waitFor([&] { return plainTextOf(*help).contains("Moving between pages"); }));
+  window_->menuItem("mnuHelpIndex")->trigger();
+  EXPECT_EQ(shownHelpView(), help);
+  EXPECT_EQ(help->url().fragment(), "index");
+  help->window()->close();
+}
+
+// A cell of a table as a reader is given it: its role and its words.
+struct ReadCell {
+  QAccessible::Role role;
+  QString text;
+};
+using ReadRow = std::vector<ReadCell>;
+
+// The engine's items are built without run-time type information, which the sanitizer's check of
+// a virtual call's object needs; the calls themselves are ordinary.
+__attribute__((no_sanitize("vptr"))) QString wordsOf(QAccessibleInterface* item, int depth = 0) {
+  if (!item || !item->isValid() || depth > 20) return {};
+  const QString name = item->text(QAccessible::Name);
+  if (!name.isEmpty()) return name;
+  QStringList parts;
+  for (int i = 0; i < item->childCount(); ++i)
+    if (QString part = wordsOf(item->child(i), depth + 1); !part.isEmpty()) parts << part;
+  return parts.join(QLatin1Char(' '));
+}
+
+__attribute__((no_sanitize("vptr"))) void rowsOf(QAccessibleInterface* item, std::vector<ReadRow>& rows, int depth) {
+  if (!item || !item->isValid() || depth > 10) return;
+  for (int i = 0; i < item->childCount(); ++i) {
+    QAccessibleInterface* child = item->child(i);
+    if (!child || !child->isValid()) continue;
+    if (child->role() != QAccessible::Row) {
+      rowsOf(child, rows, depth + 1);   // a row group
+      continue;
+    }
+    ReadRow row;
+    for (int j = 0; j < child->childCount(); ++j) {
+      QAccessibleInterface* cell = child->child(j);
+      if (cell && cell->isValid()) row.push_back({cell->role(), wordsOf(cell)});
+    }
+    rows.push_back(row);
+  }
+}
+
+// The rows of every table under an item, in order.
+__attribute__((no_sanitize("vptr"))) void tablesOf(QAccessibleInterface* item, std::vector<std::vector<ReadRow>>& tables,
+                                                    int depth) {
+  if (!item || !item->isValid() || depth > 40) return;
+  if (item->role() == QAccessible::Table) {
+    tables.emplace_back();
+    rowsOf(item, tables.back(), 0);
+    return;
+  }
+  for (int i = 0; i < item->childCount(); ++i) tablesOf(item->child(i), tables, depth + 1);
+}
+
+// Help > Contents reaches a reader as a document whose key table is a table: a header row of
+// three column headers, then one row per command with its keys in their own cell.
+TEST_F(Program, HelpIsReadAsADocumentWithItsKeyTableByRowsAndCells) {
+  hvx::testing::ListeningBridge reader;
+  ASSERT_TRUE(start());
+  window_->menuItem("mnuHelpContents")->trigger();
+  QWebEngineView* help = shownHelpView();
+  ASSERT_NE(help, nullptr);
+  std::vector<std::vector<ReadRow>> tables;
+  // The tree comes from the renderer after the page has loaded.
+  waitFor([&] {
+    tables.clear();
+    tablesOf(QAccessible::queryAccessibleInterface(help), tables, 0);
+    return tables.size() == 1 && tables[0].size() >= 8;
+  });
+  ASSERT_EQ(tables.size(), 1u);
+  const std::vector<ReadRow>& rows = tables[0];
+  ASSERT_EQ(rows.size(), 8u);
+  ASSERT_EQ(rows[0].size(), 3u);
+  const char* headers[] = {"Command", "Keys", "What it does"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(rows[0][i].role, QAccessible::ColumnHeader) << i;
+    EXPECT_EQ(rows[0][i].text, headers[i]);
+  }
+  ASSERT_EQ(rows[1].size(), 3u);
+  EXPECT_EQ(rows[1][0].role, QAccessible::Cell);
+  EXPECT_EQ(rows[1][0].text, "View > Navigation > Back");
+  EXPECT_EQ(rows[1][1].text, "Ctrl+B");
+  EXPECT_EQ(rows[1][2].text, "the page before the current one");
+  for (const ReadRow& row : rows) EXPECT_EQ(row.size(), 3u);
+  help->window()->close();
+}
+
+// The help page is only read: a script in the file never runs.
+TEST(HelpWindow, AScriptInTheHelpFileNeverRuns) {
+  hvx::testsupport::TempFolder folder;
+  const std::string file = folder.path() + "/help.html";
+  std::ofstream(file) << "<!DOCTYPE html><html><head><title>Help</title></head><body><h1>Help</h1>"
+                         "<script>document.title = 'ran';</script></body></html>";
+  ShowHelpContents(nullptr, file);
+  QWebEngineView* help = shownHelpView();
+  ASSERT_NE(help, nullptr);
+  // The script stands before the end of the body: once the body is read, it would have run.
+  ASSERT_TRUE(waitFor([&] { return plainTextOf(*help).contains("Help"); }));
+  EXPECT_EQ(help->title(), "Help");
+  help->window()->close();
 }
 
 }  // namespace

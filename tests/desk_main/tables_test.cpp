@@ -120,7 +120,7 @@ TEST(QuickLaunch, PicturesRunTheirCommands) {
 
 TEST(Menus, MenuBarOrderAndItemsWithShortcutsAndVisibility) {
   EXPECT_EQ(menuBarMenus(), (std::vector<std::string>{"&File", "&Edit", "&Computer", "&Remote", "C&onnection", "&Tests",
-                                                      "&Batch testing", "&Tools", "&Reports", "&View", "&Help"}));
+                                                      "&Batch testing", "Tool&s", "Re&ports", "&View", "&Help"}));
   struct Row {
     const char* name;
     const char* caption;
@@ -134,9 +134,9 @@ TEST(Menus, MenuBarOrderAndItemsWithShortcutsAndVisibility) {
       {"mnuFileExit", "E&xit", "Ctrl+X", true, MainCommand::kFileExit},
       {"mnuEditClearTestLog", "Clea&r Test Log", "Del", true, MainCommand::kEditClearTestLog},
       {"mnuEditCopy(0)", "&Copy All (Text)", "Ctrl+C", true, MainCommand::kEditCopyAllText},
-      {"mnuEditCopy(1)", "&Copy All (HTML)", "Ctrl+H", true, MainCommand::kEditCopyAllHtml},
-      {"mnuEditCopy(2)", "&Copy Test Log (Text)", "Ctrl+L", true, MainCommand::kEditCopyTestLogText},
-      {"mnuEditCopy(3)", "&Copy Test Log (HTML)", "Ctrl+T", true, MainCommand::kEditCopyTestLogHtml},
+      {"mnuEditCopy(1)", "Copy All (&HTML)", "Ctrl+H", true, MainCommand::kEditCopyAllHtml},
+      {"mnuEditCopy(2)", "Copy Test &Log (Text)", "Ctrl+L", true, MainCommand::kEditCopyTestLogText},
+      {"mnuEditCopy(3)", "Copy &Test Log (HTML)", "Ctrl+T", true, MainCommand::kEditCopyTestLogHtml},
       {"mnuComputerInformation", "Computer &Information", "F3", true, MainCommand::kComputerInformation},
       {"mnuComputerSoftware", "&Software", "", false, MainCommand::kComputerSoftware},
       {"mnuComputerSnapshot", "S&napshot", "", true, MainCommand::kComputerSnapshot},

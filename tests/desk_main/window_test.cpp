@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QToolBar>
-#include <QTextBrowser>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -23,6 +22,7 @@
 #include <map>
 
 #include "desk/main/frm_main.h"
+#include "tests/desk_main/main_window_fixture.h"
 #include "desk/main/global_settings.h"
 #include "desk/main/hardware_configuration.h"
 #include "desk/main/settings_store.h"
@@ -37,93 +37,7 @@
 namespace hvx::desk {
 namespace {
 
-using platform::MessageIcon;
-using platform::fakes::RecordingUi;
-using platform::fakes::ScopedUi;
-
-class FixedLocal : public IHardwareConfig {
- public:
-  explicit FixedLocal(int32_t cores) : cores_(cores) {}
-  void GetDrives(int32_t, int32_t& lResult) override { lResult = 4; }
-  bool GetNetCardsCount(int32_t& lCount) override {
-    lCount = 1;
-    return true;
-  }
-  void GetNetCards(std::vector<std::string>& names, std::vector<int32_t>& types) override {
-    names = {"lo"};
-    types = {2};
-  }
-  void GetCoresCount(int32_t& lCount) override { lCount = cores_; }
-
- private:
-  int32_t cores_;
-};
-
-class NoDescription : public IHardwareDescription {
- public:
-  int32_t HXHW_GetXMLDescription(xmlDocPtr*, int32_t, int32_t) override { return 0; }
-};
-
-class NothingInstalled : public IProgramStarter {
- public:
-  std::optional<std::string> findProgram(const std::string&) override { return std::nullopt; }
-  bool startDetached(const std::string&, const std::vector<std::string>&) override { return false; }
-};
-
-// The repository's data folder stands in for the program folder.
-std::string dataFolder() { return std::string(std::getenv("HVX_TEST_FIXTURES")) + "/../../data"; }
-
-class MainWindowTest : public ::testing::Test {
- protected:
-  // A loaded main window on this fake machine.
-  std::unique_ptr<frmMain> makeWindow(int32_t cores = 4, bool has64 = true, bool win64 = true,
-                                      ComputerNameQuery name = [] { return std::optional<std::string>("bench-pc-07"); },
-                                      std::string programFolder = dataFolder(),
-                                      remote::RemoteMode* remoteMode = nullptr) {
-    hardware_ = std::make_unique<CHardwareConfiguration>(std::make_unique<FixedLocal>(cores), nullptr, std::move(name));
-    pages_ = std::make_unique<PagesHardwareFacade>(*hardware_);
-    frmMain::Services services;
-    services.settings = &settings_;
-    services.hardware = hardware_.get();
-    services.pagesHardware = pages_.get();
-    services.description = &description_;
-    services.starter = &starter_;
-    services.programFolder = programFolder;
-    services.supports64BitRegisters = [has64] { return has64; };
-    services.isWin64 = [win64] { return win64; };
-    services.remote = remoteMode;
-    auto window = std::make_unique<frmMain>(services);
-    window->Form_Load();
-    return window;
-  }
-
-  // The window as a user has it on screen: normal state, 1280 by 800, shown.
-  std::unique_ptr<frmMain> shownWindow() {
-    auto window = makeWindow();
-    window->setWindowState(Qt::WindowNoState);
-    window->resize(1280, 800);
-    window->show();
-    QApplication::processEvents();
-    return window;
-  }
-
-  QAction* toolbarAction(frmMain& window, Toolbar bar, const char* key) {
-    for (QAction* action : window.toolbar(bar)->actions())
-      if (action->objectName() == QLatin1String(key)) return action;
-    ADD_FAILURE() << "no toolbar button " << key;
-    return nullptr;
-  }
-
-  const platform::fakes::MessageBoxCall& lastBox() { return ui_.messageBoxes().back(); }
-
-  RecordingUi ui_;
-  ScopedUi scopedUi_{ui_};
-  MemorySettingsStore settings_;
-  NoDescription description_;
-  NothingInstalled starter_;
-  std::unique_ptr<CHardwareConfiguration> hardware_;
-  std::unique_ptr<PagesHardwareFacade> pages_;
-};
+using namespace window_tests;
 
 TEST_F(MainWindowTest, FormLoadBuildsCaptionTreeHistoryAndTitles) {
   auto window = makeWindow();
@@ -569,21 +483,6 @@ TEST_F(MainWindowTest, WebSiteIsAnOutsidePageWithoutFillIn) {
   EXPECT_EQ(window->pageHost().document(), nullptr);
 }
 
-TEST_F(MainWindowTest, HelpOpensTheHelpPageBesideTheProgram) {
-  auto window = makeWindow();
-  window->menuItem("mnuHelpContents")->trigger();
-  EXPECT_TRUE(ui_.messageBoxes().empty()) << ui_.messageBoxes().back().text;
-  QTextBrowser* help = nullptr;
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (auto* browser = top->findChild<QTextBrowser*>("helpBrowser"); browser && top->isVisible()) help = browser;
-  ASSERT_NE(help, nullptr);
-  EXPECT_TRUE(help->source().toLocalFile().endsWith("Help/HalvexController.html"));
-  EXPECT_TRUE(help->toPlainText().contains("Moving between pages"));
-  window->menuItem("mnuHelpIndex")->trigger();
-  EXPECT_EQ(help->source().fragment(), "index");
-  help->window()->close();
-}
-
 TEST_F(MainWindowTest, ExitCommandsCloseTheWindowAndSaveThePlacement) {
   for (int way = 0; way < 3; ++way) {
     auto window = makeWindow();
@@ -606,7 +505,7 @@ TEST_F(MainWindowTest, HiddenItemsAndMenuBarOrder) {
   QStringList titles;
   for (QAction* menu : window->menuBar()->actions()) titles << menu->text();
   EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&Computer", "&Remote", "C&onnection", "&Tests", "&Batch testing",
-                                 "&Tools", "&Reports", "&View", "&Help"}));
+                                 "Tool&s", "Re&ports", "&View", "&Help"}));
   EXPECT_FALSE(window->menuBar()->actions()[8]->isVisible()) << "Reports is hidden";
   EXPECT_TRUE(window->menuItem("mnuViewToolbar")->isChecked());
   EXPECT_TRUE(window->menuItem("mnuViewShortcutsBar")->isChecked());

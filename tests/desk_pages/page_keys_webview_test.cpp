@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -23,6 +24,7 @@
 #include "desk/pages/web_page_view.h"
 #include "pane_services.h"
 #include "runtime/native_binding.h"
+#include "tests/support/contrast.h"
 #include "tests/support/listening_bridge.h"
 #include "tests/support/webview_support.h"
 
@@ -255,6 +257,96 @@ TEST(PageKeys, TheHardwarePagesViewThePagesTabsAndRunTestsWorkByKeys) {
   ASSERT_TRUE(tabTo(pane, "tdGeneralInfo", true));
   press(Qt::Key_Return, QStringLiteral("\r"));
   ASSERT_TRUE(waitFor([&] { return pane.host.mlngPageID() == 302 && pane.host.mbPageReady(); }));
+}
+
+// Whichever control of the page had the keyboard last, the page is entered at its ends: Tab from
+// the control before it reaches the page's first control (Print), Shift+Tab from the control
+// after it the page's last one, as a reader's user and a sighted one both expect.
+TEST(PageKeys, TheFirstTabIntoThePageReachesItsFirstControlAndShiftTabItsLast) {
+  KeyedPane pane;
+  ASSERT_TRUE(pane.open(0));
+  // The window's Tab stop after the page, made once the page's own widget stands.
+  auto* after = new QLineEdit(&pane.window);
+  pane.window.layout()->addWidget(after);
+  after->show();
+  struct Case {
+    int32_t page;
+    const char* leftAt;   // where the keyboard was in the page before it went out ("" the heading)
+  };
+  const Case cases[] = {{201, ""}, {201, "tdProperties"}, {201, "imgRunTest"}, {102, "tdGeneralInfo"}, {1, "imgView"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.page) + " left at " + c.leftAt);
+    ASSERT_TRUE(pane.open(c.page));
+    ASSERT_TRUE(waitFor([&] { return focusedInPage(pane) == "tdTitleText"; }, 10000));
+    if (*c.leftAt) ASSERT_TRUE(tabTo(pane, QString::fromUtf8(c.leftAt)));
+    const std::vector<std::string> controls = inReadingOrder(pane, pane.host.clickableIds());
+    ASSERT_FALSE(controls.empty());
+
+    pane.field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return pane.field->hasFocus(); }));
+    EXPECT_EQ(tabOn(pane, QStringLiteral("(outside)")).toStdString(), "hdPrint");
+
+    after->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return after->hasFocus(); }));
+    const QString last = tabOn(pane, QStringLiteral("(outside)"), true);
+    // The last stop is the last handled control, or a form control after it (a list, a box).
+    EXPECT_TRUE(last.toStdString() == controls.back() || isFormControl(pane, last.toStdString()))
+        << last.toStdString() << " (last handled control " << controls.back() << ")";
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(waitFor([&] { return after->hasFocus(); }, 10000)) << "Tab from the page's last stop leaves it";
+  }
+}
+
+// The colour of a CSS "rgb(r, g, b)" or "rgba(r, g, b, a)" text.
+QColor cssColour(const QString& text) {
+  static const QRegularExpression numbers(QStringLiteral("([0-9.]+)"));
+  std::vector<double> v;
+  for (auto it = numbers.globalMatch(text); it.hasNext();) v.push_back(it.next().captured(1).toDouble());
+  return v.size() >= 3 ? QColor(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2])) : QColor();
+}
+
+// The focus mark of each control, as the page draws it when Tab reaches it: its outline colour
+// against every colour of what lies under the ring (the control's surroundings, or the control
+// itself for a ring drawn inside it; each stop of a gradient), all as the page computes them.
+TEST(PageKeys, EveryControlsFocusMarkHasThreeToOneContrastWithWhatSurroundsIt) {
+  KeyedPane pane;
+  pane.forward = false;
+  const char* mark = R"JS((function(){var e=document.activeElement; if(!e||e===document.body) return '';
+    var cs=getComputedStyle(e); if (cs.outlineStyle==='none'||parseFloat(cs.outlineWidth)<1) return 'none';
+    var cols=[]; for (var n=parseFloat(cs.outlineOffset)<0?e:e.parentElement; n; n=n.parentElement) {
+      var b=getComputedStyle(n); var m=b.backgroundImage&&b.backgroundImage!=='none'?b.backgroundImage.match(/rgba?\([^)]*\)/g):null;
+      if (m) cols=cols.concat(m);
+      if (!/^(transparent|rgba\(0, 0, 0, 0\))$/.test(b.backgroundColor)) { cols.push(b.backgroundColor); break; }
+      if (m) break; }
+    if (!cols.length) cols.push('rgb(255, 255, 255)');
+    return cs.outlineColor+'|'+cols.join(';');})())JS";
+  int marks = 0;
+  for (int32_t page : {0, 1, 102, 201, 203, 208, 302}) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    ASSERT_TRUE(pane.open(page));
+    pane.field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return pane.field->hasFocus(); }));
+    QString stop;
+    std::vector<QString> seen;
+    for (int steps = 0; steps < 100; ++steps) {
+      stop = tabOn(pane, stop);
+      if (stop == "(outside)" || stop == "(stuck)") break;
+      if (stop.isEmpty()) continue;   // on its way between two stops, the page holds none
+      if (std::find(seen.begin(), seen.end(), stop) != seen.end()) break;
+      seen.push_back(stop);
+      const QString drawn = evaluate(*pane.view, mark);
+      SCOPED_TRACE(stop.toStdString() + ": " + drawn.toStdString());
+      ASSERT_NE(drawn, "none") << "no focus mark";
+      const QStringList parts = drawn.split('|');
+      ASSERT_EQ(parts.size(), 2);
+      const QColor ring = cssColour(parts[0]);
+      for (const QString& around : parts[1].split(';')) {
+        EXPECT_GE(testsupport::contrastRatio(ring, cssColour(around)), 3.0) << around.toStdString();
+      }
+      ++marks;
+    }
+  }
+  EXPECT_GT(marks, 20) << "the pages' controls were reached";
 }
 
 // Each item below the view with its role, by name.

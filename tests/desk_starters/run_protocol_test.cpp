@@ -184,6 +184,35 @@ TEST_F(RunProtocol, SelectAllTicksEveryEnabledBoxAndLeavesTheCoresAlone) {
   EXPECT_EQ(windowShows_, 0);
 }
 
+// Select All tells a reader what it did in the page's status line and, unasked, through the view:
+// the tests it ticked, the ones this computer cannot run counted apart; a tick the user changes
+// empties the line again. A page without boxes tells nothing.
+TEST_F(RunProtocol, SelectAllTellsWhatItTickedInThePagesStatusLine) {
+  struct Case {
+    int32_t page;
+    bool supports64;
+    const char* told;
+  };
+  for (const Case& c : {Case{202, true, "All 8 tests selected."},
+                        Case{201, false, "All 11 tests selected; 1 test cannot run on this computer."},
+                        Case{213, true, "1 test selected."}, Case{211, true, ""}}) {
+    SCOPED_TRACE(c.page);
+    pane_.machine.supports64 = c.supports64;
+    pane_.open(c.page);
+    const size_t toldBefore = pane_.view.told().size();
+    runs_->mimgSelectAllTests_onclick();
+    Element status = pane_.element(kSelectAllStatusId);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status.innerText(), c.told);
+    const std::vector<std::string> toldNow(pane_.view.told().begin() + toldBefore, pane_.view.told().end());
+    EXPECT_EQ(toldNow, *c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{});
+  }
+  pane_.open(202);
+  runs_->mimgSelectAllTests_onclick();
+  pane_.host.elementClicked("chkFlood0", false);
+  EXPECT_EQ(pane_.element(kSelectAllStatusId).innerText(), "");
+}
+
 TEST_F(RunProtocol, TheNetworkBoxClicksOpenTheOptionsWhenAPathIsMissing) {
   pane_.open(208);
   globals_.NetcardReadIn = "/srv/in";

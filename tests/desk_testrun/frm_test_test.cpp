@@ -22,10 +22,12 @@
 #include "desk/testrun/frm_test.h"
 #include "desk/testrun/log_line_list.h"
 #include "platform/fakes/recording_ui.h"
+#include "platform/qt/reader_notice.h"
 #include "test_support.h"
 #include "testlib/log/log_file.h"
 #include "testlib/model/enums.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/listening_bridge.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/tab_walk.h"
 
@@ -787,6 +789,88 @@ TEST_F(KeyboardTestWindow, SpaceReturnAndEnterPressTheFocusedButton) {
   run();
   EXPECT_TRUE(ui_.messageBoxes().empty());
   EXPECT_TRUE(window_->isVisible()) << "the run is over; the window waits for Close";
+}
+
+// What a desktop's bridge hears told by the test window's notice, in order: each text once, as it
+// is shown.
+class NoticesHeard {
+ public:
+  NoticesHeard() { told().clear(); }
+  static std::vector<std::string>& told() {
+    static std::vector<std::string> texts;
+    return texts;
+  }
+
+ private:
+  static void heard(QAccessibleEvent* event, QAccessibleInterface* item) {
+    if (event->type() != QAccessible::ObjectShow || item == nullptr) return;
+    if (qobject_cast<platform::qt::ReaderNotice*>(event->object()) == nullptr) return;
+    EXPECT_EQ(item->role(), QAccessible::Notification);
+    told().push_back(item->text(QAccessible::Name).toStdString());
+  }
+  hvx::testing::ListeningBridge bridge_{&heard};
+};
+
+// Lines by the hundred, as a long run gives them.
+void manyLines(ScriptedEngine& e, int count) {
+  for (int i = 0; i < count; ++i) e.status("Memory pattern test", "", "Block " + std::to_string(i) + " checked", i % 100);
+}
+
+// The run's start, a pause, a resume and the end are told once each, unasked, with what the window
+// shows; the lines that come between are not told.
+TEST_F(KeyboardTestWindow, TheRunsStartPauseResumeAndEndAreEachToldOnce) {
+  NoticesHeard notices;
+  QToolButton* pause = window_->imgPause();
+  engine_->then([&](ScriptedEngine& e) {
+    manyLines(e, 300);
+    ASSERT_TRUE(testsupport::tabTo(window_.get(), pause));
+    QTest::keyClick(pause, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine_->calls.back() == "Pause"; }, kActivationMs));
+    QTest::keyClick(pause, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine_->calls.back() == "Resume"; }, kActivationMs));
+    manyLines(e, 300);
+    clock_.advance(75);
+  });
+  run();
+  EXPECT_EQ(NoticesHeard::told(),
+            (std::vector<std::string>{"Tests started at 14:05:09.", "Tests paused. Resume continues them.",
+                                      "Tests resumed.",
+                                      "Tests ended at 14:06:24 after 75 seconds. Close closes the window."}));
+}
+
+// An abort is told as the buttons show it, and the run's end after it.
+TEST_F(KeyboardTestWindow, AnAbortIsToldAndTheEndAfterIt) {
+  NoticesHeard notices;
+  engine_->then([&](ScriptedEngine& e) {
+    manyLines(e, 50);
+    ASSERT_TRUE(testsupport::tabTo(window_.get(), window_->imgAbort()));
+    QTest::keyClick(window_->imgAbort(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine_->calls.back() == "Abort"; }, kActivationMs));
+  });
+  run();
+  EXPECT_EQ(NoticesHeard::told(),
+            (std::vector<std::string>{"Tests started at 14:05:09.", "Tests aborting. The Abort button now reads Close.",
+                                      "Tests ended at 14:05:09 after 0 seconds. Close closes the window."}));
+}
+
+// In a remote run a pause and an abort wait for the tested computer: the warning the window shows
+// with them is told with them; a resume hides it and is told alone.
+TEST_F(RemoteTestWindow, APauseAndAnAbortAreToldWithTheWarningTheWindowShows) {
+  NoticesHeard notices;
+  window_->tmStart()->stop();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  remote_.script = [&] {
+    window_->imgPause()->click();
+    window_->imgPause()->click();
+    window_->imgAbort()->click();
+  };
+  run();
+  const std::string warning = frmTest::kRemoteWarning;
+  EXPECT_EQ(NoticesHeard::told(),
+            (std::vector<std::string>{"Tests started at 14:05:09.", "Tests paused. Resume continues them. " + warning,
+                                      "Tests resumed.", "Tests aborting. The Abort button now reads Close. " + warning,
+                                      "Tests ended at 14:05:09 after 0 seconds. Close closes the window."}));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
@@ -19,6 +18,7 @@
 #include <functional>
 
 #include "desk/pages/commands/page_commands.h"
+#include "platform/qt/save_file_dialog.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
@@ -86,13 +86,13 @@ void QtSaveAsDialogs::advise(const std::string& text) {
 }
 
 std::optional<ISaveAsDialogs::Target> QtSaveAsDialogs::chooseFile() {
-  QString filter;
-  const QString path = QFileDialog::getSaveFileName(owner_, QStringLiteral("Save As"), QString(),
-                                                    kArchiveFilter + QStringLiteral(";;") + kHtmlFilter, &filter);
-  if (path.isEmpty()) return std::nullopt;
+  const platform::qt::SaveFileChoice choice = platform::qt::chooseSaveFile(
+      owner_, QStringLiteral("Save As"), QString(),
+      {{kArchiveFilter, QStringLiteral("mht")}, {kHtmlFilter, QStringLiteral("htm")}});
+  if (choice.path.isEmpty()) return std::nullopt;
   Target target;
-  target.path = path.toStdString();
-  target.webArchive = filter != kHtmlFilter;
+  target.path = choice.path.toStdString();
+  target.webArchive = choice.kind == 0;
   return target;
 }
 

@@ -44,16 +44,20 @@ def page(title, image, body, tabs=""):
 
 
 def tabs(active, with_test=True):
-    # Each tab is a link to its page, the shown one marked as the current page.
+    # Each tab is a link to its page, the shown one marked as the current page. The web view
+    # hands a reader no aria-current, so the shown tab is also described as the current page
+    # (a reader says "Tests link, current page").
     def cell(tab_id, label, name):
-        current = ' class="tab active" aria-current="page"' if name == active else ' class="tab"'
+        current = (f' class="tab active" aria-current="page" aria-describedby="{SHOWN_TAB}"'
+                   if name == active else ' class="tab"')
         return f'<td id="{tab_id}"{current} role="link" tabindex="0">{label}</td>\n'
     out = '<table class="tabs" role="presentation" cellspacing="0" cellpadding="0"><tr>\n'
     out += cell("tdProperties", "Properties", "properties")
     if with_test:
         out += cell("tdTest", "Tests", "tests")
     out += cell("tdGeneralInfo", "General Information", "general")
-    return out + '<td class="tabrest"></td>\n</tr></table>\n'
+    return (out + '<td class="tabrest"></td>\n</tr></table>\n'
+            f'<span id="{SHOWN_TAB}" hidden>current page</span>\n')
 
 
 LOADING = '<div id="divContent" class="content"><p class="loading">Reading the hardware description&#8230;</p></div>\n'
@@ -62,10 +66,18 @@ LAUNCH_ROW = ('<table class="launch" cellspacing="0" cellpadding="0"><tr id="Lau
               '<a id="anchLaunchNetTool" href="#">Open the network-card tool</a> to watch the adapters\' '
               'traffic and settings.</td></tr></table>\n')
 
+# The id of the words that describe the shown tab.
+SHOWN_TAB = "spShownTab"
+
+# Select All says what it did in the status line below the buttons, read by a reader and not
+# drawn; the button is described by its hint and that line, so a reader on it hears both.
+SELECT_ALL_HINT = "Tick every test this computer can run"
 ACTIONS = ('<div class="actions">'
            '<img id="imgRunTest" class="action" role="button" tabindex="0" src="../images/run.svg" alt="Run Tests" title="Run the ticked tests">'
            '<img id="imgSelectAllTests" class="action" role="button" tabindex="0" src="../images/selectall.svg" alt="Select All" '
-           'title="Tick every test this computer can run">'
+           f'title="{SELECT_ALL_HINT}" aria-describedby="spSelectAllHint pSelectAllStatus">'
+           f'<span id="spSelectAllHint" hidden>{SELECT_ALL_HINT}</span>'
+           '<p id="pSelectAllStatus" class="readeronly" role="status" aria-live="polite"></p>'
            '</div>\n')
 
 TEST_LOG = ('<h2 class="section">Test log</h2>\n<div id="divTestLog" class="testlog">'

@@ -25,10 +25,25 @@ std::vector<QTreeWidgetItem*> shownLines(const QTreeWidget* tree) {
   return lines;
 }
 
-// One line of the tree, answering as a check box.
-class LineItem : public QAccessibleInterface, public QAccessibleActionInterface {
+// An item of the tree with nothing under it and no text to set: a line or the column header.
+class LeafItem : public QAccessibleInterface {
  public:
-  LineItem(BatchTestTree* tree, QTreeWidgetItem* line) : tree_(tree), line_(line), clearing_(tree->clearings()) {}
+  explicit LeafItem(BatchTestTree* tree) : tree_(tree) {}
+  void setText(QAccessible::Text, const QString&) override {}
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(tree_.data()); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+ protected:
+  QPointer<BatchTestTree> tree_;
+};
+
+// One line of the tree, answering as a check box.
+class LineItem : public LeafItem, public QAccessibleActionInterface {
+ public:
+  LineItem(BatchTestTree* tree, QTreeWidgetItem* line) : LeafItem(tree), line_(line), clearing_(tree->clearings()) {}
 
   QTreeWidgetItem* line() const { return line_; }
 
@@ -89,13 +104,6 @@ class LineItem : public QAccessibleInterface, public QAccessibleActionInterface 
       return TickCountText(CountTicks(line_));
     return {};
   }
-  void setText(QAccessible::Text, const QString&) override {}
-
-  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(tree_.data()); }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 
   // Toggling ticks or clears the box, as Space does.
   QStringList actionNames() const override { return {toggleAction()}; }
@@ -108,16 +116,15 @@ class LineItem : public QAccessibleInterface, public QAccessibleActionInterface 
   }
 
  private:
-  QPointer<BatchTestTree> tree_;
   QTreeWidgetItem* line_;   // read only while the clearing is the same
   int clearing_;
 };
 
 // The tree's column header, hidden: the view counts it as its first child in the events it sends
 // (focus, selection), so the lines follow it.
-class HeaderItem : public QAccessibleInterface {
+class HeaderItem : public LeafItem {
  public:
-  explicit HeaderItem(BatchTestTree* tree) : tree_(tree) {}
+  explicit HeaderItem(BatchTestTree* tree) : LeafItem(tree) {}
   bool isValid() const override { return !tree_.isNull(); }
   QObject* object() const override { return nullptr; }
   QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
@@ -130,15 +137,6 @@ class HeaderItem : public QAccessibleInterface {
   QString text(QAccessible::Text t) const override {
     return t == QAccessible::Name && tree_ ? tree_->headerItem()->text(0) : QString();
   }
-  void setText(QAccessible::Text, const QString&) override {}
-  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(tree_.data()); }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-
- private:
-  QPointer<BatchTestTree> tree_;
 };
 
 QAccessibleInterface* testsTreeInterface(const QString& className, QObject* object) {

@@ -22,6 +22,7 @@
 #include "desk/testrun/button_pictures.h"
 #include "desk/testrun/labelled_field.h"
 #include "desk/testrun/pickers/frm_log.h"
+#include "platform/qt/save_file_dialog.h"
 #include "platform/paths.h"
 #include "remote_codec/program_version.h"
 #include "runtime/error.h"
@@ -314,6 +315,11 @@ void frmBatchFile::takeKeyboardBack() {
   activateWindow();
 }
 
+namespace {
+// What a batch file's name ends in: the open dialog lists these.
+const QString kBatchExtension = QStringLiteral("bt");
+}  // namespace
+
 std::string frmBatchFile::SelectBatchTestFileName(bool open) {
   const FileDialog kind = open ? FileDialog::kOpenBatch : FileDialog::kSaveBatch;
   std::string chosen;
@@ -323,8 +329,9 @@ std::string frmBatchFile::SelectBatchTestFileName(bool open) {
     const QString filter = QStringLiteral("Halvex Batch File (*.bt)");
     const QString start = QString::fromStdString(batchFile_);
     chosen = (open ? QFileDialog::getOpenFileName(this, QStringLiteral("Load batch test file"), start, filter)
-                   : QFileDialog::getSaveFileName(this, QStringLiteral("Save batch test file"), start, filter, nullptr,
-                                                  QFileDialog::DontConfirmOverwrite))
+                   : platform::qt::chooseSaveFile(this, QStringLiteral("Save batch test file"), start, {{filter, kBatchExtension}},
+                                                  false)
+                         .path)
                  .toStdString();
   }
   takeKeyboardBack();
@@ -380,9 +387,9 @@ void frmBatchFile::imgBrowseLogFile_Click() {
   if (services_.selectFile) {
     chosen = services_.selectFile(FileDialog::kSaveLog, txtFileName_->text().toStdString());
   } else {
-    chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save log file"), txtFileName_->text(),
-                                          QStringLiteral("Halvex Log File (*.log)"))
-                 .toStdString();
+    chosen = platform::qt::chooseSaveFile(this, QStringLiteral("Save log file"), txtFileName_->text(),
+                                          {{QStringLiteral("Halvex Log File (*.log)"), QStringLiteral("log")}})
+                 .path.toStdString();
   }
   takeKeyboardBack();
   if (!chosen.empty()) txtFileName_->setText(QString::fromStdString(chosen));

@@ -88,7 +88,9 @@ void MainWindowTestRuns::mimgRunTest_onclick() {
 
 void MainWindowTestRuns::mimgSelectAllTests_onclick() {
   const int32_t pageId = services_.host->mlngPageID();
-  SelectAllTests(pageId, services_.host->TestBoxes(testPageKindOf(pageId)));
+  const auto& boxes = services_.host->TestBoxes(testPageKindOf(pageId));
+  SelectAllTests(pageId, boxes);
+  services_.host->SetSelectAllStatus(SelectAllStatus(boxes));
 }
 
 void MainWindowTestRuns::mchkNetcardReadTest_onclick() {

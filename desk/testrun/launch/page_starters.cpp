@@ -268,6 +268,22 @@ void SelectAllTests(int32_t pageId, const std::vector<Element>& boxes) {
   for (Element box : boxes) box.setChecked(!box.disabled());
 }
 
+std::string SelectAllStatus(const std::vector<Element>& boxes) {
+  int ticked = 0, off = 0;
+  for (Element box : boxes) {
+    if (!box) continue;
+    if (box.disabled())
+      ++off;
+    else if (box.checked())
+      ++ticked;
+  }
+  if (ticked + off == 0) return "";
+  auto tests = [](int n) { return std::to_string(n) + (n == 1 ? " test" : " tests"); };
+  std::string text = ticked == 0 ? "No test selected" : ticked == 1 ? "1 test selected" : "All " + tests(ticked) + " selected";
+  if (off > 0) text += "; " + tests(off) + " cannot run on this computer";
+  return text + ".";
+}
+
 void NetcardReadBoxClicked(const Element& box, const GlobalSettingsRecord& settings,
                            const std::function<void()>& openNetcardOptions) {
   netcardBoxClicked(box, settings.NetcardReadIn, settings.NetcardReadOut, openNetcardOptions);

@@ -53,6 +53,11 @@ bool StartPageTests(int32_t pageId, StarterContext& context, std::string& strErr
 // unticked. boxes are the page's bound test boxes; nothing is stored.
 void SelectAllTests(int32_t pageId, const std::vector<Element>& boxes);
 
+// What Select All did to the boxes, as the page's status line tells a reader: "All 8 tests
+// selected.", with the tests this computer cannot run counted apart ("All 10 tests selected;
+// 2 tests cannot run on this computer."); "" for a page without boxes.
+std::string SelectAllStatus(const std::vector<Element>& boxes);
+
 // The network page's read and write boxes: when the box is ticked and one of the test's two
 // paths is blank, the Options dialog is opened on its "Netcard tests" tab.
 void NetcardReadBoxClicked(const Element& box, const GlobalSettingsRecord& settings,

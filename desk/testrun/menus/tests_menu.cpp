@@ -63,9 +63,9 @@ std::optional<TestsMenuItem> TestsMenuItemOf(const std::string& menu, const std:
   using I = TestsMenuItem;
   static const std::vector<std::tuple<const char*, const char*, I>> items = {
       {"&Tests", "View Session &Log", I::kSessionLog},
-      {"&Tests/Ma&nual testing", "&Processor", I::kManualProcessor},
-      {"&Tests/Ma&nual testing", "&Memory", I::kManualMemory},
-      {"&Tests/Ma&nual testing", "&Drive", I::kManualDrive},
+      {"&Tests/M&anual testing", "&Processor", I::kManualProcessor},
+      {"&Tests/M&anual testing", "&Memory", I::kManualMemory},
+      {"&Tests/M&anual testing", "&Drive", I::kManualDrive},
       {"&Batch testing", "&Full testing", I::kBatchFull},
       {"&Batch testing", "&Quick testing", I::kBatchQuick},
       {"&Batch testing", "&Open batch file", I::kBatchOpen},

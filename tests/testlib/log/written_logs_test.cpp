@@ -317,15 +317,15 @@ TEST_F(WrittenLogsTest, ARecordOfTheEarlierFormIsReadItsEntriesAsEnded) {
   EXPECT_EQ(rewriteRefusal(log), std::nullopt);
 }
 
-// The README tells the user, in the program's words, what it says of a log a run left unfinished
+// The batch log's page of the docs tells the user, in the program's words, what it says of a log a run left unfinished
 // and of one changed after the record noted it, that a busy record only asks to try again before
 // a run, and what it says when the record was busy at a run's start or end.
-TEST_F(WrittenLogsTest, TheReadmeSaysWhatTheRefusalsSay) {
+TEST_F(WrittenLogsTest, TheDocsSayWhatTheRefusalsSay) {
   const std::string log = writeOurs("batch.txt");
   killedRun(log, BatchLogUse::kRewrite, 1);
   const std::optional<BatchLogRefusal> refused = batchLogRefusal(log, BatchLogUse::kRewrite);
   ASSERT_TRUE(refused.has_value());
-  std::string readme = ReadFile(std::string(HVX_TEST_FIXTURES_DIR) + "/../../README.md");
+  std::string readme = ReadFile(std::string(HVX_TEST_FIXTURES_DIR) + "/../../docs/batch-files-and-logs.md");
   ASSERT_NE(readme, "");
   std::replace(readme.begin(), readme.end(), '\n', ' ');   // its lines are broken for reading
   EXPECT_NE(readme.find(refused->why), std::string::npos) << refused->why;

@@ -1,0 +1,46 @@
+#pragma once
+// What a keyboard user of the main window can reach and see: a control that others cover is no
+// Tab stop while covered, and the window's own picture buttons show a focus mark that stands out
+// from the bar they sit on.
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+
+class QAbstractButton;
+class QWidget;
+
+namespace hvx::desk {
+
+// Whether the visible siblings stacked above `widget` hide every part of it.
+bool coveredBySiblingsAbove(const QWidget* widget);
+
+// Keeps a control out of the Tab chain, and the focus off it, while its siblings cover it: a
+// sighted user would lose the focus where nothing shows it. When the layout shows the control
+// again it is a Tab stop again. A focus that reaches it while covered (set by the program, or
+// asked for by a screen reader) goes on to the next Tab stop.
+class CoveredControlGuard : public QObject {
+ public:
+  CoveredControlGuard(QWidget* control, Qt::FocusPolicy shownPolicy);
+  // Called after every layout of the control's parent.
+  void update();
+  bool covered() const { return covered_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void passFocusOn();
+
+  QPointer<QWidget> control_;
+  Qt::FocusPolicy shownPolicy_;
+  bool covered_ = false;
+};
+
+// The ring a focused picture button of the window shows, dark against the beige of the window
+// and its bars.
+QColor focusMarkColour();
+// Gives a flat picture button that ring while it has the keyboard focus; the mouse's hover and
+// press look stay.
+void showFocusMark(QAbstractButton* button);
+
+}  // namespace hvx::desk

@@ -1,0 +1,93 @@
+#include "platform/qt/focus_after_close.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QMetaObject>
+#include <QWidget>
+
+namespace hvx::platform::qt {
+namespace {
+
+// A window whose closing hands the keyboard back: not a popup, tool tip or the like, which close
+// without the window beneath being activated anew.
+bool closesLikeAWindow(const QWidget* widget) {
+  if (!widget->isWindow()) return false;
+  switch (widget->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+    case Qt::Desktop:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// The innermost item that holds the focus: a control that keeps a focus of its own inside it (a
+// web view's focused element) answers it as its focus child.
+QAccessibleInterface* focusedItem(QWidget* focus) {
+  QAccessibleInterface* item = QAccessible::queryAccessibleInterface(focus);
+  for (int depth = 0; item != nullptr && depth < 64; ++depth) {
+    QAccessibleInterface* inner = item->focusChild();
+    if (inner == nullptr || inner == item || !inner->isValid()) break;
+    item = inner;
+  }
+  return item;
+}
+
+class FocusAfterClose final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  // Every event passes here: only a window's hiding and activation, a focus given back by an
+  // activation and the user's presses are looked at, by type first.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Hide:
+        if (watched->isWidgetType() && closesLikeAWindow(static_cast<QWidget*>(watched))) closed_ = true;
+        return false;
+      case QEvent::WindowActivate:
+        if (closed_ && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) tellLater();
+        return false;
+      case QEvent::FocusIn:
+        if (closed_ && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason) tellLater();
+        return false;
+      case QEvent::KeyPress:
+      case QEvent::MouseButtonPress:
+        // The user acts in the window now: the focus moves by the user's own doing from here.
+        if (event->spontaneous()) closed_ = false;
+        return false;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  // Once the activation is over, and with it what the toolkit tells of it (the window, then the
+  // control it gives the focus), so that this comes last.
+  void tellLater() { QMetaObject::invokeMethod(this, &FocusAfterClose::tell, Qt::QueuedConnection); }
+
+  void tell() {
+    if (!closed_ || !QAccessible::isActive()) return;
+    QWidget* active = QApplication::activeWindow();
+    QWidget* focus = QApplication::focusWidget();
+    if (active == nullptr || focus == nullptr || focus->window() != active) return;   // not back yet
+    QAccessibleInterface* item = focusedItem(focus);
+    if (item == nullptr) return;
+    QAccessibleEvent told(item, QAccessible::Focus);
+    QAccessible::updateAccessibility(&told);
+  }
+
+  // A window closed, and the user has pressed nothing since: each activation that gives the focus
+  // back is followed by the focus told. A reader takes a focus told twice as one.
+  bool closed_ = false;
+};
+
+}  // namespace
+
+void tellFocusAfterWindowsClose(QApplication& app) { app.installEventFilter(new FocusAfterClose(&app)); }
+
+}  // namespace hvx::platform::qt
