@@ -155,7 +155,7 @@ walk_part() {
 
   # 1-3: the processor's test page, two tests and a core ticked, run from the page.
   local testPage=ok
-  if walk_keys 1 "alt+t~Processor" p s && until_true 30 page_is "Processor Test"; then
+  if open_menu 1 alt+t Processor && walk_keys 1 p s && until_true 30 page_is "Processor Test"; then
     step_note 1 "Tests > Processor > Select Tests opens the processor's test page" done
   else
     stop 1 "Tests > Processor > Select Tests opens the processor's test page" "the page did not show (page: $("$python" "$state" page))"
@@ -194,7 +194,7 @@ walk_part() {
   # 4: the memory page from Computer > Components (the component tree lies under the page, so it
   # is no Tab stop; the menu carries its nodes).
   local what4="Computer > Components, Down to Memory and Return open its page"
-  if walk_keys 4 "alt+c~Computer Information" m "Down~Memory" Return && until_true 30 page_is "${memoryPages[@]}"; then
+  if open_menu 4 alt+c "Computer Information" && walk_keys 4 m "Down~Memory" Return && until_true 30 page_is "${memoryPages[@]}"; then
     step_note 4 "$what4 ($("$python" "$state" page))" done
   else
     stop 4 "$what4" "no memory page shown (page: $("$python" "$state" page))"
@@ -202,7 +202,7 @@ walk_part() {
 
   # 5-6: Computer > Hardware, the Memory choice and View; the page's Tests tab.
   local hardware=ok
-  if ! { walk_keys 5 "alt+c~Computer Information" h && until_true 30 page_is HARDWARE; }; then
+  if ! { open_menu 5 alt+c "Computer Information" && walk_keys 5 h && until_true 30 page_is HARDWARE; }; then
     stop 5 "Computer > Hardware, Memory and View open the memory page" "the Hardware page did not show"
     hardware=stopped
   elif ! walk_keys 5 "Tab~radio button" "Down~Memory" "Tab~View push button" Return; then
@@ -284,6 +284,21 @@ heard_focus() {
   name=$(sed -n "s/^[^']*'\([^']*\)'.*/\1/p" <<<"$focus")
   [ -n "$name" ] || name=${focus%% \'*}
   heard "$1" "$2 (the focus: $focus)" "$(sed 's/[][\.*^$+?(){}|]/\\&/g' <<<"$name")"
+}
+
+# open_menu STEP CHORD ITEM: CHORD (Alt and a menu's letter), once Orca is idle, until the menu is
+# open on its first item ITEM (the focus there; at most 3 presses): the open menu is the event, not
+# Orca's words, which must have named ITEM (noted either way).
+open_menu() {
+  local n
+  for n in 1 2 3; do
+    walk_keys "$1" "$2"
+    if until_true 5 focus_is "menu item '$3'"; then
+      heard "$1" "$2: the menu open on its first item" "$3"
+      return 0
+    fi
+  done
+  return 1
 }
 
 # reach STEP FOCUS KEY~TEXT: KEY until Orca says TEXT, unless the focus is on FOCUS ("ROLE 'NAME'",
@@ -380,7 +395,7 @@ walk_voice_steps() {
   # Select All.
   local testPage=ok core cores=()
   what="Tests > Processor > Select Tests; Tab and Space tick every core; Tab to Select All and Return tick every test, what it did heard"
-  if ! { walk_keys 11 "alt+t~Processor" p s && until_true 30 page_is "Processor Test"; }; then
+  if ! { open_menu 11 alt+t Processor && walk_keys 11 p s && until_true 30 page_is "Processor Test"; }; then
     stop 11 "$what" "the page did not show (page: $("$python" "$state" page))"
     testPage=stopped
   else
@@ -420,11 +435,12 @@ walk_voice_steps() {
   what="Run Tests by keys; Tab to Pause and Space, Space again (Resume); the run's end; Escape closes the test window"
   if [ $testPage = stopped ]; then
     step_note 12 "$what" "not tried: the page or its ticks were not reached"
-  elif ! { walk_keys 12 "shift+Tab~Run Tests" Return && until_true 30 window '^Test$'; }; then
+  elif ! walk_keys 12 "shift+Tab~Run Tests"; then
+    stop 12 "$what" "Shift+Tab never reached Run Tests"
+  elif ! { keysWatched=$orca,$launcher keysSettle=5 keysBound=10; walk_keys 12 Return && until_true 30 window '^Test$'; }; then
     stop 12 "$what" "no test window within 30 s of Return on Run Tests"
   else
     heard 12 "the run's start" "Tests started"
-    keysWatched=$orca,$launcher keysSettle=5 keysBound=10
     for ((tabs = 0; tabs < 6; tabs++)); do   # Tab, one press at a time, until Pause or the run's end
       focus_is "push button 'Pause'" || "$python" "$state" run-over && break
       walk_keys 12 Tab
@@ -456,9 +472,10 @@ walk_voice_steps() {
     fi
     keysWatched="" keysSettle="" keysBound=""
   fi
-  if [ -n "$(window '^Test$')" ]; then   # not a user's step: the walk goes on
+  keysWatched="" keysSettle="" keysBound=""
+  if [ -n "$(window '^Test$')" ]; then   # not a user's step: the walk goes on, the window closed by Escape
     until_true 300 "$python" "$state" run-over
-    xdotool windowclose "$(window '^Test$')"
+    xdotool windowactivate --sync "$(window '^Test$')" key Escape
     until_true 30 window_gone '^Test$'
   fi
 
