@@ -6,13 +6,14 @@
 #          page opened from Computer > Components, and from Computer > Hardware; its Tests tab; the
 #          batch window, a batch file loaded, two passes set and the batch run. Each key is
 #          pressed once Orca is idle (speech_per_key.py); a key that looks for something ("Tab
-#          until Orca says Run Tests push button") is pressed again until Orca names it. After
+#          until Orca says Run Tests push button") is pressed again until Orca names it; Alt and
+#          a menu's letter until the menu is open on its first item. After
 #          the keys of a step, the walk waits for the step's event (the page shown, a window
 #          opened or gone, the run over). A step whose key or event does not come is "stopped",
 #          with where the focus was; the steps that need it are not tried. Then what a reader
 #          is to hear, each checked against what Orca said from the key's press until the
-#          step's event: after Escape closes a window, the name of the control the focus is on
-#          then; the quick batch (F5): what it holds as its window opens ("Batch file quick.bt,
+#          step's event: a menu's first item as Alt and its letter open it; after Escape closes
+#          a window, the name of the control the focus is on then; the quick batch (F5): what it holds as its window opens ("Batch file quick.bt,
 #          N of M tests ticked"), a ticked and an unticked test of its tree ("checked", "not
 #          checked") and Space on each; a batch file loaded and what it holds; Select All on the
 #          processor's test page (what it ticked, "... selected"); the ticked tests run, Pause
