@@ -31,9 +31,12 @@
 #         focus that Orca speaks; flat review reads the window line by line from the focus, the
 #         page's text beside the navigation tree's and the toolbars'.)
 #  walk   a keyboard-only walk with Orca attached: the processor's test page by the Tests menu,
-#         two tests ticked and run, the memory page from the tree and from Computer > Hardware,
-#         its Tests tab, a batch loaded and run over two passes; then the tests the session log
-#         names (keyboard_walk.sh says how).
+#         two tests ticked and run, the memory page from Computer > Components and > Hardware,
+#         its Tests tab, a batch loaded and run over two passes; the quick batch (F5), its ticks
+#         heard and changed by Space, a batch file loaded; Select All on the processor's test
+#         page and its tests run, paused and resumed by keys; the Options dialog's pages by
+#         Ctrl+Tab; then whether Orca said what each step was to make heard, and the tests the
+#         session log names (keyboard_walk.sh says how).
 #  scroll no screen reader, the bridge on: the page's scrolling keys, where the page lies before
 #         and after each (keyboard_walk.sh).
 # PARTS picks the parts, "run stock page walk scroll" by default ("run" includes "off"; "stock"

@@ -25,6 +25,8 @@
       holds (1-based: "line 7", or "lines 7..90 (12 with that text)")
   speech_per_key.py idle LOG PIDS [--settle S]
       waits until Orca is idle; prints how long that took; exits 1 if it was not within S (90)
+  speech_per_key.py said LOG RECORD
+      all Orca spoke from the last key press of RECORD until now, the utterances joined by " | "
   speech_per_key.py presses LOG PRESSES [--lines FILE] [--until TIME]
       the End presses of a run (PRESSES: a line "TIME COUNT" for each press, COUNT the list's lines
       just before it, "-" when not known): for each, the first utterance after it and before the
@@ -227,6 +229,14 @@ def report_command(log, records, lines):
     return 0
 
 
+def said_command(log, record):
+    with open(record) as f:
+        rows = [line.split("\t") for line in f if line.strip()]
+    if rows:
+        print(" | ".join(t for _, t in utterances(log, float(rows[-1][0]))))
+    return 0
+
+
 def presses_command(log, presses_path, lines, last_until):
     presses = []
     with open(presses_path) as f:
@@ -280,6 +290,8 @@ def main(argv):
         waited = wait_idle(rest[1], [int(p) for p in rest[2].split(",") if p], options["--settle"])
         print("not idle" if waited is None else f"{waited:.1f}")
         return 1 if waited is None else 0
+    if len(rest) == 3 and rest[0] == "said":
+        return said_command(rest[1], rest[2])
     if len(rest) == 3 and rest[0] == "presses":
         return presses_command(rest[1], rest[2], Lines(options["--lines"]), options["--until"])
     sys.exit(__doc__)

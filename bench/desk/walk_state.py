@@ -6,8 +6,15 @@ desktop's accessibility bus.
   walk_state.py page-is NAME...      exits 0 when the main window shows a page named one of the
                                      NAMEs and its tree has objects (the page is loaded), 1 otherwise
   walk_state.py focus                the object that has the keyboard focus in the active window of
-                                     HalvexDesk: "ROLE 'NAME' [checked]", or "none"
+                                     HalvexDesk: "ROLE 'NAME' [checked]", a list or tree with its
+                                     current row ("at 'ROW' [checked]"), or "none"
   walk_state.py focus-in-page        exits 0 when that object is the page, lies in it or holds it
+  walk_state.py tab                  the shown tab of the tab strip in the active window of
+                                     HalvexDesk (its name), or "none"
+  walk_state.py boxes                the page's check boxes, one a line: "ticked NAME", "unticked
+                                     NAME" or (disabled) "off NAME"
+  walk_state.py button WINDOW NAME   exits 0 when HalvexDesk's window named WINDOW has a push
+                                     button named NAME (or, one without a name, described so)
   walk_state.py run-over             exits 0 when the test window's run is over (its Abort button
                                      reads Close), 1 while it runs or with no test window
   walk_state.py scroll               where the page is scrolled to: "TOP BOTTOM", in pixels, TOP
@@ -87,7 +94,7 @@ def described(node):
     if node.getRole() in (pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX):
         row = next((c for c in node if c is not None and c.getState().contains(pyatspi.STATE_FOCUSED)), None)
         if row is not None:
-            text += f" at '{row.name}'"
+            text += f" at '{row.name}'" + (" [checked]" if row.getState().contains(pyatspi.STATE_CHECKED) else "")
     return text
 
 
@@ -120,14 +127,48 @@ def focus_in_page_command():
     return 0 if focus_now()[1] else 1
 
 
-def run_over_command():
+def tab_command():
+    """The shown tab of the active window's tab strip: Qt names the strip by its current tab (its
+    tabs carry no selected state). The page's own tabs (links in the web page) are not among them."""
     app = application()
-    test = next((top for top in app if top is not None and top.name == TEST_WINDOW), None) if app else None
-    if test is None:
-        return 1
-    faces = {face for node in descendants(test) if node.getRole() == pyatspi.ROLE_PUSH_BUTTON
-             for face in (node.name, node.description)}
-    return 0 if CLOSE in faces and ABORT not in faces else 1
+    active = None
+    if app is not None:
+        active = next((top for top in app if top is not None and top.getState().contains(pyatspi.STATE_ACTIVE)), None)
+    strips = [node for node in (descendants(active) if active is not None else [])
+              if node.getRole() == pyatspi.ROLE_PAGE_TAB_LIST]
+    print(strips[0].name if strips else "none")
+    return 0
+
+
+def boxes_command():
+    doc = page()
+    for node in descendants(doc) if doc is not None else []:
+        if node.getRole() == pyatspi.ROLE_CHECK_BOX:
+            states = node.getState()
+            tick = "ticked" if states.contains(pyatspi.STATE_CHECKED) else "unticked"
+            print("off" if not states.contains(pyatspi.STATE_ENABLED) else tick, node.name)
+    return 0
+
+
+def button_faces(title):
+    """The names and descriptions of the push buttons of HalvexDesk's window named title; None
+    without that window."""
+    app = application()
+    top = next((top for top in app if top is not None and top.name == title), None) if app else None
+    if top is None:
+        return None
+    return {face for node in descendants(top) if node.getRole() == pyatspi.ROLE_PUSH_BUTTON
+            for face in (node.name, node.description)}
+
+
+def button_command(title, name):
+    faces = button_faces(title)
+    return 0 if faces is not None and name in faces else 1
+
+
+def run_over_command():
+    faces = button_faces(TEST_WINDOW)
+    return 0 if faces is not None and CLOSE in faces and ABORT not in faces else 1
 
 
 def scroll_position():
@@ -183,6 +224,12 @@ def main(argv):
             return focus_command()
         if len(argv) == 2 and argv[1] == "focus-in-page":
             return focus_in_page_command()
+        if len(argv) == 2 and argv[1] == "boxes":
+            return boxes_command()
+        if len(argv) == 4 and argv[1] == "button":
+            return button_command(argv[2], argv[3])
+        if len(argv) == 2 and argv[1] == "tab":
+            return tab_command()
         if len(argv) == 2 and argv[1] == "run-over":
             return run_over_command()
         if len(argv) == 2 and argv[1] == "scroll":
