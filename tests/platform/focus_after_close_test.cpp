@@ -140,25 +140,37 @@ const Closing kClosings[] = {
      }},
 };
 
-class FocusAfterClose : public ::testing::TestWithParam<Closing> {};
+// An active owner window whose page holds the focus, watched by a bridge that hears what is told.
+class OwnerWithPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    owner.resize(300, 200);
+    page.resize(200, 100);
+    owner.show();
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner, 30000));
+    page.setFocus();
+    ASSERT_TRUE(page.hasFocus());
+  }
+
+  // Installed before the bridge is on and the page is made, so the page's items are ours.
+  struct Installed {
+    Installed() {
+      tellFocusOnce();
+      static const bool factory = (QAccessible::installFactory(&pageItems), true);
+      (void)factory;
+    }
+  } installed;
+  hvx::testing::ListeningBridge bridge{&heard};
+  QWidget owner;
+  Page page{&owner};
+};
+
+class FocusAfterClose : public OwnerWithPage, public ::testing::WithParamInterface<Closing> {};
 
 // After each kind of window closes and the owner is active again (as a window manager makes it),
 // the page's focused element is told as the focus, not only the view that holds it.
 TEST_P(FocusAfterClose, TheFocusedElementOfTheWindowBeneathIsTold) {
-  tellFocusOnce();
-  static const bool factory = (QAccessible::installFactory(&pageItems), true);
-  (void)factory;
-  hvx::testing::ListeningBridge bridge(&heard);
-  QWidget owner;
-  owner.resize(300, 200);
-  Page page(&owner);
-  page.resize(200, 100);
-  owner.show();
-  owner.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&owner, 30000));
-  page.setFocus();
-  ASSERT_TRUE(page.hasFocus());
-
   GetParam().openAndClose(&owner);
   focusTold().clear();
   owner.windowHandle()->requestActivate();   // as the window manager does
@@ -173,19 +185,9 @@ TEST_P(FocusAfterClose, TheFocusedElementOfTheWindowBeneathIsTold) {
 // closed in between (a menu opened by its letter does one) tells nothing over what the toolkit
 // tells then. The key is sent as a screen reader's bridge sends the keys it held: not by the
 // window system.
-TEST(FocusAfterCloseThenAKey, ALaterActivationTellsNothingMore) {
-  tellFocusOnce();
-  static const bool factory = (QAccessible::installFactory(&pageItems), true);
-  (void)factory;
-  hvx::testing::ListeningBridge bridge(&heard);
-  QWidget owner;
-  owner.resize(300, 200);
-  Page page(&owner);
-  page.resize(200, 100);
-  owner.show();
-  owner.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&owner, 30000));
-  page.setFocus();
+using FocusAfterCloseThenAKey = OwnerWithPage;
+
+TEST_F(FocusAfterCloseThenAKey, ALaterActivationTellsNothingMore) {
   kClosings[0].openAndClose(&owner);
   focusTold().clear();
   owner.windowHandle()->requestActivate();
