@@ -7,6 +7,8 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include "platform/qt/focused_item.h"
+
 namespace hvx::platform::qt {
 namespace {
 
@@ -23,18 +25,6 @@ bool closesLikeAWindow(const QWidget* widget) {
     default:
       return true;
   }
-}
-
-// The innermost item that holds the focus: a control that keeps a focus of its own inside it (a
-// web view's focused element) answers it as its focus child.
-QAccessibleInterface* focusedItem(QWidget* focus) {
-  QAccessibleInterface* item = QAccessible::queryAccessibleInterface(focus);
-  for (int depth = 0; item != nullptr && depth < 64; ++depth) {
-    QAccessibleInterface* inner = item->focusChild();
-    if (inner == nullptr || inner == item || !inner->isValid()) break;
-    item = inner;
-  }
-  return item;
 }
 
 class FocusAfterClose final : public QObject {
@@ -88,7 +78,7 @@ class FocusAfterClose final : public QObject {
     QWidget* active = QApplication::activeWindow();
     QWidget* focus = QApplication::focusWidget();
     if (active == nullptr || focus == nullptr || focus->window() != active) return;   // not back yet
-    QAccessibleInterface* item = focusedItem(focus);
+    QAccessibleInterface* item = innermostFocus(QAccessible::queryAccessibleInterface(focus));
     if (item == nullptr) return;
     told_ = true;
     QAccessibleEvent told(item, QAccessible::Focus);

@@ -1,0 +1,79 @@
+#include "platform/qt/control_after_document.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QMetaObject>
+#include <QWidget>
+
+#include "platform/qt/focused_item.h"
+
+namespace hvx::platform::qt {
+namespace {
+
+QAccessible::UpdateHandler previous = nullptr;
+bool queued = false;   // a control waits to be told: one telling however many documents were told
+
+void handle(QAccessibleEvent* event);
+
+void handOn(QAccessibleEvent* event) {
+  if (previous) {
+    previous(event);
+    return;
+  }
+  // No handler before this one: only the toolkit's own dispatch reaches the platform's bridge.
+  QAccessible::installUpdateHandler(nullptr);
+  QAccessible::updateAccessibility(event);
+  QAccessible::installUpdateHandler(&handle);
+}
+
+bool isDocument(QAccessible::Role role) { return role == QAccessible::WebDocument || role == QAccessible::Document; }
+
+bool isControl(QAccessible::Role role) {
+  switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::Link:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::Slider:
+    case QAccessible::List:
+    case QAccessible::ListItem:
+    case QAccessible::PageTab:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Once the updates told with the document have gone by; the control that holds the focus then.
+__attribute__((no_sanitize("vptr"))) void tellControl() {
+  queued = false;
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr || !QAccessible::isActive()) return;
+  QAccessibleInterface* item = innermostFocus(QAccessible::queryAccessibleInterface(focus));
+  if (item == nullptr || !isControl(item->role())) return;
+  QAccessibleEvent told(item, QAccessible::Focus);
+  QAccessible::updateAccessibility(&told);
+}
+
+__attribute__((no_sanitize("vptr"))) void handle(QAccessibleEvent* event) {
+  handOn(event);
+  if (event->type() != QAccessible::Focus || queued || QCoreApplication::instance() == nullptr) return;
+  QAccessibleInterface* item = event->accessibleInterface();
+  if (item == nullptr || !item->isValid() || !isDocument(item->role())) return;
+  QAccessibleInterface* inner = innermostFocus(item);
+  if (inner == item || !isControl(inner->role())) return;
+  queued = true;
+  QMetaObject::invokeMethod(QCoreApplication::instance(), &tellControl, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+void tellControlsAfterTheirDocument() {
+  const QAccessible::UpdateHandler found = QAccessible::installUpdateHandler(&handle);
+  if (found != &handle) previous = found;
+}
+
+}  // namespace hvx::platform::qt
