@@ -1,5 +1,8 @@
 #include "desk/pages/reading_keys.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace hvx::desk {
 
 const char* readingKeysScript() {
@@ -44,6 +47,23 @@ const char* readingKeysScript() {
   });
 })();
 )JS";
+}
+
+QString scriptString(const QString& text) {
+  // A JSON string literal is a valid JavaScript string literal.
+  const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+  return QString::fromUtf8(json.mid(1, json.size() - 2));   // the array's one string
+}
+
+QString readingKeysSwitch(bool on) {
+  return QStringLiteral("document.documentElement.toggleAttribute('%1', %2);")
+      .arg(QString::fromLatin1(kReadingKeysOn), on ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QString readingFocusScript(const QString& element) {
+  return QStringLiteral("(function(){var e=%1; if (!e) return; "
+                        "if (!e.hasAttribute('tabindex')) e.setAttribute('tabindex','-1'); e.focus();})();")
+      .arg(element);
 }
 
 }  // namespace hvx::desk

@@ -10,7 +10,10 @@
 #include <QTreeWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,6 +27,7 @@
 #include "desk/main/settings_store.h"
 #include "desk/pages/test_page_controls.h"
 #include "desk/pages/web_page_view.h"
+#include "platform/fakes/fake_screen_reader_watch.h"
 #include "platform/fakes/recording_ui.h"
 #include "runtime/native_binding.h"
 #include "tests/support/cpu_brand.h"
@@ -196,6 +200,91 @@ TEST_F(Program, HelpOpensTheHelpPageBesideTheProgram) {
   window_->menuItem("mnuHelpIndex")->trigger();
   EXPECT_EQ(shownHelpView(), help);
   EXPECT_EQ(help->url().fragment(), "index");
+  help->window()->close();
+}
+
+// The help page's focused element: its tag and first words ("BODY" on none), asked in the world
+// of the program's own scripts (the file's own world runs none).
+QString helpFocus(QWebEngineView& help) {
+  QString result;
+  bool done = false;
+  help.page()->runJavaScript(
+      "var e = document.activeElement; e.tagName + (e === document.body ? '' : ' ' + e.innerText.trim().split('\\n')[0].split('\\t')[0])",
+      QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
+        result = value.toString();
+        done = true;
+      });
+  waitFor([&] { return done; }, 10000);
+  return result;
+}
+
+// A key as the keyboard gives it to whatever has the focus.
+void pressKey(Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWidget* target = QApplication::focusWidget();
+  ASSERT_NE(target, nullptr);
+  QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+  QCoreApplication::sendEvent(target, &down);
+  QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+  QCoreApplication::sendEvent(target, &up);
+}
+
+// With a screen reader running, Help opens with the keyboard on its first heading (Index on the
+// index's), the reader's keys move through it as through the program's pages, the key table by its
+// rows too, and Escape closes it and gives the keyboard back to the page where it was.
+TEST_F(Program, HelpIsReadWithTheReadersKeysAndEscapeGivesTheKeyboardBack) {
+  platform::fakes::FakeScreenReaderWatch reader;
+  reader.setReaderRuns(true);
+  ASSERT_TRUE(start());
+  window_->activateWindow();
+  ASSERT_TRUE(waitFor([&] { return window_->isActiveWindow(); }));
+  auto inPage = [&] {
+    QWidget* focused = QApplication::focusWidget();
+    return focused && (focused == view_ || focused == view_->focusProxy());
+  };
+  ASSERT_TRUE(waitFor([&] { return inPage() && evaluate(*view_, "document.activeElement.id") == "tdTitleText"; }));
+
+  window_->menuItem("mnuHelpContents")->trigger();
+  QWebEngineView* help = shownHelpView();
+  ASSERT_NE(help, nullptr);
+  ASSERT_TRUE(waitFor([&] { return help->window()->isActiveWindow(); }));
+  EXPECT_TRUE(waitFor([&] { return helpFocus(*help) == "H1 Halvex Pro With Quorvane"; }))
+      << helpFocus(*help).toStdString();
+  struct Move {
+    Qt::Key key;
+    const char* text;
+    Qt::KeyboardModifiers modifiers;
+    const char* focused;
+  };
+  const Move moves[] = {
+      {Qt::Key_H, "h", Qt::NoModifier, "H2 Contents"},
+      {Qt::Key_Down, "", Qt::NoModifier, "LI The main window"},
+      {Qt::Key_H, "H", Qt::ShiftModifier, "H2 Contents"},
+      {Qt::Key_Up, "", Qt::NoModifier, "P Halvex describes the hardware and configuration of this computer and tests its components: processor, "
+                                                  "memory, hard, CD/DVD and floppy drives, video card, monitor, sound card, keyboard, "
+                                                  "mouse, serial and USB ports and network adapters."},
+      {Qt::Key_H, "h", Qt::NoModifier, "H2 Contents"},
+      {Qt::Key_H, "h", Qt::NoModifier, "H2 The main window"},
+      {Qt::Key_H, "h", Qt::NoModifier, "H2 Information and test pages"},
+      {Qt::Key_H, "h", Qt::NoModifier, "H2 Moving between pages"},
+      {Qt::Key_Down, "", Qt::NoModifier, "TR Command"},
+      {Qt::Key_Down, "", Qt::NoModifier, "TR View > Navigation > Back"},
+  };
+  for (const Move& move : moves) {
+    pressKey(move.key, move.text, move.modifiers);
+    EXPECT_TRUE(waitFor([&] { return helpFocus(*help) == move.focused; }, 10000))
+        << move.focused << ": " << helpFocus(*help).toStdString();
+  }
+
+  pressKey(Qt::Key_Escape);
+  EXPECT_TRUE(waitFor([&] { return shownHelpView() == nullptr; })) << "Escape left the help open";
+  window_->windowHandle()->requestActivate();   // as the window manager does once the help has gone
+  EXPECT_TRUE(waitFor([&] { return window_->isActiveWindow() && inPage(); }));
+  EXPECT_EQ(evaluate(*view_, "document.activeElement.id"), "tdTitleText");
+
+  window_->menuItem("mnuHelpIndex")->trigger();
+  help = shownHelpView();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(waitFor([&] { return helpFocus(*help) == "H2 Index"; })) << helpFocus(*help).toStdString();
   help->window()->close();
 }
 
