@@ -27,6 +27,7 @@
 #          and after (walk_state.py scroll: from the places the engine gives the page's objects).
 
 state=$here/walk_state.py
+source "$here/walk_help.sh"   # steps 17-18
 
 # The batch the walk loads: tests that only read (processor tests; a memory test would take most
 # of the machine's free memory), each an id and the name the processor's test page gives it.
@@ -153,6 +154,7 @@ walk_part() {
   watched=$orca,$desk,$launcher
   idle 90 || true
   walkFault="" walkSilent="" voiceFrom="" pageRan="" batchRan="" batchNote=""
+  if [ -n "${WALK_STEPS:-}" ]; then walk_listed_steps; return 0; fi
 
   # 1-3: the processor's test page, two tests and a core ticked, run from the page.
   local testPage=ok
@@ -249,6 +251,7 @@ walk_part() {
   [ -n "$(window '^Test$')" ] && xdotool windowclose "$(window '^Test$')"   # not a user's step
 
   walk_voice_steps
+  walk_help_steps
 
   orca_stop
   echo "== walk: the keys, with Orca attached (each pressed once Orca was idle; 'KEY~TEXT' in the script: pressed until Orca said TEXT)"
@@ -258,6 +261,7 @@ walk_part() {
     echo "-- step $n"
     "$python" "$keys" report "$run/speech" "$run/step.$n"
   done
+  walk_help_report
   echo "== walk: the steps"
   local line
   for line in "${steps[@]}"; do
