@@ -6,25 +6,13 @@
 #include <QWidget>
 
 #include "platform/qt/focused_item.h"
+#include "platform/qt/update_chain.h"
 
 namespace hvx::platform::qt {
 namespace {
 
 QAccessible::UpdateHandler previous = nullptr;
 bool queued = false;   // a control waits to be told: one telling however many documents were told
-
-void handle(QAccessibleEvent* event);
-
-void handOn(QAccessibleEvent* event) {
-  if (previous) {
-    previous(event);
-    return;
-  }
-  // No handler before this one: only the toolkit's own dispatch reaches the platform's bridge.
-  QAccessible::installUpdateHandler(nullptr);
-  QAccessible::updateAccessibility(event);
-  QAccessible::installUpdateHandler(&handle);
-}
 
 bool isDocument(QAccessible::Role role) { return role == QAccessible::WebDocument || role == QAccessible::Document; }
 
@@ -59,7 +47,7 @@ __attribute__((no_sanitize("vptr"))) void tellControl() {
 }
 
 __attribute__((no_sanitize("vptr"))) void handle(QAccessibleEvent* event) {
-  handOn(event);
+  handOnUpdate(event, previous, &handle);
   if (event->type() != QAccessible::Focus || queued || QCoreApplication::instance() == nullptr) return;
   QAccessibleInterface* item = event->accessibleInterface();
   if (item == nullptr || !item->isValid() || !isDocument(item->role())) return;

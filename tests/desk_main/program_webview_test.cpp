@@ -39,6 +39,7 @@ namespace hvx::desk {
 namespace {
 
 using hvx::testsupport::evaluate;
+using hvx::testsupport::press;
 using hvx::testsupport::cpuBrandString;
 using hvx::testsupport::waitFor;
 
@@ -218,16 +219,6 @@ QString helpFocus(QWebEngineView& help) {
   return result;
 }
 
-// A key as the keyboard gives it to whatever has the focus.
-void pressKey(Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QWidget* target = QApplication::focusWidget();
-  ASSERT_NE(target, nullptr);
-  QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
-  QCoreApplication::sendEvent(target, &down);
-  QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
-  QCoreApplication::sendEvent(target, &up);
-}
-
 // With a screen reader running, Help opens with the keyboard on its first heading (Index on the
 // index's), the reader's keys move through it as through the program's pages, the key table by its
 // rows too, and Escape closes it and gives the keyboard back to the page where it was.
@@ -270,12 +261,12 @@ TEST_F(Program, HelpIsReadWithTheReadersKeysAndEscapeGivesTheKeyboardBack) {
       {Qt::Key_Down, "", Qt::NoModifier, "TR View > Navigation > Back"},
   };
   for (const Move& move : moves) {
-    pressKey(move.key, move.text, move.modifiers);
+    press(move.key, move.text, move.modifiers);
     EXPECT_TRUE(waitFor([&] { return helpFocus(*help) == move.focused; }, 10000))
         << move.focused << ": " << helpFocus(*help).toStdString();
   }
 
-  pressKey(Qt::Key_Escape);
+  press(Qt::Key_Escape);
   EXPECT_TRUE(waitFor([&] { return shownHelpView() == nullptr; })) << "Escape left the help open";
   window_->windowHandle()->requestActivate();   // as the window manager does once the help has gone
   EXPECT_TRUE(waitFor([&] { return window_->isActiveWindow() && inPage(); }));

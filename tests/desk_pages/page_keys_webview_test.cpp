@@ -34,6 +34,7 @@ namespace {
 
 
 using hvx::testsupport::evaluate;
+using hvx::testsupport::press;
 using hvx::testsupport::waitFor;
 
 // Every page id the main window's pane can show.
@@ -83,16 +84,6 @@ struct KeyedPane : testing::PaneServices, IPageViewListener {
   }
   void elementChanged(const std::string& id, const std::string& value) override { host.elementChanged(id, value); }
 };
-
-// A key as the keyboard gives it to whatever has the focus.
-void press(Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QWidget* target = QApplication::focusWidget();
-  ASSERT_NE(target, nullptr);
-  QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
-  QCoreApplication::sendEvent(target, &down);
-  QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
-  QCoreApplication::sendEvent(target, &up);
-}
 
 bool pageHasFocus(KeyedPane& pane) {
   QWidget* focused = QApplication::focusWidget();

@@ -4,6 +4,7 @@
 // one widget application the web engine needs, made before the first test and deleted after
 // the last, before the process ends.
 #include <QString>
+#include <qnamespace.h>
 
 #include <functional>
 #include <optional>
@@ -33,5 +34,9 @@ bool waitFor(const std::function<bool()>& done, int milliseconds = 30000);
 
 // The result of a script in the page the view shows, as text.
 QString evaluate(desk::WebPageView& view, const QString& script);
+
+// A key pressed and released as the keyboard gives it to whatever has the focus (which must be
+// something).
+void press(Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 }  // namespace hvx::testsupport
