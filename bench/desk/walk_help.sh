@@ -33,7 +33,7 @@ walk_help_steps() {
     if ! { walk_keys 17 F1 && until_true 30 window "$helpWindow"; }; then
       stop 17 "$what" "F1 opened no Help window"
     else
-      heard 17 "F1: the window and its first heading" "Halvex Help.*Halvex Pro With Quorvane"
+      heard 17 "F1: the window and its first heading, not the whole help" "Halvex Help.*Halvex Pro With Quorvane" "Halvex describes"
       if ! walk_keys 17 Down; then
         stop 17 "$what" "Down was not taken"
       else

@@ -1,11 +1,11 @@
 #include "desk/main/help_window.h"
 
 #include <QDesktopServices>
-#include <QDialog>
 #include <QKeySequence>
 #include <QPointer>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWidget>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -84,8 +84,8 @@ class HelpPage : public QWebEnginePage {
   bool loaded_ = false;
 };
 
-QPointer<QDialog>& window() {
-  static QPointer<QDialog> theWindow;
+QPointer<QWidget>& window() {
+  static QPointer<QWidget> theWindow;
   return theWindow;
 }
 
@@ -93,25 +93,26 @@ QPointer<QDialog>& window() {
 
 void ShowHelpWindow(QWidget* owner, const QUrl& page) {
   if (!window()) {
-    auto* dialog = new QDialog(owner);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Halvex Help"));
-    dialog->setAccessibleDescription(
+    // A window, not a dialog: a screen reader reads out every text of a dialog that opens, and
+    // here that would be the whole help before its first heading.
+    auto* helpWindow = new QWidget(owner, Qt::Window);
+    helpWindow->setAttribute(Qt::WA_DeleteOnClose);
+    helpWindow->setWindowTitle(QStringLiteral("Halvex Help"));
+    helpWindow->setAccessibleDescription(
         QStringLiteral("H and Shift+H go from heading to heading, Down and Up from line to line; Escape closes the help."));
-    auto* layout = new QVBoxLayout(dialog);
-    auto* view = new QWebEngineView(dialog);
+    auto* layout = new QVBoxLayout(helpWindow);
+    auto* view = new QWebEngineView(helpWindow);
     view->setObjectName(QStringLiteral("helpView"));
     view->setPage(new HelpPage(view));
     view->setAccessibleName(QStringLiteral("Halvex Help"));
     layout->addWidget(view);
-    // The page takes every key it is given, Escape too, so the dialog never sees it: the window
-    // takes Escape before the page does. Closed, the window beneath takes the keyboard back where
-    // it was.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), dialog);
+    // Escape closes it as it would a dialog, taken by the window before the page sees the key.
+    // Closed, the window beneath takes the keyboard back where it was.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), helpWindow);
     escape->setContext(Qt::WindowShortcut);
-    QObject::connect(escape, &QShortcut::activated, dialog, &QDialog::close);
-    dialog->resize(720, 560);
-    window() = dialog;
+    QObject::connect(escape, &QShortcut::activated, helpWindow, &QWidget::close);
+    helpWindow->resize(720, 560);
+    window() = helpWindow;
   }
   QWebEngineView* view = helpWindowView();
   static_cast<HelpPage*>(view->page())->show(page);

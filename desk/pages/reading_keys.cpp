@@ -15,6 +15,7 @@ const char* readingKeysScript() {
   window.__hvxReadingKeys = true;
   var HEADINGS = 'h1,h2,h3,h4,h5,h6';
   var LINES = HEADINGS + ',caption,tr,p,li,dt,dd';
+  var WORDS = 'caption,p,li,dt,dd';
   var FOLLOWING = 4, PRECEDING = 2;   // Node.DOCUMENT_POSITION_*
   function shown(e) { return e.getClientRects().length > 0 && (e.textContent || '').trim() !== ''; }
   function move(selector, step) {
@@ -31,6 +32,10 @@ const char* readingKeysScript() {
     }
     if (!next) return false;
     if (!next.hasAttribute('tabindex')) next.setAttribute('tabindex', '-1');
+    // A paragraph, a list item or a caption has no name of its own, and a reader names only
+    // what the focus comes to: its words become its name.
+    if (next.matches(WORDS) && !next.hasAttribute('aria-label'))
+      next.setAttribute('aria-label', next.textContent.replace(/\s+/g, ' ').trim());
     next.focus();
     return true;
   }

@@ -29,6 +29,7 @@
 #include "desk/pages/web_page_view.h"
 #include "platform/fakes/fake_screen_reader_watch.h"
 #include "platform/fakes/recording_ui.h"
+#include "platform/qt/focused_item.h"
 #include "runtime/native_binding.h"
 #include "tests/support/cpu_brand.h"
 #include "tests/support/listening_bridge.h"
@@ -219,12 +220,19 @@ QString helpFocus(QWebEngineView& help) {
   return result;
 }
 
+// The name a reader is told of the item that holds the focus inside the view.
+__attribute__((no_sanitize("vptr"))) QString toldFocusName(QWebEngineView& view) {
+  QAccessibleInterface* item = platform::qt::innermostFocus(QAccessible::queryAccessibleInterface(view.focusProxy()));
+  return item ? item->text(QAccessible::Name) : QString();
+}
+
 // With a screen reader running, Help opens with the keyboard on its first heading (Index on the
 // index's), the reader's keys move through it as through the program's pages, the key table by its
 // rows too, and Escape closes it and gives the keyboard back to the page where it was.
 TEST_F(Program, HelpIsReadWithTheReadersKeysAndEscapeGivesTheKeyboardBack) {
   platform::fakes::FakeScreenReaderWatch reader;
   reader.setReaderRuns(true);
+  hvx::testing::ListeningBridge bridge;   // the engine builds the page's items for a bridge
   ASSERT_TRUE(start());
   window_->activateWindow();
   ASSERT_TRUE(waitFor([&] { return window_->isActiveWindow(); }));
@@ -264,6 +272,10 @@ TEST_F(Program, HelpIsReadWithTheReadersKeysAndEscapeGivesTheKeyboardBack) {
     press(move.key, move.text, move.modifiers);
     EXPECT_TRUE(waitFor([&] { return helpFocus(*help) == move.focused; }, 10000))
         << move.focused << ": " << helpFocus(*help).toStdString();
+    // A reader is told the line by its words, the paragraph's and the list item's too.
+    const QString words = QString::fromUtf8(move.focused).section(' ', 1);
+    EXPECT_TRUE(waitFor([&] { return toldFocusName(*help).startsWith(words); }, 10000))
+        << move.focused << ": told " << toldFocusName(*help).toStdString();
   }
 
   press(Qt::Key_Escape);
