@@ -1,7 +1,7 @@
 # Steps 17-18 of the keyboard walk (keyboard_walk.sh, which sources this file), with Orca attached:
-#  17  F1 opens Help: Orca names the window and its first heading; Down reads the next line, H
+#  17  Tab to the page's Print, then F1 opens Help: Orca names the window and its first heading; Down reads the next line, H
 #      the next heading, Shift+H the one before, H on to the key table's section and Down into the
-#      table's rows; Escape closes Help, and Orca names the focus it gives back, once.
+#      table's rows; Escape closes Help, and Orca names the focus it gives back (Print), once.
 #  18  from the last quick-launch picture (Exit), the first Tab into the page: Orca says "Print
 #      push button", not the page's document.
 # WALK_STEPS="17 18" runs only the steps it lists (here these two, in a few minutes), then their
@@ -30,7 +30,8 @@ walk_help_steps() {
   local what focus
   if walk_step_wanted 17; then
     what="F1 opens Help on its first heading; Down, H, Shift+H and H read it, Down into the key table; Escape closes it"
-    if ! { walk_keys 17 F1 && until_true 30 window "$helpWindow"; }; then
+    # The keyboard on a control of the page first: it is where Escape must give it back.
+    if ! { walk_keys 17 "Tab~Print push button" && walk_keys 17 F1 && until_true 30 window "$helpWindow"; }; then
       stop 17 "$what" "F1 opened no Help window"
     else
       heard 17 "F1: the window and its first heading, not the whole help" "Halvex Help.*Halvex Pro With Quorvane" "Halvex describes"

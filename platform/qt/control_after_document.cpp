@@ -13,6 +13,10 @@ namespace {
 
 QAccessible::UpdateHandler previous = nullptr;
 bool queued = false;   // a control waits to be told: one telling however many documents were told
+QAccessible::Id lastFocus = 0;   // the item last told as the focus; 0 for none seen
+
+// Once something else has told the control, it is not told again.
+bool toldLast(QAccessibleInterface* item) { return lastFocus != 0 && QAccessible::uniqueId(item) == lastFocus; }
 
 bool isDocument(QAccessible::Role role) { return role == QAccessible::WebDocument || role == QAccessible::Document; }
 
@@ -41,15 +45,17 @@ __attribute__((no_sanitize("vptr"))) void tellControl() {
   QWidget* focus = QApplication::focusWidget();
   if (focus == nullptr || !QAccessible::isActive()) return;
   QAccessibleInterface* item = innermostFocus(QAccessible::queryAccessibleInterface(focus));
-  if (item == nullptr || !isControl(item->role())) return;
+  if (item == nullptr || !isControl(item->role()) || toldLast(item)) return;
   QAccessibleEvent told(item, QAccessible::Focus);
   QAccessible::updateAccessibility(&told);
 }
 
 __attribute__((no_sanitize("vptr"))) void handle(QAccessibleEvent* event) {
   handOnUpdate(event, previous, &handle);
-  if (event->type() != QAccessible::Focus || queued || QCoreApplication::instance() == nullptr) return;
+  if (event->type() != QAccessible::Focus) return;
   QAccessibleInterface* item = event->accessibleInterface();
+  lastFocus = item != nullptr ? QAccessible::uniqueId(item) : 0;
+  if (queued || QCoreApplication::instance() == nullptr) return;
   if (item == nullptr || !item->isValid() || !isDocument(item->role())) return;
   QAccessibleInterface* inner = innermostFocus(item);
   if (inner == item || !isControl(inner->role())) return;
