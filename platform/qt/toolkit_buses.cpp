@@ -8,6 +8,10 @@
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QRandomGenerator>
+#include <QTimer>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <qpa/qplatformnativeinterface.h>
 
 #include <unistd.h>
@@ -64,24 +68,21 @@ class ForTheToolkit {
   std::optional<QByteArray> was_;
 };
 
-void sayOff(const QString& why) {
-  qWarning("%s: the desktop's accessibility is off for this run (no screen reader reaches the windows)",
-           qPrintable(why));
-}
-
 // The toolkit's session connection, made now through a door (the bus library keeps the address it
-// first joined for the rest of the run).
-void joinSessionThroughDoor() {
+// first joined for the rest of the run); why the session bus cannot be asked, "" when it can or
+// when there is none.
+QString joinSessionThroughDoor() {
   const QString session = desktopSessionBusAddress();
-  QString through = nowhere();
+  QString through = nowhere(), trouble;
   if (!session.isEmpty()) {
     doors().session = BusRelay::toBus(session, kJoinBound);
     if (doors().session) through = doors().session->address();
-    else sayOff(QStringLiteral("the session bus %1 is not one this program joins").arg(session));
+    else trouble = QStringLiteral("the session bus %1 is not one this program joins").arg(session);
   }
   ForTheToolkit address("DBUS_SESSION_BUS_ADDRESS", through);
   if (!QDBusConnection::sessionBus().isConnected() && doors().session)
-    sayOff(QStringLiteral("the session bus %1 did not answer within %2 s").arg(session).arg(kJoinBound.count() / 1000));
+    trouble = QStringLiteral("the session bus %1 did not answer within %2 s").arg(session).arg(kJoinBound.count() / 1000);
+  return trouble;
 }
 
 // The accessibility bus's address the X server holds for programs of other users, where one does.
@@ -115,12 +116,11 @@ std::optional<QVariant> answer(QDBusPendingCall& call) {
   return value.canConvert<QDBusVariant>() ? qvariant_cast<QDBusVariant>(value).variant() : value;
 }
 
-enum class Bridge { kAsItWould, kAt, kOff };
-
-// What the bridge would join, asked as it asks, each question with a bound: the desktop's
-// accessibility services on the session bus say whether accessibility is on and where its bus is.
-Bridge askTheDesktop(QString& address) {
-  if (!QDBusConnection::sessionBus().isConnected()) return Bridge::kAsItWould;   // it finds no bus and asks nothing
+// Whether the desktop's accessibility is on, and where its bus is, asked of its services on the
+// session bus as the bridge asks them, each question with a bound; false (the bridge stays off)
+// when it is off, when there are no such services, and when they do not answer (`trouble` says so).
+bool desktopAccessibilityOn(QString& address, QString& trouble) {
+  if (!QDBusConnection::sessionBus().isConnected()) return false;
   const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
   const QString status = QStringLiteral("org.a11y.Status");
   QDBusPendingCall owned = ask(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"), {kBusService});
@@ -129,45 +129,59 @@ Bridge askTheDesktop(QString& address) {
   QDBusPendingCall where = ask(kBusService, QStringLiteral("GetAddress"), {});
   const std::optional<QVariant> hasOwner = answer(owned);
   if (!hasOwner) {
-    sayOff(QStringLiteral("the session bus did not answer within %1 s").arg(kCallBoundMs / 1000));
-    return Bridge::kOff;
+    trouble = QStringLiteral("the session bus did not answer within %1 s").arg(kCallBoundMs / 1000);
+    return false;
   }
-  if (!hasOwner->toBool()) return Bridge::kAsItWould;   // no accessibility services: the bridge stays off
+  if (!hasOwner->toBool()) return false;
   const std::optional<QVariant> on = answer(enabled), readerOn = answer(reader), at = answer(where);
   if (!on || !readerOn || !at) {
-    sayOff(QStringLiteral("the desktop's accessibility services did not answer within %1 s").arg(kCallBoundMs / 1000));
-    return Bridge::kOff;
+    trouble = QStringLiteral("the desktop's accessibility services did not answer within %1 s").arg(kCallBoundMs / 1000);
+    return false;
   }
-  if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") && !on->toBool() && !readerOn->toBool())
-    return Bridge::kAsItWould;   // accessibility is off: the bridge reads the same and stays off
   address = at->toString();
-  return address.isEmpty() ? Bridge::kAsItWould : Bridge::kAt;
+  return qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") || on->toBool() || readerOn->toBool();
 }
+
+QObject* theBridge() { return dynamic_cast<QObject*>(QGuiApplicationPrivate::platformIntegration()->accessibility()); }
 
 }  // namespace
 
 void boundToolkitBuses() {
-  joinSessionThroughDoor();
+  const QString sessionTrouble = joinSessionThroughDoor();
 
-  // A bus named to the program (or on the display) is the bridge's whatever the desktop says.
+  // The bridge is made here, named the accessibility bus through a door, so it never asks the
+  // session bus or the display itself (each of those joins would wait without a bound). A bus
+  // named to the program is the bridge's whatever the desktop says; otherwise the desktop's
+  // services say whether accessibility is on and where its bus is (the display's word where they
+  // name none).
   QString address = qEnvironmentVariable("AT_SPI_BUS_ADDRESS");
-  if (address.isEmpty()) address = addressOnTheDisplay();
-  const Bridge bridge = address.isEmpty() ? askTheDesktop(address) : Bridge::kAt;
-  if (bridge == Bridge::kAsItWould) return;
-
+  QString trouble;
+  bool on = !address.isEmpty();
+  if (!on && !sessionTrouble.isEmpty()) trouble = sessionTrouble;
+  else if (!on) on = desktopAccessibilityOn(address, trouble);
+  if (on && address.isEmpty()) address = addressOnTheDisplay();
   QString through = nowhere();
-  if (bridge == Bridge::kAt) {
+  if (on && !address.isEmpty()) {
     doors().accessibility = BusRelay::toBus(address, kJoinBound);
     if (doors().accessibility) through = doors().accessibility->address();
-    else sayOff(QStringLiteral("the accessibility bus %1 is not one this program joins").arg(address));
+    else trouble = QStringLiteral("the accessibility bus %1 is not one this program joins").arg(address);
   }
   {
-    // The bridge is made now, and joins the bus named in the variable.
     ForTheToolkit named("AT_SPI_BUS_ADDRESS", through);
     QAccessible::isActive();
   }
-  if (doors().accessibility && !doors().accessibility->joined())
-    sayOff(QStringLiteral("the accessibility bus %1 did not answer within %2 s").arg(address).arg(kJoinBound.count() / 1000));
+  const bool joined = doors().accessibility && doors().accessibility->joined();
+  if (doors().accessibility && !joined)
+    trouble = QStringLiteral("the accessibility bus %1 did not answer within %2 s").arg(address).arg(kJoinBound.count() / 1000);
+  if (!trouble.isEmpty())
+    qWarning("%s: the desktop's accessibility is off for this run (no screen reader reaches the windows)",
+             qPrintable(trouble));
+  // A bridge named its bus turns on at the next turn of the event loop, as the toolkit's later
+  // versions do themselves (this one's own word is lost while the bridge is being made); one
+  // without a bus stays off, so no window builds its accessible tree for nobody.
+  QTimer::singleShot(0, qApp, [joined] {
+    if (QObject* bridge = theBridge()) QMetaObject::invokeMethod(bridge, "enabledChanged", Q_ARG(bool, joined));
+  });
 }
 
 }  // namespace hvx::platform::qt
