@@ -181,10 +181,11 @@ void BusRelay::run() {
   int client = acceptOwn();
   closeFd(listener_);
   int bus = client >= 0 ? connectBus() : -1;
-  if (bus >= 0) pass(client, bus);
+  // Told unless the joining program left first (it let the bus go) or the door was closed.
+  const bool busEnded = client >= 0 && (bus < 0 || pass(client, bus));
   closeFd(bus);
   closeFd(client);
-  if (ended_ && !stopRequested()) ended_(joined_);
+  if (ended_ && busEnded && !stopRequested()) ended_(joined_);
 }
 
 int BusRelay::acceptOwn() {
@@ -225,7 +226,7 @@ int BusRelay::connectBus() {
   }
 }
 
-void BusRelay::pass(int client, int bus) {
+bool BusRelay::pass(int client, int bus) {
   // Bytes from us to the bus (up) and from the bus to us (down), each waiting in its own buffer.
   struct Way {
     int from, to;
@@ -241,23 +242,24 @@ void BusRelay::pass(int client, int bus) {
     if (down.pending.size() < kBufferBytes) waits[1].events |= POLLIN;
     if (!up.pending.empty()) waits[1].events |= POLLOUT;
     const int wait = msUntilDeadline();
-    if (wait == 0) return;   // the bus has not answered the join in time: let go
+    if (wait == 0) return true;   // the bus has not answered the join in time: let go
     if (::poll(waits, 3, wait) < 0) {
       if (errno == EINTR) continue;
-      return;
+      return true;
     }
-    if (waits[2].revents != 0) return;
+    if (waits[2].revents != 0) return false;
     for (Way* way : {&up, &down}) {
-      const pollfd& in = waits[way == &up ? 0 : 1];
-      if ((in.revents & POLLERR) || ((in.revents & POLLHUP) && !(in.events & POLLIN))) return;
+      const bool fromBus = way == &down;
+      const pollfd& in = waits[fromBus ? 1 : 0];
+      if ((in.revents & POLLERR) || ((in.revents & POLLHUP) && !(in.events & POLLIN))) return fromBus;
       if ((in.revents & (POLLIN | POLLHUP)) && way->pending.size() < kBufferBytes) {
         const ssize_t got = ::recv(way->from, chunk.data(), chunk.size(), 0);
-        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return;   // one side left
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return fromBus;   // one side left
         if (got > 0 && way == &up && !handShake.begun()) {
-          if (!handShake.take(chunk.data(), static_cast<std::size_t>(got), up.pending, down.pending)) return;
+          if (!handShake.take(chunk.data(), static_cast<std::size_t>(got), up.pending, down.pending)) return false;
         } else if (got > 0) {
           // The bus's first word after the hand-shake is its answer to the join.
-          if (way == &down && handShake.begun()) joined_ = true;
+          if (fromBus && handShake.begun()) joined_ = true;
           way->pending.append(chunk.data(), static_cast<std::size_t>(got));
         }
       }
@@ -265,7 +267,7 @@ void BusRelay::pass(int client, int bus) {
     for (Way* way : {&up, &down}) {   // sent at once where the other side takes it
       if (way->pending.empty()) continue;
       const ssize_t sent = ::send(way->to, way->pending.data(), way->pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (sent < 0 && errno != EAGAIN && errno != EINTR && errno != ENOTCONN) return;
+      if (sent < 0 && errno != EAGAIN && errno != EINTR && errno != ENOTCONN) return way->to == bus;
       if (sent > 0) way->pending.erase(0, static_cast<std::size_t>(sent));
     }
   }

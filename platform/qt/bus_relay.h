@@ -26,9 +26,9 @@ namespace hvx::platform::qt {
 
 class BusRelay {
  public:
-  // Called on the door's own thread when the connection ends other than by the door's closing:
-  // `joined` says whether the bus had answered the join (a lost connection) or not (a bus that
-  // was not there, refused, or did not answer in time).
+  // Called on the door's own thread when the bus ends the connection or is let go, not when the
+  // joining program leaves or the door is closed: `joined` says whether the bus had answered the
+  // join (a lost connection) or not (a bus that was not there, refused, or did not answer in time).
   using Ended = std::function<void(bool joined)>;
 
   // A door to the first bus in `busAddress` (a bus address list, ';' between entries) that it can
@@ -56,7 +56,8 @@ class BusRelay {
   void run();
   int acceptOwn();
   int connectBus();
-  void pass(int client, int bus);
+  // Passes bytes until one side leaves; true when it was the bus (or its time ran out).
+  bool pass(int client, int bus);
   bool stopRequested() const;
   int msUntilDeadline() const;
 

@@ -123,7 +123,6 @@ TEST(BusesThatDoNotAnswer, HoldNeitherTheMainWindowNorTheProgramsEnd) {
     ASSERT_NE(display, nullptr) << whyNot;
     TempFolder home;
     WriteFile(home.path() + "/config/Halvex/HalvexDesk.ini", "[Settings]\nStartupWizard=0\nStartupTips=false\n");
-    WriteFile(home.path() + "/run/.keep", "");   // no user bus there
     Desk desk(display->display(), c.sessionBus, c.accessibilityBus, home);
     EXPECT_TRUE(waitFor([&] { return showsTheMainWindow(*display) || !desk.running(); }) &&
                 showsTheMainWindow(*display))

@@ -31,7 +31,6 @@ using testsupport::X11Session;
 // the machine's own desktop. The wait turns this program's events, so stand-ins here answer.
 std::string accessibilityIn(const std::string& display, const std::string& sessionBus, const std::string& accessibilityBus) {
   TempFolder home;
-  testsupport::WriteFile(home.path() + "/run/.keep", "");   // no user bus there
   QProcess program;
   program.setProcessEnvironment(testsupport::desktopOf(display, sessionBus, accessibilityBus, home.path()));
   program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });

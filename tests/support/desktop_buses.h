@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -115,8 +116,8 @@ class StandInServices : public QDBusVirtualObject {
 };
 
 // This process's environment for a window program on `display` (xcb) with the buses given (""
-// none) and nothing of the machine's own desktop: no user bus in its runtime folder, `home` its
-// home folder.
+// none) and nothing of the machine's own desktop: `home` its home folder, with an empty runtime
+// folder of its own there (no user bus).
 inline QProcessEnvironment desktopOf(const std::string& display, const std::string& sessionBus,
                                      const std::string& accessibilityBus, const std::string& home) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -124,6 +125,7 @@ inline QProcessEnvironment desktopOf(const std::string& display, const std::stri
     environment.remove(name);
   if (!sessionBus.empty()) environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(sessionBus));
   if (!accessibilityBus.empty()) environment.insert("AT_SPI_BUS_ADDRESS", QString::fromStdString(accessibilityBus));
+  ::mkdir((home + "/run").c_str(), 0700);
   environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home + "/run"));
   environment.insert("HOME", QString::fromStdString(home));
   environment.insert("DISPLAY", QString::fromStdString(display));
