@@ -55,14 +55,16 @@ QDBusMessage lookingCall(const QString& service, const QString& path, const QStr
   return call;
 }
 
-// Calls asynchronously and hands a reply (never an error) to `answered`, on `context`'s thread.
+// Calls asynchronously and hands a reply to `answered`, or says to `failed` that none came (an
+// error, or nothing within the bound), on `context`'s thread.
 void callThen(const QString& connection, const QDBusMessage& call, QObject* context,
-              std::function<void(const QDBusMessage&)> answered) {
+              std::function<void(const QDBusMessage&)> answered, std::function<void()> failed = {}) {
   auto* watcher = new QDBusPendingCallWatcher(QDBusConnection(connection).asyncCall(call, kCallBoundMs), context);
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                   [watcher, answered = std::move(answered)] {
+                   [watcher, answered = std::move(answered), failed = std::move(failed)] {
                      watcher->deleteLater();
                      if (!watcher->isError()) answered(watcher->reply());
+                     else if (failed) failed();
                    });
 }
 
@@ -357,6 +359,9 @@ void DesktopScreenReaderWatch::askOwner(const QString& name) {
                gone_.insert(name);
              }
              keyboardTakenChanged();
+           },
+           [this, asked, name] {   // asked again at the registry's next listing
+             if (asked == accessibilityName_) asking_.remove(name);
            });
 }
 
