@@ -548,27 +548,28 @@ TEST_F(DesktopWatch, AMessageCarryingADescriptorLeavesTheWatchOnTheBus) {
 
 // A bus that ends (a crash, a restart) and comes back at its address is joined again, and a
 // reader that comes then is seen.
-TEST_F(DesktopWatch, ABusThatEndedIsJoinedAgainWhenItIsBack) {
-  struct Case {
-    const char* bus;
-    void (StandInDesktop::*restart)();
-  };
-  const Case cases[] = {{"accessibility bus", &StandInDesktop::restartAccessibilityBus},
-                        {"session bus", &StandInDesktop::restartSessionBus}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.bus);
-    TearDown();
-    SetUp();
-    watch();
-    desktop().startAccessibilityBus();
-    ASSERT_TRUE(waitFor([&] { return desktop().listingsAsked() > 0; })) << "the watch did not join at first";
-    (desktop().*c.restart)();
-    ASSERT_TRUE(desktop().up());
-    Peer reader("reader", desktop().accessibilityBus.address());
-    ASSERT_FALSE(reader.firstLine().isEmpty()) << "the stand-in reader did not register";
-    EXPECT_TRUE(waitFor([&] { return watch().readerRuns(); }));
-  }
+struct EndedBus {
+  const char* bus;
+  void (StandInDesktop::*restart)();
+};
+void PrintTo(const EndedBus& ended, std::ostream* out) { *out << ended.bus; }
+class ABusThatEnded : public DesktopWatch, public ::testing::WithParamInterface<EndedBus> {};
+
+TEST_P(ABusThatEnded, IsJoinedAgainWhenItIsBack) {
+  watch();
+  desktop().startAccessibilityBus();
+  ASSERT_TRUE(waitFor([&] { return desktop().listingsAsked() > 0; })) << "the watch did not join at first";
+  (desktop().*GetParam().restart)();
+  ASSERT_TRUE(desktop().up());
+  Peer reader("reader", desktop().accessibilityBus.address());
+  ASSERT_FALSE(reader.firstLine().isEmpty()) << "the stand-in reader did not register";
+  EXPECT_TRUE(waitFor([&] { return watch().readerRuns(); }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Buses, ABusThatEnded,
+                         ::testing::Values(EndedBus{"AccessibilityBus", &StandInDesktop::restartAccessibilityBus},
+                                           EndedBus{"SessionBus", &StandInDesktop::restartSessionBus}),
+                         [](const ::testing::TestParamInfo<EndedBus>& info) { return std::string(info.param.bus); });
 
 // dbus-monitor on a bus, printing the calls of the given members with their arguments.
 class CallMonitor {
