@@ -137,5 +137,33 @@ TEST(PackageList, BringsEveryOutsideProgramOnAMinimalDebian) {
   }
 }
 
+// The building page's table of outside programs, as (program, package) rows: "| `cmake` | cmake | ... |".
+std::set<std::pair<std::string, std::string>> documentedPrograms() {
+  std::set<std::pair<std::string, std::string>> rows;
+  for (const std::string& line : lines(ReadFile(HVX_BUILDING_PAGE))) {
+    if (line.rfind("| `", 0) != 0) continue;
+    std::istringstream cells(line.substr(1));
+    std::string program, package;
+    if (!std::getline(cells, program, '|') || !std::getline(cells, package, '|')) continue;
+    std::istringstream programWord(program), packageWord(package);
+    if (programWord >> program && packageWord >> package && program.size() > 2 && program.back() == '`')
+      rows.emplace(program.substr(1, program.size() - 2), package);
+  }
+  return rows;
+}
+
+// The page shows the program table as it is: no row missing, none left over.
+TEST(PackageList, TheBuildingPageShowsTheProgramTable) {
+  std::set<std::pair<std::string, std::string>> table;
+  for (const Needed& needed : programTable()) table.emplace(needed.program, needed.package);
+  ASSERT_FALSE(table.empty()) << HVX_PROGRAM_TABLE << " names no program";
+  const std::set<std::pair<std::string, std::string>> shown = documentedPrograms();
+  for (const auto& [program, package] : table)
+    EXPECT_EQ(shown.count({program, package}), 1u) << HVX_BUILDING_PAGE << " lacks " << program << " (" << package << ")";
+  for (const auto& [program, package] : shown)
+    EXPECT_EQ(table.count({program, package}), 1u) << HVX_BUILDING_PAGE << " shows " << program << " (" << package
+                                                   << "), which " << HVX_PROGRAM_TABLE << " does not name";
+}
+
 }  // namespace
 }  // namespace hvx::testsupport
