@@ -10,12 +10,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "runtime/text.h"
 #include "tests/desk_main/main_window_fixture.h"
 
 namespace hvx::desk {
@@ -28,16 +30,10 @@ const char* const kShortcutHeading = "## Shortcut keys";
 
 std::string docsFolder() { return std::string(std::getenv("HVX_TEST_FIXTURES")) + "/../../docs"; }
 
-std::string trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // A menu's or command's caption as a reader of the docs sees it: no access-key mark, no blanks
 // at the ends.
 std::string shownCaption(const QString& text) {
-  return trimmed(QString(text).remove(QLatin1Char('&')).toStdString());
+  return trimBlanks(QString(text).remove(QLatin1Char('&')).toStdString());
 }
 
 // The table under the page's "Shortcut keys" heading: key → command ("Help > Contents"), as
@@ -55,7 +51,7 @@ std::multimap<std::string, std::string> documentedKeys(std::string& problem) {
     if (!inSection || line.rfind('|', 0) != 0) continue;
     std::vector<std::string> cells;
     std::istringstream row(line.substr(1));
-    for (std::string cell; std::getline(row, cell, '|');) cells.push_back(trimmed(cell));
+    for (std::string cell; std::getline(row, cell, '|');) cells.push_back(trimBlanks(cell));
     if (cells.size() < 3 || cells[0] == "key" || cells[0].rfind("---", 0) == 0) continue;
     keys.emplace(cells[0], cells[1]);
   }
