@@ -25,6 +25,21 @@
 namespace hvx::desk {
 namespace {
 
+// Seven tabs in a narrow dialog: each tab is as wide as its caption and a few pixels either
+// side, less than the style's own spacing, so every tab shows in full.
+class CompactTabBar final : public QTabBar {
+ public:
+  using QTabBar::QTabBar;
+
+ protected:
+  QSize tabSizeHint(int index) const override {
+    constexpr int kSideSpace = 7;
+    QSize size = QTabBar::tabSizeHint(index);
+    size.setWidth(fontMetrics().horizontalAdvance(tabText(index)) + 2 * kSideSpace);
+    return size;
+  }
+};
+
 const char* const kTabTexts[7] = {"User", "Netcard tests", "Owner/Customer", "Computer/Technician",
                                   "Ratings table", "Report", "Interface"};
 const char* const kFrameCaptions[7] = {"User information", "Net Card Tests Options", "Owner/Customer information",
@@ -57,7 +72,7 @@ std::string s(const QString& text) { return text.toStdString(); }
 QLineEdit* textBox(QWidget* parent, const char* name, int index) {
   auto* box = new QLineEdit(parent);
   box->setObjectName(QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index));
-  box->setStyleSheet(toolFieldStyle("QLineEdit"));
+  useFieldColour(box);
   return box;
 }
 
@@ -73,12 +88,11 @@ frmOptions::frmOptions(ISettingsStore& settings, QWidget* owner, BrowseFn browse
     : QDialog(owner), settings_(settings), browse_(browse ? std::move(browse) : BrowseFn(openFileDialog)) {
   setUpFixedDialog(this, "frmOptions", QStringLiteral("Options"), twips(7590), twips(5880), kDialogColour);
 
-  tbsOptions_ = new QTabBar(this);
+  tbsOptions_ = new CompactTabBar(this);
   tbsOptions_->setObjectName(QStringLiteral("tbsOptions"));
   for (const char* text : kTabTexts) tbsOptions_->addTab(QString::fromLatin1(text));
   tbsOptions_->setExpanding(false);
   tbsOptions_->setUsesScrollButtons(false);
-  tbsOptions_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
   buildFrames();
   // A tab chosen by a click, by Left and Right on the strip or by Ctrl+Tab shows its page.
   followTabStrip(this, tbsOptions_, [this](int) {

@@ -1,0 +1,196 @@
+// The focus mark in the tools' windows as a keyboard user sees it: every control Tab reaches, on
+// every page, rings itself by 3:1 or more when it takes the keyboard, whichever way it came; and
+// the mark a window opens with is the one Tab and Shift+Tab bring back.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QTabBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "cleanup/cleanup_library.h"
+#include "desk/main/settings_store.h"
+#include "desk/remote/cevent.h"
+#include "desk/remote/cremote.h"
+#include "desk/remote/frm_run_mode.h"
+#include "desk/testrun/pickers/frm_log.h"
+#include "desk/testrun/pickers/pickers.h"
+#include "desk/tools/file_types.h"
+#include "desk/tools/frm_about.h"
+#include "desk/tools/frm_cleanup_tools.h"
+#include "desk/tools/frm_list_window.h"
+#include "desk/tools/frm_options.h"
+#include "desk/tools/frm_tip.h"
+#include "desk/tools/frm_wizard.h"
+#include "desk/tools/tip_file.h"
+#include "platform/fakes/recording_ui.h"
+#include "platform/qt/focus_mark.h"
+#include "tests/support/focus_mark_probe.h"
+
+namespace hvx::desk {
+namespace {
+
+using platform::fakes::RecordingUi;
+using platform::fakes::ScopedUi;
+using testsupport::SeenMark;
+
+constexpr int kActivationMs = 30000;
+
+// Every line a cleanup list can hold is empty here; the lists show with no line.
+class NoCleanup final : public cleanup::ICleanupLibrary {
+ public:
+  int32_t GetAddRemovePrograms(char*, int32_t* a, char*, int32_t* b, char*, int32_t* c) override {
+    *a = *b = *c = 0;
+    return 1;
+  }
+  int32_t GetInvalidStartMenuShortcuts(char*, int32_t* a, char*, int32_t* b) override {
+    *a = *b = 0;
+    return 1;
+  }
+  int32_t DeleteInvalidARP(const std::string&, int32_t) override { return 0; }
+  int32_t DeleteInvalidShortcut(const std::string&) override { return 0; }
+};
+
+struct Window {
+  const char* name;
+  std::function<std::unique_ptr<QDialog>()> make;
+  std::function<QTabBar*(QDialog&)> strip;   // the window's tab strip, when it has pages
+};
+
+class FocusMark : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    platform::qt::useProgramFocusMark();
+    QApplication::setCursorFlashTime(0);   // a caret that does not blink between two pictures
+  }
+
+  std::vector<Window> windows() {
+    std::vector<Window> all = {
+        {"Options", [this] { return std::unique_ptr<QDialog>(new frmOptions(store_)); },
+         [](QDialog& d) { return static_cast<frmOptions&>(d).tbsOptions(); }},
+        {"Cleanup Tools",
+         [this] {
+           frmCleanupTools::Services services;
+           services.library = &library_;
+           return std::unique_ptr<QDialog>(new frmCleanupTools(std::move(services)));
+         },
+         [](QDialog& d) { return static_cast<frmCleanupTools&>(d).tabCleanupTools(); }},
+        {"About", [] { return std::unique_ptr<QDialog>(new frmAbout); }, nullptr},
+        {"Tip of the day",
+         [this] {
+           auto tip = std::make_unique<frmTip>(store_, tips_, std::string(std::getenv("HVX_TEST_FIXTURES")) + "/desk_tools");
+           tip->Form_Load();
+           return std::unique_ptr<QDialog>(std::move(tip));
+         },
+         nullptr},
+        {"Environment Variables", [] { return std::unique_ptr<QDialog>(new frmEnvironmentVars); }, nullptr},
+        {"File Extensions",
+         [] {
+           static const FileTypeRegistry none;
+           return std::unique_ptr<QDialog>(new frmFileExtensions(nullptr, &none));
+         },
+         nullptr},
+        {"Run mode", [this] { return std::unique_ptr<QDialog>(new remote::frmRunMode(remote_)); }, nullptr},
+        {"Drive Selection", [] { return std::unique_ptr<QDialog>(new frmSelectDrive(nullptr)); }, nullptr},
+        {"Network card selection", [] { return std::unique_ptr<QDialog>(new frmSelectNetcard); }, nullptr},
+        {"Log viewer", [] { return std::unique_ptr<QDialog>(new frmLog); }, nullptr},
+    };
+    for (int index : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})
+      all.push_back({wizardNames_[index - 1], [this, index] { return wizardPage(index); }, nullptr});
+    return all;
+  }
+
+  std::unique_ptr<QDialog> wizardPage(int index) {
+    wizard_.settings = &store_;
+    auto page = std::make_unique<frmWizardPage>(index, wizard_);
+    page->Form_Load();
+    return page;
+  }
+
+  static ::testing::AssertionResult shownActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    if (QTest::qWaitForWindowActive(&window, kActivationMs)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the window never became active";
+  }
+
+  RecordingUi ui_;
+  ScopedUi scoped_{ui_};
+  MemorySettingsStore store_;
+  NoCleanup library_;
+  TipReaderHolder tips_;
+  WizardContext wizard_;
+  remote::CEvent event_;
+  remote::CRemote remote_{event_};
+  const char* wizardNames_[12] = {"Wizard page 1", "Wizard page 2",  "Wizard page 3",  "Wizard page 4",
+                                  "Wizard page 5", "Wizard page 6",  "Wizard page 7",  "Wizard page 8",
+                                  "Wizard page 9", "Wizard page 10", "Wizard page 11", "Wizard page 12"};
+};
+
+std::string describe(QWidget* control) {
+  return control->objectName().toStdString() + " (" + control->metaObject()->className() + ")";
+}
+
+// Each control of a window, on each of its pages, taking the keyboard by Tab, by a click and by
+// the window's own choice: the mark is a full ring of pixels changed by 3:1 or more, and the
+// current line of a list or tree is ringed too.
+TEST_F(FocusMark, EveryControlOfEveryWindowRingsItselfWhenItTakesTheKeyboard) {
+  for (const Window& w : windows()) {
+    SCOPED_TRACE(w.name);
+    std::unique_ptr<QDialog> dialog = w.make();
+    ASSERT_TRUE(shownActive(*dialog));
+    QTabBar* strip = w.strip ? w.strip(*dialog) : nullptr;
+    const int pages = strip ? strip->count() : 1;
+    int measured = 0;
+    for (int page = 0; page < pages; ++page) {
+      if (strip) strip->setCurrentIndex(page);
+      for (QWidget* control : testsupport::shownTabStops(dialog.get())) {
+        SCOPED_TRACE(describe(control) + " on page " + std::to_string(page));
+        for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::MouseFocusReason, Qt::OtherFocusReason}) {
+          SCOPED_TRACE(reason);
+          const SeenMark mark = testsupport::seenMark(control, reason);
+          EXPECT_GE(mark.changed, mark.needed);
+        }
+        auto* view = qobject_cast<QAbstractItemView*>(control);
+        if (view != nullptr && view->currentIndex().isValid()) {
+          SCOPED_TRACE("its current line");
+          const SeenMark line = testsupport::seenCurrentLine(view);
+          EXPECT_GE(line.changed, line.needed);
+        }
+        ++measured;
+      }
+    }
+    EXPECT_GT(measured, 0) << "no control takes the keyboard";
+    dialog->reject();
+  }
+}
+
+// The window opens with the mark that Tab and Shift+Tab (back to the same control) show: the
+// opening counts as the keyboard's move.
+TEST_F(FocusMark, AWindowOpensWithTheMarkTheKeysShow) {
+  for (const Window& w : windows()) {
+    SCOPED_TRACE(w.name);
+    std::unique_ptr<QDialog> dialog = w.make();
+    ASSERT_TRUE(shownActive(*dialog));
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_NE(first, nullptr) << "the window opens with no control holding the keyboard";
+    SCOPED_TRACE(describe(first));
+    const QImage atOpen = testsupport::shot(dialog.get(), dialog->rect());
+    QTest::keyClick(first, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), first) << "Shift+Tab did not come back";
+    const QImage afterKeys = testsupport::shot(dialog.get(), dialog->rect());
+    int differ = 0;
+    for (int y = 0; y < atOpen.height(); ++y)
+      for (int x = 0; x < atOpen.width(); ++x) differ += atOpen.pixel(x, y) != afterKeys.pixel(x, y);
+    EXPECT_EQ(differ, 0) << "pixels that the keys changed";
+    dialog->reject();
+  }
+}
+
+}  // namespace
+}  // namespace hvx::desk
