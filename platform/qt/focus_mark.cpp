@@ -1,6 +1,11 @@
 #include "platform/qt/focus_mark.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
@@ -130,12 +135,60 @@ class FocusMarkStyle final : public QProxyStyle {
   }
 };
 
+// The focus a window gives a control as it opens (the first in its Tab order, or the one the
+// window chose) counts as the keyboard's: the window is marked as moved by keys, and a text
+// field's text is selected as Tab selects it, so the window looks at once as it will after Tab
+// and Shift+Tab, and typing replaces the text as it does after Tab.
+class OpeningCountsAsKeys final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Show && widget->isWindow()) {
+      widget->setProperty(kOpening, true);
+    } else if (event->type() == QEvent::FocusIn && !widget->isWindow()) {
+      // (a window itself is told of the focus too as it activates; a control is what counts)
+      QWidget* window = widget->window();
+      if (!window->property(kOpening).toBool()) return false;
+      window->setProperty(kOpening, QVariant());
+      if (byKeysOrMouse(static_cast<QFocusEvent*>(event)->reason())) return false;
+      window->setAttribute(Qt::WA_KeyboardFocusChange);
+      // After the control has taken the focus its own way.
+      QMetaObject::invokeMethod(widget, [widget] { selectText(widget); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  static constexpr const char* kOpening = "hvxOpening";
+
+  static bool byKeysOrMouse(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason ||
+           reason == Qt::MouseFocusReason;
+  }
+
+  static void selectText(QWidget* control) {
+    if (!control->hasFocus()) return;
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(control)) {
+      spin->selectAll();
+      return;
+    }
+    auto* field = qobject_cast<QLineEdit*>(control);
+    if (auto* box = qobject_cast<QComboBox*>(control)) field = box->lineEdit();
+    if (field != nullptr && !field->hasSelectedText()) field->selectAll();
+  }
+};
+
 }  // namespace
 
 void useProgramFocusMark() {
   if (dynamic_cast<FocusMarkStyle*>(QApplication::style()) != nullptr) return;
   // The proxy takes the current style as its base; QApplication owns the proxy.
   QApplication::setStyle(new FocusMarkStyle(QApplication::style()->name()));
+  qApp->installEventFilter(new OpeningCountsAsKeys(qApp));
 }
 
 }  // namespace hvx::platform::qt

@@ -19,8 +19,10 @@ namespace hvx::platform::qt {
 inline const QColor kFocusMarkColour{0x15, 0x37, 0x5f};
 constexpr int kFocusMarkWidth = 2;
 
-// Puts the program's focus mark into the application's style. Call once the QApplication exists
-// and before the first window is shown; the application owns the style it installs.
+// Puts the program's focus mark into the application's style, and makes the focus a window gives
+// a control as it opens count as the keyboard's (a text field's text selected as by Tab). Call
+// once the QApplication exists and before the first window is shown; the application owns the
+// style and the filter it installs.
 void useProgramFocusMark();
 
 }  // namespace hvx::platform::qt

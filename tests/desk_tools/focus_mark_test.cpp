@@ -184,10 +184,7 @@ TEST_F(FocusMark, AWindowOpensWithTheMarkTheKeysShow) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_EQ(QApplication::focusWidget(), first) << "Shift+Tab did not come back";
     const QImage afterKeys = testsupport::shot(dialog.get(), dialog->rect());
-    int differ = 0;
-    for (int y = 0; y < atOpen.height(); ++y)
-      for (int x = 0; x < atOpen.width(); ++x) differ += atOpen.pixel(x, y) != afterKeys.pixel(x, y);
-    EXPECT_EQ(differ, 0) << "pixels that the keys changed";
+    EXPECT_EQ(testsupport::pixelsThatDiffer(atOpen, afterKeys), 0) << "pixels that the keys changed";
     dialog->reject();
   }
 }

@@ -47,6 +47,15 @@ inline int pixelsChangedBy3To1(const QImage& before, const QImage& after) {
   return changed;
 }
 
+// The pixels at the same place in two pictures that differ at all.
+inline int pixelsThatDiffer(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  int differ = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) differ += a.pixel(x, y) != b.pixel(x, y);
+  return differ;
+}
+
 // The pixels of one outline of `area`.
 inline int perimeter(const QRect& area) { return 2 * (area.width() + area.height()) - 4; }
 

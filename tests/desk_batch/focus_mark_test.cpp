@@ -1,0 +1,108 @@
+// The focus mark in the batch window and the manual test windows, measured on rendered pixels:
+// every control Tab reaches rings itself by 3:1 or more when it takes the keyboard, the current
+// line of the tests' tree as well, and a window opens with the mark the keys show.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "desk/testrun/manual/frm_test_cpu.h"
+#include "desk/testrun/manual/frm_test_drv.h"
+#include "desk/testrun/manual/frm_test_mem.h"
+#include "platform/qt/focus_mark.h"
+#include "tests/desk_batch/batch_window_fixture.h"
+#include "tests/desk_batch/modal_box_ui.h"
+#include "tests/support/focus_mark_probe.h"
+
+namespace hvx::desk {
+namespace {
+
+class FocusMark : public testing::BatchWindow {
+ protected:
+  static void SetUpTestSuite() {
+    platform::qt::useProgramFocusMark();
+    QApplication::setCursorFlashTime(0);   // a caret that does not blink between two pictures
+  }
+
+  ManualWindowServices manual() {
+    ManualWindowServices s;
+    s.hardware = &machine_;
+    s.runWindow = [](QWidget*, const std::shared_ptr<hvxtest::CTestMain>&, const TestRunOptions&) {
+      return std::string();
+    };
+    return s;
+  }
+
+  struct Window {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>()> make;
+  };
+  std::vector<Window> windows() {
+    return {
+        {"Batch file", [this] { return std::unique_ptr<QWidget>(open()); }},
+        {"Memory test", [this] { return std::unique_ptr<QWidget>(new frmTestMem(manual())); }},
+        {"Drive test", [this] { return std::unique_ptr<QWidget>(new frmTestDRV(manual())); }},
+        {"Processor test", [this] { return std::unique_ptr<QWidget>(new frmTestCPU(manual())); }},
+    };
+  }
+
+  static void show(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, testing::ModalBoxUi::kActivationMs));
+  }
+};
+
+std::string describe(QWidget* control) {
+  return control->objectName().toStdString() + " (" + control->metaObject()->className() + ")";
+}
+
+TEST_F(FocusMark, EveryControlOfEveryWindowRingsItselfWhenItTakesTheKeyboard) {
+  for (const Window& w : windows()) {
+    SCOPED_TRACE(w.name);
+    std::unique_ptr<QWidget> window = w.make();
+    show(*window);
+    int measured = 0;
+    for (QWidget* control : testsupport::shownTabStops(window.get())) {
+      SCOPED_TRACE(describe(control));
+      for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::MouseFocusReason, Qt::OtherFocusReason}) {
+        SCOPED_TRACE(reason);
+        const testsupport::SeenMark mark = testsupport::seenMark(control, reason);
+        EXPECT_GE(mark.changed, mark.needed);
+      }
+      if (auto* view = qobject_cast<QAbstractItemView*>(control); view && view->currentIndex().isValid()) {
+        SCOPED_TRACE("its current line");
+        const testsupport::SeenMark line = testsupport::seenCurrentLine(view);
+        EXPECT_GE(line.changed, line.needed);
+      }
+      ++measured;
+    }
+    EXPECT_GT(measured, 0) << "no control takes the keyboard";
+    window->close();
+  }
+}
+
+TEST_F(FocusMark, AWindowOpensWithTheMarkTheKeysShow) {
+  for (const Window& w : windows()) {
+    SCOPED_TRACE(w.name);
+    std::unique_ptr<QWidget> window = w.make();
+    show(*window);
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_NE(first, nullptr) << "the window opens with no control holding the keyboard";
+    SCOPED_TRACE(describe(first));
+    const QImage atOpen = testsupport::shot(window.get(), window->rect());
+    QTest::keyClick(first, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), first) << "Shift+Tab did not come back";
+    const QImage afterKeys = testsupport::shot(window.get(), window->rect());
+    EXPECT_EQ(testsupport::pixelsThatDiffer(atOpen, afterKeys), 0) << "pixels that the keys changed";
+    window->close();
+  }
+}
+
+}  // namespace
+}  // namespace hvx::desk
