@@ -1,4 +1,4 @@
-// The focus mark in the batch window and the manual test windows, measured on rendered pixels:
+// The focus mark in the batch window, the manual test windows and the run's window, measured on rendered pixels:
 // every control Tab reaches rings itself by 3:1 or more when it takes the keyboard, the current
 // line of the tests' tree as well, and a window opens with the mark the keys show.
 #include <QAbstractItemView>
@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "desk/testrun/frm_test.h"
 #include "desk/testrun/manual/frm_test_cpu.h"
 #include "desk/testrun/manual/frm_test_drv.h"
 #include "desk/testrun/manual/frm_test_mem.h"
@@ -46,6 +47,7 @@ class FocusMark : public testing::BatchWindow {
         {"Memory test", [this] { return std::unique_ptr<QWidget>(new frmTestMem(manual())); }},
         {"Drive test", [this] { return std::unique_ptr<QWidget>(new frmTestDRV(manual())); }},
         {"Processor test", [this] { return std::unique_ptr<QWidget>(new frmTestCPU(manual())); }},
+        {"Test run", [] { return std::unique_ptr<QWidget>(new frmTest); }},
     };
   }
 
