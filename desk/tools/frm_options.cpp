@@ -25,21 +25,6 @@
 namespace hvx::desk {
 namespace {
 
-// Seven tabs in a narrow dialog: each tab is as wide as its caption and a few pixels either
-// side, less than the style's own spacing, so every tab shows in full.
-class CompactTabBar final : public QTabBar {
- public:
-  using QTabBar::QTabBar;
-
- protected:
-  QSize tabSizeHint(int index) const override {
-    constexpr int kSideSpace = 7;
-    QSize size = QTabBar::tabSizeHint(index);
-    size.setWidth(fontMetrics().horizontalAdvance(tabText(index)) + 2 * kSideSpace);
-    return size;
-  }
-};
-
 const char* const kTabTexts[7] = {"User", "Netcard tests", "Owner/Customer", "Computer/Technician",
                                   "Ratings table", "Report", "Interface"};
 const char* const kFrameCaptions[7] = {"User information", "Net Card Tests Options", "Owner/Customer information",
@@ -88,7 +73,7 @@ frmOptions::frmOptions(ISettingsStore& settings, QWidget* owner, BrowseFn browse
     : QDialog(owner), settings_(settings), browse_(browse ? std::move(browse) : BrowseFn(openFileDialog)) {
   setUpFixedDialog(this, "frmOptions", QStringLiteral("Options"), twips(7590), twips(5880), kDialogColour);
 
-  tbsOptions_ = new CompactTabBar(this);
+  tbsOptions_ = new QTabBar(this);
   tbsOptions_->setObjectName(QStringLiteral("tbsOptions"));
   for (const char* text : kTabTexts) tbsOptions_->addTab(QString::fromLatin1(text));
   tbsOptions_->setExpanding(false);

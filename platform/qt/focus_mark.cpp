@@ -42,6 +42,8 @@ bool drawRinged(const QStyleOption* option, QPainter* painter, const Draw& draw)
   return true;
 }
 
+constexpr int kTabSideSpace = 7;
+
 class FocusMarkStyle final : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
@@ -131,6 +133,9 @@ class FocusMarkStyle final : public QProxyStyle {
 
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
     if (metric == PM_TextCursorWidth) return kFocusMarkWidth;
+    // The space either side of a tab's caption: enough for the ring inside the tab to clear the
+    // caption, and narrow enough for a dialog's seven tabs to show in full.
+    if (metric == PM_TabBarTabHSpace) return kTabSideSpace * 2;
     return QProxyStyle::pixelMetric(metric, option, widget);
   }
 };
