@@ -1,7 +1,6 @@
 // The focus mark in the batch window, the manual test windows and the run's window, measured on rendered pixels:
 // every control Tab reaches rings itself by 3:1 or more when it takes the keyboard, the current
 // line of the tests' tree as well, and a window opens with the mark the keys show.
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -58,31 +57,12 @@ class FocusMark : public testing::BatchWindow {
   }
 };
 
-std::string describe(QWidget* control) {
-  return control->objectName().toStdString() + " (" + control->metaObject()->className() + ")";
-}
-
 TEST_F(FocusMark, EveryControlOfEveryWindowRingsItselfWhenItTakesTheKeyboard) {
   for (const Window& w : windows()) {
     SCOPED_TRACE(w.name);
     std::unique_ptr<QWidget> window = w.make();
     show(*window);
-    int measured = 0;
-    for (QWidget* control : testsupport::shownTabStops(window.get())) {
-      SCOPED_TRACE(describe(control));
-      for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::MouseFocusReason, Qt::OtherFocusReason}) {
-        SCOPED_TRACE(reason);
-        const testsupport::SeenMark mark = testsupport::seenMark(control, reason);
-        EXPECT_GE(mark.changed, mark.needed);
-      }
-      if (auto* view = qobject_cast<QAbstractItemView*>(control); view && view->currentIndex().isValid()) {
-        SCOPED_TRACE("its current line");
-        const testsupport::SeenMark line = testsupport::seenCurrentLine(view);
-        EXPECT_GE(line.changed, line.needed);
-      }
-      ++measured;
-    }
-    EXPECT_GT(measured, 0) << "no control takes the keyboard";
+    EXPECT_GT(testsupport::expectEveryControlRinged(window.get()), 0) << "no control takes the keyboard";
     window->close();
   }
 }
@@ -92,16 +72,9 @@ TEST_F(FocusMark, AWindowOpensWithTheMarkTheKeysShow) {
     SCOPED_TRACE(w.name);
     std::unique_ptr<QWidget> window = w.make();
     show(*window);
-    QWidget* first = QApplication::focusWidget();
-    ASSERT_NE(first, nullptr) << "the window opens with no control holding the keyboard";
-    SCOPED_TRACE(describe(first));
-    const QImage atOpen = testsupport::shot(window.get(), window->rect());
-    QTest::keyClick(first, Qt::Key_Tab);
-    QCoreApplication::processEvents();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-    ASSERT_EQ(QApplication::focusWidget(), first) << "Shift+Tab did not come back";
-    const QImage afterKeys = testsupport::shot(window.get(), window->rect());
-    EXPECT_EQ(testsupport::pixelsThatDiffer(atOpen, afterKeys), 0) << "pixels that the keys changed";
+    ASSERT_NE(QApplication::focusWidget(), nullptr) << "the window opens with no control holding the keyboard";
+    SCOPED_TRACE(testsupport::describe(QApplication::focusWidget()));
+    EXPECT_EQ(testsupport::pixelsTabAndBackChange(window.get()), 0);
     window->close();
   }
 }

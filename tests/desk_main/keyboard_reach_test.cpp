@@ -1,6 +1,5 @@
 // The main window by keys alone: every menu letter leads to one place, the Tab chain holds no
 // control that a sighted user cannot see, and every focus mark stands out from what surrounds it.
-#include <QAbstractItemView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QElapsedTimer>
@@ -141,16 +140,9 @@ TEST_F(MainWindowTest, EveryControlOfTheWindowRingsItselfWhenItTakesTheKeyboard)
       window->findChild<QWidget*>(QStringLiteral("fraContainer"))->hide();
       window->menuItem("mnuViewShortcutsBar")->trigger();
     }
-    for (QWidget* control : testsupport::shownTabStops(window.get())) {
-      SCOPED_TRACE(control->objectName().toStdString());
-      const testsupport::SeenMark mark = testsupport::seenMark(control, Qt::TabFocusReason);
-      EXPECT_GE(mark.changed, mark.needed);
-      if (auto* view = qobject_cast<QAbstractItemView*>(control); view && view->currentIndex().isValid()) {
-        const testsupport::SeenMark line = testsupport::seenCurrentLine(view);
-        EXPECT_GE(line.changed, line.needed) << "the current line";
-      }
+    EXPECT_GT(testsupport::expectEveryControlRinged(window.get()), 0);
+    for (QWidget* control : testsupport::shownTabStops(window.get()))
       quickLaunch += control->objectName().startsWith(QStringLiteral("cmdQuickLaunch"));
-    }
   }
   EXPECT_GE(quickLaunch, kQuickLaunchCount) << "every quick-launch picture takes the focus";
 }

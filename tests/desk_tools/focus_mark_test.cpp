@@ -1,7 +1,6 @@
 // The focus mark in the tools' windows as a keyboard user sees it: every control Tab reaches, on
 // every page, rings itself by 3:1 or more when it takes the keyboard, whichever way it came; and
 // the mark a window opens with is the one Tab and Shift+Tab bring back.
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QTabBar>
 #include <QTest>
@@ -35,7 +34,6 @@ namespace {
 
 using platform::fakes::RecordingUi;
 using platform::fakes::ScopedUi;
-using testsupport::SeenMark;
 
 constexpr int kActivationMs = 30000;
 
@@ -130,10 +128,6 @@ class FocusMark : public ::testing::Test {
                                   "Wizard page 9", "Wizard page 10", "Wizard page 11", "Wizard page 12"};
 };
 
-std::string describe(QWidget* control) {
-  return control->objectName().toStdString() + " (" + control->metaObject()->className() + ")";
-}
-
 // Each control of a window, on each of its pages, taking the keyboard by Tab, by a click and by
 // the window's own choice: the mark is a full ring of pixels changed by 3:1 or more, and the
 // current line of a list or tree is ringed too.
@@ -144,26 +138,11 @@ TEST_F(FocusMark, EveryControlOfEveryWindowRingsItselfWhenItTakesTheKeyboard) {
     ASSERT_TRUE(shownActive(*dialog));
     QTabBar* strip = w.strip ? w.strip(*dialog) : nullptr;
     const int pages = strip ? strip->count() : 1;
-    int measured = 0;
     for (int page = 0; page < pages; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page));
       if (strip) strip->setCurrentIndex(page);
-      for (QWidget* control : testsupport::shownTabStops(dialog.get())) {
-        SCOPED_TRACE(describe(control) + " on page " + std::to_string(page));
-        for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::MouseFocusReason, Qt::OtherFocusReason}) {
-          SCOPED_TRACE(reason);
-          const SeenMark mark = testsupport::seenMark(control, reason);
-          EXPECT_GE(mark.changed, mark.needed);
-        }
-        auto* view = qobject_cast<QAbstractItemView*>(control);
-        if (view != nullptr && view->currentIndex().isValid()) {
-          SCOPED_TRACE("its current line");
-          const SeenMark line = testsupport::seenCurrentLine(view);
-          EXPECT_GE(line.changed, line.needed);
-        }
-        ++measured;
-      }
+      EXPECT_GT(testsupport::expectEveryControlRinged(dialog.get()), 0) << "no control takes the keyboard";
     }
-    EXPECT_GT(measured, 0) << "no control takes the keyboard";
     dialog->reject();
   }
 }
@@ -175,16 +154,9 @@ TEST_F(FocusMark, AWindowOpensWithTheMarkTheKeysShow) {
     SCOPED_TRACE(w.name);
     std::unique_ptr<QDialog> dialog = w.make();
     ASSERT_TRUE(shownActive(*dialog));
-    QWidget* first = QApplication::focusWidget();
-    ASSERT_NE(first, nullptr) << "the window opens with no control holding the keyboard";
-    SCOPED_TRACE(describe(first));
-    const QImage atOpen = testsupport::shot(dialog.get(), dialog->rect());
-    QTest::keyClick(first, Qt::Key_Tab);
-    QCoreApplication::processEvents();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-    ASSERT_EQ(QApplication::focusWidget(), first) << "Shift+Tab did not come back";
-    const QImage afterKeys = testsupport::shot(dialog.get(), dialog->rect());
-    EXPECT_EQ(testsupport::pixelsThatDiffer(atOpen, afterKeys), 0) << "pixels that the keys changed";
+    ASSERT_NE(QApplication::focusWidget(), nullptr) << "the window opens with no control holding the keyboard";
+    SCOPED_TRACE(testsupport::describe(QApplication::focusWidget()));
+    EXPECT_EQ(testsupport::pixelsTabAndBackChange(dialog.get()), 0);
     dialog->reject();
   }
 }

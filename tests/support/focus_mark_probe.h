@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -93,6 +94,46 @@ inline SeenMark seenCurrentLine(QAbstractItemView* view) {
   const QRect line = view->visualRect(current).intersected(view->viewport()->rect());
   const QRect inView(view->viewport()->mapTo(view, line.topLeft()), line.size());
   return seenMark(view, Qt::OtherFocusReason, inView);
+}
+
+inline std::string describe(QWidget* control) {
+  return control->objectName().toStdString() + " (" + control->metaObject()->className() + ")";
+}
+
+// Every control Tab reaches in the (active) window, taking the keyboard by Tab, by a click and by
+// a program's own choice, rings itself; a list's or tree's current line is ringed too. Returns
+// how many controls were measured.
+inline int expectEveryControlRinged(QWidget* window) {
+  int measured = 0;
+  for (QWidget* control : shownTabStops(window)) {
+    SCOPED_TRACE(describe(control));
+    for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::MouseFocusReason, Qt::OtherFocusReason}) {
+      SCOPED_TRACE(reason);
+      const SeenMark mark = seenMark(control, reason);
+      EXPECT_GE(mark.changed, mark.needed);
+    }
+    if (auto* view = qobject_cast<QAbstractItemView*>(control); view && view->currentIndex().isValid()) {
+      SCOPED_TRACE("its current line");
+      const SeenMark line = seenCurrentLine(view);
+      EXPECT_GE(line.changed, line.needed);
+    }
+    ++measured;
+  }
+  return measured;
+}
+
+// The window as it opened against the window after Tab and Shift+Tab have brought the keyboard
+// back to the control it opened on: the pixels that differ (a mark the opening did not show, a
+// text not selected), or -1 when the keyboard did not come back.
+inline int pixelsTabAndBackChange(QWidget* window) {
+  QWidget* first = QApplication::focusWidget();
+  if (first == nullptr || first->window() != window) return -1;
+  const QImage atOpen = shot(window, window->rect());
+  QTest::keyClick(first, Qt::Key_Tab);
+  QCoreApplication::processEvents();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  if (QApplication::focusWidget() != first) return -1;
+  return pixelsThatDiffer(atOpen, shot(window, window->rect()));
 }
 
 }  // namespace hvx::testsupport

@@ -62,27 +62,13 @@ class FocusMark : public ::testing::Test {
   }
 };
 
-std::string describe(QWidget* control) {
-  return control->objectName().toStdString() + " (" + control->metaObject()->className() + ")";
-}
-
 TEST_F(FocusMark, EveryControlOfEveryWindowRingsItselfWhenItTakesTheKeyboard) {
   for (const Window& w : kWindows) {
     SCOPED_TRACE(w.name);
     FormHost host(w.make);
     TestForm* form = open(host);
     ASSERT_NE(form, nullptr) << "the window never became active";
-    int measured = 0;
-    for (QWidget* control : hvx::testsupport::shownTabStops(form)) {
-      SCOPED_TRACE(describe(control));
-      for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::MouseFocusReason, Qt::OtherFocusReason}) {
-        SCOPED_TRACE(reason);
-        const hvx::testsupport::SeenMark mark = hvx::testsupport::seenMark(control, reason);
-        EXPECT_GE(mark.changed, mark.needed);
-      }
-      ++measured;
-    }
-    EXPECT_GT(measured, 0) << "no control takes the keyboard";
+    EXPECT_GT(hvx::testsupport::expectEveryControlRinged(form), 0) << "no control takes the keyboard";
     close(host);
   }
 }
@@ -94,16 +80,9 @@ TEST_F(FocusMark, AWindowOpensWithTheMarkTheKeysShow) {
     FormHost host(w.make);
     TestForm* form = open(host);
     ASSERT_NE(form, nullptr) << "the window never became active";
-    QWidget* first = QApplication::focusWidget();
-    ASSERT_NE(first, nullptr) << "the window opens with no control holding the keyboard";
-    SCOPED_TRACE(describe(first));
-    const QImage atOpen = hvx::testsupport::shot(form, form->rect());
-    QTest::keyClick(first, Qt::Key_Tab);
-    QCoreApplication::processEvents();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-    ASSERT_EQ(QApplication::focusWidget(), first) << "Shift+Tab did not come back";
-    const QImage afterKeys = hvx::testsupport::shot(form, form->rect());
-    EXPECT_EQ(hvx::testsupport::pixelsThatDiffer(atOpen, afterKeys), 0) << "pixels that the keys changed";
+    ASSERT_NE(QApplication::focusWidget(), nullptr) << "the window opens with no control holding the keyboard";
+    SCOPED_TRACE(hvx::testsupport::describe(QApplication::focusWidget()));
+    EXPECT_EQ(hvx::testsupport::pixelsTabAndBackChange(form), 0);
     close(host);
   }
 }
