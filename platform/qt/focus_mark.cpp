@@ -7,7 +7,6 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOption>
 #include <QWidget>
@@ -20,7 +19,6 @@ void drawRing(QPainter* painter, const QRect& area) {
   if (area.width() <= 2 * kFocusMarkWidth || area.height() <= 2 * kFocusMarkWidth) return;
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, false);
-  painter->setClipping(false);
   const QRect inner = area.adjusted(kFocusMarkWidth, kFocusMarkWidth, -kFocusMarkWidth, -kFocusMarkWidth);
   QRegion ring = QRegion(area).subtracted(QRegion(inner));
   for (const QRect& part : ring) painter->fillRect(part, kFocusMarkColour);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTabBar>
 #include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -159,6 +160,25 @@ TEST_F(FocusMark, AWindowOpensWithTheMarkTheKeysShow) {
     EXPECT_EQ(testsupport::pixelsTabAndBackChange(dialog.get()), 0);
     dialog->reject();
   }
+}
+
+// A current line that is also selected keeps its ring against the selection's colour, on each
+// row of a list, with the selection shown as the window's active colours show it.
+TEST_F(FocusMark, ASelectedCurrentLineIsRingedOnItsSelectionColour) {
+  char a[] = "ALPHA=1", b[] = "BETA=2", c[] = "GAMMA=3";
+  char* environment[] = {a, b, c, nullptr};
+  frmEnvironmentVars window(nullptr, environment);
+  ASSERT_TRUE(shownActive(window));
+  QTreeWidget* list = window.listView();
+  ASSERT_EQ(list->topLevelItemCount(), 3);
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    list->setCurrentItem(list->topLevelItem(row));
+    ASSERT_TRUE(list->topLevelItem(row)->isSelected());
+    const testsupport::SeenMark line = testsupport::seenCurrentLine(list);
+    EXPECT_GE(line.changed, line.needed);
+  }
+  window.reject();
 }
 
 }  // namespace
