@@ -12,6 +12,7 @@
 #include "platform/file_size_signal.h"
 #include "platform/qt/active_window_keeper.h"
 #include "platform/qt/focus_after_close.h"
+#include "platform/qt/focus_mark.h"
 #include "platform/qt/qt_seams.h"
 
 namespace {
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("HalvexRemoteClient"));
   hvx::platform::qt::installQtSeams();
+  hvx::platform::qt::useProgramFocusMark();
   hvx::platform::qt::keepActiveWindowAcrossPopups(app);
   hvx::platform::qt::tellFocusAfterWindowsClose(app);
   int result = 1;
