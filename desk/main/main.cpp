@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/qt/active_window_keeper.h"
 #include "platform/qt/focus_after_close.h"
+#include "platform/qt/focus_mark.h"
 #include "platform/qt/qt_seams.h"
 #include "platform/qt/toolkit_buses.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromUtf8(hvx::desk::kApplicationTitle));
   QApplication::setOrganizationName(QString::fromUtf8(hvx::desk::kSettingsOrganisation));
   hvx::platform::qt::installQtSeams();
+  hvx::platform::qt::useProgramFocusMark();
   hvx::platform::qt::keepActiveWindowAcrossPopups(app);
   hvx::platform::qt::tellFocusAfterWindowsClose(app);
   // Before anything in the data folder is touched: a second program on it ends here.
