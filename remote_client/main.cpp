@@ -14,6 +14,7 @@
 #include "platform/qt/focus_after_close.h"
 #include "platform/qt/focus_mark.h"
 #include "platform/qt/qt_seams.h"
+#include "platform/qt/toolkit_buses.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
       std::getenv("QT_QPA_PLATFORM") == nullptr)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
+  hvx::platform::qt::boundToolkitBuses();   // before the first window: a bus that does not answer holds none
   QApplication::setApplicationName(QStringLiteral("HalvexRemoteClient"));
   hvx::platform::qt::installQtSeams();
   hvx::platform::qt::useProgramFocusMark();

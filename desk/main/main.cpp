@@ -11,11 +11,13 @@
 #include "platform/qt/focus_after_close.h"
 #include "platform/qt/focus_mark.h"
 #include "platform/qt/qt_seams.h"
+#include "platform/qt/toolkit_buses.h"
 
 int main(int argc, char** argv) {
   hvx::platform::failWritesPastTheFileSizeLimit();
   hvx::desk::configureWebEngine();   // before the engine reads its switches
   QApplication app(argc, argv);
+  hvx::platform::qt::boundToolkitBuses();   // before the first window: a bus that does not answer holds none
   QApplication::setApplicationName(QString::fromUtf8(hvx::desk::kApplicationTitle));
   QApplication::setOrganizationName(QString::fromUtf8(hvx::desk::kSettingsOrganisation));
   hvx::platform::qt::installQtSeams();
