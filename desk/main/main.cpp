@@ -10,6 +10,7 @@
 #include "platform/qt/active_window_keeper.h"
 #include "platform/qt/focus_after_close.h"
 #include "platform/qt/qt_seams.h"
+#include "platform/qt/radio_group_tab_stop.h"
 
 int main(int argc, char** argv) {
   hvx::platform::failWritesPastTheFileSizeLimit();
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   hvx::platform::qt::installQtSeams();
   hvx::platform::qt::keepActiveWindowAcrossPopups(app);
   hvx::platform::qt::tellFocusAfterWindowsClose(app);
+  hvx::platform::qt::makeRadioGroupsOneTabStop(app);
   // Before anything in the data folder is touched: a second program on it ends here.
   hvx::desk::DataFolderLock dataFolder;
   if (!hvx::desk::claimDataFolder(hvx::platform::userDataFolder(), dataFolder)) {
