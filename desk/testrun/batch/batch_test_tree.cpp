@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "desk/testrun/batch/batch_tree_accessible.h"
+#include "platform/qt/reader_notice.h"
 
 namespace hvx::desk {
 
@@ -32,6 +33,8 @@ QString TickCountText(const TickCount& count) {
 BatchTestTree::BatchTestTree(QWidget* parent) : QTreeWidget(parent) {
   BatchTreeAccessible::install();
   connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* line, int) { tellCheckChange(line); });
+  connect(this, &QTreeWidget::itemExpanded, this, &BatchTestTree::tellExpansion);
+  connect(this, &QTreeWidget::itemCollapsed, this, &BatchTestTree::tellExpansion);
 }
 
 void BatchTestTree::clearLines() {
@@ -67,6 +70,27 @@ void BatchTestTree::tellCheckChange(QTreeWidgetItem* line) {
       QAccessible::updateAccessibility(&event);
     }
   }
+}
+
+void BatchTestTree::tellGroupTicks(QTreeWidgetItem* group) {
+  tell(QStringLiteral("%1: %2.").arg(group->text(0), TickCountText(CountTicks(group))));
+}
+
+// Left and Right (or a click on the mark) open and close a group; a sighted user sees its tests
+// come and go.
+void BatchTestTree::tellExpansion(QTreeWidgetItem* group) {
+  const int tests = CountTicks(group).tests;
+  tell(group->isExpanded() ? QStringLiteral("%1 expanded, %2 %3.")
+                                 .arg(group->text(0))
+                                 .arg(tests)
+                                 .arg(tests == 1 ? QStringLiteral("test") : QStringLiteral("tests"))
+                           : QStringLiteral("%1 collapsed.").arg(group->text(0)));
+}
+
+void BatchTestTree::tell(const QString& text) {
+  if (!QAccessible::isActive() || !isVisible()) return;
+  if (!notice_) notice_ = new platform::qt::ReaderNotice(window());
+  notice_->tell(text);
 }
 
 }  // namespace hvx::desk

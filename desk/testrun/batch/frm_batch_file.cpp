@@ -270,6 +270,7 @@ void frmBatchFile::tvTests_NodeCheck(QTreeWidgetItem* item) {
     }
   }
   tellTicks();
+  if (item->childCount() > 0) tvTests_->tellGroupTicks(item);
 }
 
 void frmBatchFile::chkSaveLogToFile_Click() {
