@@ -27,6 +27,7 @@ struct Told {
   std::string name;
   bool checked;
   QAccessible::Role role;
+  bool ofALine;   // the item is a line of the tests tree
 };
 std::vector<Told>& told() {
   static std::vector<Told> events;
@@ -36,8 +37,10 @@ void hear(QAccessibleEvent* event, QAccessibleInterface* item) {
   if (!item) return;
   const bool checkedChanged = event->type() == QAccessible::StateChanged &&
                               static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().checked;
-  told().push_back(
-      {event->type(), checkedChanged, item->text(QAccessible::Name).toStdString(), item->state().checked, item->role()});
+  QAccessibleInterface* above = item->parent();
+  const bool ofALine = item->role() == QAccessible::CheckBox && above && above->role() == QAccessible::Tree;
+  told().push_back({event->type(), checkedChanged, item->text(QAccessible::Name).toStdString(), item->state().checked,
+                    item->role(), ofALine});
 }
 // The notices shown to a reader since the last clearing, in order.
 std::vector<std::string> notices() {
@@ -227,6 +230,24 @@ TEST_F(BatchReader, AGroupsNewCountAndItsOpeningAndClosingAreTold) {
   told().clear();
   QTest::keyClick(tree, Qt::Key_Space);
   EXPECT_TRUE(notices().empty());
+}
+
+// Opening the window (its lines made and the batch file loaded before it shows) tells a reader
+// nothing of its lines: a reader is given what the window holds as it shows, and each event told
+// before costs the program a round of a reader's questions before it speaks.
+TEST_F(BatchReader, OpeningTellsNothingOfTheLinesBeforeTheWindowShows) {
+  auto first = open();
+  userTicks(*first, "T1", true);
+  chosen_ = (folder_ / "processor.bt").string();
+  first->imgSaveAs_Click();
+  hvx::testing::ListeningBridge bridge(&hear);
+  QCoreApplication::processEvents();   // what the first window still had to tell
+  told().clear();
+  auto window = open(chosen_);
+  int aboutALine = 0;
+  for (const Told& event : told())
+    if (event.ofALine) ++aboutALine;
+  EXPECT_EQ(aboutALine, 0) << "of " << told().size() << " events told";
 }
 
 // Tab into the log options (from View) and Shift+Tab into them (from the tests tree, round the

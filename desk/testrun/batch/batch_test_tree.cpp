@@ -1,6 +1,7 @@
 #include "desk/testrun/batch/batch_test_tree.h"
 
 #include <QAccessible>
+#include <utility>
 #include <vector>
 
 #include "desk/testrun/batch/batch_tree_accessible.h"
@@ -32,13 +33,24 @@ QString TickCountText(const TickCount& count) {
 
 BatchTestTree::BatchTestTree(QWidget* parent) : QTreeWidget(parent) {
   BatchTreeAccessible::install();
-  connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* line, int) { tellCheckChange(line); });
+  // Only a change of a box is told: its text, flags and data change as the lines are made, and
+  // each told change costs a round of a reader's questions.
+  connect(model(), &QAbstractItemModel::dataChanged, this,
+          [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+            if (!roles.isEmpty() && !roles.contains(Qt::CheckStateRole)) return;
+            for (int row = first.row(); row <= last.row(); ++row)
+              if (QTreeWidgetItem* line = itemFromIndex(first.siblingAtRow(row))) tellCheckChange(line);
+          });
+  countsLater_.setSingleShot(true);
+  countsLater_.setInterval(0);
+  connect(&countsLater_, &QTimer::timeout, this, &BatchTestTree::tellNewCounts);
   connect(this, &QTreeWidget::itemExpanded, this, &BatchTestTree::tellExpansion);
   connect(this, &QTreeWidget::itemCollapsed, this, &BatchTestTree::tellExpansion);
 }
 
 void BatchTestTree::clearLines() {
   ++clearings_;
+  newCounts_.clear();
   clear();
 }
 
@@ -55,7 +67,7 @@ TickCount BatchTestTree::ticks() const {
 // A reader hears the box of the line it is on change (Space, a click, a load); the lines above
 // it say how many of their tests are ticked, which changed with it.
 void BatchTestTree::tellCheckChange(QTreeWidgetItem* line) {
-  if (!QAccessible::isActive()) return;
+  if (untold_ > 0 || !QAccessible::isActive()) return;
   auto* tree = dynamic_cast<BatchTreeAccessible*>(QAccessible::queryAccessibleInterface(this));
   if (!tree) return;
   if (QAccessibleInterface* item = tree->itemOf(line)) {
@@ -64,8 +76,18 @@ void BatchTestTree::tellCheckChange(QTreeWidgetItem* line) {
     QAccessibleStateChangeEvent event(item, checked);
     QAccessible::updateAccessibility(&event);
   }
-  for (QTreeWidgetItem* above = line->parent(); above; above = above->parent()) {
-    if (QAccessibleInterface* item = tree->itemOf(above)) {
+  for (QTreeWidgetItem* above = line->parent(); above; above = above->parent()) newCounts_.insert(above);
+  countsLater_.start();
+}
+
+// Each group whose count changed is told once, however many of its tests changed.
+void BatchTestTree::tellNewCounts() {
+  const QSet<QTreeWidgetItem*> groups = std::exchange(newCounts_, {});
+  if (!QAccessible::isActive()) return;
+  auto* tree = dynamic_cast<BatchTreeAccessible*>(QAccessible::queryAccessibleInterface(this));
+  if (!tree) return;
+  for (QTreeWidgetItem* group : groups) {
+    if (QAccessibleInterface* item = tree->itemOf(group)) {
       QAccessibleEvent event(item, QAccessible::DescriptionChanged);
       QAccessible::updateAccessibility(&event);
     }
