@@ -42,11 +42,13 @@ walk_batch_steps() {
       close_by_escape Options
       read -r f5Delay f5Cpu f5Words <<<"$f5"
       read -r oDelay oCpu oWords <<<"$options"
-      costNotes+=("$(awk -v r="$round" -v fd="$f5Delay" -v fc="$f5Cpu" -v od="$oDelay" -v oc="$oCpu" -v fw="$f5Words" -v ow="$oWords" 'BEGIN {
-        ratio = oc > 0 ? fc / oc : 0
+      costNotes+=("$(awk -v r="$round" -v fd="$f5Delay" -v fc="$f5Cpu" -v od="$oDelay" -v oc="$oCpu" \
+        -v fw="$f5Words" -v ow="$oWords" 'BEGIN {
+        ratio = "n/a"; verdict = ""
+        if (oc > 0) { ratio = sprintf("%.1f", fc / oc); if (fc / oc > 2) verdict = "  FAULT: above 2" }
         printf "round %d: F5 %s s to the first word, CPU %.2f s (\"%s\"); Ctrl+O %s s, CPU %.2f s (\"%s\"); CPU F5/Ctrl+O %s%s",
-          r, fd, fc, fw, od, oc, ow, oc > 0 ? sprintf("%.1f", ratio) : "n/a", (oc > 0 && ratio > 2) ? "  FAULT: above 2" : "" }')")
-      [[ ${costNotes[-1]} == *FAULT* ]] && fault=yes
+          r, fd, fc, fw, od, oc, ow, ratio, verdict }')")
+      if [[ ${costNotes[-1]} == *FAULT* ]]; then fault=yes; fi
     done
     if [ -z "$fault" ]; then
       step_note 19 "$what" done
