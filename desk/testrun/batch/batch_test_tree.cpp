@@ -24,11 +24,12 @@ TickCount CountTicks(const QTreeWidgetItem* line) {
   return count;
 }
 
+namespace {
+QString testsWord(int tests) { return tests == 1 ? QStringLiteral("test") : QStringLiteral("tests"); }
+}  // namespace
+
 QString TickCountText(const TickCount& count) {
-  return QStringLiteral("%1 of %2 %3 ticked")
-      .arg(count.ticked)
-      .arg(count.tests)
-      .arg(count.tests == 1 ? QStringLiteral("test") : QStringLiteral("tests"));
+  return QStringLiteral("%1 of %2 %3 ticked").arg(count.ticked).arg(count.tests).arg(testsWord(count.tests));
 }
 
 BatchTestTree::BatchTestTree(QWidget* parent) : QTreeWidget(parent) {
@@ -102,10 +103,7 @@ void BatchTestTree::tellGroupTicks(QTreeWidgetItem* group) {
 // come and go.
 void BatchTestTree::tellExpansion(QTreeWidgetItem* group) {
   const int tests = CountTicks(group).tests;
-  tell(group->isExpanded() ? QStringLiteral("%1 expanded, %2 %3.")
-                                 .arg(group->text(0))
-                                 .arg(tests)
-                                 .arg(tests == 1 ? QStringLiteral("test") : QStringLiteral("tests"))
+  tell(group->isExpanded() ? QStringLiteral("%1 expanded, %2 %3.").arg(group->text(0)).arg(tests).arg(testsWord(tests))
                            : QStringLiteral("%1 collapsed.").arg(group->text(0)));
 }
 
