@@ -78,9 +78,9 @@ walk_batch_steps() {
     if ! walk_keys 20 "Tab~radio button"; then
       stop 20 "$what" "Tab never reached the log options"
     else
-      heard 20 "Tab into the log options: the chosen one (Re-write)" "Re-write existing log file.*radio button.*selected" "not selected"
+      heard 20 "Tab into the log options: the chosen one (Re-write)" "Re-write existing log file.*selected radio button" "not selected"
       walk_keys 20 Right "shift+Tab" "Tab~radio button"
-      heard 20 "Right chose Append; Shift+Tab and Tab back: the chosen one (Append)" "Append to existing log file.*radio button.*selected" "not selected"
+      heard 20 "Right chose Append; Shift+Tab and Tab back: the chosen one (Append)" "Append to existing log file.*selected radio button" "not selected"
       step_note 20 "$what" done
     fi
   fi
