@@ -8,7 +8,9 @@
 #  20  the quick batch's tree and log options by keys: Down to the Processor group and Space (its
 #      new count heard), Left and Right (its closing and opening heard), Tab into the log options
 #      (heard as the chosen one, "selected"), Right chooses Append, Shift+Tab and Tab back (Append
-#      heard as the chosen one), Escape.
+#      heard as the chosen one), Escape; the run-mode dialog (Remote > Configure > Run Mode): Tab
+#      twice from its first field goes past the client mode (not chosen), Shift+Tab back to the
+#      chosen server mode.
 # WALK_STEPS="19 20" runs only these (walk_step_wanted; the steps 1 to 13 come as one, each needs
 # the one before): a few minutes instead of fifteen.
 
@@ -85,6 +87,24 @@ walk_batch_steps() {
     fi
   fi
   close_by_escape "Batch testing"
+
+  # The run-mode dialog's two modes are a group of radio buttons too (siblings, no button group):
+  # Tab from the listening port goes past the client mode, which is not chosen; Shift+Tab comes
+  # back to the server mode, the chosen one.
+  what="Remote > Configure > Run Mode; Tab, Tab past the unchosen mode; Shift+Tab back to the chosen one; Escape"
+  if ! { open_menu 20 alt+r Start && walk_keys 20 c Return && until_true 30 window '^Configure Run Mode$'; }; then
+    stop 20 "$what" "no run-mode dialog"
+    return 0
+  fi
+  walk_keys 20 Tab Tab
+  heard 20 "Run mode: the second Tab goes past the unchosen client mode" "push button|text" "radio button"
+  if walk_keys 20 "shift+Tab~radio button"; then
+    heard 20 "Run mode: Shift+Tab back into the modes: the chosen one (server)" "Run as server.*selected radio button" "not selected"
+    step_note 20 "$what" done
+  else
+    stop 20 "$what" "Shift+Tab never reached a mode"
+  fi
+  close_by_escape "Configure Run Mode"
 }
 
 # walk_batch_report: step 19's rounds.
