@@ -72,7 +72,7 @@ walk_batch_steps() {
   elif ! { walk_keys 20 space && until_true 10 focus_is "$tree at 'Processor' [checked]"; }; then
     stop 20 "$what" "Space left the Processor group unticked"
   else
-    heard 20 "Space on the Processor group: its new count" "Processor: ([0-9]+) of \\1 tests ticked"
+    heard 20 "Space on the Processor group: its new count" "Processor checked, ([0-9]+) of \\1 tests ticked"
     walk_keys 20 Left
     heard 20 "Left: the group closed" "Processor collapsed"
     walk_keys 20 Right

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -212,9 +213,9 @@ TEST_F(BatchReader, AGroupsNewCountAndItsOpeningAndClosingAreTold) {
     const char* told;
   };
   const Step steps[] = {
-      {"T8", Qt::Key_Space, "Monitor: 3 of 3 tests ticked."},
-      {"T8", Qt::Key_Space, "Monitor: 0 of 3 tests ticked."},
-      {"T2", Qt::Key_Space, "Memory: 8 of 8 tests ticked."},
+      {"T8", Qt::Key_Space, "Monitor checked, 3 of 3 tests ticked."},
+      {"T8", Qt::Key_Space, "Monitor not checked, 0 of 3 tests ticked."},
+      {"T2", Qt::Key_Space, "Memory checked, 8 of 8 tests ticked."},
       {"T2", Qt::Key_Left, "Memory collapsed."},
       {"T2", Qt::Key_Right, "Memory expanded, 8 tests."},
   };
@@ -222,7 +223,16 @@ TEST_F(BatchReader, AGroupsNewCountAndItsOpeningAndClosingAreTold) {
     tree->setCurrentItem(window->node(step.key));
     told().clear();
     QTest::keyClick(tree, step.press);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !notices().empty(); }, 5000)) << step.key << " " << step.press;
     EXPECT_EQ(notices(), std::vector<std::string>{step.told}) << step.key << " " << step.press;
+    if (step.press != Qt::Key_Space) continue;
+    // The count comes after the box's own change, which a reader speaks at once, cutting short
+    // what it was saying.
+    const auto box = std::find_if(told().begin(), told().end(), [](const Told& e) { return e.checkedChanged; });
+    const auto notice = std::find_if(told().begin(), told().end(), [](const Told& e) {
+      return e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification;
+    });
+    EXPECT_LT(box - told().begin(), notice - told().begin()) << step.key;
   }
   EXPECT_TRUE(window->node("T2")->isExpanded());
   // Space on a test says its tick as its box does, with no notice beside it.

@@ -52,6 +52,7 @@ BatchTestTree::BatchTestTree(QWidget* parent) : QTreeWidget(parent) {
 void BatchTestTree::clearLines() {
   ++clearings_;
   newCounts_.clear();
+  groupToTell_ = nullptr;
   clear();
 }
 
@@ -84,6 +85,10 @@ void BatchTestTree::tellCheckChange(QTreeWidgetItem* line) {
 // Each group whose count changed is told once, however many of its tests changed.
 void BatchTestTree::tellNewCounts() {
   const QSet<QTreeWidgetItem*> groups = std::exchange(newCounts_, {});
+  if (QTreeWidgetItem* group = std::exchange(groupToTell_, nullptr))
+    tell(QStringLiteral("%1 %2, %3.")
+             .arg(group->text(0), group->checkState(0) == Qt::Checked ? QStringLiteral("checked") : QStringLiteral("not checked"),
+                  TickCountText(CountTicks(group))));
   if (!QAccessible::isActive()) return;
   auto* tree = dynamic_cast<BatchTreeAccessible*>(QAccessible::queryAccessibleInterface(this));
   if (!tree) return;
@@ -95,8 +100,11 @@ void BatchTestTree::tellNewCounts() {
   }
 }
 
+// Told after the box's own change, which a reader speaks at once and would cut the notice short;
+// the notice says the box's state too, in case the reader speaks it and then cuts the box short.
 void BatchTestTree::tellGroupTicks(QTreeWidgetItem* group) {
-  tell(QStringLiteral("%1: %2.").arg(group->text(0), TickCountText(CountTicks(group))));
+  groupToTell_ = group;
+  countsLater_.start();
 }
 
 // Left and Right (or a click on the mark) open and close a group; a sighted user sees its tests

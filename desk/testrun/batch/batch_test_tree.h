@@ -55,8 +55,9 @@ class BatchTestTree : public QTreeWidget {
   // The ticked tests of the whole tree.
   TickCount ticks() const;
 
-  // Tells a reader how many of a group's tests are ticked now ("Processor: 12 of 12 tests
-  // ticked."), after the user changed the group's box and its tests followed.
+  // Tells a reader the group's box and how many of its tests are ticked now ("Processor checked,
+  // 12 of 12 tests ticked."), after the user changed the group's box and its tests followed: once the events of
+  // the change are handled, after the box's own change.
   void tellGroupTicks(QTreeWidgetItem* group);
 
  signals:
@@ -74,6 +75,7 @@ class BatchTestTree : public QTreeWidget {
   // The groups whose count changed, told together once the change is done (a group's box and
   // all its tests change in one go).
   QSet<QTreeWidgetItem*> newCounts_;
+  QTreeWidgetItem* groupToTell_ = nullptr;   // whose new count the notice tells next
   QTimer countsLater_;
   platform::qt::ReaderNotice* notice_ = nullptr;   // made on the first telling, in the tree's window
 };
