@@ -14,7 +14,8 @@ namespace {
 constexpr const char* kOwnPolicy = "hvxOwnFocusPolicy";
 
 QList<QAbstractButton*> groupOf(QAbstractButton* button) {
-  if (QButtonGroup* group = button->group()) return group->exclusive() ? group->buttons() : QList<QAbstractButton*>{button};
+  if (QButtonGroup* group = button->group())
+    return group->exclusive() ? group->buttons() : QList<QAbstractButton*>{button};
   if (!button->autoExclusive() || button->parentWidget() == nullptr) return {button};
   QList<QAbstractButton*> members;
   for (QAbstractButton* sibling : button->parentWidget()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))

@@ -209,7 +209,8 @@ void frmBatchFile::buildTree() {
   std::map<std::string, QTreeWidgetItem*> items;
   std::vector<QTreeWidgetItem*> roots;
   for (const BatchTreeNode& spec : BatchTreeNodes(machine)) {
-    auto* item = spec.parentKey.empty() ? roots.emplace_back(new QTreeWidgetItem) : new QTreeWidgetItem(items.at(spec.parentKey));
+    auto* item = spec.parentKey.empty() ? roots.emplace_back(new QTreeWidgetItem)
+                                        : new QTreeWidgetItem(items.at(spec.parentKey));
     item->setText(0, QString::fromStdString(spec.caption));
     item->setData(0, kKeyRole, QString::fromStdString(spec.key));
     std::string component;
