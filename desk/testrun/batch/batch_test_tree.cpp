@@ -85,9 +85,10 @@ void BatchTestTree::tellCheckChange(QTreeWidgetItem* line) {
 // Each group whose count changed is told once, however many of its tests changed.
 void BatchTestTree::tellNewCounts() {
   const QSet<QTreeWidgetItem*> groups = std::exchange(newCounts_, {});
-  if (QTreeWidgetItem* group = std::exchange(groupToTell_, nullptr))
+  if (QTreeWidgetItem* group = std::exchange(groupToTell_, nullptr)) {
     const QString box = group->checkState(0) == Qt::Checked ? QStringLiteral("checked") : QStringLiteral("not checked");
     tell(QStringLiteral("%1 %2, %3.").arg(group->text(0), box, TickCountText(CountTicks(group))));
+  }
   if (!QAccessible::isActive()) return;
   auto* tree = dynamic_cast<BatchTreeAccessible*>(QAccessible::queryAccessibleInterface(this));
   if (!tree) return;
