@@ -11,6 +11,7 @@
 #include "platform/qt/focus_after_close.h"
 #include "platform/qt/focus_mark.h"
 #include "platform/qt/qt_seams.h"
+#include "platform/qt/radio_group_tab_stop.h"
 #include "platform/qt/toolkit_buses.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   hvx::platform::qt::useProgramFocusMark();
   hvx::platform::qt::keepActiveWindowAcrossPopups(app);
   hvx::platform::qt::tellFocusAfterWindowsClose(app);
+  hvx::platform::qt::makeRadioGroupsOneTabStop(app);
   // Before anything in the data folder is touched: a second program on it ends here.
   hvx::desk::DataFolderLock dataFolder;
   if (!hvx::desk::claimDataFolder(hvx::platform::userDataFolder(), dataFolder)) {
