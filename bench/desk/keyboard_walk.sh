@@ -27,6 +27,7 @@
 #          and after (walk_state.py scroll: from the places the engine gives the page's objects).
 
 state=$here/walk_state.py
+source "$here/walk_batch.sh"   # steps 19-20, and walk_step_wanted (WALK_STEPS)
 source "$here/walk_help.sh"   # steps 17-18
 
 # The batch the walk loads: tests that only read (processor tests; a memory test would take most
@@ -154,8 +155,8 @@ walk_part() {
   watched=$orca,$desk,$launcher
   idle 90 || true
   walkFault="" walkSilent="" voiceFrom="" pageRan="" batchRan="" batchNote=""
-  if [ -n "${WALK_STEPS:-}" ]; then walk_listed_steps; return 0; fi
 
+  if walk_step_wanted 1; then   # the steps 1 to 13 come as one: each needs the one before
   # 1-3: the processor's test page, two tests and a core ticked, run from the page.
   local testPage=ok
   if open_menu 1 alt+t Processor && walk_keys 1 p s && until_true 30 page_is "Processor Test"; then
@@ -251,17 +252,19 @@ walk_part() {
   [ -n "$(window '^Test$')" ] && xdotool windowclose "$(window '^Test$')"   # not a user's step
 
   walk_voice_steps
+  fi
   walk_help_steps
+  walk_batch_steps
 
   orca_stop
   echo "== walk: the keys, with Orca attached (each pressed once Orca was idle; 'KEY~TEXT' in the script: pressed until Orca said TEXT)"
   local n
-  for n in 1 2 3 4 5 6 7 8 9 10 11 12 13; do
+  for n in $(seq 1 30); do
     [ -f "$run/step.$n" ] || continue
     echo "-- step $n"
     "$python" "$keys" report "$run/speech" "$run/step.$n"
   done
-  walk_help_report
+  walk_batch_report
   echo "== walk: the steps"
   local line
   for line in "${steps[@]}"; do

@@ -4,12 +4,9 @@
 #      table's rows; Escape closes Help, and Orca names the focus it gives back (Print), once.
 #  18  from the last quick-launch picture (Exit), the first Tab into the page: Orca says "Print
 #      push button", not the page's document.
-# WALK_STEPS="17 18" runs only the steps it lists (here these two, in a few minutes), then their
-# report; unset, the whole walk runs them after its own steps.
+# WALK_STEPS="17 18" runs only these (walk_step_wanted, walk_batch.sh): a few minutes.
 
 helpWindow='^Halvex Help$'
-
-walk_step_wanted() { [ -z "${WALK_STEPS:-}" ] || [[ " $WALK_STEPS " == *" $1 "* ]]; }
 
 # spoken_once STEP WHAT: what Orca said last, from the step's last key press until now, it said
 # once (a focus told again and again is heard again and again).
@@ -66,32 +63,4 @@ walk_help_steps() {
       step_note 18 "$what (focus: $(focus_now))" done
     fi
   fi
-}
-
-walk_help_report() {
-  local n line what result
-  echo "== walk: steps 17-18, the keys, with Orca attached"
-  for n in 17 18; do
-    [ -f "$run/step.$n" ] || continue
-    echo "-- step $n"
-    "$python" "$keys" report "$run/speech" "$run/step.$n"
-  done
-}
-
-# walk_listed_steps: only the steps WALK_STEPS lists, then what they heard.
-walk_listed_steps() {
-  walk_help_steps
-  orca_stop
-  walk_help_report
-  echo "== walk: the steps"
-  for line in "${steps[@]}"; do
-    IFS=$'\t' read -r n what result <<<"$line"
-    echo "  $n. $what: $result"
-  done
-  echo "== walk: what Orca was to say"
-  for line in "${heardNotes[@]}"; do
-    IFS=$'\t' read -r n what result <<<"$line"
-    echo "  $n. $what: $result"
-  done
-  [ -z "$walkSilent" ] || echo "walk: FAULT: Orca did not say what a step was to make heard (above)" >&2
 }

@@ -52,7 +52,7 @@ QPushButton* button(QWidget* parent, const char* name, const char* face) {
 QListWidget* listBox(QWidget* parent, const char* name) {
   auto* list = new QListWidget(parent);
   list->setObjectName(QString::fromLatin1(name));
-  list->setStyleSheet(toolFieldStyle("QListWidget"));
+  useFieldColour(list);
   return list;
 }
 

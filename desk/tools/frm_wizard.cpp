@@ -174,7 +174,7 @@ frmWizardPage::frmWizardPage(int index, WizardContext& context, QWidget* owner)
     port_ = new QLineEdit(this);
     port_->setObjectName(QStringLiteral("textboxServerPort"));
     port_->setGeometry(left, 220, 80, 22);
-    for (QLineEdit* box : {address_, port_}) box->setStyleSheet(toolFieldStyle("QLineEdit"));
+    for (QLineEdit* box : {address_, port_}) useFieldColour(box);
     connect(options_[0], &QRadioButton::toggled, this, [this](bool yes) {
       address_->setEnabled(yes);
       port_->setEnabled(yes);
