@@ -242,12 +242,20 @@ TEST_F(Program, HelpIsReadWithTheReadersKeysAndEscapeGivesTheKeyboardBack) {
   };
   ASSERT_TRUE(waitFor([&] { return inPage() && evaluate(*view_, "document.activeElement.id") == "tdTitleText"; }));
 
-  window_->menuItem("mnuHelpContents")->trigger();
+  // A help file of the test's own: its words stay what the test expects, whatever the shipped
+  // help comes to say.
+  hvx::testsupport::TempFolder folder;
+  const std::string file = folder.path() + "/help.html";
+  std::ofstream(file) << "<!DOCTYPE html><html><head><title>Help</title></head><body><h1>Help</h1>"
+                         "<p>What it is.</p><h2><a name=\"contents\"></a>Contents</h2>"
+                         "<ul><li>First place</li><li>Second place</li></ul><h2>Keys</h2>"
+                         "<table><tr><th>Command</th><th>Keys</th></tr><tr><td>Back</td><td>Ctrl+B</td></tr></table>"
+                         "<h2><a name=\"index\"></a>Index</h2><p>Words.</p></body></html>";
+  ShowHelpContents(window_, file);
   QWebEngineView* help = shownHelpView();
   ASSERT_NE(help, nullptr);
   ASSERT_TRUE(waitFor([&] { return help->window()->isActiveWindow(); }));
-  EXPECT_TRUE(waitFor([&] { return helpFocus(*help) == "H1 Halvex Pro With Quorvane"; }))
-      << helpFocus(*help).toStdString();
+  EXPECT_TRUE(waitFor([&] { return helpFocus(*help) == "H1 Help"; })) << helpFocus(*help).toStdString();
   struct Move {
     Qt::Key key;
     const char* text;
@@ -256,17 +264,13 @@ TEST_F(Program, HelpIsReadWithTheReadersKeysAndEscapeGivesTheKeyboardBack) {
   };
   const Move moves[] = {
       {Qt::Key_H, "h", Qt::NoModifier, "H2 Contents"},
-      {Qt::Key_Down, "", Qt::NoModifier, "LI The main window"},
+      {Qt::Key_Down, "", Qt::NoModifier, "LI First place"},
       {Qt::Key_H, "H", Qt::ShiftModifier, "H2 Contents"},
-      {Qt::Key_Up, "", Qt::NoModifier, "P Halvex describes the hardware and configuration of this computer and tests its components: processor, "
-                                                  "memory, hard, CD/DVD and floppy drives, video card, monitor, sound card, keyboard, "
-                                                  "mouse, serial and USB ports and network adapters."},
+      {Qt::Key_Up, "", Qt::NoModifier, "P What it is."},
       {Qt::Key_H, "h", Qt::NoModifier, "H2 Contents"},
-      {Qt::Key_H, "h", Qt::NoModifier, "H2 The main window"},
-      {Qt::Key_H, "h", Qt::NoModifier, "H2 Information and test pages"},
-      {Qt::Key_H, "h", Qt::NoModifier, "H2 Moving between pages"},
+      {Qt::Key_H, "h", Qt::NoModifier, "H2 Keys"},
       {Qt::Key_Down, "", Qt::NoModifier, "TR Command"},
-      {Qt::Key_Down, "", Qt::NoModifier, "TR View > Navigation > Back"},
+      {Qt::Key_Down, "", Qt::NoModifier, "TR Back"},
   };
   for (const Move& move : moves) {
     press(move.key, move.text, move.modifiers);
@@ -284,10 +288,14 @@ TEST_F(Program, HelpIsReadWithTheReadersKeysAndEscapeGivesTheKeyboardBack) {
   EXPECT_TRUE(waitFor([&] { return window_->isActiveWindow() && inPage(); }));
   EXPECT_EQ(evaluate(*view_, "document.activeElement.id"), "tdTitleText");
 
-  window_->menuItem("mnuHelpIndex")->trigger();
+  ShowHelpIndex(window_, file);
   help = shownHelpView();
   ASSERT_NE(help, nullptr);
   EXPECT_TRUE(waitFor([&] { return helpFocus(*help) == "H2 Index"; })) << helpFocus(*help).toStdString();
+  // The open window shown again on its start: the same document, back on its first heading.
+  ShowHelpContents(window_, file);
+  EXPECT_EQ(shownHelpView(), help);
+  EXPECT_TRUE(waitFor([&] { return helpFocus(*help) == "H1 Help"; })) << helpFocus(*help).toStdString();
   help->window()->close();
 }
 
