@@ -205,19 +205,9 @@ TEST_F(Program, HelpOpensTheHelpPageBesideTheProgram) {
   help->window()->close();
 }
 
-// The help page's focused element: its tag and first words ("BODY" on none), asked in the world
-// of the program's own scripts (the file's own world runs none).
+// The help page's focused element, asked in the program's world (the file's own runs no script).
 QString helpFocus(QWebEngineView& help) {
-  QString result;
-  bool done = false;
-  help.page()->runJavaScript(
-      "var e = document.activeElement; e.tagName + (e === document.body ? '' : ' ' + e.innerText.trim().split('\\n')[0].split('\\t')[0])",
-      QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
-        result = value.toString();
-        done = true;
-      });
-  waitFor([&] { return done; }, 10000);
-  return result;
+  return hvx::testsupport::focusedElement(*help.page(), QWebEngineScript::ApplicationWorld);
 }
 
 // The name a reader is told of the item that holds the focus inside the view.
@@ -256,13 +246,7 @@ TEST_F(Program, HelpIsReadWithTheReadersKeysAndEscapeGivesTheKeyboardBack) {
   ASSERT_NE(help, nullptr);
   ASSERT_TRUE(waitFor([&] { return help->window()->isActiveWindow(); }));
   EXPECT_TRUE(waitFor([&] { return helpFocus(*help) == "H1 Help"; })) << helpFocus(*help).toStdString();
-  struct Move {
-    Qt::Key key;
-    const char* text;
-    Qt::KeyboardModifiers modifiers;
-    const char* focused;
-  };
-  const Move moves[] = {
+  const hvx::testsupport::ReadingMove moves[] = {
       {Qt::Key_H, "h", Qt::NoModifier, "H2 Contents"},
       {Qt::Key_Down, "", Qt::NoModifier, "LI First place"},
       {Qt::Key_H, "H", Qt::ShiftModifier, "H2 Contents"},
@@ -272,7 +256,7 @@ TEST_F(Program, HelpIsReadWithTheReadersKeysAndEscapeGivesTheKeyboardBack) {
       {Qt::Key_Down, "", Qt::NoModifier, "TR Command"},
       {Qt::Key_Down, "", Qt::NoModifier, "TR Back"},
   };
-  for (const Move& move : moves) {
+  for (const auto& move : moves) {
     press(move.key, move.text, move.modifiers);
     EXPECT_TRUE(waitFor([&] { return helpFocus(*help) == move.focused; }, 10000))
         << move.focused << ": " << helpFocus(*help).toStdString();
