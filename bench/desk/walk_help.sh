@@ -1,7 +1,7 @@
 # Steps 17-18 of the keyboard walk (keyboard_walk.sh, which sources this file), with Orca attached:
 #  17  Tab to the page's Print, then F1 opens Help: Orca names the window and its first heading; Down reads the next line, H
-#      the next heading, Shift+H the one before, H on to the key table's section and Down into the
-#      table's rows; Escape closes Help, and Orca names the focus it gives back (Print), once.
+#      the next heading, Shift+H the one before, H on to the key table's section (Shortcut keys)
+#      and Down into the table's rows; Escape closes Help, and Orca names the focus it gives back (Print), once.
 #  18  from the last quick-launch picture (Exit), the first Tab into the page: Orca says "Print
 #      push button", not the page's document.
 # WALK_STEPS="17 18" runs only these (walk_step_wanted, walk_batch.sh): a few minutes.
@@ -38,8 +38,8 @@ walk_help_steps() {
         heard 17 "Down: the next line" "Halvex describes the hardware"
         walk_keys 17 h && heard 17 "H: the next heading" "Contents.*heading"
         walk_keys 17 shift+h && heard 17 "Shift+H: the heading before" "Halvex Pro With Quorvane"
-        walk_keys 17 "h~Moving between pages" Down && heard 17 "Down into the key table: its header row" "Command"
-        walk_keys 17 Down && heard 17 "Down: the table's first command" "Back"
+        walk_keys 17 "h~Shortcut keys" "Down~Command Keys What it does" && heard 17 "Down into the key table: its header row" "Command Keys What it does"
+        walk_keys 17 Down && heard 17 "Down: the table's first command" "Save as F2"
         focus=$(focus_now)
         if walk_keys 17 Escape && until_true 30 window_gone "$helpWindow"; then
           heard_focus 17 "Escape closed Help: the focused control"

@@ -68,12 +68,17 @@ class HelpPage : public QWebEnginePage {
 
  private:
   // The reader's keys as the reader runs, and the keyboard on the heading of the place shown (the
-  // section that holds the named anchor), or on the page's first heading.
+  // place itself when it is a heading, else the heading of the section it lies in), or on the
+  // page's first heading.
   void arrive() {
     const QString heading = QStringLiteral(
-                                "(function(place){var h='h1,h2,h3,h4,h5,h6';"
+                                "(function(place){var h='h1,h2,h3,h4,h5,h6', FOLLOWING=4;"
                                 "var a=place ? (document.getElementById(place) || document.getElementsByName(place)[0]) : null;"
-                                "return a ? (a.closest(h) || a) : document.querySelector(h);})(%1)")
+                                "if (!a) return document.querySelector(h);"
+                                "var c=a.closest(h); if (c) return c;"
+                                "var before=Array.prototype.filter.call(document.querySelectorAll(h),"
+                                "function(e){return e.compareDocumentPosition(a) & FOLLOWING;});"
+                                "return before.length ? before[before.length-1] : a;})(%1)")
                                 .arg(scriptString(place_));
     runJavaScript(readingKeysSwitch(platform::qt::screenReaderWatch().readerRuns()) + readingFocusScript(heading),
                   kProgramWorld);

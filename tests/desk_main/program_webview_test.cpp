@@ -240,7 +240,7 @@ TEST_F(Program, HelpIsReadWithTheReadersKeysAndEscapeGivesTheKeyboardBack) {
                          "<p>What it is.</p><h2><a name=\"contents\"></a>Contents</h2>"
                          "<ul><li>First place</li><li>Second place</li></ul><h2>Keys</h2>"
                          "<table><tr><th>Command</th><th>Keys</th></tr><tr><td>Back</td><td>Ctrl+B</td></tr></table>"
-                         "<h2><a name=\"index\"></a>Index</h2><p>Words.</p></body></html>";
+                         "<h2><a name=\"index\"></a>Index</h2><p>Words.</p><ul id=\"search\"><li>Word</li></ul></body></html>";
   ShowHelpContents(window_, file);
   QWebEngineView* help = shownHelpView();
   ASSERT_NE(help, nullptr);
@@ -280,6 +280,9 @@ TEST_F(Program, HelpIsReadWithTheReadersKeysAndEscapeGivesTheKeyboardBack) {
   ShowHelpContents(window_, file);
   EXPECT_EQ(shownHelpView(), help);
   EXPECT_TRUE(waitFor([&] { return helpFocus(*help) == "H1 Help"; })) << helpFocus(*help).toStdString();
+  // A place that is no heading (Search's list): the heading of its section.
+  ShowHelpSearch(window_, file);
+  EXPECT_TRUE(waitFor([&] { return helpFocus(*help) == "H2 Index"; })) << helpFocus(*help).toStdString();
   help->window()->close();
 }
 
