@@ -27,6 +27,7 @@
 #          and after (walk_state.py scroll: from the places the engine gives the page's objects).
 
 state=$here/walk_state.py
+source "$here/walk_runs.sh"
 
 # The batch the walk loads: tests that only read (processor tests; a memory test would take most
 # of the machine's free memory), each an id and the name the processor's test page gives it.
@@ -249,6 +250,7 @@ walk_part() {
   [ -n "$(window '^Test$')" ] && xdotool windowclose "$(window '^Test$')"   # not a user's step
 
   walk_voice_steps
+  walk_run_steps
 
   orca_stop
   echo "== walk: the keys, with Orca attached (each pressed once Orca was idle; 'KEY~TEXT' in the script: pressed until Orca said TEXT)"
@@ -258,6 +260,7 @@ walk_part() {
     echo "-- step $n"
     "$python" "$keys" report "$run/speech" "$run/step.$n"
   done
+  runs_report
   echo "== walk: the steps"
   local line
   for line in "${steps[@]}"; do

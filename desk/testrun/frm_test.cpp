@@ -175,10 +175,40 @@ void frmTest::buildControls() {
   // reader is told each turn once, wherever its user is, and never a line that comes.
   readerNotice_ = new platform::qt::ReaderNotice(this);
 
-  const std::initializer_list<QObject*> changing = {lblTestDescription0_, lblTestDescription1_, pbCurrentProgress_,
-                                                     pbOverallProgress_, lstTestLog_->verticalScrollBar()};
+  const std::initializer_list<QObject*> changing = {lblTestDescription0_, lblTestDescription1_,
+                                                     lstTestLog_->verticalScrollBar()};
   for (QObject* object : changing) paceReaderChanges(object);
+  // The bars' values are told in the window's own words, by their names (tellProgress).
+  for (QProgressBar* bar : {pbCurrentProgress_, pbOverallProgress_}) withholdReaderValueChanges(bar);
+  progressTold_ = new QTimer(this);
+  progressTold_->setObjectName("progressTold");
+  progressTold_->setInterval(kProgressToldEvery);
+  connect(progressTold_, &QTimer::timeout, this, [this] { tellProgress(); });
 }
+
+// While the run goes on and the window is the active one, a reader is told the test that now
+// runs as it changes, and every kProgressToldEvery how far the run has come, each bar by its
+// name; at most once a second (ReaderNotice::tellPassing), and never over a turn of the run.
+void frmTest::tellTestName() {
+  const QString name = lblTestDescription0_->text();
+  if (name.isEmpty() || name == nameTold_ || !runGoesOn() || !isActiveWindow()) return;
+  nameTold_ = name;
+  readerNotice_->tellPassing(name + ".");
+}
+
+void frmTest::tellProgress() {
+  if (!runGoesOn() || !isActiveWindow()) return;
+  const QString progress = QStringLiteral("%1 %2 percent. %3 %4 percent.")
+                               .arg(kCurrentProgressName)
+                               .arg(pbCurrentProgress_->value())
+                               .arg(kOverallProgressName)
+                               .arg(pbOverallProgress_->value());
+  if (progress == progressToldText_) return;
+  progressToldText_ = progress;
+  readerNotice_->tellPassing(progress);
+}
+
+bool frmTest::runGoesOn() const { return state_ == RunState::kRunning; }
 
 void frmTest::setButton(QToolButton* button, const QString& fileName, const QString& toolTip) {
   button->setIcon(QIcon(buttonPicture(options_.programFolder, fileName, toolTip)));
@@ -233,6 +263,7 @@ void frmTest::BeginTest() {
   Add2Log("Test date: " + longDate(mdatStartTime_));
   Add2Log("Test started at " + timeStamp(mdatStartTime_));
   readerNotice_->tell(qs("Tests started at " + timeStamp(mdatStartTime_) + "."));
+  progressTold_->start();
   // The batch log, if any, was judged and emptied by the batch window before this window
   // opened: a run whose log was refused never starts.
 }
@@ -244,6 +275,7 @@ void frmTest::EndTest() {
   Add2Log("Test duration: " + std::to_string(secondsBetween(mdatStartTime_, now)) + " seconds");
   lstTestLog_->scrollToBottom();
   state_ = RunState::kEnded;
+  progressTold_->stop();
   imgPause_->setEnabled(false);
   setButton(imgAbort_, "CloseSmall.bmp", kCloseTip);
   readerNotice_->tell(qs("Tests ended at " + timeStamp(now) + " after " +
@@ -278,7 +310,10 @@ void frmTest::LogTest(const std::string& strName, const std::string& strResult) 
 
 void frmTest::LogComment(const std::string& strMessage) { sessionLog_.LogComment(strMessage); }
 
-void frmTest::SetTestName(const std::string& text) { lblTestDescription0_->setText(qs(text)); }
+void frmTest::SetTestName(const std::string& text) {
+  lblTestDescription0_->setText(qs(text));
+  tellTestName();
+}
 
 void frmTest::SetTestParameters(const std::string& text) { lblTestDescription1_->setText(qs(text)); }
 

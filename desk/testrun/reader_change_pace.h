@@ -37,4 +37,10 @@ inline constexpr int kReaderChangesAtOnce = 5;
 // the object is destroyed.
 void paceReaderChanges(QObject* object);
 
+// Tells assistive technology none of `object`'s value changes, from now until the object is
+// destroyed (its value is still there to be asked): for a value the window tells in words of its
+// own. A screen reader tells a progress bar's change unasked by its value and its place among the
+// window's bars ("Progress bar 1. 38 percent."), never by its name.
+void withholdReaderValueChanges(QObject* object);
+
 }  // namespace hvx::desk
