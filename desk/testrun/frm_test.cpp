@@ -180,6 +180,11 @@ void frmTest::buildControls() {
   for (QObject* object : changing) paceReaderChanges(object);
   // The bars' values are told in the window's own words, by their names (tellProgress).
   for (QProgressBar* bar : {pbCurrentProgress_, pbOverallProgress_}) withholdReaderValueChanges(bar);
+  // The window opens with the keyboard on Pause, not in the line list: a screen reader that comes
+  // to a list counts its lines one by one, asking the program for each, and a run at full speed
+  // adds lines faster than it counts: it would tell nothing else (the run's end included) until the
+  // run is over and the count done. The list is one Shift+Tab away.
+  imgPause_->setFocus(Qt::OtherFocusReason);
   progressTold_ = new QTimer(this);
   progressTold_->setObjectName("progressTold");
   progressTold_->setInterval(kProgressToldEvery);

@@ -744,15 +744,16 @@ TEST_F(KeyboardTestWindow, TabReachesTheListAndEveryButtonNamedByItsCaptionAndTh
   engine_->then([&](ScriptedEngine& e) {
     e.status("Hard disk C: write", "", "", 30);
     e.overall(25);
+    // The window opens on Pause; Tab goes on to Abort and round to the list.
     EXPECT_EQ(testsupport::walkTabStops(window_.get()),
-              (std::vector<Stop>{{"lstTestLog", "Test Log"}, {"imgPause", "Pause"}, {"imgAbort", "Abort"}}));
+              (std::vector<Stop>{{"imgPause", "Pause"}, {"imgAbort", "Abort"}, {"lstTestLog", "Test Log"}}));
     EXPECT_EQ(progressBars(window_.get()),
               (std::vector<std::string>{"Current test progress: 30", "Overall progress: 25"}));
   });
   run();
   // Once over, Pause is off and the other button reads Close: so a reader names it.
   EXPECT_EQ(testsupport::walkTabStops(window_.get()),
-            (std::vector<Stop>{{"lstTestLog", "Test Log"}, {"imgAbort", "Close"}}));
+            (std::vector<Stop>{{"imgAbort", "Close"}, {"lstTestLog", "Test Log"}}));
   EXPECT_EQ(progressBars(window_.get()), (std::vector<std::string>{"Current test progress: 30", "Overall progress: 100"}));
 }
 
@@ -760,8 +761,11 @@ TEST_F(KeyboardTestWindow, TabReachesTheListAndEveryButtonNamedByItsCaptionAndTh
 // name follows its caption.
 TEST_F(KeyboardTestWindow, SpaceReturnAndEnterPressTheFocusedButton) {
   engine_->then([&](ScriptedEngine&) {
-    // Return on the line list presses nothing: no button goes down (a press by Return shows the
-    // button down at once), and the window and the run go on.
+    // The window opens on Pause; Shift+Tab goes into the line list. Return there presses
+    // nothing: no button goes down (a press by Return shows the button down at once), and the
+    // window and the run go on.
+    ASSERT_TRUE(window_->imgPause()->hasFocus());
+    QTest::keyClick(window_->imgPause(), Qt::Key_Backtab);
     ASSERT_TRUE(window_->lstTestLog()->hasFocus());
     QTest::keyClick(window_->lstTestLog(), Qt::Key_Return);
     EXPECT_FALSE(window_->imgPause()->isDown());
