@@ -836,6 +836,8 @@ class NoticesHeard {
     }
     return turnsOf(said);
   }
+  // What the notices' bridge does with an event, for a test whose own bridge stands in front.
+  static void hear(QAccessibleEvent* event) { heard(event, event->accessibleInterface()); }
   // Waits for the notices to hold `count` turns (a turn may wait a moment for the one before).
   static bool waitForTurns(std::size_t count) {
     return QTest::qWaitFor([&] { return turns().size() >= count; }, 10000);
@@ -918,10 +920,9 @@ TEST_F(KeyboardTestWindow, ARunThatEndsAtOnceTellsItsStartAndItsEnd) {
 // tells those by the bar's number ("Progress bar 1. 38 percent."), not by its name.
 TEST_F(KeyboardTestWindow, TheCurrentTestAndTheBarsAreToldByTheirNames) {
   NoticesHeard notices;
-  // The stand-in bridge came after the window: its bars are withheld again, so that it stands
-  // behind the pacer as a desktop's bridge does.
-  for (const char* bar : {"pbCurrentProgress", "pbOverallProgress"})
-    withholdReaderValueChanges(window_->findChild<QObject*>(bar));
+  // The stand-in bridge came after the window: a paced label put anew puts the pacer in front of
+  // it again, as it stands in front of a desktop's bridge.
+  paceReaderChanges(window_->findChild<QObject*>("lblTestDescription0"));
   const auto toldWith = [](const std::string& text) {
     const std::vector<std::string> told = NoticesHeard::told();
     return std::count(told.begin(), told.end(), text);
@@ -952,6 +953,38 @@ TEST_F(KeyboardTestWindow, TheCurrentTestAndTheBarsAreToldByTheirNames) {
   EXPECT_EQ(NoticesHeard::barValuesTold(), 0);
   ASSERT_TRUE(NoticesHeard::waitForTurns(2));
   EXPECT_EQ(NoticesHeard::turns().back(), "Tests ended at 14:05:09 after 0 seconds. Close closes the window.");
+}
+
+// A run at full speed, thousands of lines: the window tells a reader that it opened on Pause, never
+// that the focus is in the line list (a reader that comes to a list counts every line, asking the
+// program for each, and tells nothing else until it is done), and its start and end once each,
+// the end last.
+TEST_F(TestWindow, AFloodOfLinesLeavesAReaderFreeToTellTheRunsEnd) {
+  NoticesHeard notices;
+  static std::vector<const QObject*> focused;
+  focused.clear();
+  hvx::testing::ListeningBridge focus([](QAccessibleEvent* event, QAccessibleInterface*) {
+    if (event->type() == QAccessible::Focus) focused.push_back(event->object());
+    NoticesHeard::hear(event);
+  });
+  window_->tmStart()->stop();
+  engine_->then([&](ScriptedEngine& e) {
+    for (int i = 0; i < 3000; ++i) {
+      e.status("Linear Seek on Drive C", "", "Linear Seek on Drive C ... OK", i % 100);
+      if (i % 50 == 0) QCoreApplication::processEvents();
+    }
+  });
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get(), 30000));
+  run();
+  ASSERT_TRUE(NoticesHeard::waitForTurns(2));
+  ASSERT_FALSE(focused.empty());
+  EXPECT_EQ(focused.front(), window_->imgPause());
+  EXPECT_EQ(std::count(focused.begin(), focused.end(), window_->lstTestLog()), 0);
+  EXPECT_EQ(NoticesHeard::turns(),
+            (std::vector<std::string>{"Tests started at 14:05:09.",
+                                      "Tests ended at 14:05:09 after 0 seconds. Close closes the window."}));
+  EXPECT_EQ(NoticesHeard::told().back(), NoticesHeard::turns().back());
 }
 
 // An abort is told as the buttons show it, and the run's end after it.
