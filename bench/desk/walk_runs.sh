@@ -23,7 +23,7 @@ runsNotes=()   # "STEP<TAB>what<TAB>result", as heardNotes
 heard_once() {
   local said count
   said=$("$python" "$keys" said "$run/speech" "$run/step.$1" 2>/dev/null || true)
-  count=$(grep -oiE -- "$3" <<<"$said" | wc -l)
+  count=$(grep -oiE -- "$3" <<<"$said" | wc -l || true)
   if [ "$count" = 1 ]; then
     heardNotes+=("$1	$2	heard once: '$said'")
   else
@@ -162,8 +162,13 @@ runs_report() {
     echo "-- step $n"
     "$python" "$keys" report "$run/speech" "$run/step.$n"
   done
-  local line what result
-  for line in "${runsNotes[@]}"; do
+  runs_notes "${runsNotes[@]}"
+}
+
+# runs_notes NOTE...: each "STEP<TAB>what<TAB>result" as a line of the report.
+runs_notes() {
+  local line n what result
+  for line in "$@"; do
     IFS=$'\t' read -r n what result <<<"$line"
     echo "  $n. $what: $result"
   done
@@ -182,15 +187,8 @@ runs_part() {
   echo "== runs: the keys, with Orca attached"
   runs_report
   echo "== runs: the steps"
-  local line n what result
-  for line in "${steps[@]}"; do
-    IFS=$'\t' read -r n what result <<<"$line"
-    echo "  $n. $what: $result"
-  done
+  runs_notes "${steps[@]}"
   echo "== runs: what Orca was to say"
-  for line in "${heardNotes[@]}"; do
-    IFS=$'\t' read -r n what result <<<"$line"
-    echo "  $n. $what: $result"
-  done
+  runs_notes "${heardNotes[@]}"
   [ -z "$walkSilent" ] || echo "runs: FAULT: Orca did not say what a step was to make heard (above)" >&2
 }

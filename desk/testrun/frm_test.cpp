@@ -175,20 +175,21 @@ void frmTest::buildControls() {
   // reader is told each turn once, wherever its user is, and never a line that comes.
   readerNotice_ = new platform::qt::ReaderNotice(this);
 
-  const std::initializer_list<QObject*> changing = {lblTestDescription0_, lblTestDescription1_,
-                                                     lstTestLog_->verticalScrollBar()};
-  for (QObject* object : changing) paceReaderChanges(object);
-  // The bars' values are told in the window's own words, by their names (tellProgress).
-  for (QProgressBar* bar : {pbCurrentProgress_, pbOverallProgress_}) withholdReaderValueChanges(bar);
+  for (QObject* label : {lblTestDescription0_, lblTestDescription1_}) paceReaderChanges(label);
+  // The bars' values are told in the window's own words, by their names (tellProgress); the scroll
+  // bar's position is no news to a reader, who asks the list for its lines.
+  for (QObject* bar : std::initializer_list<QObject*>{pbCurrentProgress_, pbOverallProgress_,
+                                                      lstTestLog_->verticalScrollBar()})
+    withholdReaderValueChanges(bar);
   // The window opens with the keyboard on Pause, not in the line list: a screen reader that comes
   // to a list counts its lines one by one, asking the program for each, and a run at full speed
   // adds lines faster than it counts: it would tell nothing else (the run's end included) until the
   // run is over and the count done. The list is one Shift+Tab away.
   imgPause_->setFocus(Qt::OtherFocusReason);
-  progressTold_ = new QTimer(this);
-  progressTold_->setObjectName("progressTold");
-  progressTold_->setInterval(kProgressToldEvery);
-  connect(progressTold_, &QTimer::timeout, this, [this] { tellProgress(); });
+  progressTimer_ = new QTimer(this);
+  progressTimer_->setObjectName("progressTold");
+  progressTimer_->setInterval(kProgressToldEvery);
+  connect(progressTimer_, &QTimer::timeout, this, [this] { tellProgress(); });
 }
 
 // While the run goes on and the window is the active one, a reader is told the test that now
@@ -197,6 +198,8 @@ void frmTest::buildControls() {
 void frmTest::tellTestName() {
   const QString name = lblTestDescription0_->text();
   if (name.isEmpty() || name == nameTold_ || !runGoesOn() || !isActiveWindow()) return;
+  // The bars' values wait with the name they were told with; a newer name would take their place.
+  if (!progressTold_.isEmpty() && readerNotice_->waitingPassing() == progressTold_) return;
   nameTold_ = name;
   readerNotice_->tellPassing(name + ".");
 }
@@ -208,9 +211,11 @@ void frmTest::tellProgress() {
                                .arg(pbCurrentProgress_->value())
                                .arg(kOverallProgressName)
                                .arg(pbOverallProgress_->value());
-  if (progress == progressToldText_) return;
-  progressToldText_ = progress;
-  readerNotice_->tellPassing(progress);
+  if (progress == progressValues_) return;
+  progressValues_ = progress;
+  nameTold_ = lblTestDescription0_->text();
+  progressTold_ = nameTold_.isEmpty() ? progress : nameTold_ + ". " + progress;
+  readerNotice_->tellPassing(progressTold_);
 }
 
 bool frmTest::runGoesOn() const { return state_ == RunState::kRunning; }
@@ -268,7 +273,7 @@ void frmTest::BeginTest() {
   Add2Log("Test date: " + longDate(mdatStartTime_));
   Add2Log("Test started at " + timeStamp(mdatStartTime_));
   readerNotice_->tell(qs("Tests started at " + timeStamp(mdatStartTime_) + "."));
-  progressTold_->start();
+  progressTimer_->start();
   // The batch log, if any, was judged and emptied by the batch window before this window
   // opened: a run whose log was refused never starts.
 }
@@ -280,7 +285,7 @@ void frmTest::EndTest() {
   Add2Log("Test duration: " + std::to_string(secondsBetween(mdatStartTime_, now)) + " seconds");
   lstTestLog_->scrollToBottom();
   state_ = RunState::kEnded;
-  progressTold_->stop();
+  progressTimer_->stop();
   imgPause_->setEnabled(false);
   setButton(imgAbort_, "CloseSmall.bmp", kCloseTip);
   readerNotice_->tell(qs("Tests ended at " + timeStamp(now) + " after " +

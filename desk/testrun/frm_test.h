@@ -146,9 +146,10 @@ class frmTest : public QDialog {
   QToolButton* imgAbort_ = nullptr;
   QLabel* lblRemoteWarning_ = nullptr;
   platform::qt::ReaderNotice* readerNotice_ = nullptr;
-  QTimer* progressTold_ = nullptr;   // tells the bars' values while the run goes on
+  QTimer* progressTimer_ = nullptr;   // tells the bars' values while the run goes on
   QString nameTold_;
-  QString progressToldText_;
+  QString progressValues_;   // the bars' values as last told
+  QString progressTold_;     // the notice that told them
 };
 
 // The current test window of the process; remote reports reach the window through it. It

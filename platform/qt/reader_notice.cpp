@@ -76,7 +76,7 @@ void ReaderNotice::showDue() {
   } else if (!passing_.isEmpty()) {
     wait = std::max(turnGap - since(sinceTurn_), passingGap - since(sinceShown_));
     if (wait <= 0) {
-      show(passing_);
+      if (passing_ != shownText()) show(passing_);   // a state that came back is still the one told
       passing_.clear();
       wait = 0;
     }

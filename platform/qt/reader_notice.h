@@ -18,7 +18,8 @@
 //   over (a run that ends a moment after it started is told "started" and then "ended").
 // - A passing state (the test now running) matters only while it holds: it is shown at most once
 //   every kPassingGap, never while a turn waits or within kNoticeGap after a turn was shown, and
-//   only the newest one waits. A turn may cut a passing state short; nothing cuts a turn short.
+//   only the newest one waits; one that is what the last notice said is not told again. A turn
+//   may cut a passing state short; nothing cuts a turn short.
 // A notice is meant for a few turns a minute, never for a change that comes with every line.
 #include <QElapsedTimer>
 #include <QPointer>
@@ -57,6 +58,8 @@ class ReaderNotice : public QObject {
   void tell(const QString& text);
   // Has the passing state `text` told, in place of any other passing state still waiting.
   void tellPassing(const QString& text);
+  // The passing state that waits to be told; "" when none.
+  const QString& waitingPassing() const { return passing_; }
   // The last turn told, waiting or shown.
   const QString& text() const { return text_; }
   // The text of the last notice shown ("" before the first); what a reader's review finds.

@@ -916,7 +916,7 @@ TEST_F(KeyboardTestWindow, ARunThatEndsAtOnceTellsItsStartAndItsEnd) {
 
 // The test that now runs is told as it changes, by its name, at most about once a second however
 // fast the names change, and the last one is told; every so often the bars' values are told in the
-// window's words, each bar by its name. The bridge hears none of the bars' value changes: a reader
+// window's words with the test's name, each bar by its name. The bridge hears none of the bars' value changes: a reader
 // tells those by the bar's number ("Progress bar 1. 38 percent."), not by its name.
 TEST_F(KeyboardTestWindow, TheCurrentTestAndTheBarsAreToldByTheirNames) {
   NoticesHeard notices;
@@ -938,8 +938,9 @@ TEST_F(KeyboardTestWindow, TheCurrentTestAndTheBarsAreToldByTheirNames) {
     e.overall(38);
     ASSERT_TRUE(QTest::qWaitFor([&] { return toldWith("Test SSSE3 operations (Core 8).") > 0; }, 10000));
     window_->findChild<QTimer*>("progressTold")->setInterval(1);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return toldWith("Current test progress 57 percent. Overall progress 38 percent.") > 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      return toldWith("Test SSSE3 operations (Core 8). Current test progress 57 percent. Overall progress 38 percent.") > 0;
+    }, 10000));
   });
   run();
   const qint64 seconds = flood.elapsed() / 1000;

@@ -189,15 +189,14 @@ class RunWithAReader : public ::testing::Test {
     batchLogState() = BatchLogState{};
   }
 
-  // "scroll bar <v> | name <text> | parameters <text>", as the window shows it, and as a reader was
-  // last told it. The bars' values are told in the window's notices, never as value changes.
+  // "name <text> | parameters <text>", as the window shows it, and as a reader was last told it.
+  // The bars' values are told in the window's notices, never as value changes, and the scroll
+  // bar's not at all.
   std::string shown() const {
-    return "scroll bar " + std::to_string(scrollBar_->value()) + " | name " + name_->text().toStdString() +
-           " | parameters " + parameters_->text().toStdString();
+    return "name " + name_->text().toStdString() + " | parameters " + parameters_->text().toStdString();
   }
   std::string toldState() const {
-    return "scroll bar " + told_.last(scrollBar_) + " | name " + told_.last(name_) + " | parameters " +
-           told_.last(parameters_);
+    return "name " + told_.last(name_) + " | parameters " + told_.last(parameters_);
   }
 
   void scriptTheRun() {
@@ -226,12 +225,12 @@ class RunWithAReader : public ::testing::Test {
   QProgressBar* overall_ = nullptr;
 };
 
-// In each second of the run a reader is told at most about 30 changes of the three paced parts in
-// all, and of each of them at least one, so it hears how the run goes without falling behind, and
-// no value change of the bars (their values are told by name in the window's notices); once the
-// run has ended and the pace's interval passed, what it was last told of each is what the window
-// shows: the newest line in view, the last test's name and parameters.
-TEST_F(RunWithAReader, AReaderIsToldAtMostThirtyChangesASecondAndTheExactStateAtTheEnd) {
+// In each second of the run a reader is told at most a few changes of the two paced labels in all,
+// and of each of them at least one, so it hears how the run goes without falling behind, and no
+// value change of the bars or the list's scroll bar (the bars' values are told by name in the
+// window's notices); once the run has ended and the pace's interval passed, what it was last told
+// of each label is what the window shows: the last test's name and parameters.
+TEST_F(RunWithAReader, AReaderIsToldAFewChangesASecondAndTheExactStateAtTheEnd) {
   scriptTheRun();
   clock_.advanceSteady(1s);   // a quiet spell before the run
   const auto start = clock_.steadyNow();
@@ -240,7 +239,7 @@ TEST_F(RunWithAReader, AReaderIsToldAtMostThirtyChangesASecondAndTheExactStateAt
   std::map<int64_t, std::pair<int, std::set<const QObject*>>> perSecond;
   int barValues = 0;
   for (const ReaderTold::Told& told : told_.heard()) {
-    if (told.object == current_ || told.object == overall_) {
+    if (told.object == current_ || told.object == overall_ || told.object == scrollBar_) {
       barValues += told.type == QAccessible::ValueChanged;
       continue;
     }
@@ -249,17 +248,19 @@ TEST_F(RunWithAReader, AReaderIsToldAtMostThirtyChangesASecondAndTheExactStateAt
     ++second.first;
     second.second.insert(told.object);
   }
-  for (const auto& [second, changes] : perSecond) EXPECT_LE(changes.first, 30) << "changes told in second " << second;
+  for (const auto& [second, changes] : perSecond)
+    EXPECT_LE(changes.first, kReaderChangesAtOnce + kReaderChangesPerSecond) << "changes told in second " << second;
   for (int64_t second = 0; second < 6; ++second) {
-    EXPECT_EQ(perSecond[second].second.size(), 3u) << "parts told of in second " << second;
+    EXPECT_EQ(perSecond[second].second.size(), 2u) << "parts told of in second " << second;
   }
   EXPECT_EQ(barValues, 0);
 
   clock_.advanceSteady(1s);
   EXPECT_TRUE(QTest::qWaitFor([&] { return toldState() == shown(); }, 10000));
   EXPECT_EQ(toldState(), shown());
-  EXPECT_EQ(shown(), "scroll bar " + std::to_string(scrollBar_->maximum()) + " | name Test 30 | parameters Pass 1500");
+  EXPECT_EQ(shown(), "name Test 30 | parameters Pass 1500");
   EXPECT_GT(scrollBar_->maximum(), 0);
+  EXPECT_EQ(scrollBar_->value(), scrollBar_->maximum()) << "the window shows the newest line";
 }
 
 }  // namespace
