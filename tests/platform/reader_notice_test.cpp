@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "platform/qt/reader_notice.h"
+
+namespace {
+
+using hvx::platform::qt::ReaderNotice;
+using hvx::platform::qt::ReaderNoticeItem;
+
+// The texts of the window's notices in the order they were made; each is made as it is shown.
+std::vector<std::string> shownTexts(const QWidget& window) {
+  std::vector<std::string> texts;
+  for (const ReaderNoticeItem* item : window.findChildren<ReaderNoticeItem*>(Qt::FindDirectChildrenOnly))
+    texts.push_back(item->text().toStdString());
+  return texts;
+}
+
+bool waitForShown(const QWidget& window, std::size_t count) {
+  return QTest::qWaitFor([&] { return shownTexts(window).size() >= count; }, 10000);
+}
+
+// Passing states: only the newest waits; one that says what the last notice said is not told
+// again; a turn goes before a waiting one and drops it. Only the last notice stays shown.
+TEST(ReaderNotice, OnlyTheNewestPassingStateWaitsAndOneThatCameBackIsNotToldAgain) {
+  QWidget window;
+  window.resize(100, 100);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ReaderNotice notice(&window);
+
+  notice.tellPassing("A.");
+  ASSERT_TRUE(waitForShown(window, 1));
+  notice.tellPassing("B.");   // within the gap: waits
+  notice.tellPassing("A.");   // in its place: what is shown already
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice.waitingPassing().isEmpty(); }, 10000));
+  notice.tellPassing("C.");   // the gap is over: told at once
+  ASSERT_TRUE(waitForShown(window, 2));
+  notice.tellPassing("D.");
+  notice.tellPassing("E.");   // waits in D's place, and the turn drops it
+  notice.tell("Tests ended.");
+  ASSERT_TRUE(waitForShown(window, 3));
+  notice.tellPassing("A.");
+  notice.tellPassing("D.");   // waits out the turn's gap, then told: not the last notice any more
+  ASSERT_TRUE(waitForShown(window, 4));
+  EXPECT_EQ(shownTexts(window), (std::vector<std::string>{"A.", "C.", "Tests ended.", "D."}));
+  EXPECT_EQ(notice.shownText().toStdString(), "D.");
+  int visible = 0;
+  for (const ReaderNoticeItem* item : window.findChildren<ReaderNoticeItem*>()) visible += item->isVisible();
+  EXPECT_EQ(visible, 1);
+}
+
+}  // namespace
