@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <algorithm>
 #include <limits>
 
@@ -30,16 +31,27 @@ void installNoticeInterface() {
 
 }  // namespace
 
-ReaderNoticeItem::ReaderNoticeItem(QWidget* window, const QString& text) : QWidget(window), text_(text) {
+// A window of its own, owned by `window`: a reader that speaks a notification first speaks the
+// windows around it that it has not spoken yet, and to speak a window it looks through all that
+// the window holds (the test window's thousands of lines, one question each); a notification
+// that is a window of its own has nothing around it. It is a tool tip's kind of window, which no
+// window manager or display activates, off the screen; the toolkit tells a reader nothing of such
+// a window being shown, so the notice tells it itself.
+ReaderNoticeItem::ReaderNoticeItem(QWidget* window, const QString& text)
+    : QWidget(window, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                          Qt::WindowTransparentForInput),
+      text_(text) {
   installNoticeInterface();
   setObjectName("readerNotice");
   setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  setGeometry(0, 0, 0, 0);
+  setGeometry(-10, -10, 1, 1);
   hide();   // not shown until it is told
 }
 
 ReaderNotice::ReaderNotice(QWidget* window) : QObject(window), window_(window) {
+  window_->installEventFilter(this);
   showLater_.setSingleShot(true);
   connect(&showLater_, &QTimer::timeout, this, [this] { showDue(); });
 }
@@ -92,13 +104,24 @@ void ReaderNotice::show(const QString& text) {
   auto* item = new ReaderNoticeItem(window_, text);
   if (!items_.empty() && items_.back()) items_.back()->hide();
   items_.push_back(item);
-  // A reader speaks a notification as it comes to be shown.
-  item->show();
+  // A reader speaks a notification as it comes to be shown; a window not shown yet tells nothing.
+  if (window_->isVisible()) {
+    item->show();
+    QAccessibleEvent shown(item, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+  }
   sinceShown_.start();
   while (items_.size() > static_cast<std::size_t>(kKeptItems)) {
     if (items_.front()) items_.front()->deleteLater();
     items_.pop_front();
   }
+}
+
+// The notice shown goes with its window.
+bool ReaderNotice::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && event->type() == QEvent::Hide && !items_.empty() && items_.back())
+    items_.back()->hide();
+  return QObject::eventFilter(watched, event);
 }
 
 QString ReaderNotice::shownText() const {

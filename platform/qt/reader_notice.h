@@ -2,9 +2,11 @@
 // A notice a screen reader speaks unasked, wherever the user's focus is: a turn of the program
 // that a sighted user sees happen (a run that starts, pauses, resumes or ends) and that no control
 // the user is on would tell. The toolkit has no call that has a reader speak a text; a reader does
-// speak a notification that is shown, so each text told is one: an item of the window with the
-// role of a notification, named by that text, shown as it is told. It takes no room and no focus
-// and shows nothing on the screen; a reader's review of the window finds the last text told.
+// speak a notification that is shown, so each text told is one: an item with the role of a
+// notification, named by that text, shown as it is told. The item is a window of its own, owned
+// by the window that tells it, off the screen, taking no focus: a reader speaks the windows around
+// a notification first and looks through everything they hold to do so (the test window's
+// thousands of lines, a question each, seconds of the reader's time for each notice).
 //
 // What a reader does with them shapes this helper:
 // - A reader reads an item's name when it comes to the item's event, which may be seconds after
@@ -50,7 +52,7 @@ class ReaderNotice : public QObject {
   static constexpr std::chrono::milliseconds kPassingGap{1000};
   static constexpr int kKeptItems = 32;
 
-  // The notices are items of `window`.
+  // The notices are owned by `window`, told while it is shown and hidden with it.
   explicit ReaderNotice(QWidget* window);
 
   // Has the turn `text` told: shown now, or once kNoticeGap has passed since the last turn shown,
@@ -62,8 +64,11 @@ class ReaderNotice : public QObject {
   const QString& waitingPassing() const { return passing_; }
   // The last turn told, waiting or shown.
   const QString& text() const { return text_; }
-  // The text of the last notice shown ("" before the first); what a reader's review finds.
+  // The text of the last notice shown ("" before the first).
   QString shownText() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void showDue();

@@ -839,8 +839,11 @@ class NoticesHeard {
   // What the notices' bridge does with an event, for a test whose own bridge stands in front.
   static void hear(QAccessibleEvent* event) { heard(event, event->accessibleInterface()); }
   // Waits for the notices to hold `count` turns (a turn may wait a moment for the one before).
-  static bool waitForTurns(std::size_t count) {
-    return QTest::qWaitFor([&] { return turns().size() >= count; }, 10000);
+  static ::testing::AssertionResult waitForTurns(std::size_t count) {
+    if (QTest::qWaitFor([&] { return turns().size() >= count; }, 10000)) return ::testing::AssertionSuccess();
+    std::string all;
+    for (const std::string& text : told()) all += "[" + text + "] ";
+    return ::testing::AssertionFailure() << "told: " << all;
   }
 
  private:
