@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
@@ -53,6 +54,27 @@ TEST(ReaderNotice, OnlyTheNewestPassingStateWaitsAndOneThatCameBackIsNotToldAgai
   int visible = 0;
   for (const ReaderNoticeItem* item : window.findChildren<ReaderNoticeItem*>()) visible += item->isVisible();
   EXPECT_EQ(visible, 1);
+}
+
+// A notice is a notification with nothing around it but the program: a reader that speaks it
+// first speaks what around it is new, and looks through all a window holds to do so.
+TEST(ReaderNotice, ANoticeIsANotificationWithNoWindowAroundIt) {
+  QWidget window;
+  window.resize(100, 100);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ReaderNotice notice(&window);
+  notice.tell("Tests started.");
+  ASSERT_TRUE(waitForShown(window, 1));
+  QAccessibleInterface* item =
+      QAccessible::queryAccessibleInterface(window.findChild<ReaderNoticeItem*>(QString(), Qt::FindDirectChildrenOnly));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->role(), QAccessible::Notification);
+  EXPECT_EQ(item->text(QAccessible::Name).toStdString(), "Tests started.");
+  ASSERT_NE(item->parent(), nullptr);
+  EXPECT_EQ(item->parent()->role(), QAccessible::Application);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), &window) << "the notice took the keyboard from its window";
 }
 
 }  // namespace
