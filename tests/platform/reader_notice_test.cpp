@@ -26,15 +26,21 @@ bool waitForShown(const QWidget& window, std::size_t count) {
   return QTest::qWaitFor([&] { return shownTexts(window).size() >= count; }, 10000);
 }
 
+// A shown window, active, that tells notices.
+class ReaderNoticeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.resize(100, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  }
+  QWidget window;
+  ReaderNotice notice{&window};
+};
+
 // Passing states: only the newest waits; one that says what the last notice said is not told
 // again; a turn goes before a waiting one and drops it. Only the last notice stays shown.
-TEST(ReaderNotice, OnlyTheNewestPassingStateWaitsAndOneThatCameBackIsNotToldAgain) {
-  QWidget window;
-  window.resize(100, 100);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  ReaderNotice notice(&window);
-
+TEST_F(ReaderNoticeTest, OnlyTheNewestPassingStateWaitsAndOneThatCameBackIsNotToldAgain) {
   notice.tellPassing("A.");
   ASSERT_TRUE(waitForShown(window, 1));
   notice.tellPassing("B.");   // within the gap: waits
@@ -58,12 +64,7 @@ TEST(ReaderNotice, OnlyTheNewestPassingStateWaitsAndOneThatCameBackIsNotToldAgai
 
 // A notice is a notification with nothing around it but the program: a reader that speaks it
 // first speaks what around it is new, and looks through all a window holds to do so.
-TEST(ReaderNotice, ANoticeIsANotificationWithNoWindowAroundIt) {
-  QWidget window;
-  window.resize(100, 100);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  ReaderNotice notice(&window);
+TEST_F(ReaderNoticeTest, ANoticeIsANotificationWithNoWindowAroundIt) {
   notice.tell("Tests started.");
   ASSERT_TRUE(waitForShown(window, 1));
   QAccessibleInterface* item =
