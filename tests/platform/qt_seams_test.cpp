@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -145,6 +146,29 @@ TEST(QtUi, MessageBoxReturnsTheButtonClicked) {
     answerBox(c.click);
     EXPECT_EQ(ui.messageBox("Question", "Go on?", MessageIcon::kQuestion, c.buttons), c.answer)
         << static_cast<int>(c.buttons) << " clicked " << c.click;
+  }
+}
+
+// Return answers a box with the button it opens on: a question whose Yes removes gets No.
+TEST(QtUi, ReturnAnswersWithTheButtonTheBoxOpensOn) {
+  QtUi ui;
+  const struct {
+    MessageButtons buttons;
+    YesDoes yes;
+    MessageResult answer;
+  } cases[] = {{MessageButtons::kYesNo, YesDoes::kRemove, MessageResult::kNo},
+               {MessageButtons::kYesNoCancel, YesDoes::kRemove, MessageResult::kNo},
+               {MessageButtons::kYesNo, YesDoes::kGoOn, MessageResult::kYes},
+               {MessageButtons::kOkCancel, YesDoes::kGoOn, MessageResult::kOk}};
+  for (const auto& c : cases) {
+    QTimer::singleShot(20, [] {
+      QWidget* box = QApplication::activeModalWidget();
+      ASSERT_NE(box, nullptr);
+      QWidget* focus = QApplication::focusWidget();
+      QTest::keyClick(focus != nullptr ? focus : box, Qt::Key_Return);
+    });
+    EXPECT_EQ(ui.messageBox("Question", "Remove it?", MessageIcon::kQuestion, c.buttons, c.yes), c.answer)
+        << static_cast<int>(c.buttons) << " " << static_cast<int>(c.yes);
   }
 }
 

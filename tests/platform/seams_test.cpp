@@ -82,6 +82,9 @@ TEST(DefaultSeams, HeadlessStandInsUntilOthersAreInstalled) {
   messagePump().processEvents();
 
   EXPECT_EQ(ui().messageBox("", "headless", MessageIcon::kExclamation, MessageButtons::kYesNo), MessageResult::kYes);
+  // Nobody to answer a question that removes: nothing is removed.
+  EXPECT_EQ(ui().messageBox("", "headless", MessageIcon::kNone, MessageButtons::kYesNo, YesDoes::kRemove),
+            MessageResult::kNo);
   EXPECT_EQ(screen().widthPixels(), 1024);
   EXPECT_EQ(mediaPlayer().open("/no/such.wav", "wav"), kMediaCannotPlay);
   EXPECT_EQ(mediaPlayer().progressPercent("wav"), 100);
@@ -96,15 +99,31 @@ TEST(DefaultSeams, HeadlessStandInsUntilOthersAreInstalled) {
   EXPECT_EQ(screen().widthPixels(), 1024);
 }
 
-TEST(DefaultSeams, FirstButtonAnswersAnUnansweredBox) {
+// A box opens on its first button, but a question whose Yes removes opens on No; a removing
+// question without Yes and No has nothing to open on but its first button.
+TEST(DefaultSeams, ABoxOpensOnItsFirstButtonButARemovingQuestionOnNo) {
   const struct {
     MessageButtons buttons;
+    YesDoes yes;
     MessageResult answer;
-  } cases[] = {{MessageButtons::kOk, MessageResult::kOk},         {MessageButtons::kOkCancel, MessageResult::kOk},
-               {MessageButtons::kAbortRetryIgnore, MessageResult::kAbort},
-               {MessageButtons::kYesNoCancel, MessageResult::kYes}, {MessageButtons::kYesNo, MessageResult::kYes},
-               {MessageButtons::kRetryCancel, MessageResult::kRetry}};
-  for (const auto& c : cases) EXPECT_EQ(defaultAnswer(c.buttons), c.answer);
+  } cases[] = {{MessageButtons::kOk, YesDoes::kGoOn, MessageResult::kOk},
+               {MessageButtons::kOkCancel, YesDoes::kGoOn, MessageResult::kOk},
+               {MessageButtons::kAbortRetryIgnore, YesDoes::kGoOn, MessageResult::kAbort},
+               {MessageButtons::kYesNoCancel, YesDoes::kGoOn, MessageResult::kYes},
+               {MessageButtons::kYesNo, YesDoes::kGoOn, MessageResult::kYes},
+               {MessageButtons::kRetryCancel, YesDoes::kGoOn, MessageResult::kRetry},
+               {MessageButtons::kYesNo, YesDoes::kRemove, MessageResult::kNo},
+               {MessageButtons::kYesNoCancel, YesDoes::kRemove, MessageResult::kNo},
+               {MessageButtons::kOkCancel, YesDoes::kRemove, MessageResult::kOk}};
+  RecordingUi recorder;
+  const ScopedUi installed(recorder);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.buttons) * 10 + static_cast<int>(c.yes));
+    EXPECT_EQ(defaultAnswer(c.buttons, c.yes), c.answer);
+    // The box a user interface is given opens on that answer, whoever asks.
+    EXPECT_EQ(ui().messageBox("", "?", MessageIcon::kNone, c.buttons, c.yes), c.answer);
+    EXPECT_EQ(recorder.messageBoxes().back().opensOn, c.answer);
+  }
 }
 
 // A window that closes itself once the pump has run a few times, as a test window does when
