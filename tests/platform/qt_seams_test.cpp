@@ -25,6 +25,7 @@
 #include "platform/qt/qt_screen.h"
 #include "platform/qt/qt_seams.h"
 #include "platform/qt/qt_ui.h"
+#include "tests/platform/box_defaults.h"
 
 using namespace hvx::platform;
 using namespace hvx::platform::qt;
@@ -149,25 +150,17 @@ TEST(QtUi, MessageBoxReturnsTheButtonClicked) {
   }
 }
 
-// Return answers a box with the button it opens on: a question whose Yes removes gets No.
+// Return answers every box with the button it opens on: a question whose Yes removes gets No.
 TEST(QtUi, ReturnAnswersWithTheButtonTheBoxOpensOn) {
   QtUi ui;
-  const struct {
-    MessageButtons buttons;
-    YesDoes yes;
-    MessageResult answer;
-  } cases[] = {{MessageButtons::kYesNo, YesDoes::kRemove, MessageResult::kNo},
-               {MessageButtons::kYesNoCancel, YesDoes::kRemove, MessageResult::kNo},
-               {MessageButtons::kYesNo, YesDoes::kGoOn, MessageResult::kYes},
-               {MessageButtons::kOkCancel, YesDoes::kGoOn, MessageResult::kOk}};
-  for (const auto& c : cases) {
+  for (const hvx::testsupport::BoxDefault& c : hvx::testsupport::kBoxDefaults) {
     QTimer::singleShot(20, [] {
       QWidget* box = QApplication::activeModalWidget();
       ASSERT_NE(box, nullptr);
       QWidget* focus = QApplication::focusWidget();
       QTest::keyClick(focus != nullptr ? focus : box, Qt::Key_Return);
     });
-    EXPECT_EQ(ui.messageBox("Question", "Remove it?", MessageIcon::kQuestion, c.buttons, c.yes), c.answer)
+    EXPECT_EQ(ui.messageBox("Question", "Remove it?", MessageIcon::kQuestion, c.buttons, c.yes), c.opensOn)
         << static_cast<int>(c.buttons) << " " << static_cast<int>(c.yes);
   }
 }

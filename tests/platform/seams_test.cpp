@@ -6,6 +6,7 @@
 #include "platform/fakes/fake_screen.h"
 #include "platform/fakes/recording_ui.h"
 #include "platform/fakes/scripted_message_pump.h"
+#include "tests/platform/box_defaults.h"
 
 using namespace hvx::platform;
 using namespace hvx::platform::fakes;
@@ -99,30 +100,15 @@ TEST(DefaultSeams, HeadlessStandInsUntilOthersAreInstalled) {
   EXPECT_EQ(screen().widthPixels(), 1024);
 }
 
-// A box opens on its first button, but a question whose Yes removes opens on No; a removing
-// question without Yes and No has nothing to open on but its first button.
 TEST(DefaultSeams, ABoxOpensOnItsFirstButtonButARemovingQuestionOnNo) {
-  const struct {
-    MessageButtons buttons;
-    YesDoes yes;
-    MessageResult answer;
-  } cases[] = {{MessageButtons::kOk, YesDoes::kGoOn, MessageResult::kOk},
-               {MessageButtons::kOkCancel, YesDoes::kGoOn, MessageResult::kOk},
-               {MessageButtons::kAbortRetryIgnore, YesDoes::kGoOn, MessageResult::kAbort},
-               {MessageButtons::kYesNoCancel, YesDoes::kGoOn, MessageResult::kYes},
-               {MessageButtons::kYesNo, YesDoes::kGoOn, MessageResult::kYes},
-               {MessageButtons::kRetryCancel, YesDoes::kGoOn, MessageResult::kRetry},
-               {MessageButtons::kYesNo, YesDoes::kRemove, MessageResult::kNo},
-               {MessageButtons::kYesNoCancel, YesDoes::kRemove, MessageResult::kNo},
-               {MessageButtons::kOkCancel, YesDoes::kRemove, MessageResult::kOk}};
   RecordingUi recorder;
   const ScopedUi installed(recorder);
-  for (const auto& c : cases) {
+  for (const hvx::testsupport::BoxDefault& c : hvx::testsupport::kBoxDefaults) {
     SCOPED_TRACE(static_cast<int>(c.buttons) * 10 + static_cast<int>(c.yes));
-    EXPECT_EQ(defaultAnswer(c.buttons, c.yes), c.answer);
+    EXPECT_EQ(defaultAnswer(c.buttons, c.yes), c.opensOn);
     // The box a user interface is given opens on that answer, whoever asks.
-    EXPECT_EQ(ui().messageBox("", "?", MessageIcon::kNone, c.buttons, c.yes), c.answer);
-    EXPECT_EQ(recorder.messageBoxes().back().opensOn, c.answer);
+    EXPECT_EQ(ui().messageBox("", "?", MessageIcon::kNone, c.buttons, c.yes), c.opensOn);
+    EXPECT_EQ(recorder.messageBoxes().back().opensOn, c.opensOn);
   }
 }
 
