@@ -179,9 +179,9 @@ void frmCleanupTools::tabCleanupTools_Click(int tab) {
 // reaches no computer, and this one must not be acted on in its place either.
 bool frmCleanupTools::remoteUp() { return services_.remote != nullptr && services_.remote->ConnectionStatus() == 3; }
 
-bool frmCleanupTools::ask(const std::string& text, const std::string& title) {
-  return platform::ui().messageBox(title, text, platform::MessageIcon::kNone, platform::MessageButtons::kYesNo) ==
-         platform::MessageResult::kYes;
+bool frmCleanupTools::askBeforeRemoving(const std::string& text, const std::string& title) {
+  return platform::ui().messageBox(title, text, platform::MessageIcon::kNone, platform::MessageButtons::kYesNo,
+                                   platform::YesDoes::kRemove) == platform::MessageResult::kYes;
 }
 
 // ---- Programs ----
@@ -257,7 +257,8 @@ void frmCleanupTools::Image2_Click() {
   const size_t n = static_cast<size_t>(line) + 1;
   const std::string key = platform::itemAt(keys_, n);
   const std::string command = platform::itemAt(uninstall_, n);
-  if (!ask("You are about to remove the selected program , do you want to continue ?", "Remove Program")) {
+  if (!askBeforeRemoving("You are about to remove the selected program , do you want to continue ?",
+                         "Remove Program")) {
     Image1_Click();
     return;
   }
@@ -357,8 +358,9 @@ void frmCleanupTools::Image4_Click() {
   if (line < 0) return;
   const size_t n = static_cast<size_t>(line) + 1;
   const std::string path = platform::itemAt(paths_, n);
-  if (!ask("You are about to delete the selected invalid shortcut from your start menu, do you want to continue ?",
-           "Remove invalid shortcut")) {
+  if (!askBeforeRemoving(
+          "You are about to delete the selected invalid shortcut from your start menu, do you want to continue ?",
+          "Remove invalid shortcut")) {
     Image3_Click();
     return;
   }
@@ -398,8 +400,9 @@ void frmCleanupTools::Image4_Click() {
 void frmCleanupTools::Image5_Click() {
   requestKind_ = 7;
   if (lstStartMenu_->count() == 0) return;
-  if (!ask("You are about to delete all the invalid shortcuts in your start menu, do you want to continue ?",
-           "Remove all invalid shorcuts")) {
+  if (!askBeforeRemoving(
+          "You are about to delete all the invalid shortcuts in your start menu, do you want to continue ?",
+          "Remove all invalid shorcuts")) {
     Image3_Click();
     return;
   }

@@ -93,7 +93,8 @@ class frmCleanupTools final : public QDialog {
   void buildFiles();
   void loadFilesTab();
   bool remoteUp();
-  bool ask(const std::string& text, const std::string& title);
+  // A Yes/No question whose Yes removes something: it opens on No.
+  bool askBeforeRemoving(const std::string& text, const std::string& title);
   void fillPrograms();
   void fillShortcuts();
   void listProgramsLocally();
