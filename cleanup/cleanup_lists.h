@@ -7,8 +7,12 @@
 
 namespace hvx::cleanup {
 
-// Each list the window keeps holds at most this many bytes, closing NULs included.
-inline constexpr size_t kCleanupListCapacity = 32000;
+// Each list the window keeps holds at most this many bytes, closing NULs included: many times
+// what a machine with every package of its distribution installed would list, so that only a
+// broken or hostile source is ever cut.
+inline constexpr size_t kCleanupListCapacity = size_t{16} << 20;
+// The buffers of one invalid shortcut listing (the library cuts a longer list to whole items).
+inline constexpr size_t kShortcutListBytes = 32000;
 
 // The text between the last "/" and the last "." of a shortcut path (its file name without
 // its extension).

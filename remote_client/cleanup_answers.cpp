@@ -1,22 +1,28 @@
 #include "remote_client/cleanup_answers.h"
 
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "cleanup/cleanup_list_parser.h"
 #include "cleanup/cleanup_lists.h"
+#include "cleanup/installed_program_lists.h"
+#include "outside/remote/frame_codec.h"
 #include "platform/item_list.h"
 
 namespace hvx::remoteclient {
 namespace {
 
-using cleanup::kCleanupListCapacity;
+using cleanup::kShortcutListBytes;
 
-// The library's lists in buffers of the clean-up window's size; empty lists when the call
-// failed or the library is missing.
+// An answer always fits one message.
+static_assert(cleanup::kMaxCleanupListXmlBytes <= remote::kMaxBodyLength - 16);
+
+// The library's shortcut lists in buffers of the clean-up window's size; empty lists when the
+// call failed or the library is missing.
 std::vector<std::string> shortcutLists(cleanup::ICleanupLibrary& library) {
-  std::vector<std::string> buffers(2, std::string(kCleanupListCapacity, '\0'));
-  int32_t lengths[2] = {static_cast<int32_t>(kCleanupListCapacity), static_cast<int32_t>(kCleanupListCapacity)};
+  std::vector<std::string> buffers(2, std::string(kShortcutListBytes, '\0'));
+  int32_t lengths[2] = {static_cast<int32_t>(kShortcutListBytes), static_cast<int32_t>(kShortcutListBytes)};
   try {
     if (library.GetInvalidStartMenuShortcuts(buffers[0].data(), &lengths[0], buffers[1].data(), &lengths[1]) == 0)
       return {std::string(1, '\0'), std::string(1, '\0')};
@@ -26,26 +32,25 @@ std::vector<std::string> shortcutLists(cleanup::ICleanupLibrary& library) {
   return buffers;
 }
 
-std::vector<std::string> programLists(cleanup::ICleanupLibrary& library) {
-  std::vector<std::string> buffers(3, std::string(kCleanupListCapacity, '\0'));
-  int32_t lengths[3] = {static_cast<int32_t>(kCleanupListCapacity), static_cast<int32_t>(kCleanupListCapacity),
-                        static_cast<int32_t>(kCleanupListCapacity)};
+// Every installed program, as the clean-up window lists them here; empty lists when the call
+// failed or the library is missing.
+cleanup::ProgramLists programLists(cleanup::ICleanupLibrary& library) {
+  std::optional<cleanup::ProgramLists> lists;
   try {
-    if (library.GetAddRemovePrograms(buffers[0].data(), &lengths[0], buffers[1].data(), &lengths[1],
-                                     buffers[2].data(), &lengths[2]) == 0)
-      return std::vector<std::string>(3, std::string(1, '\0'));
+    lists = cleanup::ListInstalledPrograms(library);
   } catch (const std::exception&) {
-    return std::vector<std::string>(3, std::string(1, '\0'));
   }
-  return buffers;
+  if (!lists) return {std::string(1, '\0'), std::string(1, '\0'), std::string(1, '\0')};
+  return *lists;
 }
 
 }  // namespace
 
 std::string CleanupListAnswer(cleanup::ICleanupLibrary& library, int32_t code) {
   if (code == 1) {
-    const auto lists = programLists(library);
-    return cleanup::ProgramsListXml(lists[0], lists[2], lists[1]);   // names, uninstall commands, keys
+    const cleanup::ProgramLists lists = programLists(library);
+    // A list too long for one message goes cut, with its line, rather than not at all.
+    return cleanup::FitProgramsListXml(cleanup::ProgramsListXml(lists.names, lists.uninstall, lists.keys));
   }
   const auto lists = shortcutLists(library);
   return cleanup::ShortcutsListXml(lists[0], lists[1]);

@@ -12,10 +12,12 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "desk/main/bas_tools.h"
 #include "cleanup/cleanup_lists.h"
 #include "cleanup/cleanup_list_parser.h"
+#include "cleanup/installed_program_lists.h"
 #include "desk/testrun/labelled_field.h"
 #include "desk/tools/product.h"
 #include "desk/tools/first_field.h"
@@ -26,7 +28,7 @@
 #include "testlib/windows/keyboard_button.h"
 
 using hvx::cleanup::CCleanUPToolsXMLParse;
-using hvx::cleanup::kCleanupListCapacity;
+using hvx::cleanup::kShortcutListBytes;
 using hvx::cleanup::ShortcutDisplayName;
 using hvx::cleanup::ShortcutFolder;
 using hvx::cleanup::storeAlignedLists;
@@ -70,17 +72,11 @@ QLabel* moreInfo(QWidget* parent, const char* frameName, const char* labelName, 
   return label;
 }
 
-// The lists of one local call: buffers of the window's size, the claimed lengths never above
-// it, whatever the previous call left in them.
-struct Buffers {
-  explicit Buffers(size_t count) : data(count, std::vector<char>(kCleanupListCapacity, '\0')) {}
-  std::vector<std::vector<char>> data;
-  std::string list(size_t i) const { return std::string(data[i].data(), data[i].size()); }
+// The buffers of one local shortcut listing.
+struct ShortcutBuffers {
+  std::vector<char> paths = std::vector<char>(kShortcutListBytes, '\0');
+  std::vector<char> targets = std::vector<char>(kShortcutListBytes, '\0');
 };
-
-int32_t capped(int32_t length) {
-  return length < 0 ? 0 : std::min<int32_t>(length, static_cast<int32_t>(kCleanupListCapacity));
-}
 
 }  // namespace
 
@@ -210,29 +206,21 @@ void frmCleanupTools::Image1_Click() {
 void frmCleanupTools::listProgramsLocally() {
   lstPrograms_->clear();
   lblProgramsMoreInfo_->clear();
-  Buffers buffers(3);
-  int32_t lengths[3] = {1, 1, 1};   // names, registry keys, uninstall strings
-  int32_t result = 0;
+  std::optional<cleanup::ProgramLists> lists;
   try {
-    result = library_.GetAddRemovePrograms(buffers.data[0].data(), &lengths[0], buffers.data[1].data(), &lengths[1],
-                                           buffers.data[2].data(), &lengths[2]);
-    for (int32_t& length : lengths) length = capped(length + 100);
-    if (result == 0)
-      result = library_.GetAddRemovePrograms(buffers.data[0].data(), &lengths[0], buffers.data[1].data(),
-                                             &lengths[1], buffers.data[2].data(), &lengths[2]);
+    lists = cleanup::ListInstalledPrograms(library_);
   } catch (const std::exception& e) {
     std::string title = "Error";
     ShowWarning(title, errorInfoOf(e).description);
-    result = 0;
   }
-  if (result == 0) {
+  if (!lists) {
     names_ = keys_ = uninstall_ = std::string(1, '\0');
     return;
   }
-  const auto lists = storeAlignedLists({buffers.list(0), buffers.list(1), buffers.list(2)});
-  names_ = lists[0];
-  keys_ = lists[1];
-  uninstall_ = lists[2];
+  const auto stored = storeAlignedLists({lists->names, lists->keys, lists->uninstall});
+  names_ = stored[0];
+  keys_ = stored[1];
+  uninstall_ = stored[2];
 }
 
 void frmCleanupTools::fillPrograms() {
@@ -317,18 +305,19 @@ void frmCleanupTools::Image3_Click() {
     paths_ = lists[0];
     targets_ = lists[1];
   } else {
-    Buffers buffers(2);
-    int32_t lengths[2] = {static_cast<int32_t>(kCleanupListCapacity), static_cast<int32_t>(kCleanupListCapacity)};
+    ShortcutBuffers buffers;
+    int32_t lengths[2] = {static_cast<int32_t>(kShortcutListBytes), static_cast<int32_t>(kShortcutListBytes)};
     int32_t result = 0;
     try {
-      result = library_.GetInvalidStartMenuShortcuts(buffers.data[0].data(), &lengths[0], buffers.data[1].data(),
+      result = library_.GetInvalidStartMenuShortcuts(buffers.paths.data(), &lengths[0], buffers.targets.data(),
                                                      &lengths[1]);
     } catch (const std::exception& e) {
       std::string title = "Error";
       ShowWarning(title, errorInfoOf(e).description);
     }
     if (result == 0) return;
-    const auto lists = storeAlignedLists({buffers.list(0), buffers.list(1)});
+    const auto lists = storeAlignedLists({std::string(buffers.paths.data(), buffers.paths.size()),
+                                          std::string(buffers.targets.data(), buffers.targets.size())});
     paths_ = lists[0];
     targets_ = lists[1];
   }
