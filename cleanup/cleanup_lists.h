@@ -11,8 +11,9 @@ namespace hvx::cleanup {
 // what a machine with every package of its distribution installed would list, so that only a
 // broken or hostile source is ever cut.
 inline constexpr size_t kCleanupListCapacity = size_t{16} << 20;
-// The buffers of one invalid shortcut listing (the library cuts a longer list to whole items).
-inline constexpr size_t kShortcutListBytes = 32000;
+// No buffer handed to the clean-up library is smaller than this, the size its callers have always
+// given it; the invalid shortcuts are listed in buffers of exactly this size.
+inline constexpr size_t kLibraryBufferBytes = 32000;
 
 // The text between the last "/" and the last "." of a shortcut path (its file name without
 // its extension).

@@ -17,7 +17,7 @@
 #include "desk/main/bas_tools.h"
 #include "cleanup/cleanup_lists.h"
 #include "cleanup/cleanup_list_parser.h"
-#include "cleanup/installed_program_lists.h"
+#include "cleanup/library_lists.h"
 #include "desk/testrun/labelled_field.h"
 #include "desk/tools/product.h"
 #include "desk/tools/first_field.h"
@@ -28,7 +28,6 @@
 #include "testlib/windows/keyboard_button.h"
 
 using hvx::cleanup::CCleanUPToolsXMLParse;
-using hvx::cleanup::kShortcutListBytes;
 using hvx::cleanup::ShortcutDisplayName;
 using hvx::cleanup::ShortcutFolder;
 using hvx::cleanup::storeAlignedLists;
@@ -71,12 +70,6 @@ QLabel* moreInfo(QWidget* parent, const char* frameName, const char* labelName, 
   layout->addWidget(label);
   return label;
 }
-
-// The buffers of one local shortcut listing.
-struct ShortcutBuffers {
-  std::vector<char> paths = std::vector<char>(kShortcutListBytes, '\0');
-  std::vector<char> targets = std::vector<char>(kShortcutListBytes, '\0');
-};
 
 }  // namespace
 
@@ -305,21 +298,17 @@ void frmCleanupTools::Image3_Click() {
     paths_ = lists[0];
     targets_ = lists[1];
   } else {
-    ShortcutBuffers buffers;
-    int32_t lengths[2] = {static_cast<int32_t>(kShortcutListBytes), static_cast<int32_t>(kShortcutListBytes)};
-    int32_t result = 0;
+    std::optional<cleanup::ShortcutLists> lists;
     try {
-      result = library_.GetInvalidStartMenuShortcuts(buffers.paths.data(), &lengths[0], buffers.targets.data(),
-                                                     &lengths[1]);
+      lists = cleanup::ListInvalidShortcuts(library_);
     } catch (const std::exception& e) {
       std::string title = "Error";
       ShowWarning(title, errorInfoOf(e).description);
     }
-    if (result == 0) return;
-    const auto lists = storeAlignedLists({std::string(buffers.paths.data(), buffers.paths.size()),
-                                          std::string(buffers.targets.data(), buffers.targets.size())});
-    paths_ = lists[0];
-    targets_ = lists[1];
+    if (!lists) return;
+    const auto stored = storeAlignedLists({lists->paths, lists->targets});
+    paths_ = stored[0];
+    targets_ = stored[1];
   }
   fillShortcuts();
 }

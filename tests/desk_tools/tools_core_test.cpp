@@ -15,7 +15,7 @@
 
 #include "cleanup/cleanup_list_parser.h"
 #include "cleanup/cleanup_lists.h"
-#include "cleanup/installed_program_lists.h"
+#include "cleanup/library_lists.h"
 #include "desk/tools/cleanup_folders.h"
 #include "desk/tools/file_types.h"
 #include "desk/tools/temp_file_search.h"
@@ -147,6 +147,23 @@ TEST(InstalledProgramLists, ComeWholeInBuffersOfTheLengthsReported) {
   refusing.keys = {std::string(2 * kCleanupListCapacity, 'k')};
   refusing.commands = {"c"};
   EXPECT_FALSE(ListInstalledPrograms(refusing).has_value());
+}
+
+// A library that writes its lists whatever length it is told, within the 32,000 bytes its callers
+// have always given it, writes into the buffers (the sanitizer sees any byte past them).
+TEST(InstalledProgramLists, ALibraryThatOverlooksTheLengthsStillWritesInsideTheBuffers) {
+  struct Careless final : ICleanupLibrary {
+    int32_t GetAddRemovePrograms(char* n, int32_t*, char* k, int32_t*, char* u, int32_t*) override {
+      for (char* buffer : {n, k, u}) std::memcpy(buffer, "alpha\0beta\0\0", 13);
+      return 1;
+    }
+    int32_t GetInvalidStartMenuShortcuts(char*, int32_t*, char*, int32_t*) override { return 0; }
+    int32_t DeleteInvalidARP(const std::string&, int32_t) override { return 0; }
+    int32_t DeleteInvalidShortcut(const std::string&) override { return 0; }
+  } careless;
+  const auto lists = ListInstalledPrograms(careless);
+  ASSERT_TRUE(lists.has_value());
+  EXPECT_EQ(lists->keys, platform::joinItemList({"alpha", "beta"}));
 }
 
 // Lists past the capacity (only a broken source makes them) are cut at the same whole item, and

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/installed_program_lists.h"
+#include "cleanup/library_lists.h"
 #include "outside/utils/installed_programs.h"
 #include "outside/utils/menu_shortcuts.h"
 #include "platform/item_list.h"
