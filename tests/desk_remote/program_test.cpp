@@ -129,6 +129,21 @@ class RemotePrograms : public ::testing::Test {
     return testing::runRemoteTestWindow(window_, options, during);
   }
 
+  // The clean-up tools' link in client mode, connected to `tested`, which is started listening on
+  // a free loopback port.
+  void connectToolsLink(TestedComputer& tested, ToolsRemoteLink& link) {
+    const uint16_t port = freePort();
+    ASSERT_TRUE(tested.start({"--listen", QString::number(port)}));
+    ASSERT_TRUE(tested.saw("listening on 127.0.0.1")) << tested.output();
+    link.SocketRunMode(kClientMode);
+    link.ServerAddress("127.0.0.1");
+    link.ServerPort(port);
+    EXPECT_EQ(link.ServerAddress(), "127.0.0.1");
+    EXPECT_EQ(link.ServerPort(), port);
+    hooks().mnuRemoteStart_Click();
+    ASSERT_EQ(link.ConnectionStatus(), kConnected) << tested.output();
+  }
+
   static bool hasLine(const std::vector<std::string>& lines, const std::string& text) {
     for (const auto& l : lines)
       if (l.find(text) != std::string::npos) return true;
@@ -281,21 +296,11 @@ TEST_F(RemotePrograms, CleanupToolsLinkListsAndDeletesOnTheTestedComputer) {
   const std::string invalid = "[Desktop Entry]\nType=Application\nName=Gone\nExec=/nonexistent/halvex-gone\n";
   std::ofstream(userApps / "gone.desktop") << invalid;
   std::ofstream(systemApps / "shared.desktop") << invalid;
-  const uint16_t port = freePort();
   TestedComputer tested(sysroot_.string(), {{"HOME", QString::fromStdString(home.string())},
                                             {"XDG_DATA_HOME", QString::fromStdString((home / "data").string())},
                                             {"XDG_DATA_DIRS", QString::fromStdString(systemApps.parent_path().string())}});
-  ASSERT_TRUE(tested.start({"--listen", QString::number(port)}));
-  ASSERT_TRUE(tested.saw("listening on 127.0.0.1")) << tested.output();
-
   ToolsRemoteLink link(*mode_);
-  link.SocketRunMode(kClientMode);
-  link.ServerAddress("127.0.0.1");
-  link.ServerPort(port);
-  EXPECT_EQ(link.ServerAddress(), "127.0.0.1");
-  EXPECT_EQ(link.ServerPort(), port);
-  hooks().mnuRemoteStart_Click();
-  ASSERT_EQ(link.ConnectionStatus(), kConnected) << tested.output();
+  ASSERT_NO_FATAL_FAILURE(connectToolsLink(tested, link));
 
   std::string xml;
   int32_t deleted = -1;
@@ -328,16 +333,9 @@ TEST_F(RemotePrograms, CleanupToolsLinkListsAndDeletesOnTheTestedComputer) {
 // list still describing package n.
 TEST_F(RemotePrograms, CleanupWindowListsEveryProgramOfTheTestedComputer) {
   testsupport::WriteFile((sysroot_ / "var" / "lib" / "dpkg" / "status").string(), testsupport::packageStatus(1500));
-  const uint16_t port = freePort();
   TestedComputer tested(sysroot_.string());
-  ASSERT_TRUE(tested.start({"--listen", QString::number(port)}));
-  ASSERT_TRUE(tested.saw("listening on 127.0.0.1")) << tested.output();
   ToolsRemoteLink link(*mode_);
-  link.SocketRunMode(kClientMode);
-  link.ServerAddress("127.0.0.1");
-  link.ServerPort(port);
-  hooks().mnuRemoteStart_Click();
-  ASSERT_EQ(link.ConnectionStatus(), kConnected) << tested.output();
+  ASSERT_NO_FATAL_FAILURE(connectToolsLink(tested, link));
 
   frmCleanupTools::Services services;
   services.remote = &link;
