@@ -12,19 +12,10 @@
 namespace hvx::cleanup {
 namespace {
 
-// Names, registry keys, uninstall strings: the order of GetAddRemovePrograms' arguments.
-using ProgramBuffers = std::array<std::vector<char>, 3>;
-using ProgramLengths = std::array<int32_t, 3>;
-
 // A buffer for a list of `length` bytes. Never smaller than the size the library's callers have
 // always handed it, so a library that writes more than it is told still writes into the buffer.
 std::vector<char> buffer(int32_t length) {
   return std::vector<char>(std::max(kLibraryBufferBytes, static_cast<size_t>(std::max(length, 0))), '\0');
-}
-
-int32_t listPrograms(ICleanupLibrary& library, ProgramBuffers& buffers, ProgramLengths& lengths) {
-  return library.GetAddRemovePrograms(buffers[0].data(), &lengths[0], buffers[1].data(), &lengths[1],
-                                      buffers[2].data(), &lengths[2]);
 }
 
 // The whole list the library wrote into `written`, up to its first empty item (the buffer began
@@ -34,40 +25,57 @@ std::vector<std::string> items(const std::vector<char>& written) {
 }
 
 // Room kept in every buffer of a list too long for the capacity, so that the line which says it
-// was cut still fits beside the names kept.
+// was cut still fits beside the items kept.
 constexpr int64_t kLongestLength = static_cast<int64_t>(kCleanupListCapacity - kCleanupListCutLine.size() - 1);
 
-}  // namespace
-
-std::optional<ProgramLists> ListInstalledPrograms(ICleanupLibrary& library) {
-  ProgramLengths lengths = {1, 1, 1};
-  ProgramBuffers buffers = {buffer(1), buffer(1), buffer(1)};
-  int32_t result = listPrograms(library, buffers, lengths);
+// N aligned lists fetched whole: `call(buffers, lengths)` first with every length 1, which gives
+// back the length each whole list needs; each length is then raised by 100 (room for an item
+// added between the two calls) and, when the first call delivered nothing, the call is made once
+// more with buffers of those lengths. The first list ends with kCleanupListCutLine when a list
+// needed more than the capacity. nullopt when no lists came.
+template <size_t N, typename Call>
+std::optional<std::array<std::vector<std::string>, N>> wholeLists(Call call) {
+  std::array<int32_t, N> lengths;
+  std::array<std::vector<char>, N> buffers;
+  lengths.fill(1);
+  for (auto& each : buffers) each = buffer(1);
+  int32_t result = call(buffers, lengths);
   bool cut = false;
   for (int32_t& length : lengths) {
     cut = cut || int64_t{length} > kLongestLength;
     length = static_cast<int32_t>(std::clamp<int64_t>(int64_t{length} + 100, 1, kLongestLength));
   }
   if (result == 0) {
-    for (size_t i = 0; i < buffers.size(); ++i) buffers[i] = buffer(lengths[i]);
-    result = listPrograms(library, buffers, lengths);
+    for (size_t i = 0; i < N; ++i) buffers[i] = buffer(lengths[i]);
+    result = call(buffers, lengths);
   } else {
     cut = false;   // the lists came whole in the first call
   }
   if (result == 0) return std::nullopt;
+  std::array<std::vector<std::string>, N> lists;
+  for (size_t i = 0; i < N; ++i) lists[i] = items(buffers[i]);
+  if (cut) lists[0].emplace_back(kCleanupListCutLine);
+  return lists;
+}
 
-  std::vector<std::string> names = items(buffers[0]);
-  if (cut) names.emplace_back(kCleanupListCutLine);
-  return ProgramLists{platform::joinItemList(names), platform::joinItemList(items(buffers[1])),
-                      platform::joinItemList(items(buffers[2]))};
+}  // namespace
+
+std::optional<ProgramLists> ListInstalledPrograms(ICleanupLibrary& library) {
+  const auto lists = wholeLists<3>([&library](auto& buffers, auto& lengths) {
+    return library.GetAddRemovePrograms(buffers[0].data(), &lengths[0], buffers[1].data(), &lengths[1],
+                                        buffers[2].data(), &lengths[2]);
+  });
+  if (!lists) return std::nullopt;
+  return ProgramLists{platform::joinItemList((*lists)[0]), platform::joinItemList((*lists)[1]),
+                      platform::joinItemList((*lists)[2])};
 }
 
 std::optional<ShortcutLists> ListInvalidShortcuts(ICleanupLibrary& library) {
-  std::vector<char> paths = buffer(0), targets = buffer(0);
-  int32_t lengths[2] = {static_cast<int32_t>(kLibraryBufferBytes), static_cast<int32_t>(kLibraryBufferBytes)};
-  if (library.GetInvalidStartMenuShortcuts(paths.data(), &lengths[0], targets.data(), &lengths[1]) == 0)
-    return std::nullopt;
-  return ShortcutLists{platform::joinItemList(items(paths)), platform::joinItemList(items(targets))};
+  const auto lists = wholeLists<2>([&library](auto& buffers, auto& lengths) {
+    return library.GetInvalidStartMenuShortcuts(buffers[0].data(), &lengths[0], buffers[1].data(), &lengths[1]);
+  });
+  if (!lists) return std::nullopt;
+  return ShortcutLists{platform::joinItemList((*lists)[0]), platform::joinItemList((*lists)[1])};
 }
 
 }  // namespace hvx::cleanup

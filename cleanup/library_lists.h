@@ -27,9 +27,10 @@ struct ShortcutLists {
   std::string paths, targets;
 };
 
-// The invalid shortcuts: one GetInvalidStartMenuShortcuts with buffers and lengths of
-// kLibraryBufferBytes (a longer list comes cut to whole items). nullopt when no lists came; what
-// the library's binding throws reaches the caller.
+// The invalid shortcuts, fetched whole as the programs are: GetInvalidStartMenuShortcuts with
+// every length 1, then once more with buffers of the lengths it reported plus 100; the paths end
+// with kCleanupListCutLine past kCleanupListCapacity. nullopt when no lists came; what the
+// library's binding throws reaches the caller.
 std::optional<ShortcutLists> ListInvalidShortcuts(ICleanupLibrary& library);
 
 }  // namespace hvx::cleanup

@@ -94,17 +94,27 @@ TEST(CleanupLists, LongListsAreCutAtTheSameWholeItem) {
 // is written cut to the same count of whole items that fit.
 class SizedProgramsLibrary final : public ICleanupLibrary {
  public:
-  std::vector<std::string> names, keys, commands;
+  std::vector<std::string> names, keys, commands, paths, targets;
   std::vector<std::vector<int32_t>> calls;
 
   int32_t GetAddRemovePrograms(char* n, int32_t* nl, char* k, int32_t* kl, char* u, int32_t* ul) override {
     calls.push_back({*nl, *kl, *ul});
-    const std::vector<std::pair<char*, int32_t*>> out = {{n, nl}, {k, kl}, {u, ul}};
-    const std::vector<const std::vector<std::string>*> items = {&names, &keys, &commands};
+    return deliver({{n, nl}, {k, kl}, {u, ul}}, {&names, &keys, &commands});
+  }
+  int32_t GetInvalidStartMenuShortcuts(char* p, int32_t* pl, char* t, int32_t* tl) override {
+    calls.push_back({*pl, *tl});
+    return deliver({{p, pl}, {t, tl}}, {&paths, &targets});
+  }
+  int32_t DeleteInvalidARP(const std::string&, int32_t) override { return 0; }
+  int32_t DeleteInvalidShortcut(const std::string&) override { return 0; }
+
+ private:
+  static int32_t deliver(const std::vector<std::pair<char*, int32_t*>>& out,
+                         const std::vector<const std::vector<std::string>*>& items) {
     size_t count = SIZE_MAX;
     for (size_t i = 0; i < out.size(); ++i)
       count = std::min(count, platform::itemsThatFit(*items[i], static_cast<size_t>(*out[i].second)));
-    if (count == 0 && !names.empty()) {
+    if (count == 0 && !items[0]->empty()) {
       for (size_t i = 0; i < out.size(); ++i)
         *out[i].second = static_cast<int32_t>(platform::joinItemList(*items[i]).size());
       return 0;
@@ -116,9 +126,6 @@ class SizedProgramsLibrary final : public ICleanupLibrary {
     }
     return 1;
   }
-  int32_t GetInvalidStartMenuShortcuts(char*, int32_t*, char*, int32_t*) override { return 0; }
-  int32_t DeleteInvalidARP(const std::string&, int32_t) override { return 0; }
-  int32_t DeleteInvalidShortcut(const std::string&) override { return 0; }
 };
 
 // Fifteen hundred programs, every list past 32,000 bytes: asked with lengths of 1, then once
@@ -147,6 +154,23 @@ TEST(InstalledProgramLists, ComeWholeInBuffersOfTheLengthsReported) {
   refusing.keys = {std::string(2 * kCleanupListCapacity, 'k')};
   refusing.commands = {"c"};
   EXPECT_FALSE(ListInstalledPrograms(refusing).has_value());
+}
+
+// Fifteen hundred invalid shortcuts, both lists past 32,000 bytes: fetched the same way, and all
+// of them come.
+TEST(InvalidShortcutLists, ComeWholeInBuffersOfTheLengthsReported) {
+  SizedProgramsLibrary library;
+  for (int i = 0; i < 1500; ++i) {
+    library.paths.push_back("/home/user/.local/share/applications/gone-program-" + std::to_string(i) + ".desktop");
+    library.targets.push_back("/opt/gone-program-" + std::to_string(i) + "/bin/start");
+  }
+  const auto lists = hvx::cleanup::ListInvalidShortcuts(library);
+  ASSERT_TRUE(lists.has_value());
+  EXPECT_EQ(platform::splitItemList(lists->paths).size(), library.paths.size());
+  EXPECT_TRUE(lists->paths == platform::joinItemList(library.paths)) << "every path, in order";
+  EXPECT_TRUE(lists->targets == platform::joinItemList(library.targets)) << "every target, in order";
+  ASSERT_EQ(library.calls.size(), 2u);
+  EXPECT_EQ(library.calls[0], (std::vector<int32_t>{1, 1}));
 }
 
 // A library that writes its lists whatever length it is told, within the 32,000 bytes its callers
