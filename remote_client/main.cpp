@@ -12,7 +12,9 @@
 #include "platform/file_size_signal.h"
 #include "platform/qt/active_window_keeper.h"
 #include "platform/qt/focus_after_close.h"
+#include "platform/qt/focus_mark.h"
 #include "platform/qt/qt_seams.h"
+#include "platform/qt/toolkit_buses.h"
 
 namespace {
 
@@ -121,8 +123,10 @@ int main(int argc, char** argv) {
       std::getenv("QT_QPA_PLATFORM") == nullptr)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
+  hvx::platform::qt::boundToolkitBuses();   // before the first window: a bus that does not answer holds none
   QApplication::setApplicationName(QStringLiteral("HalvexRemoteClient"));
   hvx::platform::qt::installQtSeams();
+  hvx::platform::qt::useProgramFocusMark();
   hvx::platform::qt::keepActiveWindowAcrossPopups(app);
   hvx::platform::qt::tellFocusAfterWindowsClose(app);
   int result = 1;

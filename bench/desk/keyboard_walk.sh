@@ -28,6 +28,7 @@
 
 state=$here/walk_state.py
 source "$here/walk_runs.sh"
+source "$here/walk_batch.sh"   # steps 19-20, and walk_step_wanted (WALK_STEPS)
 
 # The batch the walk loads: tests that only read (processor tests; a memory test would take most
 # of the machine's free memory), each an id and the name the processor's test page gives it.
@@ -155,6 +156,7 @@ walk_part() {
   idle 90 || true
   walkFault="" walkSilent="" voiceFrom="" pageRan="" batchRan="" batchNote=""
 
+  if walk_step_wanted 1; then   # the steps 1 to 13 come as one: each needs the one before
   # 1-3: the processor's test page, two tests and a core ticked, run from the page.
   local testPage=ok
   if open_menu 1 alt+t Processor && walk_keys 1 p s && until_true 30 page_is "Processor Test"; then
@@ -250,17 +252,20 @@ walk_part() {
   [ -n "$(window '^Test$')" ] && xdotool windowclose "$(window '^Test$')"   # not a user's step
 
   walk_voice_steps
+  fi
   walk_run_steps
+  walk_batch_steps
 
   orca_stop
   echo "== walk: the keys, with Orca attached (each pressed once Orca was idle; 'KEY~TEXT' in the script: pressed until Orca said TEXT)"
   local n
-  for n in 1 2 3 4 5 6 7 8 9 10 11 12 13; do
+  for n in $(seq 1 30); do
     [ -f "$run/step.$n" ] || continue
     echo "-- step $n"
     "$python" "$keys" report "$run/speech" "$run/step.$n"
   done
   runs_report
+  walk_batch_report
   echo "== walk: the steps"
   local line
   for line in "${steps[@]}"; do

@@ -11,8 +11,8 @@
 #      1000 unless told): its start and end heard once each, the end within 2 s of Close showing
 #      (the moment the run's end is noted in the data folder's record of batch logs, just after
 #      the window shows Close and tells the end).
-# PARTS=runs in orca_speech.sh runs these steps alone, in a session of their own (a few minutes);
-# PARTS=walk runs them after the walk's other steps.
+# PARTS=runs in orca_speech.sh, or PARTS=walk with WALK_STEPS="14 15 16", runs these steps alone
+# (a few minutes); PARTS=walk runs them after the walk's steps 1 to 13.
 
 runsShortTest="16 Bits Registers"   # as the processor's test page names it; T1_1 in a batch
 runsCore="Core 1"
@@ -60,7 +60,9 @@ walk_run_steps() {
 
   # 14: a page run of one short test, several times.
   what="Tests > Processor > Select Tests; only $runsShortTest and $runsCore ticked; Run Tests and Return, $runs times, each run's start and end heard once; Escape"
-  if ! { open_menu 14 alt+t Processor && walk_keys 14 p s && until_true 30 page_is "Processor Test"; }; then
+  if ! walk_step_wanted 14; then
+    ok=""
+  elif ! { open_menu 14 alt+t Processor && walk_keys 14 p s && until_true 30 page_is "Processor Test"; }; then
     stop 14 "$what" "the page did not show (page: $("$python" "$state" page))"
     ok=""
   elif ! runs_ticks; then
@@ -93,8 +95,9 @@ walk_run_steps() {
   [ -n "$ok" ] && step_note 14 "$what" done
   [ -n "$(window '^Test$')" ] && xdotool windowclose "$(window '^Test$')"   # not a user's step
 
-  runs_batch 15 "$work/runs60.bt" runs60.log 60 T1_1
-  runs_batch 16 "$work/flood.bt" flood.log "${FLOOD_PASSES:-1000}" T4_4 T4_8 T4_16
+  walk_step_wanted 15 && runs_batch 15 "$work/runs60.bt" runs60.log 60 T1_1
+  walk_step_wanted 16 && runs_batch 16 "$work/flood.bt" flood.log "${FLOOD_PASSES:-1000}" T4_4 T4_8 T4_16
+  return 0
 }
 
 # runs_batch STEP FILE LOG PASSES ID...: the batch loaded by keys into the quick batch's window and
@@ -153,17 +156,8 @@ runs_batch() {
   return 0
 }
 
-# runs_report: each key of steps 14-16 with its delay and Orca's words (the walk's report prints
-# steps 1-13).
-runs_report() {
-  local n
-  for n in 14 15 16; do
-    [ -f "$run/step.$n" ] || continue
-    echo "-- step $n"
-    "$python" "$keys" report "$run/speech" "$run/step.$n"
-  done
-  runs_notes "${runsNotes[@]}"
-}
+# runs_report: what the runs' steps noted besides the keys (the walk's report prints each step's keys).
+runs_report() { runs_notes "${runsNotes[@]}"; }
 
 # runs_notes NOTE...: each "STEP<TAB>what<TAB>result" as a line of the report.
 runs_notes() {
@@ -185,6 +179,12 @@ runs_part() {
   walk_run_steps
   orca_stop
   echo "== runs: the keys, with Orca attached"
+  local n
+  for n in 14 15 16; do
+    [ -f "$run/step.$n" ] || continue
+    echo "-- step $n"
+    "$python" "$keys" report "$run/speech" "$run/step.$n"
+  done
   runs_report
   echo "== runs: the steps"
   runs_notes "${steps[@]}"

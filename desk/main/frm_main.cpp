@@ -441,7 +441,6 @@ void frmMain::buildQuickLaunch() {
     // A picture alone names nothing: a screen reader reads the button by its tip's words, and
     // the keyboard reaches and presses it as the mouse does.
     hvxtest::windows::makeKeyboardButton(button, QString::fromUtf8(tips[i]));
-    showFocusMark(button);
     button->resize(40, 40);
     connect(button, &QToolButton::clicked, this, [this, i] { cmdQuickLaunch_Click(i); });
     cmdQuickLaunch_[i] = button;

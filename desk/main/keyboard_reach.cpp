@@ -1,6 +1,5 @@
 #include "desk/main/keyboard_reach.h"
 
-#include <QAbstractButton>
 #include <QEvent>
 #include <QRegion>
 #include <QTimer>
@@ -53,18 +52,6 @@ void CoveredControlGuard::passFocusOn() {
     }
   }
   control_->clearFocus();
-}
-
-QColor focusMarkColour() { return QColor(0x17, 0x45, 0x6e); }
-
-void showFocusMark(QAbstractButton* button) {
-  // A style sheet's border replaces the style's own raised look, so hover and press get a look of
-  // their own; the ring is as wide in every state, so nothing moves when the focus comes.
-  button->setStyleSheet(QStringLiteral("QToolButton { border: 2px solid transparent; border-radius: 0px; padding: 1px; }"
-                                       "QToolButton:hover { background: rgba(23, 69, 110, 0.10); }"
-                                       "QToolButton:pressed { background: rgba(23, 69, 110, 0.22); }"
-                                       "QToolButton:focus { border-color: %1; }")
-                            .arg(focusMarkColour().name()));
 }
 
 }  // namespace hvx::desk

@@ -1,12 +1,9 @@
 #pragma once
-// What a keyboard user of the main window can reach and see: a control that others cover is no
-// Tab stop while covered, and the window's own picture buttons show a focus mark that stands out
-// from the bar they sit on.
-#include <QColor>
+// What a keyboard user of the main window can reach: a control that others cover is no Tab stop
+// while covered.
 #include <QObject>
 #include <QPointer>
 
-class QAbstractButton;
 class QWidget;
 
 namespace hvx::desk {
@@ -35,12 +32,5 @@ class CoveredControlGuard : public QObject {
   Qt::FocusPolicy shownPolicy_;
   bool covered_ = false;
 };
-
-// The ring a focused picture button of the window shows, dark against the beige of the window
-// and its bars.
-QColor focusMarkColour();
-// Gives a flat picture button that ring while it has the keyboard focus; the mouse's hover and
-// press look stay.
-void showFocusMark(QAbstractButton* button);
 
 }  // namespace hvx::desk

@@ -232,7 +232,7 @@ void frmTest::setButton(QToolButton* button, const QString& fileName, const QStr
 // A pause or an abort is told as the buttons show it; in a remote run the warning the window shows
 // with it is told too.
 void frmTest::tellTurn(const std::string& text) {
-  readerNotice_->tell(qs(remoteConnected() ? text + " " + kRemoteWarning : text));
+  readerNotice_->answer(qs(remoteConnected() ? text + " " + kRemoteWarning : text));
 }
 
 bool frmTest::remoteConnected() const { return options_.remote != nullptr && options_.remote->connected(); }
@@ -395,7 +395,7 @@ void frmTest::imgPause_Click() {
     mblnPaused_ = false;
     if (state_ == RunState::kPaused) state_ = RunState::kRunning;
     setButton(imgPause_, "Pause.bmp", kPauseTip);
-    readerNotice_->tell("Tests resumed.");
+    readerNotice_->answer("Tests resumed.");
     if (remoteConnected()) {
       options_.remote->resumeTests();
       lblRemoteWarning_->setVisible(false);

@@ -37,7 +37,7 @@ void frmCleanupTools::buildFiles() {
   lstFiles_ = new QListWidget(page);
   lstFiles_->setObjectName(QStringLiteral("lstFiles"));
   nameField(lstFiles_, QStringLiteral("Files"));   // named by its tab
-  lstFiles_->setStyleSheet(toolFieldStyle("QListWidget"));
+  useFieldColour(lstFiles_);
   lstFiles_->setGeometry(0, 4, 250, 262);
   // The path shown is the file Remove would delete, however the line was chosen (a click, the
   // keyboard, or code): it follows the current line and its selection.
@@ -57,8 +57,8 @@ void frmCleanupTools::buildFiles() {
   drvSearchDrive_ = new QComboBox(frame);
   drvSearchDrive_->setObjectName(QStringLiteral("drvSearchDrive"));
   drvSearchDrive_->setGeometry(8, 142, 310, 22);
-  txtSearchPath_->setStyleSheet(toolFieldStyle("QLineEdit"));
-  dirSearch_->setStyleSheet(toolFieldStyle("QListWidget"));
+  useFieldColour(txtSearchPath_);
+  useFieldColour(dirSearch_);
 
   chkSubfolders_ = new QCheckBox(QStringLiteral("Search subfolders"), page);
   chkSubfolders_->setObjectName(QStringLiteral("chkSubfolders"));

@@ -28,7 +28,7 @@ ListWindow::ListWindow(const char* objectName, const char* caption, const char* 
   list_->setColumnCount(2);
   list_->setHeaderLabels({QString::fromLatin1(column1), QString::fromLatin1(column2)});
   list_->setGeometry(8, 26, width() - 16, height() - 26 - 56);
-  list_->setStyleSheet(toolFieldStyle("QTreeWidget"));
+  useFieldColour(list_);
   labelField(label, list_);   // a reader names the list by the label above it
   auto* dark = new QFrame(this);
   dark->setFrameShape(QFrame::HLine);

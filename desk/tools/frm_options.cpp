@@ -57,7 +57,7 @@ std::string s(const QString& text) { return text.toStdString(); }
 QLineEdit* textBox(QWidget* parent, const char* name, int index) {
   auto* box = new QLineEdit(parent);
   box->setObjectName(QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index));
-  box->setStyleSheet(toolFieldStyle("QLineEdit"));
+  useFieldColour(box);
   return box;
 }
 
@@ -78,7 +78,6 @@ frmOptions::frmOptions(ISettingsStore& settings, QWidget* owner, BrowseFn browse
   for (const char* text : kTabTexts) tbsOptions_->addTab(QString::fromLatin1(text));
   tbsOptions_->setExpanding(false);
   tbsOptions_->setUsesScrollButtons(false);
-  tbsOptions_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
   buildFrames();
   // A tab chosen by a click, by Left and Right on the strip or by Ctrl+Tab shows its page.
   followTabStrip(this, tbsOptions_, [this](int) {

@@ -79,10 +79,10 @@ void setUpFixedDialog(QWidget* dialog, const char* objectName, const QString& ca
   dialog->setPalette(palette);
 }
 
-QString toolFieldStyle(const char* type) {
-  return QStringLiteral("%1 { background-color: rgb(239, 247, 255); border: 1px solid #7f8fa6; padding: 1px; }"
-                        " %1:focus { border: 2px solid #15375f; padding: 0px; }")
-      .arg(QLatin1String(type));
+void useFieldColour(QWidget* field) {
+  QPalette palette = field->palette();
+  palette.setColor(QPalette::Base, kFieldColour);
+  field->setPalette(palette);
 }
 
 std::string versionText(const ProductVersion& version) {

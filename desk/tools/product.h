@@ -40,10 +40,10 @@ inline const QColor kDialogColour{236, 233, 214};        // the Options dialog a
 void setUpFixedDialog(QWidget* dialog, const char* objectName, const QString& caption, int width, int height,
                       const QColor& background = kWindowColour);
 
-// The style of the tools' text boxes and lists: the light blue field colour, and a dark frame
-// twice as thick while the field holds the keyboard, so the focus shows at a glance. The frame
-// keeps its size in both states, so nothing inside moves. `type` is the control's class name.
-QString toolFieldStyle(const char* type);
+// The light blue of the tools' text boxes and lists. Their focus mark is the program's own, drawn
+// by the application's style.
+inline const QColor kFieldColour{239, 247, 255};
+void useFieldColour(QWidget* field);
 
 // Twips to pixels at the 15 twips a pixel the windows are laid out with.
 constexpr int twips(int value) { return value / 15; }

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
+
 #include "platform/qt/bus_relay.h"
 
 #include <sys/stat.h>
@@ -36,9 +38,13 @@ const QString kBus = QStringLiteral("org.freedesktop.DBus");
 const QString kBusObject = QStringLiteral("/org/freedesktop/DBus");
 
 constexpr int kCallBoundMs = 5000;   // a service that takes longer is taken as silent
-constexpr int kJoinBoundMs = 5000;   // a bus not joined by then is let go
+constexpr std::chrono::milliseconds kJoinBound{5000};   // a bus not joined by then is let go
 constexpr int kLeaveBoundMs = 3000;  // what the watch's end waits at most for a join let go
 constexpr int kSettleMs = 300;
+// A bus whose connection was lost is joined again after a moment, then less and less often while
+// it does not answer.
+constexpr int kRejoinFirstMs = 500;
+constexpr int kRejoinLastMs = 30000;
 
 // A call that never starts a service to answer it: the watch only looks.
 QDBusMessage lookingCall(const QString& service, const QString& path, const QString& interface,
@@ -49,14 +55,16 @@ QDBusMessage lookingCall(const QString& service, const QString& path, const QStr
   return call;
 }
 
-// Calls asynchronously and hands a reply (never an error) to `answered`, on `context`'s thread.
+// Calls asynchronously and hands a reply to `answered`, or says to `failed` that none came (an
+// error, or nothing within the bound), on `context`'s thread.
 void callThen(const QString& connection, const QDBusMessage& call, QObject* context,
-              std::function<void(const QDBusMessage&)> answered) {
+              std::function<void(const QDBusMessage&)> answered, std::function<void()> failed = {}) {
   auto* watcher = new QDBusPendingCallWatcher(QDBusConnection(connection).asyncCall(call, kCallBoundMs), context);
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                   [watcher, answered = std::move(answered)] {
+                   [watcher, answered = std::move(answered), failed = std::move(failed)] {
                      watcher->deleteLater();
                      if (!watcher->isError()) answered(watcher->reply());
+                     else if (failed) failed();
                    });
 }
 
@@ -120,7 +128,8 @@ DesktopScreenReaderWatch::DesktopScreenReaderWatch(const QString& sessionBus, QO
     qCInfo(readerLog) << "no session bus: no screen reader";
     return;
   }
-  join(sessionBus, uniqueName("session", this), [this] { sessionJoined(); });
+  sessionAddress_ = sessionBus;
+  joinSession();
 }
 
 DesktopScreenReaderWatch::~DesktopScreenReaderWatch() {
@@ -136,13 +145,18 @@ DesktopScreenReaderWatch::~DesktopScreenReaderWatch() {
   }
 }
 
-void DesktopScreenReaderWatch::join(const QString& address, const QString& name, std::function<void()> joined) {
+void DesktopScreenReaderWatch::join(const QString& address, const QString& name, std::function<void()> joined,
+                                    std::function<void()> notJoined) {
   // Joining a bus is a blocking hand-shake with it, run on the toolkit's one bus thread. The
   // bus is joined through a door of ours, so a bus that hangs is let go after a bound (and at the
-  // watch's end) and holds neither that thread nor the program's exit.
-  std::unique_ptr<BusRelay> relay = BusRelay::toBus(address);
+  // watch's end) and holds neither that thread nor the program's exit. A connection the bus ends
+  // later is told here, on the watch's own thread.
+  std::unique_ptr<BusRelay> relay =
+      BusRelay::toBus(address, kJoinBound, [watch = this, name](bool wasJoined) {
+        if (wasJoined) QMetaObject::invokeMethod(watch, [watch, name] { watch->connectionLost(name); }, Qt::QueuedConnection);
+      });
   if (!relay) {
-    qCInfo(readerLog) << "not a local bus, not asked:" << address;
+    qCInfo(readerLog) << "not a bus this program asks, not asked:" << address;
     return;
   }
   const QString through = relay->address();
@@ -152,23 +166,58 @@ void DesktopScreenReaderWatch::join(const QString& address, const QString& name,
   joins_.append(joining);
   // A watch gone before the bus answered leaves no connection behind.
   connect(joining, &QThread::finished, joining,
-          [joining, watch = QPointer<DesktopScreenReaderWatch>(this), name, joined = std::move(joined)] {
+          [joining, watch = QPointer<DesktopScreenReaderWatch>(this), name, joined = std::move(joined),
+           notJoined = std::move(notJoined)] {
             joining->deleteLater();
             if (watch) watch->joins_.removeAll(joining);
             if (watch && watch->relays_.count(name) && QDBusConnection(name).isConnected()) return joined();
             QDBusConnection::disconnectFromBus(name);
-            if (watch) watch->relays_.erase(name);
+            if (!watch) return;
+            qCInfo(readerLog) << "the bus did not answer; let go:" << name;
+            watch->relays_.erase(name);
+            if (notJoined) notJoined();
           });
-  QTimer::singleShot(kJoinBoundMs, this, [this, joining = QPointer<QThread>(joining), name] {
-    if (!joining || joining->isFinished()) return;
-    qCInfo(readerLog) << "the bus did not answer; let go:" << name;
-    relays_.erase(name);
-  });
   joining->start();
+}
+
+void DesktopScreenReaderWatch::joinSession() {
+  const QString name = uniqueName("session", this);
+  join(sessionAddress_, name, [this] { sessionJoined(); }, [this] {
+    if (rejoinMs_ > 0) rejoinLater([this] { joinSession(); });
+  });
+}
+
+// The bus ended a connection it had taken (it was restarted, or it dropped us): the watch says
+// what it knows no more and joins again.
+void DesktopScreenReaderWatch::connectionLost(const QString& name) {
+  if (name == sessionName_) {
+    qCInfo(readerLog) << "the session bus's connection was lost; joining again";
+    leaveAccessibilityBus();
+    QDBusConnection::disconnectFromBus(sessionName_);
+    relays_.erase(sessionName_);
+    sessionName_.clear();
+    flag_ = keyboardTaken_ = false;
+    tell();
+    rejoinMs_ = 0;
+    rejoinLater([this] { joinSession(); });
+  } else if (name == accessibilityName_) {
+    qCInfo(readerLog) << "the accessibility bus's connection was lost; joining again";
+    leaveAccessibilityBus();
+    keyboardTaken_ = false;
+    tell();
+    rejoinMs_ = 0;
+    rejoinLater([this] { askAccessibilityBus(); });
+  }
+}
+
+void DesktopScreenReaderWatch::rejoinLater(std::function<void()> again) {
+  rejoinMs_ = rejoinMs_ == 0 ? kRejoinFirstMs : std::min(rejoinMs_ * 2, kRejoinLastMs);
+  QTimer::singleShot(rejoinMs_, this, std::move(again));
 }
 
 void DesktopScreenReaderWatch::sessionJoined() {
   sessionName_ = uniqueName("session", this);
+  rejoinMs_ = 0;
   QDBusConnection session(sessionName_);
   // Any sender: naming the service would make Qt look up its owner with a blocking call.
   session.connect(QString(), kBusPath, kProperties, QStringLiteral("PropertiesChanged"), this,
@@ -231,15 +280,23 @@ void DesktopScreenReaderWatch::askAccessibilityBus() {
     accessibilityAddress_ = address;
     // A name of its own for each join, so a join overtaken by a later one never meets its connection.
     const QString name = uniqueName("accessibility", this) + QLatin1Char('-') + QString::number(++accessibilityJoins_);
-    join(address, name, [this, name, address] {
-      if (address != accessibilityAddress_) {
-        QDBusConnection::disconnectFromBus(name);
-        relays_.erase(name);
-        return;
-      }
-      accessibilityName_ = name;
-      accessibilityBusJoined();
-    });
+    join(
+        address, name,
+        [this, name, address] {
+          if (address != accessibilityAddress_) {
+            QDBusConnection::disconnectFromBus(name);
+            relays_.erase(name);
+            return;
+          }
+          accessibilityName_ = name;
+          rejoinMs_ = 0;
+          accessibilityBusJoined();
+        },
+        [this, address] {
+          if (address != accessibilityAddress_ || rejoinMs_ == 0) return;
+          accessibilityAddress_.clear();
+          rejoinLater([this] { askAccessibilityBus(); });
+        });
   };
   if (!given.isEmpty()) return joinAt(given);
   callThen(sessionName_, lookingCall(kBusService, kBusPath, kBusService, QStringLiteral("GetAddress")), this,
@@ -272,10 +329,15 @@ void DesktopScreenReaderWatch::askKeyboardListeners() {
   callThen(asked, lookingCall(kRegistry, kKeyboardPath, kKeyboard, QStringLiteral("GetKeystrokeListeners")), this,
            [this, asked](const QDBusMessage& reply) {
              if (asked != accessibilityName_ || reply.arguments().isEmpty()) return;
-             listed_ = keystrokeListeners(qvariant_cast<QDBusArgument>(reply.arguments().first()));
+             // A name that has left the bus never comes back (the bus gives every connection a
+             // new one): a listener of a program known gone is no reader, and is not asked about
+             // again however often the registry lists it.
+             const QSet<QString> listing = keystrokeListeners(qvariant_cast<QDBusArgument>(reply.arguments().first()));
+             gone_.intersect(listing);
+             listed_ = listing - gone_;
              owned_.intersect(listed_);
              for (const QString& name : std::as_const(listed_))
-               if (!owned_.contains(name)) askOwner(name);
+               if (!owned_.contains(name) && !asking_.contains(name)) askOwner(name);
              keyboardTakenChanged();
            });
 }
@@ -284,18 +346,29 @@ void DesktopScreenReaderWatch::askKeyboardListeners() {
 // leaving is heard (busNameOwnerChanged).
 void DesktopScreenReaderWatch::askOwner(const QString& name) {
   const QString asked = accessibilityName_;
+  asking_.insert(name);
   callThen(asked, lookingCall(kBus, kBusObject, kBus, QStringLiteral("NameHasOwner"), {name}), this,
            [this, asked, name](const QDBusMessage& reply) {
-             if (asked != accessibilityName_ || !listed_.contains(name) || reply.arguments().isEmpty()) return;
-             if (reply.arguments().first().toBool()) owned_.insert(name);
-             else listed_.remove(name);
+             if (asked != accessibilityName_) return;
+             asking_.remove(name);
+             if (!listed_.contains(name) || reply.arguments().isEmpty()) return;
+             if (reply.arguments().first().toBool()) {
+               owned_.insert(name);
+             } else {
+               listed_.remove(name);
+               gone_.insert(name);
+             }
              keyboardTakenChanged();
+           },
+           [this, asked, name] {   // asked again at the registry's next listing
+             if (asked == accessibilityName_) asking_.remove(name);
            });
 }
 
 void DesktopScreenReaderWatch::busNameOwnerChanged(const QString& name, const QString&, const QString& newOwner) {
   if (!newOwner.isEmpty() || !listed_.remove(name)) return;
   owned_.remove(name);
+  gone_.insert(name);
   keyboardTakenChanged();
 }
 
@@ -309,6 +382,8 @@ void DesktopScreenReaderWatch::leaveAccessibilityBus() {
   accessibilityAddress_.clear();
   listed_.clear();
   owned_.clear();
+  gone_.clear();
+  asking_.clear();
   if (accessibilityName_.isEmpty()) return;
   QDBusConnection::disconnectFromBus(accessibilityName_);
   relays_.erase(accessibilityName_);

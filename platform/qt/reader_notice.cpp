@@ -63,6 +63,16 @@ void ReaderNotice::tell(const QString& text) {
   showDue();
 }
 
+void ReaderNotice::answer(const QString& text) {
+  text_ = text;
+  turns_.append(text);
+  passing_.clear();
+  show(turns_.join(QLatin1Char(' ')));
+  turns_.clear();
+  sinceTurn_.start();
+  showLater_.stop();
+}
+
 void ReaderNotice::tellPassing(const QString& text) {
   passing_ = text;
   showDue();

@@ -58,6 +58,10 @@ class ReaderNotice : public QObject {
   // Has the turn `text` told: shown now, or once kNoticeGap has passed since the last turn shown,
   // with any other turn waiting then. A window not shown yet tells nothing (no reader knows it).
   void tell(const QString& text);
+  // Has `text` told at once, with any turn still waiting: the answer to what the user just did (a
+  // key, a click), which a reader would cut short anyway to speak what the key did. A turn told
+  // within kNoticeGap after it waits, as after any turn.
+  void answer(const QString& text);
   // Has the passing state `text` told, in place of any other passing state still waiting.
   void tellPassing(const QString& text);
   // The passing state that waits to be told; "" when none.

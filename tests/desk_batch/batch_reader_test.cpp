@@ -5,13 +5,16 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "desk/testrun/batch/frm_batch_file.h"
+#include "platform/qt/radio_group_tab_stop.h"
 #include "tests/desk_batch/batch_window_fixture.h"
 #include "tests/support/listening_bridge.h"
 
@@ -24,6 +27,8 @@ struct Told {
   bool checkedChanged;
   std::string name;
   bool checked;
+  QAccessible::Role role;
+  bool ofALine;   // the item is a line of the tests tree
 };
 std::vector<Told>& told() {
   static std::vector<Told> events;
@@ -33,7 +38,17 @@ void hear(QAccessibleEvent* event, QAccessibleInterface* item) {
   if (!item) return;
   const bool checkedChanged = event->type() == QAccessible::StateChanged &&
                               static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().checked;
-  told().push_back({event->type(), checkedChanged, item->text(QAccessible::Name).toStdString(), item->state().checked});
+  QAccessibleInterface* above = item->parent();
+  const bool ofALine = item->role() == QAccessible::CheckBox && above && above->role() == QAccessible::Tree;
+  told().push_back({event->type(), checkedChanged, item->text(QAccessible::Name).toStdString(), item->state().checked,
+                    item->role(), ofALine});
+}
+// The notices shown to a reader since the last clearing, in order.
+std::vector<std::string> notices() {
+  std::vector<std::string> texts;
+  for (const Told& event : told())
+    if (event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification) texts.push_back(event.name);
+  return texts;
 }
 
 class BatchReader : public BatchWindow {
@@ -183,6 +198,85 @@ TEST_F(BatchReader, TheNewSummaryIsToldAfterLoad) {
     windowTold = windowTold || (event.type == QAccessible::DescriptionChanged && event.name == "Batch testing");
   EXPECT_TRUE(windowTold);
   EXPECT_EQ(description(window.get()).rfind("Batch file sound.bt, 7 of ", 0), 0u) << description(window.get());
+}
+
+// Space on a group tells how many of its tests are ticked now; Left and Right tell a group closing
+// and opening; each once, in the order the keys came.
+TEST_F(BatchReader, AGroupsNewCountAndItsOpeningAndClosingAreTold) {
+  hvx::testing::ListeningBridge bridge(&hear);
+  auto window = shown(open());
+  QTreeWidget* tree = window->tvTests();
+  userTicks(*window, "T2_4", true);
+  struct Step {
+    const char* key;   // the line the keys are on
+    Qt::Key press;
+    const char* told;
+  };
+  const Step steps[] = {
+      {"T8", Qt::Key_Space, "Monitor checked, 3 of 3 tests ticked."},
+      {"T8", Qt::Key_Space, "Monitor not checked, 0 of 3 tests ticked."},
+      {"T2", Qt::Key_Space, "Memory checked, 8 of 8 tests ticked."},
+      {"T2", Qt::Key_Left, "Memory collapsed."},
+      {"T2", Qt::Key_Right, "Memory expanded, 8 tests."},
+  };
+  for (const Step& step : steps) {
+    tree->setCurrentItem(window->node(step.key));
+    told().clear();
+    QTest::keyClick(tree, step.press);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !notices().empty(); }, 5000)) << step.key << " " << step.press;
+    EXPECT_EQ(notices(), std::vector<std::string>{step.told}) << step.key << " " << step.press;
+    if (step.press != Qt::Key_Space) continue;
+    // The count comes after the box's own change, which a reader speaks at once, cutting short
+    // what it was saying.
+    const auto box = std::find_if(told().begin(), told().end(), [](const Told& e) { return e.checkedChanged; });
+    const auto notice = std::find_if(told().begin(), told().end(), [](const Told& e) {
+      return e.type == QAccessible::ObjectShow && e.role == QAccessible::Notification;
+    });
+    EXPECT_LT(box - told().begin(), notice - told().begin()) << step.key;
+  }
+  EXPECT_TRUE(window->node("T2")->isExpanded());
+  // Space on a test says its tick as its box does, with no notice beside it.
+  tree->setCurrentItem(window->node("T1_1"));
+  told().clear();
+  QTest::keyClick(tree, Qt::Key_Space);
+  EXPECT_TRUE(notices().empty());
+}
+
+// Opening the window (its lines made and the batch file loaded before it shows) tells a reader
+// nothing of its lines: a reader is given what the window holds as it shows, and each event told
+// before costs the program a round of a reader's questions before it speaks.
+TEST_F(BatchReader, OpeningTellsNothingOfTheLinesBeforeTheWindowShows) {
+  auto first = open();
+  userTicks(*first, "T1", true);
+  chosen_ = (folder_ / "processor.bt").string();
+  first->imgSaveAs_Click();
+  hvx::testing::ListeningBridge bridge(&hear);
+  QCoreApplication::processEvents();   // what the first window still had to tell
+  told().clear();
+  auto window = open(chosen_);
+  int aboutALine = 0;
+  for (const Told& event : told())
+    if (event.ofALine) ++aboutALine;
+  EXPECT_EQ(aboutALine, 0) << "of " << told().size() << " events told";
+}
+
+// Tab into the log options (from View) and Shift+Tab into them (from the tests tree, round the
+// window's end) land on the choice that is made, whichever it is.
+TEST_F(BatchReader, TabIntoTheLogOptionsLandsOnTheChosenOne) {
+  static const bool installed = (platform::qt::makeRadioGroupsOneTabStop(*qApp), true);
+  (void)installed;
+  for (int chosen : {0, 1}) {
+    auto window = shown(open());
+    window->rbLogRewrite(chosen)->setChecked(true);
+    auto* view = window->findChild<QWidget*>(QStringLiteral("imgViewLog"));
+    ASSERT_NE(view, nullptr);
+    view->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window->rbLogRewrite(chosen)) << "Tab; chosen: " << chosen;
+    window->tvTests()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window->tvTests(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), window->rbLogRewrite(chosen)) << "Shift+Tab; chosen: " << chosen;
+  }
 }
 
 }  // namespace

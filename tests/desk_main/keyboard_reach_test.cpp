@@ -1,7 +1,5 @@
 // The main window by keys alone: every menu letter leads to one place, the Tab chain holds no
 // control that a sighted user cannot see, and every focus mark stands out from what surrounds it.
-#include <QAbstractButton>
-#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QElapsedTimer>
@@ -17,7 +15,8 @@
 
 #include "desk/main/keyboard_reach.h"
 #include "tests/desk_main/main_window_fixture.h"
-#include "tests/support/contrast.h"
+#include "platform/qt/focus_mark.h"
+#include "tests/support/focus_mark_probe.h"
 #include "tests/support/tab_walk.h"
 
 namespace hvx::desk {
@@ -126,51 +125,26 @@ TEST_F(MainWindowTest, TheTreeIsNoTabStopWhileThePageCoversIt) {
   EXPECT_TRUE(tree->hasFocus());
 }
 
-// The colour that most pixels of a set show.
-QColor mostCommon(const QImage& image, const std::vector<QPoint>& points) {
-  std::map<QRgb, int> counts;
-  for (const QPoint& p : points) ++counts[image.pixel(p)];
-  QRgb best = 0;
-  int most = 0;
-  for (const auto& [rgb, count] : counts)
-    if (count > most) most = count, best = rgb;
-  return QColor(best);
-}
-
-// Each button of the window that takes the focus shows a mark when it has it, and the mark has at
-// least 3:1 contrast against what the same pixels show without it: the bar, the band, the
-// button's own face. The colours are the ones the window draws.
-TEST_F(MainWindowTest, EveryFocusMarkOfTheWindowsButtonsStandsOutFromItsSurroundings) {
+// Every control of the window that Tab reaches (the quick-launch pictures, the tree, the page)
+// rings itself with pixels changed by 3:1 or more when it takes the keyboard, with the shortcuts
+// bar shown and hidden; the tree's current line is ringed too.
+TEST_F(MainWindowTest, EveryControlOfTheWindowRingsItselfWhenItTakesTheKeyboard) {
+  platform::qt::useProgramFocusMark();
   auto window = shownWindow();
   window->activateWindow();
   ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
-  QWidget* client = window->centralWidget();
-  int checked = 0;
-  for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-    if (!(button->focusPolicy() & Qt::TabFocus) || !button->isVisible()) continue;
-    SCOPED_TRACE(button->objectName().toStdString());
-    const QRect area(button->mapTo(client, QPoint(0, 0)) - QPoint(3, 3), button->size() + QSize(6, 6));
-    window->menuBar()->setFocus();
-    client->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return !button->hasFocus(); }));
-    const QImage without = client->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
-    button->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(waitUntil([&] { return button->hasFocus(); }));
-    const QImage with = client->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(with.size(), without.size());
-    std::vector<QPoint> mark;
-    for (int y = 0; y < with.height(); ++y)
-      for (int x = 0; x < with.width(); ++x)
-        if (with.pixel(x, y) != without.pixel(x, y)) mark.emplace_back(x, y);
-    // A ring around the button: at least its outline's length in pixels.
-    ASSERT_GE(static_cast<int>(mark.size()), button->width() + button->height()) << "no focus mark is drawn";
-    const QColor markColour = mostCommon(with, mark);
-    const QColor underneath = mostCommon(without, mark);
-    EXPECT_GE(testsupport::contrastRatio(markColour, underneath), 3.0)
-        << "mark " << markColour.name().toStdString() << " on " << underneath.name().toStdString();
-    ++checked;
+  int quickLaunch = 0;
+  for (const bool pageShown : {true, false}) {
+    SCOPED_TRACE(pageShown ? "with the page" : "with the shortcuts bar");
+    if (!pageShown) {
+      window->findChild<QWidget*>(QStringLiteral("fraContainer"))->hide();
+      window->menuItem("mnuViewShortcutsBar")->trigger();
+    }
+    EXPECT_GT(testsupport::expectEveryControlRinged(window.get()), 0);
+    for (QWidget* control : testsupport::shownTabStops(window.get()))
+      quickLaunch += control->objectName().startsWith(QStringLiteral("cmdQuickLaunch"));
   }
-  EXPECT_GE(checked, kQuickLaunchCount) << "every quick-launch picture takes the focus";
+  EXPECT_GE(quickLaunch, kQuickLaunchCount) << "every quick-launch picture takes the focus";
 }
 
 }  // namespace

@@ -261,11 +261,11 @@ TEST_F(Program, HelpIsReadAsADocumentWithItsKeyTableByRowsAndCells) {
   waitFor([&] {
     tables.clear();
     tablesOf(QAccessible::queryAccessibleInterface(help), tables, 0);
-    return tables.size() == 1 && tables[0].size() >= 8;
+    return tables.size() == 1 && tables[0].size() >= 19;
   });
   ASSERT_EQ(tables.size(), 1u);
   const std::vector<ReadRow>& rows = tables[0];
-  ASSERT_EQ(rows.size(), 8u);
+  ASSERT_EQ(rows.size(), 19u);
   ASSERT_EQ(rows[0].size(), 3u);
   const char* headers[] = {"Command", "Keys", "What it does"};
   for (int i = 0; i < 3; ++i) {
@@ -274,9 +274,10 @@ TEST_F(Program, HelpIsReadAsADocumentWithItsKeyTableByRowsAndCells) {
   }
   ASSERT_EQ(rows[1].size(), 3u);
   EXPECT_EQ(rows[1][0].role, QAccessible::Cell);
-  EXPECT_EQ(rows[1][0].text, "View > Navigation > Back");
-  EXPECT_EQ(rows[1][1].text, "Ctrl+B");
-  EXPECT_EQ(rows[1][2].text, "the page before the current one");
+  EXPECT_EQ(rows[1][0].text, "File > Save as");
+  EXPECT_EQ(rows[1][1].text, "F2");
+  EXPECT_EQ(rows[1][2].text, "saves the shown page, after a word of advice, through a save dialog: a single-file web "
+                             "archive (.mht) or the page alone");
   for (const ReadRow& row : rows) EXPECT_EQ(row.size(), 3u);
   help->window()->close();
 }

@@ -1001,10 +1001,9 @@ TEST_F(KeyboardTestWindow, AnAbortIsToldAndTheEndAfterIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine_->calls.back() == "Abort"; }, kActivationMs));
   });
   run();
-  // The abort and the end came a moment after the start: told together once the start was heard.
-  ASSERT_TRUE(NoticesHeard::waitForTurns(2));
-  const std::vector<std::string> turns{"Tests started at 14:05:09.",
-                                       "Tests aborting. The Abort button now reads Close. "
+  // The abort answers a key: told at once; the end a moment after it waits until it was heard.
+  ASSERT_TRUE(NoticesHeard::waitForTurns(3));
+  const std::vector<std::string> turns{"Tests started at 14:05:09.", "Tests aborting. The Abort button now reads Close.",
                                        "Tests ended at 14:05:09 after 0 seconds. Close closes the window."};
   EXPECT_EQ(NoticesHeard::turns(), turns);
   EXPECT_EQ(NoticesHeard::turnsSaidByALateReader(), turns);
@@ -1024,13 +1023,12 @@ TEST_F(RemoteTestWindow, APauseAndAnAbortAreToldWithTheWarningTheWindowShows) {
   };
   run();
   const std::string warning = frmTest::kRemoteWarning;
-  // Turns told a moment apart wait for the one before, joined: each is heard whole.
-  ASSERT_TRUE(NoticesHeard::waitForTurns(2));
+  // Each click is answered at once; the end, a moment after the abort, waits until it was heard.
+  ASSERT_TRUE(NoticesHeard::waitForTurns(5));
   EXPECT_EQ(NoticesHeard::turns(),
-            (std::vector<std::string>{"Tests started at 14:05:09.",
-                                      "Tests paused. Resume continues them. " + warning + " Tests resumed. "
-                                          "Tests aborting. The Abort button now reads Close. " + warning +
-                                          " Tests ended at 14:05:09 after 0 seconds. Close closes the window."}));
+            (std::vector<std::string>{"Tests started at 14:05:09.", "Tests paused. Resume continues them. " + warning,
+                                      "Tests resumed.", "Tests aborting. The Abort button now reads Close. " + warning,
+                                      "Tests ended at 14:05:09 after 0 seconds. Close closes the window."}));
 }
 
 }  // namespace

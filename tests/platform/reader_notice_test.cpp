@@ -62,6 +62,25 @@ TEST_F(ReaderNoticeTest, OnlyTheNewestPassingStateWaitsAndOneThatCameBackIsNotTo
   EXPECT_EQ(visible, 1);
 }
 
+// A turn told a moment after another waits until that one was heard, joined to any other waiting;
+// an answer to the user's key is told at once, with whatever turn waits, and the next turn waits
+// for it in turn.
+TEST_F(ReaderNoticeTest, TurnsAMomentApartWaitAndJoinAnAnswerIsToldAtOnce) {
+  notice.tell("Tests started.");
+  ASSERT_TRUE(waitForShown(window, 1));
+  notice.tell("Tests paused.");
+  notice.tell("Tests resumed.");
+  EXPECT_EQ(shownTexts(window).size(), 1u) << "waits for the start to be heard";
+  ASSERT_TRUE(waitForShown(window, 2));
+  notice.tell("Tests ended.");
+  notice.answer("Tests aborting.");   // a key: at once, with the end that waited
+  EXPECT_EQ(shownTexts(window).size(), 3u);
+  notice.tell("Tests started.");
+  ASSERT_TRUE(waitForShown(window, 4));
+  EXPECT_EQ(shownTexts(window), (std::vector<std::string>{"Tests started.", "Tests paused. Tests resumed.",
+                                                          "Tests ended. Tests aborting.", "Tests started."}));
+}
+
 // A notice is a notification with nothing around it but the program: a reader that speaks it
 // first speaks what around it is new, and looks through all a window holds to do so.
 TEST_F(ReaderNoticeTest, ANoticeIsANotificationWithNoWindowAroundIt) {

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -29,6 +30,7 @@
 #include "platform/qt/desktop_screen_reader_watch.h"
 #include "platform/qt/screen_reader_watch.h"
 #include "tests/platform/listened_key.h"
+#include "tests/support/command.h"
 #include "tests/support/scoped_env.h"
 
 // A keystroke listener as the registry lists it, a(souua(iisi)u(bbb)).
@@ -247,28 +249,39 @@ TEST(DesktopScreenReaderWatch, ASilentBusHoldsNotTheProgramsExit) {
   ::close(joining);
 }
 
-// A bus of the test's own: a dbus-daemon with the session bus's rules, ended with the object.
+// A bus of the test's own: a dbus-daemon with the session bus's rules on a socket in a folder of
+// its own, ended with the object; restarted, it listens at the same address.
 class PrivateBus {
  public:
-  PrivateBus() {
+  PrivateBus() { start(); }
+  ~PrivateBus() { stop(); }
+  const QString& address() const { return address_; }
+  void restart() {
+    stop();
+    start();
+  }
+
+ private:
+  void start() {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty()) return;
+    if (daemon.isEmpty() || !folder_.isValid()) return;
+    QFile::remove(folder_.filePath(QStringLiteral("bus")));
     process_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                            QStringLiteral("--address=unix:path=") + folder_.filePath(QStringLiteral("bus")),
                             QStringLiteral("--print-address=1")});
     if (!process_.waitForStarted(30000)) return;
     while (!process_.canReadLine() && process_.waitForReadyRead(30000)) {
     }
     address_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
   }
-  ~PrivateBus() {
+  void stop() {
     if (process_.state() == QProcess::NotRunning) return;
     process_.terminate();
     if (!process_.waitForFinished(30000)) process_.kill();
     process_.waitForFinished(30000);
   }
-  const QString& address() const { return address_; }
 
- private:
+  QTemporaryDir folder_;
   QProcess process_;
   QString address_;
 };
@@ -297,16 +310,13 @@ class StandInObject : public QDBusVirtualObject {
 // registry's list of keystroke listeners. A change is announced as the desktop's services do.
 class StandInDesktop {
  public:
-  StandInDesktop()
-      : session_(QDBusConnection::connectToBus(sessionBus.address(), QStringLiteral("stand-in-session"))),
-        accessibility_(QDBusConnection::connectToBus(accessibilityBus.address(), QStringLiteral("stand-in-a11y"))) {
+  StandInDesktop() {
     qDBusRegisterMetaType<ListenedKey>();
     qDBusRegisterMetaType<QList<ListenedKey>>();
     qDBusRegisterMetaType<KeystrokeListener>();
     qDBusRegisterMetaType<QList<KeystrokeListener>>();
-    accessibility_.registerService(QStringLiteral("org.a11y.atspi.Registry"));
-    accessibility_.registerVirtualObject(QStringLiteral("/org/a11y/atspi/registry/deviceeventcontroller"), &keyboard_);
-    session_.registerVirtualObject(QStringLiteral("/org/a11y/bus"), &status_);
+    joinSession();
+    joinAccessibilityBus();
   }
   ~StandInDesktop() {
     QDBusConnection::disconnectFromBus(QStringLiteral("stand-in-session"));
@@ -314,8 +324,14 @@ class StandInDesktop {
   }
   bool up() const { return session_.isConnected() && accessibility_.isConnected(); }
 
-  void startAccessibilityBus() { session_.registerService(QStringLiteral("org.a11y.Bus")); }
-  void stopAccessibilityBus() { session_.unregisterService(QStringLiteral("org.a11y.Bus")); }
+  void startAccessibilityBus() {
+    busStarted_ = true;
+    session_.registerService(QStringLiteral("org.a11y.Bus"));
+  }
+  void stopAccessibilityBus() {
+    busStarted_ = false;
+    session_.unregisterService(QStringLiteral("org.a11y.Bus"));
+  }
   int flagAsked() const { return status_.calls; }
   int keyboardAsked() const { return keyboard_.calls; }
   bool lists(const QString& bus) const {
@@ -348,10 +364,57 @@ class StandInDesktop {
     accessibility_.send(changed);
   }
 
+  // The bus ends and starts again at its address, as after a crash; every connection to it is
+  // lost, and the desktop's services join the new one.
+  void restartSessionBus() {
+    QDBusConnection::disconnectFromBus(QStringLiteral("stand-in-session"));
+    sessionBus.restart();
+    joinSession();
+  }
+  void restartAccessibilityBus() {
+    QDBusConnection::disconnectFromBus(QStringLiteral("stand-in-a11y"));
+    accessibilityBus.restart();
+    joinAccessibilityBus();
+  }
+
+  // A signal the watch listens for, carrying a descriptor, as a program on the accessibility bus
+  // may send; false when this connection cannot send one.
+  bool announceWithDescriptor() {
+    if (!(accessibility_.connectionCapabilities() & QDBusConnection::UnixFileDescriptorPassing)) return false;
+    QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/a11y/atspi/registry"),
+                                                      QStringLiteral("org.a11y.atspi.Registry"),
+                                                      QStringLiteral("EventListenerRegistered"));
+    changed << accessibility_.baseService() << QStringLiteral("Object:StateChanged:Focused")
+            << QVariant::fromValue(QDBusUnixFileDescriptor(STDERR_FILENO));
+    return accessibility_.send(changed);
+  }
+  // Another program registers an event listener: the registry says so, and nothing else changes.
+  void announceEventListener() {
+    QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/a11y/atspi/registry"),
+                                                      QStringLiteral("org.a11y.atspi.Registry"),
+                                                      QStringLiteral("EventListenerRegistered"));
+    changed << QStringLiteral(":1.999") << QStringLiteral("Object:StateChanged:Focused") << QStringList{};
+    accessibility_.send(changed);
+  }
+  int listingsAsked() const { return listingsAsked_; }
+
   PrivateBus sessionBus, accessibilityBus;
 
  private:
-  QDBusConnection session_, accessibility_;
+  void joinSession() {
+    session_ = QDBusConnection::connectToBus(sessionBus.address(), QStringLiteral("stand-in-session"));
+    session_.registerVirtualObject(QStringLiteral("/org/a11y/bus"), &status_);
+    if (busStarted_) session_.registerService(QStringLiteral("org.a11y.Bus"));
+  }
+  void joinAccessibilityBus() {
+    accessibility_ = QDBusConnection::connectToBus(accessibilityBus.address(), QStringLiteral("stand-in-a11y"));
+    accessibility_.registerService(QStringLiteral("org.a11y.atspi.Registry"));
+    accessibility_.registerVirtualObject(QStringLiteral("/org/a11y/atspi/registry/deviceeventcontroller"), &keyboard_);
+  }
+
+  QDBusConnection session_{QString()}, accessibility_{QString()};
+  bool busStarted_ = false;
+  int listingsAsked_ = 0;
   bool flag_ = false;
   QList<KeystrokeListener> listeners_;
   StandInObject status_{[this](const QDBusMessage& m) -> QVariantList {
@@ -364,7 +427,10 @@ class StandInDesktop {
   // says so on the listeners' interface; it stays listed until it drops the listener itself,
   // whether or not it is still on the bus.
   StandInObject keyboard_{[this](const QDBusMessage& m) -> QVariantList {
-    if (m.member() == QLatin1String("GetKeystrokeListeners")) return {QVariant::fromValue(listeners_)};
+    if (m.member() == QLatin1String("GetKeystrokeListeners")) {
+      ++listingsAsked_;
+      return {QVariant::fromValue(listeners_)};
+    }
     const bool registers = m.member() == QLatin1String("RegisterKeystrokeListener");
     if (!registers && m.member() != QLatin1String("DeregisterKeystrokeListener")) return {};
     KeystrokeListener listener;
@@ -466,6 +532,115 @@ TEST_F(DesktopWatch, AReaderKilledWithoutDroppingItsListenerIsGone) {
   reader.kill();
   EXPECT_TRUE(desktop().lists(name));
   EXPECT_TRUE(waitFor([&] { return !watch().readerRuns(); }));
+}
+
+// A message carrying a descriptor, sent where the watch listens, leaves the watch on the bus: a
+// reader that comes afterwards is seen.
+TEST_F(DesktopWatch, AMessageCarryingADescriptorLeavesTheWatchOnTheBus) {
+  watch();
+  desktop().startAccessibilityBus();
+  ASSERT_TRUE(waitFor([&] { return desktop().listingsAsked() > 0; })) << "the watch did not join the accessibility bus";
+  ASSERT_TRUE(desktop().announceWithDescriptor()) << "the stand-in cannot send a descriptor";
+  Peer reader("reader", desktop().accessibilityBus.address());
+  ASSERT_FALSE(reader.firstLine().isEmpty()) << "the stand-in reader did not register";
+  EXPECT_TRUE(waitFor([&] { return watch().readerRuns(); }));
+}
+
+// A bus that ends (a crash, a restart) and comes back at its address is joined again, and a
+// reader that comes then is seen.
+struct EndedBus {
+  const char* bus;
+  void (StandInDesktop::*restart)();
+};
+void PrintTo(const EndedBus& ended, std::ostream* out) { *out << ended.bus; }
+class ABusThatEnded : public DesktopWatch, public ::testing::WithParamInterface<EndedBus> {};
+
+TEST_P(ABusThatEnded, IsJoinedAgainWhenItIsBack) {
+  watch();
+  desktop().startAccessibilityBus();
+  ASSERT_TRUE(waitFor([&] { return desktop().listingsAsked() > 0; })) << "the watch did not join at first";
+  (desktop().*GetParam().restart)();
+  ASSERT_TRUE(desktop().up());
+  Peer reader("reader", desktop().accessibilityBus.address());
+  ASSERT_FALSE(reader.firstLine().isEmpty()) << "the stand-in reader did not register";
+  EXPECT_TRUE(waitFor([&] { return watch().readerRuns(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Buses, ABusThatEnded,
+                         ::testing::Values(EndedBus{"AccessibilityBus", &StandInDesktop::restartAccessibilityBus},
+                                           EndedBus{"SessionBus", &StandInDesktop::restartSessionBus}),
+                         [](const ::testing::TestParamInfo<EndedBus>& info) { return std::string(info.param.bus); });
+
+// dbus-monitor on a bus, printing the calls of the given members with their arguments.
+class CallMonitor {
+ public:
+  CallMonitor(const QString& address, const QStringList& members) {
+    const std::string tool = testsupport::requireTool("dbus-monitor", "dbus-bin");
+    if (tool.empty()) return;
+    QStringList arguments{QStringLiteral("--address"), address};
+    for (const QString& member : members) arguments << QStringLiteral("type='method_call',member='%1'").arg(member);
+    process_.start(QString::fromStdString(tool), arguments);
+    process_.waitForStarted(30000);
+  }
+  ~CallMonitor() {
+    process_.kill();
+    process_.waitForFinished(30000);
+  }
+  // Once the monitor is in place: the bus tells it that it has left its name.
+  bool watching() {
+    return waitFor([&] { return read().contains(QLatin1String("member=NameLost")) || process_.state() == QProcess::NotRunning; }) &&
+           process_.state() == QProcess::Running;
+  }
+  // The calls of `member` seen so far, each with its first argument.
+  QStringList calls(const QString& member) {
+    QStringList seen;
+    const QStringList lines = read().split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+      if (!lines[i].startsWith(QLatin1String("method call")) || !lines[i].endsWith(QLatin1String("member=") + member))
+        continue;
+      seen << (i + 1 < lines.size() ? lines[i + 1].trimmed() : QString());
+    }
+    return seen;
+  }
+
+ private:
+  const QString& read() {
+    output_ += QString::fromLocal8Bit(process_.readAllStandardOutput());
+    return output_;
+  }
+  QProcess process_;
+  QString output_;
+};
+
+// A reader killed stays listed by the registry through every later change; whether its program
+// is on the bus is asked once, however often the registry is listed again.
+TEST_F(DesktopWatch, AKilledReadersNameIsAskedAboutOnce) {
+  watch();
+  desktop().startAccessibilityBus();
+  ASSERT_TRUE(waitFor([&] { return desktop().listingsAsked() > 0; }));
+  CallMonitor monitor(desktop().accessibilityBus.address(),
+                      {QStringLiteral("NameHasOwner"), QStringLiteral("GetKeystrokeListeners")});
+  ASSERT_TRUE(monitor.watching());
+  const int listingsBefore = desktop().listingsAsked();
+  Peer reader("reader", desktop().accessibilityBus.address());
+  const QString name = reader.firstLine();
+  ASSERT_FALSE(name.isEmpty()) << "the stand-in reader did not register";
+  ASSERT_TRUE(waitFor([&] { return watch().readerRuns(); }));
+  reader.kill();
+  ASSERT_TRUE(waitFor([&] { return !watch().readerRuns(); }));
+  for (int change = 0; change < 3; ++change) {
+    const int listed = desktop().listingsAsked();
+    desktop().announceEventListener();
+    ASSERT_TRUE(waitFor([&] { return desktop().listingsAsked() > listed; }));
+  }
+  EXPECT_TRUE(desktop().lists(name));
+  // The watch's calls reach the monitor in the order it made them: once the monitor has seen the
+  // last listing, it has seen every question the watch asked before it.
+  const int listings = desktop().listingsAsked() - listingsBefore;
+  ASSERT_TRUE(waitFor([&] { return monitor.calls(QStringLiteral("GetKeystrokeListeners")).size() >= listings; }));
+  const QString asked = QStringLiteral("string \"%1\"").arg(name);
+  EXPECT_EQ(monitor.calls(QStringLiteral("NameHasOwner")).count(asked), 1)
+      << monitor.calls(QStringLiteral("NameHasOwner")).join(QLatin1Char(' ')).toStdString();
 }
 
 }  // namespace

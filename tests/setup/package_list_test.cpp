@@ -1,7 +1,8 @@
 // scripts/packages.txt against the outside programs of scripts/programs.txt: on a minimal Debian 12
 // (nothing installed but the packages of priority "required"), installing the list brings each
-// program's package, and that package holds the program. apt-get only simulates the install,
-// from this machine's package lists, with an empty package database of the test's own.
+// program's package, and that package holds the program (or, for a file such as the MIME
+// database that the install builds, its install script makes it). apt-get only simulates the
+// install, from this machine's package lists, with an empty package database of the test's own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -88,7 +89,20 @@ std::set<std::string> requiredHere() {
   return required;
 }
 
-// Whether the installed package holds the program (in a bin folder) or the file.
+// A file that the package's install makes rather than ships (the MIME database, built from the
+// packages' parts): it is here, and the package's install script works in the file's folder.
+bool madeByInstall(const std::string& package, const std::string& file) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return false;
+  const CommandResult script = runCommand({"dpkg-query", "--control-path", package, "postinst"});
+  const std::vector<std::string> paths = lines(script.output);
+  if (!script.succeeded() || paths.empty() || paths[0].empty() || paths[0][0] != '/') return false;
+  const std::string folder = std::filesystem::path(file).parent_path().string();
+  return ReadFile(paths[0]).find(folder) != std::string::npos;
+}
+
+// Whether the installed package holds the program (in a bin folder) or the file, or makes the
+// file when it is installed.
 bool holds(const std::string& package, const std::string& program, std::string& why) {
   const CommandResult files = runCommand({"dpkg-query", "-L", package});
   if (!files.succeeded()) {
@@ -99,7 +113,8 @@ bool holds(const std::string& package, const std::string& program, std::string& 
     if (program[0] == '/' ? file == program : file.ends_with("/bin/" + program) || file.ends_with("/sbin/" + program))
       return true;
   }
-  why = package + " holds no " + program;
+  if (program[0] == '/' && madeByInstall(package, program)) return true;
+  why = package + " holds no " + program + (program[0] == '/' ? ", and its install makes no file in that folder" : "");
   return false;
 }
 
@@ -120,6 +135,34 @@ TEST(PackageList, BringsEveryOutsideProgramOnAMinimalDebian) {
     std::string notHeld;
     EXPECT_TRUE(holds(needed.package, needed.program, notHeld)) << notHeld;
   }
+}
+
+// The building page's table of outside programs, as (program, package) rows: "| `cmake` | cmake | ... |".
+std::set<std::pair<std::string, std::string>> documentedPrograms() {
+  std::set<std::pair<std::string, std::string>> rows;
+  for (const std::string& line : lines(ReadFile(HVX_BUILDING_PAGE))) {
+    if (line.rfind("| `", 0) != 0) continue;
+    std::istringstream cells(line.substr(1));
+    std::string program, package;
+    if (!std::getline(cells, program, '|') || !std::getline(cells, package, '|')) continue;
+    std::istringstream programWord(program), packageWord(package);
+    if (programWord >> program && packageWord >> package && program.size() > 2 && program.back() == '`')
+      rows.emplace(program.substr(1, program.size() - 2), package);
+  }
+  return rows;
+}
+
+// The page shows the program table as it is: no row missing, none left over.
+TEST(PackageList, TheBuildingPageShowsTheProgramTable) {
+  std::set<std::pair<std::string, std::string>> table;
+  for (const Needed& needed : programTable()) table.emplace(needed.program, needed.package);
+  ASSERT_FALSE(table.empty()) << HVX_PROGRAM_TABLE << " names no program";
+  const std::set<std::pair<std::string, std::string>> shown = documentedPrograms();
+  for (const auto& [program, package] : table)
+    EXPECT_EQ(shown.count({program, package}), 1u) << HVX_BUILDING_PAGE << " lacks " << program << " (" << package << ")";
+  for (const auto& [program, package] : shown)
+    EXPECT_EQ(table.count({program, package}), 1u) << HVX_BUILDING_PAGE << " shows " << program << " (" << package
+                                                   << "), which " << HVX_PROGRAM_TABLE << " does not name";
 }
 
 }  // namespace

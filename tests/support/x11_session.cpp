@@ -188,6 +188,20 @@ bool X11Session::managesWindows() const {
 
 std::vector<uint32_t> X11Session::stacking() const { return windowList(connection_, "_NET_CLIENT_LIST_STACKING"); }
 
+std::vector<std::string> X11Session::titles() const {
+  std::vector<std::string> titles;
+  const xcb_atom_t name = atom(connection_, "_NET_WM_NAME");
+  const xcb_atom_t utf8 = atom(connection_, "UTF8_STRING");
+  for (const uint32_t window : stacking()) {
+    Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, window, name, utf8, 0, 1024), nullptr));
+    titles.emplace_back(reply ? std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                                            static_cast<std::size_t>(xcb_get_property_value_length(reply.get())))
+                              : std::string());
+  }
+  return titles;
+}
+
 uint32_t X11Session::topmost() const {
   const std::vector<uint32_t> list = stacking();
   return list.empty() ? 0 : list.back();

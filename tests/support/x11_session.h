@@ -29,6 +29,8 @@ class X11Session {
   std::vector<uint32_t> stacking() const;
   // The topmost of them; 0 when the list is empty.
   uint32_t topmost() const;
+  // The titles of the manager's client windows (_NET_WM_NAME), bottom to top.
+  std::vector<std::string> titles() const;
   // Draws one pixel of `rgb` (0xRRGGBB) into `window` at (x, y) over this session's own
   // connection, as another program could, and waits until the server has done it.
   void drawPixel(uint32_t window, int16_t x, int16_t y, uint32_t rgb) const;

@@ -35,7 +35,9 @@ QPushButton* imageButton(const QString& name, const QString& face, const QString
       "QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #2f6db5, stop:1 #153762);"
       " color: white; font-weight: bold; font-size: 14px; border: 1px solid #0f2747; border-radius: 6px; }"
       "QPushButton:hover { background: #2f6db5; }"
-      "QPushButton:focus { border: 2px solid #f0a020; }"));
+      // These buttons draw their own face, so their mark is their own too: the program's dark
+      // ring would not show on the dark face, an orange border does.
+      "QPushButton:focus { border: 2px solid #f0a020; outline: none; }"));
   return button;
 }
 

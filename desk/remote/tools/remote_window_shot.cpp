@@ -14,6 +14,7 @@
 #include "desk/remote/main_window_remote.h"
 #include "desk/remote/remote_mode.h"
 #include "platform/paths.h"
+#include "platform/qt/focus_mark.h"
 #include "platform/qt/qt_seams.h"
 
 namespace {
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   hvx::platform::qt::installQtSeams();
+  hvx::platform::qt::useProgramFocusMark();   // the picture shows the program's look
   int result = 1;
   {
     hvx::desk::MemorySettingsStore settings;

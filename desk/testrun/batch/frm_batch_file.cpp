@@ -175,6 +175,7 @@ void frmBatchFile::showEvent(QShowEvent* event) {
 void frmBatchFile::Form_Load() {
   if (loaded_) return;
   loaded_ = true;
+  BatchTestTree::Untold untold(*tvTests_);   // a reader is given the batch as the window shows
   ++openWindows();
   batchLogState().open = true;
   buildTree();
@@ -203,9 +204,13 @@ void frmBatchFile::buildTree() {
 
   fromCode_ = true;
   tvTests_->clearLines();
+  // The lines are made apart from the tree and joined to it at once: each line made in the tree
+  // is a change of the tree's rows that the view tells a reader.
   std::map<std::string, QTreeWidgetItem*> items;
+  std::vector<QTreeWidgetItem*> roots;
   for (const BatchTreeNode& spec : BatchTreeNodes(machine)) {
-    auto* item = spec.parentKey.empty() ? new QTreeWidgetItem(tvTests_) : new QTreeWidgetItem(items.at(spec.parentKey));
+    auto* item = spec.parentKey.empty() ? roots.emplace_back(new QTreeWidgetItem)
+                                        : new QTreeWidgetItem(items.at(spec.parentKey));
     item->setText(0, QString::fromStdString(spec.caption));
     item->setData(0, kKeyRole, QString::fromStdString(spec.key));
     std::string component;
@@ -217,6 +222,7 @@ void frmBatchFile::buildTree() {
     item->setCheckState(0, Qt::Unchecked);
     items[spec.key] = item;
   }
+  tvTests_->addTopLevelItems(QList<QTreeWidgetItem*>(roots.begin(), roots.end()));
   tvTests_->expandAll();
   fromCode_ = false;
   tellTicks();
@@ -270,6 +276,7 @@ void frmBatchFile::tvTests_NodeCheck(QTreeWidgetItem* item) {
     }
   }
   tellTicks();
+  if (item->childCount() > 0) tvTests_->tellGroupTicks(item);
 }
 
 void frmBatchFile::chkSaveLogToFile_Click() {
