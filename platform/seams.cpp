@@ -26,14 +26,15 @@ class HeadlessPump final : public IMessagePump {
 
 class HeadlessUi final : public IUi {
  public:
-  MessageResult messageBox(const std::string& title, const std::string& text, MessageIcon,
-                           MessageButtons buttons) override {
-    std::fprintf(stderr, "%s: %s\n", title.empty() ? kProductName : title.c_str(), text.c_str());
-    return defaultAnswer(buttons);
-  }
   void showModal(IModalWindow& window) override {
     window.open();
     while (window.isOpen()) messagePump().wait(10);
+  }
+
+ protected:
+  MessageResult showMessageBox(const MessageBoxRequest& box) override {
+    std::fprintf(stderr, "%s: %s\n", box.title.empty() ? kProductName : box.title.c_str(), box.text.c_str());
+    return box.opensOn;
   }
 };
 
@@ -114,13 +115,13 @@ std::optional<std::string> soundTestRefusal(bool outputPresent) {
   return std::string(kNoSoundOutputText);
 }
 
-MessageResult defaultAnswer(MessageButtons buttons) {
+MessageResult defaultAnswer(MessageButtons buttons, YesDoes yes) {
   switch (buttons) {
     case MessageButtons::kOk:
     case MessageButtons::kOkCancel: return MessageResult::kOk;
     case MessageButtons::kAbortRetryIgnore: return MessageResult::kAbort;
     case MessageButtons::kYesNoCancel:
-    case MessageButtons::kYesNo: return MessageResult::kYes;
+    case MessageButtons::kYesNo: return yes == YesDoes::kRemove ? MessageResult::kNo : MessageResult::kYes;
     case MessageButtons::kRetryCancel: return MessageResult::kRetry;
   }
   return MessageResult::kOk;

@@ -93,7 +93,8 @@ class frmCleanupTools final : public QDialog {
   void buildFiles();
   void loadFilesTab();
   bool remoteUp();
-  bool ask(const std::string& text, const std::string& title);
+  // A Yes/No question whose Yes removes something: it opens on No.
+  bool askBeforeRemoving(const std::string& text, const std::string& title);
   void fillPrograms();
   void fillShortcuts();
   void listProgramsLocally();
@@ -115,7 +116,7 @@ class frmCleanupTools final : public QDialog {
   std::unique_ptr<cleanup::CCleanUPToolsXMLParse> parser_;
   std::unique_ptr<TempFileSearch> search_;
 
-  // Item lists (each at most kCleanupListCapacity bytes).
+  // Item lists (each at most cleanup::kCleanupListCapacity bytes).
   std::string names_, uninstall_, keys_, paths_, targets_;
   // The tested computer's last answers.
   std::string lastProgramAnswer_, lastShortcutAnswer_;

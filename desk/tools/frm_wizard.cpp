@@ -12,7 +12,6 @@
 #include "desk/main/global_settings.h"
 #include "desk/main/startup.h"
 #include "desk/testrun/batch/batch_test_file.h"
-#include "desk/tools/first_field.h"
 #include "desk/tools/frm_options.h"
 #include "desk/tools/product.h"
 #include "platform/paths.h"
@@ -67,8 +66,9 @@ const PageSpec kPages[12] = {
 QPushButton* button(QWidget* parent, const char* name, const char* face) {
   auto* b = new QPushButton(QString::fromLatin1(face), parent);
   b->setObjectName(QString::fromLatin1(name));
-  b->setAutoDefault(false);
-  // Return on a focused button presses that button, never the page's default.
+  // The button the keyboard is on takes the default look from Next, as Return presses it; Next
+  // has it back as soon as the keyboard leaves the buttons.
+  b->setAutoDefault(true);
   hvxtest::windows::makeKeyboardButton(b, b->text());
   return b;
 }
@@ -237,12 +237,13 @@ void frmWizardPage::Form_Load() {
     default:
       break;
   }
-  // Each visit starts with the keyboard on the chosen option, or else on the page's first field.
-  QWidget* start = nullptr;
+  // Each visit starts with the keyboard on the chosen option, or else on Next (never on Back,
+  // the first button in Tab order), so Return moves on.
+  imgNext_->setDefault(true);
+  QWidget* start = imgNext_;
   for (QRadioButton* option : options_)
     if (option != nullptr && option->isChecked()) start = option;
-  if (start != nullptr) start->setFocus(Qt::TabFocusReason);
-  else focusFirstField(this);
+  start->setFocus(Qt::TabFocusReason);
 }
 
 void frmWizardPage::common(int16_t direction) {

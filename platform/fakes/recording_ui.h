@@ -9,30 +9,16 @@
 
 namespace hvx::platform::fakes {
 
-struct MessageBoxCall {
-  std::string title;
-  std::string text;
-  MessageIcon icon = MessageIcon::kNone;
-  MessageButtons buttons = MessageButtons::kOk;
-};
+using MessageBoxCall = MessageBoxRequest;
 
 // A user interface for tests: records every message box and answers with the scripted
-// answers in turn (then with the box's first button); a modal window is opened and the
-// scripted user runs against it, then the call returns.
+// answers in turn, then with the button the box opens on (as Return answers); a modal window
+// is opened and the scripted user runs against it, then the call returns.
 class RecordingUi : public IUi {
  public:
   void answerNext(MessageResult answer) { answers_.push_back(answer); }
   // What "the user" does with a window shown modally (for example complete or cancel it).
   void onShowModal(std::function<void(IModalWindow&)> user) { user_ = std::move(user); }
-
-  MessageResult messageBox(const std::string& title, const std::string& text, MessageIcon icon,
-                           MessageButtons buttons) override {
-    boxes_.push_back({title, text, icon, buttons});
-    if (answers_.empty()) return defaultAnswer(buttons);
-    const MessageResult answer = answers_.front();
-    answers_.pop_front();
-    return answer;
-  }
 
   void showModal(IModalWindow& window) override {
     ++modalShows_;
@@ -45,6 +31,15 @@ class RecordingUi : public IUi {
   int modalShows() const { return modalShows_; }
   // Modal windows still open when the scripted user was done (a test's fault, usually).
   int leftOpen() const { return leftOpen_; }
+
+ protected:
+  MessageResult showMessageBox(const MessageBoxRequest& box) override {
+    boxes_.push_back(box);
+    if (answers_.empty()) return box.opensOn;
+    const MessageResult answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+  }
 
  private:
   std::deque<MessageResult> answers_;

@@ -74,16 +74,16 @@ MessageResult fromQt(int button, MessageButtons buttons) {
 
 }  // namespace
 
-MessageResult QtUi::messageBox(const std::string& title, const std::string& text, MessageIcon icon,
-                               MessageButtons buttons) {
-  QMessageBox box(toQt(icon), QString::fromStdString(title.empty() ? std::string(kProductName) : title),
-                  QString::fromStdString(text), toQt(buttons));
+MessageResult QtUi::showMessageBox(const MessageBoxRequest& request) {
+  QMessageBox box(toQt(request.icon),
+                  QString::fromStdString(request.title.empty() ? std::string(kProductName) : request.title),
+                  QString::fromStdString(request.text), toQt(request.buttons));
   // The text is shown as it stands, never read as markup.
   box.setTextFormat(Qt::PlainText);
-  box.setDefaultButton(toQt(defaultAnswer(buttons)));
-  box.setEscapeButton(toQt(closedAnswer(buttons)));
+  box.setDefaultButton(toQt(request.opensOn));
+  box.setEscapeButton(toQt(closedAnswer(request.buttons)));
   const int answer = box.exec();
-  return fromQt(answer, buttons);
+  return fromQt(answer, request.buttons);
 }
 
 void QtUi::showModal(IModalWindow& window) {

@@ -9,9 +9,10 @@ namespace hvx::platform::qt {
 // Message boxes as QMessageBox; a modal window is shown and waited for in the event loop.
 class QtUi final : public IUi {
  public:
-  MessageResult messageBox(const std::string& title, const std::string& text, MessageIcon icon,
-                           MessageButtons buttons) override;
   void showModal(IModalWindow& window) override;
+
+ protected:
+  MessageResult showMessageBox(const MessageBoxRequest& request) override;
 };
 
 // A Qt window as a modal window: open() shows it application-modal; it is open while visible.

@@ -2,10 +2,24 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QStringList>
 
+#include "platform/ui.h"
+
 namespace hvx::platform::qt {
+namespace {
+
+// What a chosen name leads to.
+enum class SaveTarget { kTaken, kFolder, kAskFirst };
+
+SaveTarget judge(const QString& path, bool completed, bool confirmOverwrite) {
+  const QFileInfo target(path);
+  if (target.isDir()) return SaveTarget::kFolder;
+  if (target.exists() && (completed || confirmOverwrite)) return SaveTarget::kAskFirst;
+  return SaveTarget::kTaken;
+}
+
+}  // namespace
 
 QString withExtension(const QString& path, const QString& extension) {
   if (path.isEmpty() || extension.isEmpty() || path.endsWith(QLatin1Char('/'))) return path;
@@ -19,10 +33,14 @@ SaveFileChoice chooseSaveFile(QWidget* owner, const QString& caption, const QStr
   QFileDialog dialog(owner, caption, start);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
+  // The dialog never asks by itself: it would ask about the name as typed, not the one completed
+  // with the extension, and a desktop's own dialog may open its question on Yes. Every question
+  // is asked below, through the one message box that opens a removing question on No.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   QStringList filters;
   for (const SaveFileKind& kind : kinds) filters << kind.filter;
   dialog.setNameFilters(filters);
+  if (!filters.isEmpty()) dialog.selectNameFilter(filters.first());
   auto kindOf = [&](const QString& filter) {
     const qsizetype index = filters.indexOf(filter);
     return index < 0 ? 0 : static_cast<int>(index);
@@ -30,31 +48,30 @@ SaveFileChoice chooseSaveFile(QWidget* owner, const QString& caption, const QStr
   auto extensionOf = [&](int index) {
     return index < static_cast<int>(kinds.size()) ? kinds[index].extension : QString();
   };
-  if (!filters.isEmpty()) dialog.selectNameFilter(filters.first());
-  // Where the dialog asks about replacing a file, it adds the suffix to a bare name first, so it
-  // asks about the name really written. Where it asks nothing (the user's exact name is taken
-  // as it is), the suffix is added below, where a file under the completed name, which the
-  // user never typed, is asked about.
-  if (confirmOverwrite) {
-    dialog.setDefaultSuffix(extensionOf(0));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&](const QString& filter) { dialog.setDefaultSuffix(extensionOf(kindOf(filter))); });
+  // A refused name or a No shows the dialog again, on the same name, for the user to change it.
+  while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    SaveFileChoice choice;
+    choice.kind = kindOf(dialog.selectedNameFilter());
+    const QString chosen = dialog.selectedFiles().first();
+    choice.path = withExtension(chosen, extensionOf(choice.kind));
+    const QString name = QFileInfo(choice.path).fileName();
+    switch (judge(choice.path, choice.path != chosen, confirmOverwrite)) {
+      case SaveTarget::kTaken: return choice;
+      case SaveTarget::kFolder:
+        ui().messageBox(caption.toStdString(),
+                        QStringLiteral("%1 is a folder.\nPlease choose another name.").arg(name).toStdString(),
+                        MessageIcon::kExclamation, MessageButtons::kOk);
+        break;
+      case SaveTarget::kAskFirst:
+        if (ui().messageBox(caption.toStdString(),
+                            QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(name).toStdString(),
+                            MessageIcon::kExclamation, MessageButtons::kYesNo, YesDoes::kRemove) == MessageResult::kYes)
+          return choice;
+        break;
+    }
+    dialog.selectFile(QFileInfo(chosen).fileName());
   }
-  SaveFileChoice choice;
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return choice;
-  choice.kind = kindOf(dialog.selectedNameFilter());
-  const QString chosen = dialog.selectedFiles().first();
-  choice.path = withExtension(chosen, extensionOf(choice.kind));
-  // A name completed here was never asked about (a desktop's own dialog may leave the suffix
-  // out, and a dialog that asks nothing was given none), so the one really written is.
-  if (choice.path != chosen && QFileInfo::exists(choice.path)) {
-    const auto answer = QMessageBox::warning(
-        owner, caption,
-        QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(choice.path).fileName()),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes) choice.path.clear();
-  }
-  return choice;
+  return {};
 }
 
 }  // namespace hvx::platform::qt

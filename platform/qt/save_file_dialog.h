@@ -2,8 +2,8 @@
 // The one save dialog for a kind of file the program writes (a batch file, a page, a log): a
 // name the user types without an extension gets the chosen kind's, so the program's own open
 // dialog, which lists that kind, finds what was saved. The name with the extension added is the
-// name the dialog judges (its overwrite question asks about that file) and the name returned;
-// whatever judges a save target afterwards sees it like any other name.
+// name judged (the replace question asks about that file) and the name returned; whatever
+// judges a save target afterwards sees it like any other name.
 #include <QString>
 
 #include <vector>
@@ -27,9 +27,11 @@ struct SaveFileChoice {
 QString withExtension(const QString& path, const QString& extension);
 
 // Shows the save dialog for `kinds` (the first one chosen at the start). With `confirmOverwrite`
-// the dialog asks before an existing file is replaced, under the name it will really write.
-// Without it, a name the user typed whole is taken as it is, but an existing file under a name
-// completed with the extension is still asked about: the user never named that file.
+// the user is asked before an existing file is replaced, under the name that will really be
+// written. Without it, a name the user typed whole is taken as it is, but an existing file under
+// a name completed with the extension is still asked about: the user never named that file. A
+// name that leads to a folder is refused as a folder, never asked about as a file. The question
+// opens on No; a No or a refusal shows the dialog again for another name.
 SaveFileChoice chooseSaveFile(QWidget* owner, const QString& caption, const QString& start,
                               const std::vector<SaveFileKind>& kinds, bool confirmOverwrite = true);
 

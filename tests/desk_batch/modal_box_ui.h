@@ -29,9 +29,8 @@ class ModalBoxUi : public platform::fakes::RecordingUi {
   // How long a window may take to show and be activated on a loaded machine.
   static constexpr int kActivationMs = 30000;
 
-  platform::MessageResult messageBox(const std::string& title, const std::string& text, platform::MessageIcon icon,
-                                     platform::MessageButtons buttons) override {
-    const platform::MessageResult answer = RecordingUi::messageBox(title, text, icon, buttons);
+  platform::MessageResult showMessageBox(const platform::MessageBoxRequest& box) override {
+    const platform::MessageResult answer = RecordingUi::showMessageBox(box);
     ShowModalWindowBriefly();
     return answer;
   }

@@ -1,18 +1,19 @@
 // Saving a kind of file by name alone: the save dialog adds the kind's extension to a bare name,
 // so the batch window's Load, which lists batch files only, finds what Save as wrote; a name with
-// the extension added is asked about like any other when a file by that name is there.
+// the extension added is asked about like any other when a file by that name is there, the
+// question opening on No, and refused when it is a folder.
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/qt/save_file_dialog.h"
@@ -22,6 +23,7 @@
 namespace hvx::desk::testing {
 namespace {
 
+using platform::MessageResult;
 using platform::qt::withExtension;
 
 TEST(SaveFileNames, ABareNameGetsTheKindsExtensionAndANameWithOneKeepsIt) {
@@ -61,30 +63,16 @@ void answerFileDialog(const QString& folder, const QString& name, int kind = 0, 
   poll->start(50);
 }
 
-// The file dialog, once it is the active modal window again, is cancelled.
-void answerFileDialogByCancel() {
+// The next modal window (the file dialog shown again for another name, or a question the toolkit
+// asks by itself) is closed by Escape, once it shows.
+void cancelNextModal() {
   auto* poll = new QTimer;
   QObject::connect(poll, &QTimer::timeout, [poll] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr) return;
     poll->stop();
     poll->deleteLater();
     dialog->reject();
-  });
-  poll->start(50);
-}
-
-// The next message box gets `button`; its text is kept.
-void answerMessageBox(QMessageBox::StandardButton button, QString* text, std::function<void()> after = {}) {
-  auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, button, text, after] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
-    poll->stop();
-    poll->deleteLater();
-    *text = box->text();
-    box->button(button)->click();
-    if (after) after();
   });
   poll->start(50);
 }
@@ -119,56 +107,100 @@ TEST_F(BatchWindowSaveAs, ABareNameWritesABatchFileThatLoadLists) {
 }
 
 // Save as asks nothing about the name a user types whole, but a bare name completed to an existing
-// batch file's is asked about: No keeps that file and saves nothing, Yes saves over it.
+// batch file's is asked about, the question opening on No: No, or Return, keeps that file, saves
+// nothing and shows the dialog again; Yes saves over it.
 TEST_F(BatchWindowSaveAs, AsksBeforeABareNameCompletesToAnExistingFile) {
   frmBatchFile& window = shownWithRealDialogs();
   const QString folder = QString::fromStdString(folder_.string());
   const std::string existing = folder_.string() + "/mybatch.bt";
   struct Case {
     const char* typed;
-    QMessageBox::StandardButton answer;   // NoButton: no question is expected
+    bool asked;
+    std::optional<MessageResult> answer;   // none: Return, the button the question opens on
     bool saved;
-  } cases[] = {{"mybatch", QMessageBox::No, false}, {"mybatch", QMessageBox::Yes, true}, {"mybatch.bt", QMessageBox::NoButton, true}};
+  } cases[] = {{"mybatch", true, MessageResult::kNo, false},
+               {"mybatch", true, std::nullopt, false},
+               {"mybatch", true, MessageResult::kYes, true},
+               {"mybatch.bt", false, std::nullopt, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
+    SCOPED_TRACE(std::string(c.typed) + (c.answer ? "" : " Return"));
     hvx::testsupport::WriteFile(existing, "the user's notes");
-    QString asked;
-    answerFileDialog(folder, QString::fromUtf8(c.typed));
-    if (c.answer != QMessageBox::NoButton) answerMessageBox(c.answer, &asked);
+    const size_t before = ui_.messageBoxes().size();
+    if (c.answer) ui_.answerNext(*c.answer);
+    // A kept file brings the dialog back for another name: the user cancels it then.
+    answerFileDialog(folder, QString::fromUtf8(c.typed), 0, c.saved ? std::function<void()>() : cancelNextModal);
     window.imgSaveAs_Click();
     const std::string now = hvx::testsupport::ReadFile(existing);
     EXPECT_EQ(now != "the user's notes", c.saved) << now;
-    if (c.answer != QMessageBox::NoButton) EXPECT_TRUE(asked.contains(QStringLiteral("mybatch.bt"))) << asked.toStdString();
+    ASSERT_EQ(ui_.messageBoxes().size(), before + (c.asked ? 1 : 0));
+    if (c.asked) {
+      EXPECT_EQ(ui_.messageBoxes().back().text, "mybatch.bt already exists.\nDo you want to replace it?");
+      EXPECT_EQ(ui_.messageBoxes().back().opensOn, MessageResult::kNo);
+    }
     EXPECT_FALSE(QFileInfo::exists(folder + "/mybatch"));
   }
 }
 
-// A save that asks before replacing a file asks about the name with the extension added: No keeps
-// the user's file, Yes chooses it; a name free under the chosen kind's extension needs no question.
-TEST(SaveFileDialog, AnExistingFileUnderTheCompletedNameIsAskedAbout) {
+// A bare name whose completed name is a folder is refused as a folder, never asked about as a
+// file to replace (which then failed to save over a folder): the dialog comes back for another
+// name, and nothing is written.
+TEST_F(BatchWindowSaveAs, ABareNameCompletedToAFolderIsRefusedAsAFolder) {
+  frmBatchFile& window = shownWithRealDialogs();
+  const QString folder = QString::fromStdString(folder_.string());
+  ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("dir.bt")));
+  answerFileDialog(folder, QStringLiteral("dir"), 0, cancelNextModal);
+  window.imgSaveAs_Click();
+  EXPECT_EQ(boxes(), std::vector<std::string>{"Save batch test file: dir.bt is a folder.\nPlease choose another name."});
+  EXPECT_TRUE(QDir(folder + "/dir.bt").isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(folder + "/dir"));
+}
+
+// The save dialog that asks before replacing a file (a page's Save As) asks about the name that
+// will be written, with the extension of the kind chosen, and opens its question on No: Return
+// or No keeps the user's file and shows the dialog again, Yes chooses it. A name free under the
+// chosen kind's extension needs no question; a folder under the completed name is refused.
+TEST(SaveFileDialog, AnExistingFileUnderTheNameWrittenIsAskedAboutAndAFolderRefused) {
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  platform::fakes::RecordingUi ui;
+  const platform::fakes::ScopedUi installed(ui);
   hvx::testsupport::TempFolder temp;
   const QString folder = QString::fromStdString(temp.path());
   hvx::testsupport::WriteFile(temp.path() + "/page.htm", "the user's page");
+  ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("dir.htm")));
   const std::vector<platform::qt::SaveFileKind> kinds = {{QStringLiteral("Web Archive (*.mht)"), QStringLiteral("mht")},
                                                          {QStringLiteral("Web Page (*.htm)"), QStringLiteral("htm")}};
   struct Case {
+    const char* typed;
     int kind;
-    QMessageBox::StandardButton answer;   // NoButton: no question is expected
-    const char* chosen;                   // "" when nothing is chosen
-  } cases[] = {{1, QMessageBox::Yes, "page.htm"}, {1, QMessageBox::No, ""}, {0, QMessageBox::NoButton, "page.mht"}};
+    std::optional<MessageResult> answer;   // none: Return, the button the box opens on
+    const char* box;                       // the box shown, "" for none
+    const char* chosen;                    // "" when nothing is chosen
+  } cases[] = {
+      {"page", 1, MessageResult::kYes, "page.htm already exists.\nDo you want to replace it?", "page.htm"},
+      {"page", 1, MessageResult::kNo, "page.htm already exists.\nDo you want to replace it?", ""},
+      {"page", 1, std::nullopt, "page.htm already exists.\nDo you want to replace it?", ""},
+      {"page.htm", 0, std::nullopt, "page.htm already exists.\nDo you want to replace it?", ""},
+      {"page", 0, std::nullopt, "", "page.mht"},
+      {"dir", 1, std::nullopt, "dir.htm is a folder.\nPlease choose another name.", ""},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.kind) + " " + c.chosen);
-    QString asked;
-    answerFileDialog(folder, QStringLiteral("page"), c.kind, [&] {
-      if (c.answer == QMessageBox::NoButton) return;
-      // After No the dialog stays open for another name: the user cancels it then.
-      answerMessageBox(c.answer, &asked, c.answer == QMessageBox::No ? answerFileDialogByCancel : std::function<void()>());
-    });
+    SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.kind));
+    const size_t before = ui.messageBoxes().size();
+    if (c.answer) ui.answerNext(*c.answer);
+    const bool chosen = *c.chosen != '\0';
+    answerFileDialog(folder, QString::fromUtf8(c.typed), c.kind, chosen ? std::function<void()>() : cancelNextModal);
     const platform::qt::SaveFileChoice choice = platform::qt::chooseSaveFile(nullptr, QStringLiteral("Save As"), folder, kinds);
     EXPECT_EQ(choice.path.isEmpty() ? std::string() : QFileInfo(choice.path).fileName().toStdString(), c.chosen);
-    if (!choice.path.isEmpty()) EXPECT_EQ(choice.kind, c.kind);
-    if (c.answer != QMessageBox::NoButton) EXPECT_TRUE(asked.contains(QStringLiteral("page.htm"))) << asked.toStdString();
+    if (chosen) EXPECT_EQ(choice.kind, c.kind);
+    if (*c.box == '\0') {
+      EXPECT_EQ(ui.messageBoxes().size(), before);
+    } else {
+      ASSERT_EQ(ui.messageBoxes().size(), before + 1);
+      EXPECT_EQ(ui.messageBoxes().back().text, c.box);
+      EXPECT_EQ(ui.messageBoxes().back().title, "Save As");
+      if (ui.messageBoxes().back().buttons == platform::MessageButtons::kYesNo)
+        EXPECT_EQ(ui.messageBoxes().back().opensOn, MessageResult::kNo);
+    }
     EXPECT_EQ(hvx::testsupport::ReadFile(temp.path() + "/page.htm"), "the user's page");
   }
 }

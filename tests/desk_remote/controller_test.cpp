@@ -104,6 +104,8 @@ TEST_F(Controller, VersionHandshakeVerdicts) {
     if (c.box) {
       ASSERT_EQ(ui.messageBoxes().size(), boxes + 1);
       EXPECT_EQ(ui.messageBoxes().back().text, c.box);
+      // Going on with another version removes nothing: its question keeps Yes as its default.
+      EXPECT_EQ(ui.messageBoxes().back().opensOn, c.answers.empty() ? MessageResult::kOk : MessageResult::kYes);
     } else {
       EXPECT_EQ(ui.messageBoxes().size(), boxes);
     }

@@ -147,6 +147,8 @@ TEST_P(RunWindowClose, ClosingDuringARunAsksThenAbortsItAndTheWindowOutlivesTheR
     ASSERT_EQ(ui_.messageBoxes().size(), 1u);
     EXPECT_EQ(ui_.messageBoxes()[0].text, frmTest::kCloseQuestion);
     EXPECT_EQ(ui_.messageBoxes()[0].buttons, platform::MessageButtons::kYesNo);
+    // Aborting removes nothing: the question keeps Yes as its default.
+    EXPECT_EQ(ui_.messageBoxes()[0].opensOn, platform::MessageResult::kYes);
     ui_.answerNext(platform::MessageResult::kYes);
     close(*seen);
     EXPECT_FALSE(seen->isVisible()) << "the window disappears at once";

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "desk/tools/frm_cleanup_tools.h"
 #include "platform/fakes/recording_ui.h"
@@ -175,6 +176,26 @@ TEST_F(CleanupWindow, LocalProgramsListedAfterTheRetryAndRemovalLeftToThePackage
   EXPECT_TRUE(remote_.requests.empty());
 }
 
+// A desktop's fifteen hundred programs fill every list past 32,000 bytes: all are listed, and
+// the last line's details are the last program's.
+TEST_F(CleanupWindow, EveryInstalledProgramIsListed) {
+  library_.names.clear();
+  library_.keys.clear();
+  library_.commands.clear();
+  for (int i = 0; i < 1500; ++i) {
+    library_.names.push_back("desktop-package-" + std::to_string(i) + " 2:1.24.0-3+deb12u1");
+    library_.keys.push_back("desktop-package-" + std::to_string(i) + ":amd64");
+    library_.commands.push_back("apt-get remove desktop-package-" + std::to_string(i) + ":amd64");
+  }
+  ASSERT_GT(platform::joinItemList(library_.keys).size(), 32000u);
+  frmCleanupTools window(services());
+  window.Image1_Click();
+  EXPECT_EQ(lines(window.lstPrograms()), library_.names);
+  window.lstPrograms()->setCurrentRow(1499);
+  EXPECT_EQ(window.lblProgramsMoreInfo()->text().toStdString(),
+            "Register key :\ndesktop-package-1499:amd64\n\nUninstall string:\napt-get remove desktop-package-1499:amd64");
+}
+
 TEST_F(CleanupWindow, RemotePathOnlyWhenConnectedAndListsStayInStep) {
   remote_.status = 1;   // listening: no tested computer to ask
   frmCleanupTools window(services());
@@ -241,6 +262,44 @@ TEST_F(CleanupWindow, TheLineThatEndsACutShortcutListIsNeverSentForDeletion) {
   EXPECT_EQ(remote_.requests, (std::vector<std::string>{"5 "}));
   EXPECT_EQ(ui_.messageBoxes().back().text, "The program you selected couldn't be deleted!");
   EXPECT_EQ(window.lstStartMenu()->count(), 2);
+}
+
+// Each question whose Yes removes opens on No: a user who answers with Return keeps the program
+// and every shortcut (Return once deleted the shortcut the user had only chosen).
+TEST_F(CleanupWindow, EveryRemovingQuestionOpensOnNoAndReturnRemovesNothing) {
+  const struct {
+    const char* title;
+    std::function<void(frmCleanupTools&)> ask;
+  } cases[] = {
+      {"Remove Program",
+       [](frmCleanupTools& w) {
+         w.Image1_Click();
+         w.lstPrograms()->setCurrentRow(1);
+         w.Image2_Click();
+       }},
+      {"Remove invalid shortcut",
+       [](frmCleanupTools& w) {
+         w.Image3_Click();
+         w.lstStartMenu()->setCurrentRow(1);
+         w.Image4_Click();
+       }},
+      {"Remove all invalid shorcuts",
+       [](frmCleanupTools& w) {
+         w.Image3_Click();
+         w.Image5_Click();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    frmCleanupTools window(services());
+    const size_t boxes = ui_.messageBoxes().size();
+    c.ask(window);   // no answer scripted: the box gets the one it opens on, as Return gives
+    ASSERT_EQ(ui_.messageBoxes().size(), boxes + 1) << "one question, no result";
+    EXPECT_EQ(ui_.messageBoxes().back().title, c.title);
+    EXPECT_EQ(ui_.messageBoxes().back().opensOn, MessageResult::kNo);
+    EXPECT_TRUE(library_.removedKeys.empty());
+    EXPECT_TRUE(library_.deletedPaths.empty());
+  }
 }
 
 TEST_F(CleanupWindow, ShortcutsListedDeletedAndAFailedDeletionReported) {

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "cleanup/cleanup_library.h"
 #include "desk/main/settings_store.h"
@@ -320,6 +322,10 @@ class Dialogs : public WindowKeys {
          },
          "lvFileExtensions", "imgClose"},
         {"Wizard, first page", [this] { return wizardPage(1); }, "cmbLocal", "imgNext"},
+        // A page with no option starts on Next, never on Back or on one of the page's own buttons.
+        {"Wizard, user information", [this] { return wizardPage(2); }, "imgNext", "imgNext"},
+        {"Wizard, batch testing", [this] { return wizardPage(9); }, "imgNext", "imgNext"},
+        {"Wizard, warnings", [this] { return wizardPage(11); }, "imgNext", "imgNext"},
         {"Wizard, last page", [this] { return wizardPage(10); }, "cmbStart(0)", "imgNext"},
         {"Wizard, administrator's address", [this] { return wizardPage(12); }, "cmbAdminNo", "imgNext"},
         {"Run mode", [this] { return std::unique_ptr<QDialog>(new remote::frmRunMode(remote_)); }, "optionServer",
@@ -378,6 +384,47 @@ TEST_F(Dialogs, ReturnInTheFirstFieldPressesTheDefaultButton) {
     press(Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return pressed.count() == 1; }, kActivationMs)) << "Return pressed nothing";
     dialog->hide();
+  }
+}
+
+// In the wizard Return presses Next, and the button the keyboard is moved to instead: that
+// button alone has the default look then, and Next has it back once the keyboard leaves the
+// buttons.
+TEST_F(Dialogs, WizardReturnPressesTheButtonTheKeyboardIsOnElseNext) {
+  const struct {
+    int page;
+    std::vector<Qt::Key> keys;   // Tab or Backtab from where the page opens
+    const char* pressed;
+  } cases[] = {
+      {2, {}, "imgNext"},
+      {2, {Qt::Key_Backtab}, "imgEdit"},
+      {2, {Qt::Key_Backtab, Qt::Key_Backtab}, "imgBack"},
+      {9, {Qt::Key_Backtab, Qt::Key_Backtab}, "imgCustom"},
+      {10, {Qt::Key_Backtab}, "imgCancel"},
+      {10, {Qt::Key_Backtab, Qt::Key_Tab}, "imgNext"},   // back on the chosen option
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.page) + " " + std::to_string(c.keys.size()) + " keys");
+    std::unique_ptr<QDialog> page = wizardPage(c.page);
+    auto* expected = page->findChild<QPushButton*>(QString::fromLatin1(c.pressed));
+    ASSERT_NE(expected, nullptr);
+    ASSERT_TRUE(shownActive(*page));
+    for (Qt::Key key : c.keys) press(key);
+    std::vector<std::string> defaults;
+    for (QPushButton* button : page->findChildren<QPushButton*>())
+      if (button->isDefault()) defaults.push_back(button->objectName().toStdString());
+    EXPECT_EQ(defaults, std::vector<std::string>{c.pressed}) << "the default look is on the button Return presses";
+    // Only the button pressed counts: the page is not left by whatever it does.
+    std::vector<std::string> pressed;
+    for (QPushButton* button : page->findChildren<QPushButton*>()) {
+      QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
+      QObject::connect(button, &QPushButton::clicked, page.get(),
+                       [&pressed, button] { pressed.push_back(button->objectName().toStdString()); });
+    }
+    press(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pressed.empty(); }, kActivationMs)) << "Return pressed nothing";
+    EXPECT_EQ(pressed, std::vector<std::string>{c.pressed});
+    page->hide();
   }
 }
 

@@ -1,10 +1,12 @@
 // The start-up wizard walked page by page through the start-up loop, offscreen: a scripted
 // user presses the pages' own buttons.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -154,6 +156,47 @@ TEST_F(WizardWalk, LocalPathFromPageOneToFinish) {
   EXPECT_EQ(store_.GetSetting("Settings", "StartupWizard", "?"), "1");
   EXPECT_EQ(wizardState().WizardStep, 0);
   EXPECT_EQ(remote_.starts, 0);
+}
+
+// By keys alone: every page opens where Return moves on, so Return alone walks the wizard from
+// its first page to Finish, one step a press, and opens nothing on the way (Return once went back
+// from a page that opened on Back, and opened the batch window from the batch testing page).
+TEST_F(WizardWalk, ReturnAloneWalksFromPageOneToFinish) {
+  constexpr int kActivationMs = 30000;
+  RecordingUi ui;
+  ScopedUi scoped(ui);
+  int returns = 0;
+  context_.links.showModal = [&](QWidget& window) {
+    auto* page = qobject_cast<frmWizardPage*>(&window);
+    if (page == nullptr) {   // Return opened another window: the walk fails, the window closes
+      events_.push_back("opened " + window.objectName().toStdString());
+      window.close();
+      return;
+    }
+    captions_.push_back(page->windowTitle().toStdString());
+    page->show();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page, kActivationMs));
+    // A walk that turns back and forth is cut short: a closed page ends the wizard.
+    if (++returns > 10) {
+      page->reject();
+      return;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no control has the keyboard";
+    QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([page] { return !page->isVisible(); }, kActivationMs)) << page->index();
+  };
+  WizardPages pages(context_, nullptr);
+  WizardSteps steps(pages);
+  RunStartupWizard(steps);
+
+  EXPECT_EQ(steps.shown, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(captions_.back(), "Wizard Step 10 - Wizard Options");
+  EXPECT_TRUE(events_.empty()) << events_.front();
+  EXPECT_TRUE(ui.messageBoxes().empty());
+  EXPECT_EQ(store_.GetSetting("Settings", "StartupWizard", "?"), "1") << "Finish with Yes chosen";
+  EXPECT_EQ(wizardState().WizardStep, 0);
 }
 
 TEST_F(WizardWalk, RemotePathConnectsAndBackFromTwoReturnsToTwelve) {

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -24,6 +25,7 @@
 #include "platform/qt/qt_screen.h"
 #include "platform/qt/qt_seams.h"
 #include "platform/qt/qt_ui.h"
+#include "tests/platform/box_defaults.h"
 
 using namespace hvx::platform;
 using namespace hvx::platform::qt;
@@ -145,6 +147,21 @@ TEST(QtUi, MessageBoxReturnsTheButtonClicked) {
     answerBox(c.click);
     EXPECT_EQ(ui.messageBox("Question", "Go on?", MessageIcon::kQuestion, c.buttons), c.answer)
         << static_cast<int>(c.buttons) << " clicked " << c.click;
+  }
+}
+
+// Return answers every box with the button it opens on: a question whose Yes removes gets No.
+TEST(QtUi, ReturnAnswersWithTheButtonTheBoxOpensOn) {
+  QtUi ui;
+  for (const hvx::testsupport::BoxDefault& c : hvx::testsupport::kBoxDefaults) {
+    QTimer::singleShot(20, [] {
+      QWidget* box = QApplication::activeModalWidget();
+      ASSERT_NE(box, nullptr);
+      QWidget* focus = QApplication::focusWidget();
+      QTest::keyClick(focus != nullptr ? focus : box, Qt::Key_Return);
+    });
+    EXPECT_EQ(ui.messageBox("Question", "Remove it?", MessageIcon::kQuestion, c.buttons, c.yes), c.opensOn)
+        << static_cast<int>(c.buttons) << " " << static_cast<int>(c.yes);
   }
 }
 

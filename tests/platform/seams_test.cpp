@@ -6,6 +6,7 @@
 #include "platform/fakes/fake_screen.h"
 #include "platform/fakes/recording_ui.h"
 #include "platform/fakes/scripted_message_pump.h"
+#include "tests/platform/box_defaults.h"
 
 using namespace hvx::platform;
 using namespace hvx::platform::fakes;
@@ -82,6 +83,9 @@ TEST(DefaultSeams, HeadlessStandInsUntilOthersAreInstalled) {
   messagePump().processEvents();
 
   EXPECT_EQ(ui().messageBox("", "headless", MessageIcon::kExclamation, MessageButtons::kYesNo), MessageResult::kYes);
+  // Nobody to answer a question that removes: nothing is removed.
+  EXPECT_EQ(ui().messageBox("", "headless", MessageIcon::kNone, MessageButtons::kYesNo, YesDoes::kRemove),
+            MessageResult::kNo);
   EXPECT_EQ(screen().widthPixels(), 1024);
   EXPECT_EQ(mediaPlayer().open("/no/such.wav", "wav"), kMediaCannotPlay);
   EXPECT_EQ(mediaPlayer().progressPercent("wav"), 100);
@@ -96,15 +100,16 @@ TEST(DefaultSeams, HeadlessStandInsUntilOthersAreInstalled) {
   EXPECT_EQ(screen().widthPixels(), 1024);
 }
 
-TEST(DefaultSeams, FirstButtonAnswersAnUnansweredBox) {
-  const struct {
-    MessageButtons buttons;
-    MessageResult answer;
-  } cases[] = {{MessageButtons::kOk, MessageResult::kOk},         {MessageButtons::kOkCancel, MessageResult::kOk},
-               {MessageButtons::kAbortRetryIgnore, MessageResult::kAbort},
-               {MessageButtons::kYesNoCancel, MessageResult::kYes}, {MessageButtons::kYesNo, MessageResult::kYes},
-               {MessageButtons::kRetryCancel, MessageResult::kRetry}};
-  for (const auto& c : cases) EXPECT_EQ(defaultAnswer(c.buttons), c.answer);
+TEST(DefaultSeams, ABoxOpensOnItsFirstButtonButARemovingQuestionOnNo) {
+  RecordingUi recorder;
+  const ScopedUi installed(recorder);
+  for (const hvx::testsupport::BoxDefault& c : hvx::testsupport::kBoxDefaults) {
+    SCOPED_TRACE(static_cast<int>(c.buttons) * 10 + static_cast<int>(c.yes));
+    EXPECT_EQ(defaultAnswer(c.buttons, c.yes), c.opensOn);
+    // The box a user interface is given opens on that answer, whoever asks.
+    EXPECT_EQ(ui().messageBox("", "?", MessageIcon::kNone, c.buttons, c.yes), c.opensOn);
+    EXPECT_EQ(recorder.messageBoxes().back().opensOn, c.opensOn);
+  }
 }
 
 // A window that closes itself once the pump has run a few times, as a test window does when

@@ -160,6 +160,7 @@ TEST_F(MonitorTest, AskingColourRoutineAsksAfterTheFillAndBeforeTheHold) {
     EXPECT_EQ(answers.messageBoxes()[0].text, "Do you see red?");
     EXPECT_EQ(answers.messageBoxes()[0].buttons, hvx::platform::MessageButtons::kYesNo);
     EXPECT_EQ(answers.messageBoxes()[0].icon, hvx::platform::MessageIcon::kNone);
+    EXPECT_EQ(answers.messageBoxes()[0].opensOn, hvx::platform::MessageResult::kYes) << "a verdict removes nothing";
     EXPECT_EQ(screen.hideCount(), 0);
   }
   // No question: no box, and the routine passes.
