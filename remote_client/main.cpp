@@ -11,6 +11,7 @@
 #include "remote_client/peer_allow_list.h"
 #include "platform/file_size_signal.h"
 #include "platform/qt/active_window_keeper.h"
+#include "platform/qt/current_line_on_focus.h"
 #include "platform/qt/focus_after_close.h"
 #include "platform/qt/focus_mark.h"
 #include "platform/qt/qt_seams.h"
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
   hvx::platform::qt::useProgramFocusMark();
   hvx::platform::qt::keepActiveWindowAcrossPopups(app);
   hvx::platform::qt::tellFocusAfterWindowsClose(app);
+  hvx::platform::qt::tellCurrentLineOnFocus(app);
   int result = 1;
   {
     hvx::remoteclient::ClientSession session(options, std::cout);

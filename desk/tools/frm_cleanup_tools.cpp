@@ -1,4 +1,5 @@
 #include "desk/tools/frm_cleanup_tools.h"
+#include "desk/tools/list_filled.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,6 +115,7 @@ frmCleanupTools::frmCleanupTools(Services services, QWidget* owner)
   buildFiles();
   tabCleanupTools_Click(1);
   loadFilesTab();
+  notice_ = new platform::qt::ReaderNotice(this);
 }
 
 frmCleanupTools::~frmCleanupTools() = default;
@@ -205,6 +207,7 @@ void frmCleanupTools::Image1_Click() {
     listProgramsLocally();
   }
   fillPrograms();
+  tellFilled(lstPrograms_);
 }
 
 void frmCleanupTools::listProgramsLocally() {
@@ -334,6 +337,7 @@ void frmCleanupTools::Image3_Click() {
     targets_ = lists[1];
   }
   fillShortcuts();
+  tellFilled(lstStartMenu_);
 }
 
 void frmCleanupTools::fillShortcuts() {
@@ -438,6 +442,8 @@ void frmCleanupTools::Image5_Click() {
     targets_ = lists[1];
   }
 }
+
+void frmCleanupTools::tellFilled(const QListWidget* list) { notice_->tell(listFilledText(*list)); }
 
 void frmCleanupTools::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
