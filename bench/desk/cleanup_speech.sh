@@ -5,7 +5,8 @@
 # "List invalid" and Space (the list's filling to be heard); Shift+Tab back into the list, Down,
 # Down, Up (each line to be heard); Ctrl+Tab to Files, Tab to Search and Space in a folder holding
 # two .tmp files (the count found to be heard); Ctrl+Shift+Tab and Ctrl+Tab back into the found
-# files, Down, Down. Prints each key with the delay to Orca's first word and all it said.
+# files, Down, Down; Escape. Then Tools > Environment Variables (Alt+S, E) and Tools > File
+# Extensions (Alt+S, X): Down, Down in each list, Escape. Prints each key with the delay to Orca's first word and all it said.
 # Needs orca, python3-pyatspi, xvfb, xauth, openbox, dbus-x11, at-spi2-core and xdotool.
 # KEEP=1 keeps the work folder.
 set -euo pipefail
@@ -44,5 +45,7 @@ until_true 30 window '^Cleanup Tools$' || fail "Cleanup Tools did not open"
 press ctrl+Tab "Tab~List invalid" space "shift+Tab~list" Down Down Up || true
 press ctrl+Tab "Tab~Search push button" space || true
 until_true 60 test -n "$(xdotool search --name '^Cleanup Tools$')" || true
-press ctrl+shift+Tab ctrl+Tab Down Down || true
+press ctrl+shift+Tab ctrl+Tab Down Down Escape || true
+# The other tools' lists, filled as their windows open: Environment Variables and File Extensions.
+press alt+s e Down Down Escape alt+s x Down Down Escape || true
 "$python" "$keys" report "$run/speech" "$record"

@@ -3,8 +3,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QEvent>
+#include <QAccessibleInterface>
 #include <QListView>
 #include <QPointer>
+#include <QTreeView>
 
 namespace hvx::platform::qt {
 namespace {
@@ -16,22 +18,35 @@ class CurrentLineOnFocus final : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::FocusIn || !QAccessible::isActive()) return false;
-    auto* list = qobject_cast<QListView*>(watched);
+    auto* list = listOf(watched);
     if (list == nullptr) return false;
     // After the list has taken the focus its own way and been told as focused.
-    QPointer<QListView> guarded(list);
+    QPointer<QAbstractItemView> guarded(list);
     QMetaObject::invokeMethod(list, [guarded] { tellCurrentLine(guarded); }, Qt::QueuedConnection);
     return false;
   }
 
  private:
-  static void tellCurrentLine(QListView* list) {
+  // A list box, or a list of lines in columns (a tree without branches); a tree with branches
+  // tells its own moves.
+  static QAbstractItemView* listOf(QObject* watched) {
+    if (auto* list = qobject_cast<QListView*>(watched)) return list;
+    auto* tree = qobject_cast<QTreeView*>(watched);
+    return tree != nullptr && !tree->rootIsDecorated() ? tree : nullptr;
+  }
+
+  static void tellCurrentLine(QAbstractItemView* list) {
     if (list == nullptr || !list->hasFocus() || !QAccessible::isActive()) return;
     const QModelIndex current = list->currentIndex();
     if (!current.isValid()) return;
-    // A list's accessible items are its lines in order, as the list itself numbers them.
+    // The line's item as the list's accessible table numbers it (a header row counts there).
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(list);
+    QAccessibleTableInterface* table = item != nullptr ? item->tableInterface() : nullptr;
+    QAccessibleInterface* cell = table != nullptr ? table->cellAt(current.row(), current.column()) : nullptr;
+    const int child = cell != nullptr ? item->indexOfChild(cell) : -1;
+    if (child < 0) return;
     QAccessibleEvent told(list, QAccessible::Focus);
-    told.setChild(current.row());
+    told.setChild(child);
     QAccessible::updateAccessibility(&told);
   }
 };

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -27,9 +28,10 @@ void heard(QAccessibleEvent* event, QAccessibleInterface* item) {
     focusTold().push_back(item->text(QAccessible::Name).toStdString());
 }
 
-// Tab from a button into a list.
+// Tab from a button into a list: a list box, or a list of lines in two columns.
 struct Case {
   const char* what;
+  bool columns;
   std::vector<const char*> lines;
   int currentBefore;   // -1: none, the list makes its first line current as the focus comes in
   const char* told;    // the line told last
@@ -38,18 +40,31 @@ struct Case {
 TEST(CurrentLineOnFocus, TheCurrentLineIsToldAfterTheList) {
   static const bool installed = (hvx::platform::qt::tellCurrentLineOnFocus(*qApp), true);
   (void)installed;
-  const Case cases[] = {{"one line, none current, Tab", {"gone"}, -1, "gone"},
-                        {"two lines, none current, Tab", {"gone", "lost"}, -1, "gone"},
-                        {"two lines, the second current, Tab", {"gone", "lost"}, 1, "lost"}};
+  const Case cases[] = {{"one line, none current", false, {"gone"}, -1, "gone"},
+                        {"two lines, none current", false, {"gone", "lost"}, -1, "gone"},
+                        {"two lines, the second current", false, {"gone", "lost"}, 1, "lost"},
+                        {"columns, none current", true, {"SHELL", "HOME"}, -1, "SHELL"},
+                        {"columns, the second current", true, {"SHELL", "HOME"}, 1, "HOME"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     hvx::testing::ListeningBridge bridge{&heard};
     QWidget window;
     auto* button = new QPushButton(QStringLiteral("List invalid"), &window);
-    auto* list = new QListWidget(&window);
+    QAbstractItemView* list = nullptr;
+    if (c.columns) {
+      auto* tree = new QTreeWidget(&window);
+      tree->setRootIsDecorated(false);
+      tree->setHeaderLabels({QStringLiteral("Variable"), QStringLiteral("Value")});
+      for (const char* line : c.lines) new QTreeWidgetItem(tree, {QString::fromUtf8(line), QStringLiteral("x")});
+      list = tree;
+    } else {
+      auto* box = new QListWidget(&window);
+      for (const char* line : c.lines) box->addItem(QString::fromUtf8(line));
+      list = box;
+    }
     list->setAccessibleName(QStringLiteral("Start Menu"));
-    for (const char* line : c.lines) list->addItem(QString::fromUtf8(line));
-    if (c.currentBefore >= 0) list->setCurrentRow(c.currentBefore, QItemSelectionModel::NoUpdate);
+    if (c.currentBefore >= 0)
+      list->selectionModel()->setCurrentIndex(list->model()->index(c.currentBefore, 0), QItemSelectionModel::NoUpdate);
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(button);
     layout->addWidget(list);
