@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <string>
@@ -18,15 +18,7 @@
 
 namespace {
 
-// The names of the items a bridge is told hold the focus, in order.
-std::vector<std::string>& focusTold() {
-  static std::vector<std::string> names;
-  return names;
-}
-void heard(QAccessibleEvent* event, QAccessibleInterface* item) {
-  if (event->type() == QAccessible::Focus && item != nullptr)
-    focusTold().push_back(item->text(QAccessible::Name).toStdString());
-}
+using hvx::testing::focusTold;
 
 // Tab from a button into a list: a list box, or a list of lines in two columns.
 struct Case {
@@ -34,20 +26,20 @@ struct Case {
   bool columns;
   std::vector<const char*> lines;
   int currentBefore;   // -1: none, the list makes its first line current as the focus comes in
-  const char* told;    // the line told last
+  const char* told;    // the line told after the list; none for an empty list
 };
 
 TEST(CurrentLineOnFocus, TheCurrentLineIsToldAfterTheList) {
-  static const bool installed = (hvx::platform::qt::tellCurrentLineOnFocus(*qApp), true);
-  (void)installed;
+  hvx::platform::qt::tellCurrentLineOnFocus(*qApp);
   const Case cases[] = {{"one line, none current", false, {"gone"}, -1, "gone"},
                         {"two lines, none current", false, {"gone", "lost"}, -1, "gone"},
                         {"two lines, the second current", false, {"gone", "lost"}, 1, "lost"},
                         {"columns, none current", true, {"SHELL", "HOME"}, -1, "SHELL"},
-                        {"columns, the second current", true, {"SHELL", "HOME"}, 1, "HOME"}};
+                        {"columns, the second current", true, {"SHELL", "HOME"}, 1, "HOME"},
+                        {"no line", false, {}, -1, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    hvx::testing::ListeningBridge bridge{&heard};
+    hvx::testing::ListeningBridge bridge{&hvx::testing::hearFocus};
     QWidget window;
     auto* button = new QPushButton(QStringLiteral("List invalid"), &window);
     QAbstractItemView* list = nullptr;
@@ -75,37 +67,18 @@ TEST(CurrentLineOnFocus, TheCurrentLineIsToldAfterTheList) {
     focusTold().clear();
     QTest::keyClick(button, Qt::Key_Tab);
     ASSERT_TRUE(list->hasFocus());
+    if (c.told == nullptr) {
+      // The filter's call is queued behind the focus: once the queue has run, nothing came of it.
+      QCoreApplication::processEvents();
+      QCoreApplication::processEvents();
+      EXPECT_EQ(focusTold(), std::vector<std::string>{"Start Menu"});
+      continue;
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !focusTold().empty() && focusTold().back() == c.told; }, 10000))
-        << "last told: " << (focusTold().empty() ? std::string("nothing") : focusTold().back());
-    const auto listTold = std::find(focusTold().begin(), focusTold().end(), "Start Menu");
-    ASSERT_NE(listTold, focusTold().end()) << "the list itself is told";
-    EXPECT_EQ(focusTold().back(), c.told) << "the line comes after the list";
+        << "told: " << ::testing::PrintToString(focusTold());
+    EXPECT_NE(std::find(focusTold().begin(), focusTold().end(), "Start Menu"), focusTold().end())
+        << "the list itself is told";
   }
-}
-
-// A list that takes the focus without a line tells nothing more than itself.
-TEST(CurrentLineOnFocus, AnEmptyListTellsOnlyItself) {
-  static const bool installed = (hvx::platform::qt::tellCurrentLineOnFocus(*qApp), true);
-  (void)installed;
-  hvx::testing::ListeningBridge bridge{&heard};
-  QWidget window;
-  auto* button = new QPushButton(QStringLiteral("List invalid"), &window);
-  auto* list = new QListWidget(&window);
-  list->setAccessibleName(QStringLiteral("Start Menu"));
-  auto* layout = new QVBoxLayout(&window);
-  layout->addWidget(button);
-  layout->addWidget(list);
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
-  button->setFocus(Qt::OtherFocusReason);
-  focusTold().clear();
-  QTest::keyClick(button, Qt::Key_Tab);
-  ASSERT_TRUE(list->hasFocus());
-  // The filter's own turn comes after the queued call it makes; a second empty pass covers it.
-  QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(focusTold(), std::vector<std::string>{"Start Menu"});
 }
 
 }  // namespace
