@@ -4,9 +4,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QAccessibleInterface>
-#include <QListView>
+#include <QListWidget>
 #include <QPointer>
-#include <QTreeView>
+#include <QTreeWidget>
 
 namespace hvx::platform::qt {
 namespace {
@@ -27,11 +27,12 @@ class CurrentLineOnFocus final : public QObject {
   }
 
  private:
-  // A list box, or a list of lines in columns (a tree without branches); a tree with branches
-  // tells its own moves.
+  // The toolkit's own list box, or its list of lines in columns (a tree without branches). A
+  // tree with branches, and a view of the program's own (with a reader's interface of its own,
+  // as the test window's line list has), tell their own moves.
   static QAbstractItemView* listOf(QObject* watched) {
-    if (auto* list = qobject_cast<QListView*>(watched)) return list;
-    auto* tree = qobject_cast<QTreeView*>(watched);
+    if (auto* list = qobject_cast<QListWidget*>(watched)) return list;
+    auto* tree = qobject_cast<QTreeWidget*>(watched);
     return tree != nullptr && !tree->rootIsDecorated() ? tree : nullptr;
   }
 

@@ -1,6 +1,6 @@
 #pragma once
-// A list that takes the keyboard tells a reader its current line too (a list box, or a list of
-// lines in columns: a tree without branches). The toolkit makes a line
+// A list that takes the keyboard tells a reader its current line too (the toolkit's list box, or
+// its list of lines in columns: a tree without branches). The toolkit makes a line
 // current as the focus comes into a list that has none (Tab, Shift+Tab, a tab switch), and tells
 // that line before it tells the list itself: a reader then speaks the list and its count and
 // never the line the keys now start from. A list of one line cannot move, so its only line was
