@@ -10,11 +10,9 @@
 #include "remote_client/client_session.h"
 #include "remote_client/peer_allow_list.h"
 #include "platform/file_size_signal.h"
-#include "platform/qt/active_window_keeper.h"
-#include "platform/qt/focus_after_close.h"
-#include "platform/qt/focus_mark.h"
 #include "platform/qt/qt_seams.h"
 #include "platform/qt/toolkit_buses.h"
+#include "platform/qt/window_behaviour.h"
 
 namespace {
 
@@ -126,9 +124,7 @@ int main(int argc, char** argv) {
   hvx::platform::qt::boundToolkitBuses();   // before the first window: a bus that does not answer holds none
   QApplication::setApplicationName(QStringLiteral("HalvexRemoteClient"));
   hvx::platform::qt::installQtSeams();
-  hvx::platform::qt::useProgramFocusMark();
-  hvx::platform::qt::keepActiveWindowAcrossPopups(app);
-  hvx::platform::qt::tellFocusAfterWindowsClose(app);
+  hvx::platform::qt::installWindowBehaviour(app);
   int result = 1;
   {
     hvx::remoteclient::ClientSession session(options, std::cout);

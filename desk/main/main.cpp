@@ -7,13 +7,9 @@
 #include "desk/pages/web_engine_setup.h"
 #include "platform/file_size_signal.h"
 #include "platform/paths.h"
-#include "platform/qt/active_window_keeper.h"
-#include "platform/qt/control_after_document.h"
-#include "platform/qt/focus_after_close.h"
-#include "platform/qt/focus_mark.h"
 #include "platform/qt/qt_seams.h"
-#include "platform/qt/radio_group_tab_stop.h"
 #include "platform/qt/toolkit_buses.h"
+#include "platform/qt/window_behaviour.h"
 
 int main(int argc, char** argv) {
   hvx::platform::failWritesPastTheFileSizeLimit();
@@ -23,11 +19,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromUtf8(hvx::desk::kApplicationTitle));
   QApplication::setOrganizationName(QString::fromUtf8(hvx::desk::kSettingsOrganisation));
   hvx::platform::qt::installQtSeams();
-  hvx::platform::qt::useProgramFocusMark();
-  hvx::platform::qt::keepActiveWindowAcrossPopups(app);
-  hvx::platform::qt::tellFocusAfterWindowsClose(app);
-  hvx::platform::qt::tellControlsAfterTheirDocument();
-  hvx::platform::qt::makeRadioGroupsOneTabStop(app);
+  hvx::platform::qt::installWindowBehaviour(app);
   // Before anything in the data folder is touched: a second program on it ends here.
   hvx::desk::DataFolderLock dataFolder;
   if (!hvx::desk::claimDataFolder(hvx::platform::userDataFolder(), dataFolder)) {

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -12,6 +11,7 @@
 #include <QWebEngineScriptCollection>
 
 #include "desk/pages/control_keys.h"
+#include "desk/pages/print_dialog.h"
 #include "desk/pages/reading_keys.h"
 #include "platform/atomic_file.h"
 #include "platform/save_target.h"
@@ -221,7 +221,7 @@ void WebPageView::showOutsidePage(const std::string& url) {
 
 void WebPageView::print() {
   auto* printer = new QPrinter(QPrinter::HighResolution);
-  QPrintDialog dialog(printer, this);
+  PrintDialog dialog(printer, this);
   if (dialog.exec() != QDialog::Accepted) {
     delete printer;
     return;

@@ -271,6 +271,7 @@ void frmCleanupTools::runSearch() {
   imgRemove_->setEnabled(true);
   setSearchButton(searchAgain_);
   showFoundCount();
+  tellFilled(lstFiles_);
 }
 
 void frmCleanupTools::showFoundCount() {

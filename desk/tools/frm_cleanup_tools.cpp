@@ -1,4 +1,5 @@
 #include "desk/tools/frm_cleanup_tools.h"
+#include "desk/tools/list_filled.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,6 +104,7 @@ frmCleanupTools::frmCleanupTools(Services services, QWidget* owner)
   buildFiles();
   tabCleanupTools_Click(1);
   loadFilesTab();
+  notice_ = new platform::qt::ReaderNotice(this);
 }
 
 frmCleanupTools::~frmCleanupTools() = default;
@@ -194,6 +196,7 @@ void frmCleanupTools::Image1_Click() {
     listProgramsLocally();
   }
   fillPrograms();
+  tellFilled(lstPrograms_);
 }
 
 void frmCleanupTools::listProgramsLocally() {
@@ -312,6 +315,7 @@ void frmCleanupTools::Image3_Click() {
     targets_ = stored[1];
   }
   fillShortcuts();
+  tellFilled(lstStartMenu_);
 }
 
 void frmCleanupTools::fillShortcuts() {
@@ -416,6 +420,8 @@ void frmCleanupTools::Image5_Click() {
     targets_ = lists[1];
   }
 }
+
+void frmCleanupTools::tellFilled(const QListWidget* list) { notice_->tell(listFilledText(*list)); }
 
 void frmCleanupTools::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

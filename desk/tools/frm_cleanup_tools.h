@@ -16,6 +16,7 @@
 #include "desk/tools/cleanup_folders.h"
 #include "desk/tools/temp_file_search.h"
 #include "desk/tools/tools_links.h"
+#include "platform/qt/reader_notice.h"
 
 class QCheckBox;
 class QComboBox;
@@ -109,6 +110,8 @@ class frmCleanupTools final : public QDialog {
   // After a line has left a list: no line stays chosen and its details are cleared.
   static void forgetChoice(QListWidget* list, QLabel* details);
   void progressStep();
+  // A list filled anew is told to a reader: its name and how many lines it holds.
+  void tellFilled(const QListWidget* list);
 
   Services services_;
   cleanup::HvxUtilsLibrary hvxUtils_;
@@ -152,6 +155,7 @@ class frmCleanupTools final : public QDialog {
   QTimer* tmrProgressSearchFiles_ = nullptr;
   QLabel* lblFilesMoreInfo1_ = nullptr;
   QLabel* lblFilesMoreInfo2_ = nullptr;
+  platform::qt::ReaderNotice* notice_ = nullptr;
 };
 
 }  // namespace hvx::desk

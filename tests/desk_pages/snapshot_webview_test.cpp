@@ -392,12 +392,17 @@ TEST(SnapshotWindow, SaveJudgesTheNameLikeEverySaveAndTheViewNeverWritesThere) {
   }
 }
 
+// Printed over an existing file (the dialog asked first), the file keeps its group and mode.
 TEST(SnapshotWindow, PrintsToAPdfWhoseFirstPageHoldsTheTitle) {
   if (std::getenv("HVX_SYSROOT")) GTEST_SKIP() << "runs on the live machine";
   if (testsupport::requireTool("pdftotext", "poppler-utils").empty()) return;
   SnapshotWindow w;
   ASSERT_TRUE(w.showReport());
   const std::string pdf = w.folder.path() + "/report.pdf";
+  testsupport::WriteFile(pdf, "the old report");
+  const gid_t group = getegid() == 0 ? 100 : getegid();   // root may give it another group
+  ASSERT_EQ(chown(pdf.c_str(), static_cast<uid_t>(-1), group), 0);
+  ASSERT_EQ(chmod(pdf.c_str(), 0640), 0);
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(QString::fromStdString(pdf));
@@ -409,6 +414,10 @@ TEST(SnapshotWindow, PrintsToAPdfWhoseFirstPageHoldsTheTitle) {
   });
   ASSERT_TRUE(waitFor([&] { return printed.has_value(); }, 60000));
   EXPECT_TRUE(*printed) << error;
+  struct stat after {};
+  ASSERT_EQ(stat(pdf.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(after.st_gid, group);
   const std::string text = w.folder.path() + "/page1.txt";
   ASSERT_EQ(std::system(("pdftotext -f 1 -l 1 '" + pdf + "' '" + text + "'").c_str()), 0);
   EXPECT_NE(readAll(text).find("Snapshot Information"), std::string::npos) << readAll(text).substr(0, 300);

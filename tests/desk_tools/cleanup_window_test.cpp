@@ -19,6 +19,7 @@
 #include "desk/tools/frm_cleanup_tools.h"
 #include "platform/fakes/recording_ui.h"
 #include "platform/item_list.h"
+#include "platform/qt/reader_notice.h"
 #include "tests/support/temp_folder.h"
 
 using hvx::cleanup::ICleanupLibrary;
@@ -174,6 +175,46 @@ TEST_F(CleanupWindow, LocalProgramsListedAfterTheRetryAndRemovalLeftToThePackage
   EXPECT_EQ(ui_.messageBoxes()[1].text, "The program you selected couldn't be deleted!");
   EXPECT_NE(ui_.messageBoxes()[2].text.find("apt-get remove beta"), std::string::npos);
   EXPECT_TRUE(remote_.requests.empty());
+}
+
+// A list filled anew by its button is told to a reader with its count, the focus being on the
+// button; an empty answer is told as an empty list. Each fill is told, also the same count again.
+TEST_F(CleanupWindow, AListFilledAnewIsToldWithHowManyLinesItHolds) {
+  hvx::testsupport::TempFolder tree("hvx-cleanup-told");
+  for (const char* f : {"one.tmp", "two.tmp"}) hvx::testsupport::WriteFile(tree.path() + "/" + f, "x");
+  frmCleanupTools window(services());
+  window.show();
+  auto* notice = window.findChild<platform::qt::ReaderNotice*>();
+  ASSERT_NE(notice, nullptr);
+  struct Case {
+    const char* what;
+    std::function<void()> fill;
+    const char* told;
+  } cases[] = {
+      {"programs", [&] { window.Image1_Click(); }, "Add/Remove Programs list: 3 lines"},
+      {"one shortcut",
+       [&] {
+         library_.paths.resize(1);
+         library_.targets.resize(1);
+         window.Image3_Click();
+       },
+       "Start Menu list: 1 line"},
+      {"no shortcut",
+       [&] {
+         library_.paths.clear();
+         library_.targets.clear();
+         window.Image3_Click();
+       },
+       "Start Menu list is empty"},
+      {"found files", [&] { searchFiles(window, tree.path(), "*.tmp"); }, "Files list: 2 lines"},
+      {"none found", [&] { searchFiles(window, tree.path(), "*.bak"); }, "Files list is empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    notice->tell(QString());   // so a notice left from the case before cannot pass for this one
+    c.fill();
+    EXPECT_EQ(notice->text().toStdString(), c.told);
+  }
 }
 
 // A desktop's fifteen hundred programs fill every list past 32,000 bytes: all are listed, and

@@ -84,15 +84,7 @@ QAccessibleInterface* pageItems(const QString&, QObject* object) {
   return nullptr;
 }
 
-// The names of the items a bridge is told hold the focus, in order.
-std::vector<std::string>& focusTold() {
-  static std::vector<std::string> names;
-  return names;
-}
-void heard(QAccessibleEvent* event, QAccessibleInterface* item) {
-  if (event->type() == QAccessible::Focus && item != nullptr)
-    focusTold().push_back(item->text(QAccessible::Name).toStdString());
-}
+using hvx::testing::focusTold;
 
 // How a window of each kind is opened over the owner and closed by the user.
 struct Closing {
@@ -161,7 +153,7 @@ class OwnerWithPage : public ::testing::Test {
       (void)factory;
     }
   } installed;
-  hvx::testing::ListeningBridge bridge{&heard};
+  hvx::testing::ListeningBridge bridge{&hvx::testing::hearFocus};
   QWidget owner;
   Page page{&owner};
 };

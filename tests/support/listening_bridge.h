@@ -7,6 +7,8 @@
 // desk/testrun/reader_change_pace.h) only when it is made before the window; made after it, it
 // stands in front of the pacing and hears every change.
 #include <QAccessible>
+#include <string>
+#include <vector>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
@@ -43,5 +45,16 @@ class ListeningBridge {
   bool wasActive_ = false;
   QAccessible::UpdateHandler previous_ = nullptr;
 };
+
+// The names of the items a bridge is told hold the focus, in order: a bridge made with
+// ListeningBridge{&hearFocus} adds to it.
+inline std::vector<std::string>& focusTold() {
+  static std::vector<std::string> names;
+  return names;
+}
+inline void hearFocus(QAccessibleEvent* event, QAccessibleInterface* item) {
+  if (event->type() == QAccessible::Focus && item != nullptr)
+    focusTold().push_back(item->text(QAccessible::Name).toStdString());
+}
 
 }  // namespace hvx::testing
