@@ -33,9 +33,9 @@ TEST(ApplicationFilters, PassTheEventsOfAnObjectWithoutTypeInformation) {
   QObject owner;
   int seen = 0;
   QObject* foreign = hvx::platform::qt::testing::newObjectWithoutTypeInfo(&owner, &seen);
-  const QEvent::Type types[] = {QEvent::Show,          QEvent::Hide,     QEvent::FocusIn,
-                                QEvent::FocusOut,      QEvent::WindowActivate, QEvent::Polish,
-                                QEvent::EnabledChange, QEvent::KeyPress, QEvent::User};
+  const QEvent::Type types[] = {QEvent::Show,     QEvent::Hide,           QEvent::FocusIn,
+                                QEvent::FocusOut, QEvent::WindowActivate, QEvent::Polish,
+                                QEvent::KeyPress, QEvent::EnabledChange,  QEvent::User};
   int sent = 0;
   for (const QEvent::Type type : types) {
     SCOPED_TRACE(type);
@@ -48,7 +48,7 @@ TEST(ApplicationFilters, PassTheEventsOfAnObjectWithoutTypeInformation) {
     }
     EXPECT_EQ(seen, ++sent);
   }
-  // The way the program met one: an event posted to it, delivered by the event loop.
+  // The way the program met one: an event posted to it (there a queued call), delivered by the loop.
   QCoreApplication::postEvent(foreign, new QEvent(QEvent::User));
   QCoreApplication::sendPostedEvents(foreign);
   EXPECT_EQ(seen, ++sent);
