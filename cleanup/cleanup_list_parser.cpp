@@ -72,8 +72,6 @@ std::string writeEntries(const std::string& root, const std::string& entry, cons
   return out + "</" + root + ">";
 }
 
-// Every item takes at least one byte and its NUL.
-constexpr size_t kMaxListEntries = kCleanupListCapacity / 2;
 
 // The first entry the window's item lists cannot hold, counted as parseEntries builds them (an
 // item and its NUL, the closing NUL, nothing more once a list has ended at an empty value), with
@@ -85,7 +83,7 @@ xmlNode* firstEntryBeyond(xmlNode* root, const std::vector<std::string>& names, 
   size_t kept = 0;
   for (xmlNode* each = xml::firstChildElement(root); each; each = xml::nextSiblingElement(each)) {
     const std::vector<std::string> values = valuesOf(each, names);
-    bool fits = kept < kMaxListEntries;
+    bool fits = kept < kMaxCleanupListEntries;
     for (size_t i = 0; i < names.size(); ++i)
       if (!ended[i] && used[i] + values[i].size() + 1 > kCleanupListCapacity) fits = false;
     if (!fits) return each;
@@ -101,7 +99,7 @@ xmlNode* firstEntryBeyond(xmlNode* root, const std::vector<std::string>& names, 
 
 std::string fitEntries(std::string_view xml, const std::string& entry, const std::vector<std::string>& names) {
   // Each entry is an element and its children.
-  const xml::CutLimits limits{kMaxCleanupListXmlBytes, kMaxListEntries * (names.size() + 1) + 1, 2};
+  const xml::CutLimits limits{kMaxCleanupListXmlBytes, kMaxCleanupListEntries * (names.size() + 1) + 1, 2};
   const std::optional<std::string> precut = xml::cutToLimits(xml, limits, {});
   const std::string_view text = precut ? std::string_view(*precut) : xml;
   const xml::ParseResult parsed = xml::parseText(text);

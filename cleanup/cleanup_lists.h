@@ -7,8 +7,13 @@
 
 namespace hvx::cleanup {
 
-// Each list the window keeps holds at most this many bytes, closing NULs included.
-inline constexpr size_t kCleanupListCapacity = 32000;
+// Each list the window keeps holds at most this many bytes, closing NULs included: many times
+// what a machine with every package of its distribution installed would list, so that only a
+// broken or hostile source is ever cut.
+inline constexpr size_t kCleanupListCapacity = size_t{16} << 20;
+// No buffer handed to the clean-up library is smaller than this, the size its callers have always
+// given it; the invalid shortcuts are listed in buffers of exactly this size.
+inline constexpr size_t kLibraryBufferBytes = 32000;
 
 // The text between the last "/" and the last "." of a shortcut path (its file name without
 // its extension).

@@ -43,3 +43,13 @@ function(hvx_add_leak_check name)
   endif()
   add_dependencies(${name} ${name}_program)
 endfunction()
+
+# hvx_add_missing_package_test(<name> <file> <package>)
+# Stands in for a test that cannot be built because <file> is missing: a test of that name that
+# fails naming the Debian package which brings it, as a test does at run time for a missing tool
+# (tests/support/command.h requireTool). ./test.sh's set-up installs the package, so its absence
+# is a fault of the set-up, never a reason to skip.
+function(hvx_add_missing_package_test name file package)
+  add_test(NAME ${name}
+           COMMAND sh -c "echo \"${file} is missing: ./test.sh's set-up installs it with the package ${package} (scripts/packages.txt)\" >&2; exit 1")
+endfunction()

@@ -146,6 +146,7 @@ test_window_active() { [ "$(xdotool getactivewindow getwindowname)" = Test ]; }
 # is active.
 press_end_every() {
   local every=$1 count=$2 lines
+  test_window_active && xdotool key shift+Tab   # into the list: the window opens on Pause
   while sleep "$every"; do
     if ! test_window_active 2>/dev/null; then echo "$(date +%s.%N) skipped $(xdotool getactivewindow getwindowname)"; continue; fi
     lines=-

@@ -27,6 +27,7 @@
 #          and after (walk_state.py scroll: from the places the engine gives the page's objects).
 
 state=$here/walk_state.py
+source "$here/walk_runs.sh"
 source "$here/walk_batch.sh"   # steps 19-20, and walk_step_wanted (WALK_STEPS)
 
 # The batch the walk loads: tests that only read (processor tests; a memory test would take most
@@ -252,6 +253,7 @@ walk_part() {
 
   walk_voice_steps
   fi
+  walk_run_steps
   walk_batch_steps
 
   orca_stop
@@ -262,6 +264,7 @@ walk_part() {
     echo "-- step $n"
     "$python" "$keys" report "$run/speech" "$run/step.$n"
   done
+  runs_report
   walk_batch_report
   echo "== walk: the steps"
   local line

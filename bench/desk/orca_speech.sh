@@ -151,6 +151,7 @@ if [ "${1:-}" = --part ]; then
     "$python" "$keys" report "$run/speech" "$run/keys"
     ;;
   walk) walk_part ;;
+  runs) runs_part ;;
   scroll) scroll_part ;;
   esac
   exit 0
@@ -164,7 +165,7 @@ if [ -n "${KEEP:-}" ]; then echo "work folder: $work"; else trap 'rm -rf "$work"
 parts=" ${PARTS:-run stock page walk scroll} "
 want() { [[ $parts == *" $1 "* ]]; }
 for p in $parts; do
-  case $p in run | stock | page | walk | scroll) ;; *) echo "PARTS: run, stock, page, walk or scroll, not $p" >&2; exit 1 ;; esac
+  case $p in run | stock | page | walk | scroll | runs) ;; *) echo "PARTS: run, stock, page, walk, runs or scroll, not $p" >&2; exit 1 ;; esac
 done
 if want stock && ! want run; then echo "PARTS: stock needs run (its lines are the run's)" >&2; exit 1; fi
 if want stock; then
@@ -189,5 +190,6 @@ fi
 want stock && part stock
 want page && part page
 want walk && part walk
+want runs && part runs
 want scroll && part scroll
 exit 0

@@ -27,6 +27,9 @@
       waits until Orca is idle; prints how long that took; exits 1 if it was not within S (90)
   speech_per_key.py said LOG RECORD
       all Orca spoke from the last key press of RECORD until now, the utterances joined by " | "
+  speech_per_key.py said-at LOG RECORD TEXT
+      the time of the first utterance since the last key press of RECORD that holds TEXT (case
+      ignored); exits 1 when none does
   speech_per_key.py presses LOG PRESSES [--lines FILE] [--until TIME]
       the End presses of a run (PRESSES: a line "TIME COUNT" for each press, COUNT the list's lines
       just before it, "-" when not known): for each, the first utterance after it and before the
@@ -237,6 +240,17 @@ def said_command(log, record):
     return 0
 
 
+def said_at_command(log, record, text):
+    with open(record) as f:
+        rows = [line.split("\t") for line in f if line.strip()]
+    since = float(rows[-1][0]) if rows else 0.0
+    found = next((w for w, t in utterances(log, since) if text.lower() in t.lower()), None)
+    if found is None:
+        return 1
+    print(f"{found:.3f}")
+    return 0
+
+
 def presses_command(log, presses_path, lines, last_until):
     presses = []
     with open(presses_path) as f:
@@ -292,6 +306,8 @@ def main(argv):
         return 1 if waited is None else 0
     if len(rest) == 3 and rest[0] == "said":
         return said_command(rest[1], rest[2])
+    if len(rest) == 4 and rest[0] == "said-at":
+        return said_at_command(rest[1], rest[2], rest[3])
     if len(rest) == 3 and rest[0] == "presses":
         return presses_command(rest[1], rest[2], Lines(options["--lines"]), options["--until"])
     sys.exit(__doc__)

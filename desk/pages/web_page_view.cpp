@@ -116,7 +116,7 @@ WebPageView::WebPageView(QWidget* parent) : QWebEngineView(parent) {
 }
 
 void WebPageView::tellReader(const std::string& text) {
-  if (!text.empty()) readerNotice_->tell(QString::fromStdString(text));
+  if (!text.empty()) readerNotice_->answer(QString::fromStdString(text));
 }
 
 WebPageView::~WebPageView() = default;

@@ -175,10 +175,50 @@ void frmTest::buildControls() {
   // reader is told each turn once, wherever its user is, and never a line that comes.
   readerNotice_ = new platform::qt::ReaderNotice(this);
 
-  const std::initializer_list<QObject*> changing = {lblTestDescription0_, lblTestDescription1_, pbCurrentProgress_,
-                                                     pbOverallProgress_, lstTestLog_->verticalScrollBar()};
-  for (QObject* object : changing) paceReaderChanges(object);
+  for (QObject* label : {lblTestDescription0_, lblTestDescription1_}) paceReaderChanges(label);
+  // The bars' values are told in the window's own words, by their names (tellProgress); the scroll
+  // bar's position is no news to a reader, who asks the list for its lines.
+  for (QObject* bar : std::initializer_list<QObject*>{pbCurrentProgress_, pbOverallProgress_,
+                                                      lstTestLog_->verticalScrollBar()})
+    withholdReaderValueChanges(bar);
+  // The window opens with the keyboard on Pause, not in the line list: a screen reader that comes
+  // to a list counts its lines one by one, asking the program for each, and a run at full speed
+  // adds lines faster than it counts: it would tell nothing else (the run's end included) until the
+  // run is over and the count done. The list is one Shift+Tab away.
+  imgPause_->setFocus(Qt::OtherFocusReason);
+  progressTimer_ = new QTimer(this);
+  progressTimer_->setObjectName("progressTold");
+  progressTimer_->setInterval(kProgressToldEvery);
+  connect(progressTimer_, &QTimer::timeout, this, [this] { tellProgress(); });
 }
+
+// While the run goes on and the window is the active one, a reader is told the test that now
+// runs as it changes, and every kProgressToldEvery how far the run has come, each bar by its
+// name; at most once a second (ReaderNotice::tellPassing), and never over a turn of the run.
+void frmTest::tellTestName() {
+  const QString name = lblTestDescription0_->text();
+  if (name.isEmpty() || name == nameTold_ || !runGoesOn() || !isActiveWindow()) return;
+  // The bars' values wait with the name they were told with; a newer name would take their place.
+  if (!progressTold_.isEmpty() && readerNotice_->waitingPassing() == progressTold_) return;
+  nameTold_ = name;
+  readerNotice_->tellPassing(name + ".");
+}
+
+void frmTest::tellProgress() {
+  if (!runGoesOn() || !isActiveWindow()) return;
+  const QString progress = QStringLiteral("%1 %2 percent. %3 %4 percent.")
+                               .arg(kCurrentProgressName)
+                               .arg(pbCurrentProgress_->value())
+                               .arg(kOverallProgressName)
+                               .arg(pbOverallProgress_->value());
+  if (progress == progressValues_) return;
+  progressValues_ = progress;
+  nameTold_ = lblTestDescription0_->text();
+  progressTold_ = nameTold_.isEmpty() ? progress : nameTold_ + ". " + progress;
+  readerNotice_->tellPassing(progressTold_);
+}
+
+bool frmTest::runGoesOn() const { return state_ == RunState::kRunning; }
 
 void frmTest::setButton(QToolButton* button, const QString& fileName, const QString& toolTip) {
   button->setIcon(QIcon(buttonPicture(options_.programFolder, fileName, toolTip)));
@@ -192,7 +232,7 @@ void frmTest::setButton(QToolButton* button, const QString& fileName, const QStr
 // A pause or an abort is told as the buttons show it; in a remote run the warning the window shows
 // with it is told too.
 void frmTest::tellTurn(const std::string& text) {
-  readerNotice_->tell(qs(remoteConnected() ? text + " " + kRemoteWarning : text));
+  readerNotice_->answer(qs(remoteConnected() ? text + " " + kRemoteWarning : text));
 }
 
 bool frmTest::remoteConnected() const { return options_.remote != nullptr && options_.remote->connected(); }
@@ -233,6 +273,7 @@ void frmTest::BeginTest() {
   Add2Log("Test date: " + longDate(mdatStartTime_));
   Add2Log("Test started at " + timeStamp(mdatStartTime_));
   readerNotice_->tell(qs("Tests started at " + timeStamp(mdatStartTime_) + "."));
+  progressTimer_->start();
   // The batch log, if any, was judged and emptied by the batch window before this window
   // opened: a run whose log was refused never starts.
 }
@@ -244,6 +285,7 @@ void frmTest::EndTest() {
   Add2Log("Test duration: " + std::to_string(secondsBetween(mdatStartTime_, now)) + " seconds");
   lstTestLog_->scrollToBottom();
   state_ = RunState::kEnded;
+  progressTimer_->stop();
   imgPause_->setEnabled(false);
   setButton(imgAbort_, "CloseSmall.bmp", kCloseTip);
   readerNotice_->tell(qs("Tests ended at " + timeStamp(now) + " after " +
@@ -278,7 +320,10 @@ void frmTest::LogTest(const std::string& strName, const std::string& strResult) 
 
 void frmTest::LogComment(const std::string& strMessage) { sessionLog_.LogComment(strMessage); }
 
-void frmTest::SetTestName(const std::string& text) { lblTestDescription0_->setText(qs(text)); }
+void frmTest::SetTestName(const std::string& text) {
+  lblTestDescription0_->setText(qs(text));
+  tellTestName();
+}
 
 void frmTest::SetTestParameters(const std::string& text) { lblTestDescription1_->setText(qs(text)); }
 
@@ -350,7 +395,7 @@ void frmTest::imgPause_Click() {
     mblnPaused_ = false;
     if (state_ == RunState::kPaused) state_ = RunState::kRunning;
     setButton(imgPause_, "Pause.bmp", kPauseTip);
-    readerNotice_->tell("Tests resumed.");
+    readerNotice_->answer("Tests resumed.");
     if (remoteConnected()) {
       options_.remote->resumeTests();
       lblRemoteWarning_->setVisible(false);

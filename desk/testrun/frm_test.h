@@ -6,6 +6,7 @@
 // starter reads after the window has closed.
 #include <QDialog>
 #include <QPointer>
+#include <QString>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +97,8 @@ class frmTest : public QDialog {
 
   // The window text shown while a remote command waits for the tested computer.
   static constexpr const char* kRemoteWarning = "This command will be sent after the current test is completed.";
+  // How often a reader is told the bars' values while the run goes on.
+  static constexpr int kProgressToldEvery = 10000;   // ms
   // What a reader names the two progress bars.
   static constexpr const char* kCurrentProgressName = "Current test progress";
   static constexpr const char* kOverallProgressName = "Overall progress";
@@ -115,6 +118,9 @@ class frmTest : public QDialog {
   void setButton(QToolButton* button, const QString& fileName, const QString& toolTip);
   bool remoteConnected() const;
   void tellTurn(const std::string& text);
+  void tellTestName();
+  void tellProgress();
+  bool runGoesOn() const;
   void frameClose();
   bool confirmAbortOnClose();   // Yes to the question kCloseQuestion
   void tellLogFailure();
@@ -140,6 +146,10 @@ class frmTest : public QDialog {
   QToolButton* imgAbort_ = nullptr;
   QLabel* lblRemoteWarning_ = nullptr;
   platform::qt::ReaderNotice* readerNotice_ = nullptr;
+  QTimer* progressTimer_ = nullptr;   // tells the bars' values while the run goes on
+  QString nameTold_;
+  QString progressValues_;   // the bars' values as last told
+  QString progressTold_;     // the notice that told them
 };
 
 // The current test window of the process; remote reports reach the window through it. It

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -47,6 +48,13 @@ class Pacer {
     QObject::connect(object, &QObject::destroyed, [object] { instance().forget(object); });
   }
 
+  void withholdValues(QObject* object) {
+    placeInFront();
+    if (withheld_.contains(object)) return;
+    withheld_.insert(object);
+    QObject::connect(object, &QObject::destroyed, [object] { instance().withheld_.remove(object); });
+  }
+
  private:
   struct Waiting {
     bool change[kChangeKinds] = {false, false};
@@ -70,6 +78,7 @@ class Pacer {
   }
 
   void heard(QAccessibleEvent* event) {
+    if (event->type() == QAccessible::ValueChanged && withheld_.contains(event->object())) return;
     Change change = Change::kValue;
     const auto paced = pacedKind(event->type(), &change) ? paced_.find(event->object()) : paced_.end();
     if (paced == paced_.end()) {
@@ -159,6 +168,7 @@ class Pacer {
 
   QAccessible::UpdateHandler previous_ = nullptr;
   QHash<const QObject*, Waiting> paced_;
+  QSet<const QObject*> withheld_;
   std::deque<Key> waiting_;   // each paced object's kind at most once
   nanoseconds budget_{0};
   SteadyTime last_{};
@@ -170,6 +180,10 @@ class Pacer {
 
 void paceReaderChanges(QObject* object) {
   if (object) Pacer::instance().pace(object);
+}
+
+void withholdReaderValueChanges(QObject* object) {
+  if (object) Pacer::instance().withholdValues(object);
 }
 
 }  // namespace hvx::desk

@@ -1,7 +1,7 @@
 #pragma once
 // What the desktop's accessibility bridge is told of widgets whose value or name changes with
-// every line of a run (the test window's progress bars, its test-name labels, its line list's
-// scroll bar). A run at full speed changes them thousands of times a second; a screen reader
+// every line of a run (the test window's test-name labels; its progress bars and its line list's
+// scroll bar are told no value change at all). A run at full speed changes them thousands of times a second; a screen reader
 // that is told each change falls minutes behind and speaks nothing the user asks for. The window
 // still shows every change at once; only what the bridge is told is paced.
 //
@@ -30,11 +30,22 @@
 
 namespace hvx::desk {
 
-inline constexpr int kReaderChangesPerSecond = 25;
-inline constexpr int kReaderChangesAtOnce = 5;
+// A screen reader asks the program about every event it is sent (at least its object's role and
+// states) before it knows to drop it, and during a run at full speed the program answers only
+// between lines: Orca 43 got through far fewer than the 25 a second once allowed here, its queue
+// grew for as long as the run lasted, and past 100 waiting it dropped every notification, the
+// run's end among them. A few a second it keeps up with.
+inline constexpr int kReaderChangesPerSecond = 3;
+inline constexpr int kReaderChangesAtOnce = 3;
 
 // Paces what assistive technology is told of `object`'s value and name changes, from now until
 // the object is destroyed.
 void paceReaderChanges(QObject* object);
+
+// Tells assistive technology none of `object`'s value changes, from now until the object is
+// destroyed (its value is still there to be asked): for a value the window tells in words of its
+// own. A screen reader tells a progress bar's change unasked by its value and its place among the
+// window's bars ("Progress bar 1. 38 percent."), never by its name.
+void withholdReaderValueChanges(QObject* object);
 
 }  // namespace hvx::desk

@@ -12,10 +12,12 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "desk/main/bas_tools.h"
 #include "cleanup/cleanup_lists.h"
 #include "cleanup/cleanup_list_parser.h"
+#include "cleanup/library_lists.h"
 #include "desk/testrun/labelled_field.h"
 #include "desk/tools/product.h"
 #include "desk/tools/first_field.h"
@@ -26,7 +28,6 @@
 #include "testlib/windows/keyboard_button.h"
 
 using hvx::cleanup::CCleanUPToolsXMLParse;
-using hvx::cleanup::kCleanupListCapacity;
 using hvx::cleanup::ShortcutDisplayName;
 using hvx::cleanup::ShortcutFolder;
 using hvx::cleanup::storeAlignedLists;
@@ -68,18 +69,6 @@ QLabel* moreInfo(QWidget* parent, const char* frameName, const char* labelName, 
   auto* layout = new QVBoxLayout(frame);
   layout->addWidget(label);
   return label;
-}
-
-// The lists of one local call: buffers of the window's size, the claimed lengths never above
-// it, whatever the previous call left in them.
-struct Buffers {
-  explicit Buffers(size_t count) : data(count, std::vector<char>(kCleanupListCapacity, '\0')) {}
-  std::vector<std::vector<char>> data;
-  std::string list(size_t i) const { return std::string(data[i].data(), data[i].size()); }
-};
-
-int32_t capped(int32_t length) {
-  return length < 0 ? 0 : std::min<int32_t>(length, static_cast<int32_t>(kCleanupListCapacity));
 }
 
 }  // namespace
@@ -210,29 +199,21 @@ void frmCleanupTools::Image1_Click() {
 void frmCleanupTools::listProgramsLocally() {
   lstPrograms_->clear();
   lblProgramsMoreInfo_->clear();
-  Buffers buffers(3);
-  int32_t lengths[3] = {1, 1, 1};   // names, registry keys, uninstall strings
-  int32_t result = 0;
+  std::optional<cleanup::ProgramLists> lists;
   try {
-    result = library_.GetAddRemovePrograms(buffers.data[0].data(), &lengths[0], buffers.data[1].data(), &lengths[1],
-                                           buffers.data[2].data(), &lengths[2]);
-    for (int32_t& length : lengths) length = capped(length + 100);
-    if (result == 0)
-      result = library_.GetAddRemovePrograms(buffers.data[0].data(), &lengths[0], buffers.data[1].data(),
-                                             &lengths[1], buffers.data[2].data(), &lengths[2]);
+    lists = cleanup::ListInstalledPrograms(library_);
   } catch (const std::exception& e) {
     std::string title = "Error";
     ShowWarning(title, errorInfoOf(e).description);
-    result = 0;
   }
-  if (result == 0) {
+  if (!lists) {
     names_ = keys_ = uninstall_ = std::string(1, '\0');
     return;
   }
-  const auto lists = storeAlignedLists({buffers.list(0), buffers.list(1), buffers.list(2)});
-  names_ = lists[0];
-  keys_ = lists[1];
-  uninstall_ = lists[2];
+  const auto stored = storeAlignedLists({lists->names, lists->keys, lists->uninstall});
+  names_ = stored[0];
+  keys_ = stored[1];
+  uninstall_ = stored[2];
 }
 
 void frmCleanupTools::fillPrograms() {
@@ -318,20 +299,17 @@ void frmCleanupTools::Image3_Click() {
     paths_ = lists[0];
     targets_ = lists[1];
   } else {
-    Buffers buffers(2);
-    int32_t lengths[2] = {static_cast<int32_t>(kCleanupListCapacity), static_cast<int32_t>(kCleanupListCapacity)};
-    int32_t result = 0;
+    std::optional<cleanup::ShortcutLists> lists;
     try {
-      result = library_.GetInvalidStartMenuShortcuts(buffers.data[0].data(), &lengths[0], buffers.data[1].data(),
-                                                     &lengths[1]);
+      lists = cleanup::ListInvalidShortcuts(library_);
     } catch (const std::exception& e) {
       std::string title = "Error";
       ShowWarning(title, errorInfoOf(e).description);
     }
-    if (result == 0) return;
-    const auto lists = storeAlignedLists({buffers.list(0), buffers.list(1)});
-    paths_ = lists[0];
-    targets_ = lists[1];
+    if (!lists) return;
+    const auto stored = storeAlignedLists({lists->paths, lists->targets});
+    paths_ = stored[0];
+    targets_ = stored[1];
   }
   fillShortcuts();
 }

@@ -116,7 +116,7 @@ class frmCleanupTools final : public QDialog {
   std::unique_ptr<cleanup::CCleanUPToolsXMLParse> parser_;
   std::unique_ptr<TempFileSearch> search_;
 
-  // Item lists (each at most kCleanupListCapacity bytes).
+  // Item lists (each at most cleanup::kCleanupListCapacity bytes).
   std::string names_, uninstall_, keys_, paths_, targets_;
   // The tested computer's last answers.
   std::string lastProgramAnswer_, lastShortcutAnswer_;

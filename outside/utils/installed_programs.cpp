@@ -17,10 +17,20 @@ bool plainWord(const std::string& text) {
   return true;
 }
 
+// The last word of a Status field ("want error state") says whether the package's files are on
+// the machine. A held package ("hold ok installed"), one chosen for removal that has not gone yet
+// ("deinstall ok installed") and one only waiting for triggers are installed as much as any other;
+// one half unpacked or half configured, or with only its configuration files left, is not.
+bool installedState(const std::string& status) {
+  const size_t last = status.find_last_of(' ');
+  const std::string state = last == std::string::npos ? status : status.substr(last + 1);
+  return state == "installed" || state == "triggers-pending" || state == "triggers-awaited";
+}
+
 void finish(std::map<std::string, std::string>& fields, std::vector<InstalledProgram>& out) {
   const std::string package = fields["Package"];
   const std::string arch = fields["Architecture"];
-  if (fields["Status"] == "install ok installed" && plainWord(package)) {
+  if (installedState(fields["Status"]) && plainWord(package)) {
     InstalledProgram p;
     p.name = fields["Version"].empty() ? package : package + " " + fields["Version"];
     p.key = arch.empty() || arch == "all" || !plainWord(arch) ? package : package + ":" + arch;

@@ -13,7 +13,8 @@ struct InstalledProgram {
   std::string uninstall;   // "apt-get remove bash:amd64", shown to the user, never run
 };
 
-// Packages whose status is "install ok installed", in the database's order, from
+// Packages whose files are installed (state "installed", "triggers-pending" or
+// "triggers-awaited", whatever is wanted of them), in the database's order, from
 // /var/lib/dpkg/status under the root.
 std::vector<InstalledProgram> installedPrograms(const platform::SysRoot& root);
 

@@ -19,6 +19,7 @@
 #include "platform/media_player.h"
 #include "platform/qt/qt_media_player.h"
 #include "platform/qt/qt_message_pump.h"
+#include "tests/support/command.h"
 
 // Two leaks of Qt 6.4's own video path, outside our code: its FFmpeg plug-in keeps the option
 // dictionary it opens a decoder with, and its video window keeps its backing store. They are
@@ -117,6 +118,9 @@ class MediaPlayer : public ::testing::Test {
   }
   bool tempEmpty() const { return fs::is_empty(tmp_); }
   static std::string sound(const std::string& name) { return (programFolder() / "sound" / name).string(); }
+  // MIDI plays only through timidity, which ./test.sh's set-up installs: without it the test
+  // fails naming its package.
+  static bool haveTimidity() { return !hvx::testsupport::requireTool("timidity", "timidity").empty(); }
 
   fs::path tmp_;
   fs::path runtime_;
@@ -157,6 +161,7 @@ class MediaSoundFiles : public MediaPlayer, public ::testing::WithParamInterface
 TEST_P(MediaSoundFiles, LoadWithTheirLengthAndPlayWhereThereIsAnOutput) {
   QtMediaPlayer player(10000);
   const std::string alias = std::string(GetParam()).ends_with(".mid") ? "midi" : "wav";
+  if (alias == "midi" && !haveTimidity()) return;
   ASSERT_EQ(player.open(sound(GetParam()), alias), kMediaOk) << GetParam();
   EXPECT_GT(player.lengthMs(alias), 1500);
   EXPECT_LT(player.lengthMs(alias), 10000);
@@ -177,6 +182,7 @@ INSTANTIATE_TEST_SUITE_P(DataMedia, MediaSoundFiles,
 // ---- MIDI rendering ---------------------------------------------------------------------------
 
 TEST_F(MediaPlayer, MidiPlaysFromARenderedWaveThatGoesWithTheMedium) {
+  if (!haveTimidity()) return;
   QtMediaPlayer player(10000);
   ASSERT_EQ(player.open(sound("center.mid"), "midi"), kMediaOk);
   const std::string rendered = player.renderedFile("midi");

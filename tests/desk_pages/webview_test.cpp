@@ -435,7 +435,7 @@ TEST(PageVoice, SelectAllsReportIsThePagesStatusAndDescribesTheButton) {
   std::vector<Item> regions = itemsOf(pane, QAccessible::Indicator);   // the engine's role for a status
   EXPECT_EQ(regions.size(), 1u);
   // The desktop's reader hears no live region of the engine's: the view's notification tells it.
-  auto* notice = pane.view.findChild<platform::qt::ReaderNotice*>();
+  auto* notice = pane.view.findChild<platform::qt::ReaderNoticeItem*>();
   ASSERT_NE(notice, nullptr);
   QAccessibleInterface* told = QAccessible::queryAccessibleInterface(notice);
   ASSERT_NE(told, nullptr);

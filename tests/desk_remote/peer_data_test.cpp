@@ -3,6 +3,8 @@
 // descriptions are kept only as far as their bounds, with a line that says the rest was cut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cleanup/cleanup_list_parser.h"
 #include "cleanup/cleanup_lists.h"
 #include "desk/remote/remote_mode.h"
@@ -15,6 +17,7 @@
 
 using hvx::remote_codec::kControllerVersion;
 using hvx::cleanup::kCleanupListCutLine;
+using hvx::cleanup::kMaxCleanupListEntries;
 using hvx::cleanup::kMaxCleanupListXmlBytes;
 using hvx::cleanup::CCleanUPToolsXMLParse;
 using hvx::cleanup::ShortcutDisplayName;
@@ -80,8 +83,9 @@ TEST_F(PeerData, LineBreaksInAPeersTextsAreShownNotObeyed) {
                                                      "Disk C:\\\\n| Forged Test | Passed |"}));
 }
 
-// Lists longer than the clean-up window can hold, and one over the byte bound as well: the
-// window lists what fits and, as its last line, that the rest was cut.
+// A list of more entries than the controller keeps, and one whose text passes the byte bound
+// once its Windows-1252 bytes are read (each byte 0x80 is three bytes of UTF-8): the window
+// lists what fits and, as its last line, that the rest was cut.
 TEST_F(PeerData, OversizeCleanupListsAreCutWithTheirLine) {
   struct Case {
     int32_t code;
@@ -91,10 +95,10 @@ TEST_F(PeerData, OversizeCleanupListsAreCutWithTheirLine) {
   const Case cases[] = {
       {1, [](int i) { return "<P><TITLE>Program " + std::to_string(i) + "</TITLE><ADDRESS>apt remove p" +
                              std::to_string(i) + "</ADDRESS><REGKEY>p" + std::to_string(i) + "</REGKEY></P>"; },
-       5000},
+       static_cast<int>(kMaxCleanupListEntries) + 500},
       {5, [](int i) { return "<S><NAME>/home/u/.local/share/applications/s" + std::to_string(i) +
-                             ".desktop</NAME><TARGET>/opt/gone/s" + std::to_string(i) + "</TARGET></S>"; },
-       30000},
+                             ".desktop</NAME><TARGET>/opt/gone/" + std::string(2000, '\x80') + "</TARGET></S>"; },
+       3000},
   };
   connect();
   for (const Case& c : cases) {
@@ -103,7 +107,8 @@ TEST_F(PeerData, OversizeCleanupListsAreCutWithTheirLine) {
     for (int i = 0; i < c.entries; ++i) xml += c.entry(i);
     xml += c.code == 1 ? "</PROGRAMS>" : "</SHORTCUTS>";
     if (c.code == 5) {
-      ASSERT_GT(xml.size(), kMaxCleanupListXmlBytes);
+      const std::size_t read = xml.size() + 2 * static_cast<std::size_t>(std::count(xml.begin(), xml.end(), '\x80'));
+      ASSERT_GT(read, kMaxCleanupListXmlBytes);
     }
     answer = {kMsgCleanupToolsRequest, str(xml)};
     const auto kept = mode.RequestCleanupList(c.code);
@@ -135,10 +140,19 @@ TEST_F(PeerData, OversizeCleanupListsAreCutWithTheirLine) {
       EXPECT_EQ(platform::splitItemList(lists[i]).size(), shown.size() - 1) << "the line names nothing to delete";
   }
 
-  // A list within the bounds comes through byte for byte.
+  // Lists within the bounds come through byte for byte: a short one, and a desktop's fifteen
+  // hundred programs, whose lists pass 32,000 bytes each.
+  std::string desktop = "<PROGRAMS>";
+  for (int i = 0; i < 1500; ++i)
+    desktop += "<P><TITLE>desktop-package-" + std::to_string(i) + " 2:1.24.0-3+deb12u1</TITLE><ADDRESS>apt-get remove "
+               "desktop-package-" + std::to_string(i) + ":amd64</ADDRESS><REGKEY>desktop-package-" +
+               std::to_string(i) + ":amd64</REGKEY></P>";
+  desktop += "</PROGRAMS>";
   const std::string small = "<PROGRAMS><P><TITLE>a &amp; b</TITLE><ADDRESS>x</ADDRESS><REGKEY>k</REGKEY></P></PROGRAMS>";
-  answer = {kMsgCleanupToolsRequest, str(small)};
-  EXPECT_EQ(mode.RequestCleanupList(1), small);
+  for (const std::string& whole : {small, desktop}) {
+    answer = {kMsgCleanupToolsRequest, str(whole)};
+    EXPECT_EQ(mode.RequestCleanupList(1), whole);
+  }
 }
 
 // A description of more elements than a page takes: whole lines kept, the cut marked for the

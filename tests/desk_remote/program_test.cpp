@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTimer>
@@ -31,6 +32,7 @@
 #include "desk/remote/remote_mode.h"
 #include "desk/testrun/frm_test.h"
 #include "desk/testrun/run_test_window.h"
+#include "desk/tools/frm_cleanup_tools.h"
 #include "remote_codec/messages.h"
 #include "platform/fakes/recording_ui.h"
 #include "runtime/native_binding.h"
@@ -38,6 +40,7 @@
 #include "tests/desk_remote/fault_peer.h"
 #include "tests/desk_remote/remote_test_window.h"
 #include "tests/desk_remote/tested_computer.h"
+#include "tests/support/package_database.h"
 #include "tests/support/temp_folder.h"
 
 using enum hvx::remote_codec::RemoteMsgType;
@@ -124,6 +127,21 @@ class RemotePrograms : public ::testing::Test {
     options.window.remote = mode_;
     options.window.programFolder = env("HVX_TEST_FIXTURES") + "/../../data";
     return testing::runRemoteTestWindow(window_, options, during);
+  }
+
+  // The clean-up tools' link in client mode, connected to `tested`, which is started listening on
+  // a free loopback port.
+  void connectToolsLink(TestedComputer& tested, ToolsRemoteLink& link) {
+    const uint16_t port = freePort();
+    ASSERT_TRUE(tested.start({"--listen", QString::number(port)}));
+    ASSERT_TRUE(tested.saw("listening on 127.0.0.1")) << tested.output();
+    link.SocketRunMode(kClientMode);
+    link.ServerAddress("127.0.0.1");
+    link.ServerPort(port);
+    EXPECT_EQ(link.ServerAddress(), "127.0.0.1");
+    EXPECT_EQ(link.ServerPort(), port);
+    hooks().mnuRemoteStart_Click();
+    ASSERT_EQ(link.ConnectionStatus(), kConnected) << tested.output();
   }
 
   static bool hasLine(const std::vector<std::string>& lines, const std::string& text) {
@@ -278,21 +296,11 @@ TEST_F(RemotePrograms, CleanupToolsLinkListsAndDeletesOnTheTestedComputer) {
   const std::string invalid = "[Desktop Entry]\nType=Application\nName=Gone\nExec=/nonexistent/halvex-gone\n";
   std::ofstream(userApps / "gone.desktop") << invalid;
   std::ofstream(systemApps / "shared.desktop") << invalid;
-  const uint16_t port = freePort();
   TestedComputer tested(sysroot_.string(), {{"HOME", QString::fromStdString(home.string())},
                                             {"XDG_DATA_HOME", QString::fromStdString((home / "data").string())},
                                             {"XDG_DATA_DIRS", QString::fromStdString(systemApps.parent_path().string())}});
-  ASSERT_TRUE(tested.start({"--listen", QString::number(port)}));
-  ASSERT_TRUE(tested.saw("listening on 127.0.0.1")) << tested.output();
-
   ToolsRemoteLink link(*mode_);
-  link.SocketRunMode(kClientMode);
-  link.ServerAddress("127.0.0.1");
-  link.ServerPort(port);
-  EXPECT_EQ(link.ServerAddress(), "127.0.0.1");
-  EXPECT_EQ(link.ServerPort(), port);
-  hooks().mnuRemoteStart_Click();
-  ASSERT_EQ(link.ConnectionStatus(), kConnected) << tested.output();
+  ASSERT_NO_FATAL_FAILURE(connectToolsLink(tested, link));
 
   std::string xml;
   int32_t deleted = -1;
@@ -318,6 +326,29 @@ TEST_F(RemotePrograms, CleanupToolsLinkListsAndDeletesOnTheTestedComputer) {
   }
   EXPECT_TRUE(fs::exists(systemApps / "shared.desktop"));
   EXPECT_TRUE(tested.saw("<- 31 clean-up deletion 6"));
+}
+
+// A tested computer with a desktop's fifteen hundred installed packages, each of its lists past
+// 32,000 bytes: the clean-up window lists every one of them through the link, item n of every
+// list still describing package n.
+TEST_F(RemotePrograms, CleanupWindowListsEveryProgramOfTheTestedComputer) {
+  testsupport::WriteFile((sysroot_ / "var" / "lib" / "dpkg" / "status").string(), testsupport::packageStatus(1500));
+  TestedComputer tested(sysroot_.string());
+  ToolsRemoteLink link(*mode_);
+  ASSERT_NO_FATAL_FAILURE(connectToolsLink(tested, link));
+
+  frmCleanupTools::Services services;
+  services.remote = &link;
+  frmCleanupTools window(services);
+  window.Image1_Click();
+  QListWidget* list = window.lstPrograms();
+  ASSERT_EQ(list->count(), 1500) << tested.output();
+  EXPECT_EQ(list->item(0)->text().toStdString(), "halvex-fixture-desktop-package-00000 2:1.24.0-3+deb12u1");
+  EXPECT_EQ(list->item(1499)->text().toStdString(), "halvex-fixture-desktop-package-01499 2:1.24.0-3+deb12u1");
+  list->setCurrentRow(1499);
+  EXPECT_EQ(window.lblProgramsMoreInfo()->text().toStdString(),
+            "Register key :\nhalvex-fixture-desktop-package-01499:amd64\n\nUninstall string:\n"
+            "apt-get remove halvex-fixture-desktop-package-01499:amd64");
 }
 
 // A copy test the controller aims at an existing file of the tested computer passes and leaves

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QPointer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +24,7 @@
 #include "desk/testrun/batch_log.h"
 #include "desk/testrun/frm_test.h"
 #include "desk/testrun/log_line_list.h"
+#include "desk/testrun/reader_change_pace.h"
 #include "platform/fakes/recording_ui.h"
 #include "platform/qt/reader_notice.h"
 #include "test_support.h"
@@ -740,15 +744,16 @@ TEST_F(KeyboardTestWindow, TabReachesTheListAndEveryButtonNamedByItsCaptionAndTh
   engine_->then([&](ScriptedEngine& e) {
     e.status("Hard disk C: write", "", "", 30);
     e.overall(25);
+    // The window opens on Pause; Tab goes on to Abort and round to the list.
     EXPECT_EQ(testsupport::walkTabStops(window_.get()),
-              (std::vector<Stop>{{"lstTestLog", "Test Log"}, {"imgPause", "Pause"}, {"imgAbort", "Abort"}}));
+              (std::vector<Stop>{{"imgPause", "Pause"}, {"imgAbort", "Abort"}, {"lstTestLog", "Test Log"}}));
     EXPECT_EQ(progressBars(window_.get()),
               (std::vector<std::string>{"Current test progress: 30", "Overall progress: 25"}));
   });
   run();
   // Once over, Pause is off and the other button reads Close: so a reader names it.
   EXPECT_EQ(testsupport::walkTabStops(window_.get()),
-            (std::vector<Stop>{{"lstTestLog", "Test Log"}, {"imgAbort", "Close"}}));
+            (std::vector<Stop>{{"imgAbort", "Close"}, {"lstTestLog", "Test Log"}}));
   EXPECT_EQ(progressBars(window_.get()), (std::vector<std::string>{"Current test progress: 30", "Overall progress: 100"}));
 }
 
@@ -756,8 +761,11 @@ TEST_F(KeyboardTestWindow, TabReachesTheListAndEveryButtonNamedByItsCaptionAndTh
 // name follows its caption.
 TEST_F(KeyboardTestWindow, SpaceReturnAndEnterPressTheFocusedButton) {
   engine_->then([&](ScriptedEngine&) {
-    // Return on the line list presses nothing: no button goes down (a press by Return shows the
-    // button down at once), and the window and the run go on.
+    // The window opens on Pause; Shift+Tab goes into the line list. Return there presses
+    // nothing: no button goes down (a press by Return shows the button down at once), and the
+    // window and the run go on.
+    ASSERT_TRUE(window_->imgPause()->hasFocus());
+    QTest::keyClick(window_->imgPause(), Qt::Key_Backtab);
     ASSERT_TRUE(window_->lstTestLog()->hasFocus());
     QTest::keyClick(window_->lstTestLog(), Qt::Key_Return);
     EXPECT_FALSE(window_->imgPause()->isDown());
@@ -791,22 +799,75 @@ TEST_F(KeyboardTestWindow, SpaceReturnAndEnterPressTheFocusedButton) {
   EXPECT_TRUE(window_->isVisible()) << "the run is over; the window waits for Close";
 }
 
-// What a desktop's bridge hears told by the test window's notice, in order: each text once, as it
-// is shown.
+// What a desktop's bridge hears told by the test window's notices, and what a screen reader that
+// comes to them late says of them. A reader reads a notice's text only when it gets to the
+// notice's event, often after the run's next turns, and takes an item shown again before it got
+// there for a duplicate: of one item's showings it speaks the newest only, with the item's text
+// as it is then.
 class NoticesHeard {
  public:
-  NoticesHeard() { told().clear(); }
-  static std::vector<std::string>& told() {
-    static std::vector<std::string> texts;
+  NoticesHeard() {
+    shown().clear();
+    barValuesTold() = 0;
+  }
+  // How many value changes of a progress bar the bridge heard.
+  static int& barValuesTold() {
+    static int count = 0;
+    return count;
+  }
+  // Each notice's text as it was shown, in order.
+  static std::vector<std::string> told() {
+    std::vector<std::string> texts;
+    for (const Shown& notice : shown()) texts.push_back(notice.text);
     return texts;
+  }
+  // The run's turns among them.
+  static std::vector<std::string> turns() { return turnsOf(told()); }
+  // What a reader that comes to the notices only now says of the run's turns.
+  static std::vector<std::string> turnsSaidByALateReader() {
+    std::vector<std::string> said;
+    const std::vector<Shown>& all = shown();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const bool shownAgain = std::any_of(all.begin() + static_cast<std::ptrdiff_t>(i) + 1, all.end(),
+                                          [&](const Shown& later) { return later.raw == all[i].raw; });
+      if (shownAgain || !all[i].item) continue;
+      QAccessibleInterface* item = QAccessible::queryAccessibleInterface(all[i].item);
+      if (item) said.push_back(item->text(QAccessible::Name).toStdString());
+    }
+    return turnsOf(said);
+  }
+  // What the notices' bridge does with an event, for a test whose own bridge stands in front.
+  static void hear(QAccessibleEvent* event) { heard(event, event->accessibleInterface()); }
+  // Waits for the notices to hold `count` turns (a turn may wait a moment for the one before).
+  static ::testing::AssertionResult waitForTurns(std::size_t count) {
+    if (QTest::qWaitFor([&] { return turns().size() >= count; }, 10000)) return ::testing::AssertionSuccess();
+    std::string all;
+    for (const std::string& text : told()) all += "[" + text + "] ";
+    return ::testing::AssertionFailure() << "told: " << all;
   }
 
  private:
+  struct Shown {
+    QPointer<QObject> item;
+    const QObject* raw;
+    std::string text;
+  };
+  static std::vector<Shown>& shown() {
+    static std::vector<Shown> notices;
+    return notices;
+  }
+  static std::vector<std::string> turnsOf(const std::vector<std::string>& texts) {
+    std::vector<std::string> turns;
+    for (const std::string& text : texts)
+      if (text.rfind("Tests ", 0) == 0) turns.push_back(text);
+    return turns;
+  }
   static void heard(QAccessibleEvent* event, QAccessibleInterface* item) {
-    if (event->type() != QAccessible::ObjectShow || item == nullptr) return;
-    if (qobject_cast<platform::qt::ReaderNotice*>(event->object()) == nullptr) return;
-    EXPECT_EQ(item->role(), QAccessible::Notification);
-    told().push_back(item->text(QAccessible::Name).toStdString());
+    if (event->type() == QAccessible::ValueChanged && item != nullptr && item->role() == QAccessible::ProgressBar)
+      ++barValuesTold();
+    if (event->type() != QAccessible::ObjectShow || item == nullptr || item->role() != QAccessible::Notification)
+      return;
+    shown().push_back({event->object(), event->object(), item->text(QAccessible::Name).toStdString()});
   }
   hvx::testing::ListeningBridge bridge_{&heard};
 };
@@ -826,16 +887,108 @@ TEST_F(KeyboardTestWindow, TheRunsStartPauseResumeAndEndAreEachToldOnce) {
     ASSERT_TRUE(testsupport::tabTo(window_.get(), pause));
     QTest::keyClick(pause, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine_->calls.back() == "Pause"; }, kActivationMs));
+    ASSERT_TRUE(NoticesHeard::waitForTurns(2));
     QTest::keyClick(pause, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine_->calls.back() == "Resume"; }, kActivationMs));
+    ASSERT_TRUE(NoticesHeard::waitForTurns(3));
     manyLines(e, 300);
     clock_.advance(75);
   });
   run();
-  EXPECT_EQ(NoticesHeard::told(),
-            (std::vector<std::string>{"Tests started at 14:05:09.", "Tests paused. Resume continues them.",
-                                      "Tests resumed.",
-                                      "Tests ended at 14:06:24 after 75 seconds. Close closes the window."}));
+  ASSERT_TRUE(NoticesHeard::waitForTurns(4));
+  const std::vector<std::string> turns{"Tests started at 14:05:09.", "Tests paused. Resume continues them.",
+                                       "Tests resumed.",
+                                       "Tests ended at 14:06:24 after 75 seconds. Close closes the window."};
+  EXPECT_EQ(NoticesHeard::turns(), turns);
+  EXPECT_EQ(NoticesHeard::turnsSaidByALateReader(), turns);
+}
+
+// A run that ends a moment after it began tells both, each once and whole, to a reader that comes
+// to the notices only after the end (as a screen reader busy with the window that just opened
+// does); the end waits until the start has had its time.
+TEST_F(KeyboardTestWindow, ARunThatEndsAtOnceTellsItsStartAndItsEnd) {
+  NoticesHeard notices;
+  run();
+  ASSERT_TRUE(NoticesHeard::waitForTurns(2));
+  const std::vector<std::string> turns{"Tests started at 14:05:09.",
+                                       "Tests ended at 14:05:09 after 0 seconds. Close closes the window."};
+  EXPECT_EQ(NoticesHeard::turns(), turns);
+  EXPECT_EQ(NoticesHeard::turnsSaidByALateReader(), turns);
+  EXPECT_EQ(window_->readerNotice()->shownText().toStdString(), turns.back()) << "a review finds the last";
+}
+
+// The test that now runs is told as it changes, by its name, at most about once a second however
+// fast the names change, and the last one is told; every so often the bars' values are told in the
+// window's words with the test's name, each bar by its name. The bridge hears none of the bars' value changes: a reader
+// tells those by the bar's number ("Progress bar 1. 38 percent."), not by its name.
+TEST_F(KeyboardTestWindow, TheCurrentTestAndTheBarsAreToldByTheirNames) {
+  NoticesHeard notices;
+  // The stand-in bridge came after the window: a paced label put anew puts the pacer in front of
+  // it again, as it stands in front of a desktop's bridge.
+  paceReaderChanges(window_->findChild<QObject*>("lblTestDescription0"));
+  const auto toldWith = [](const std::string& text) {
+    const std::vector<std::string> told = NoticesHeard::told();
+    return std::count(told.begin(), told.end(), text);
+  };
+  QElapsedTimer flood;
+  engine_->then([&](ScriptedEngine& e) {
+    flood.start();
+    for (int i = 0; i < 3000; ++i) {
+      e.status("Test " + std::to_string(i) + " (Core 1)", "", "Test " + std::to_string(i) + " ... OK", i % 100);
+      if (i % 20 == 0) QCoreApplication::processEvents();
+    }
+    e.status("Test SSSE3 operations (Core 8)", "", "", 57);
+    e.overall(38);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toldWith("Test SSSE3 operations (Core 8).") > 0; }, 10000));
+    window_->findChild<QTimer*>("progressTold")->setInterval(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      return toldWith("Test SSSE3 operations (Core 8). Current test progress 57 percent. Overall progress 38 percent.") > 0;
+    }, 10000));
+  });
+  run();
+  const qint64 seconds = flood.elapsed() / 1000;
+  const std::vector<std::string> told = NoticesHeard::told();
+  const auto names = std::count_if(told.begin(), told.end(), [](const std::string& text) {
+    return text.rfind("Test ", 0) == 0;
+  });
+  EXPECT_GE(names, 1);
+  EXPECT_LE(names, seconds + 2) << "names told in " << seconds << " s";
+  EXPECT_EQ(toldWith("Test SSSE3 operations (Core 8)."), 1);
+  EXPECT_EQ(NoticesHeard::barValuesTold(), 0);
+  ASSERT_TRUE(NoticesHeard::waitForTurns(2));
+  EXPECT_EQ(NoticesHeard::turns().back(), "Tests ended at 14:05:09 after 0 seconds. Close closes the window.");
+}
+
+// A run at full speed, thousands of lines: the window tells a reader that it opened on Pause, never
+// that the focus is in the line list (a reader that comes to a list counts every line, asking the
+// program for each, and tells nothing else until it is done), and its start and end once each,
+// the end last.
+TEST_F(TestWindow, AFloodOfLinesLeavesAReaderFreeToTellTheRunsEnd) {
+  NoticesHeard notices;
+  static std::vector<const QObject*> focused;
+  focused.clear();
+  hvx::testing::ListeningBridge focus([](QAccessibleEvent* event, QAccessibleInterface*) {
+    if (event->type() == QAccessible::Focus) focused.push_back(event->object());
+    NoticesHeard::hear(event);
+  });
+  window_->tmStart()->stop();
+  engine_->then([&](ScriptedEngine& e) {
+    for (int i = 0; i < 3000; ++i) {
+      e.status("Linear Seek on Drive C", "", "Linear Seek on Drive C ... OK", i % 100);
+      if (i % 50 == 0) QCoreApplication::processEvents();
+    }
+  });
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get(), 30000));
+  run();
+  ASSERT_TRUE(NoticesHeard::waitForTurns(2));
+  ASSERT_FALSE(focused.empty());
+  EXPECT_EQ(focused.front(), window_->imgPause());
+  EXPECT_EQ(std::count(focused.begin(), focused.end(), window_->lstTestLog()), 0);
+  EXPECT_EQ(NoticesHeard::turns(),
+            (std::vector<std::string>{"Tests started at 14:05:09.",
+                                      "Tests ended at 14:05:09 after 0 seconds. Close closes the window."}));
+  EXPECT_EQ(NoticesHeard::told().back(), NoticesHeard::turns().back());
 }
 
 // An abort is told as the buttons show it, and the run's end after it.
@@ -848,9 +1001,12 @@ TEST_F(KeyboardTestWindow, AnAbortIsToldAndTheEndAfterIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine_->calls.back() == "Abort"; }, kActivationMs));
   });
   run();
-  EXPECT_EQ(NoticesHeard::told(),
-            (std::vector<std::string>{"Tests started at 14:05:09.", "Tests aborting. The Abort button now reads Close.",
-                                      "Tests ended at 14:05:09 after 0 seconds. Close closes the window."}));
+  // The abort answers a key: told at once; the end a moment after it waits until it was heard.
+  ASSERT_TRUE(NoticesHeard::waitForTurns(3));
+  const std::vector<std::string> turns{"Tests started at 14:05:09.", "Tests aborting. The Abort button now reads Close.",
+                                       "Tests ended at 14:05:09 after 0 seconds. Close closes the window."};
+  EXPECT_EQ(NoticesHeard::turns(), turns);
+  EXPECT_EQ(NoticesHeard::turnsSaidByALateReader(), turns);
 }
 
 // In a remote run a pause and an abort wait for the tested computer: the warning the window shows
@@ -867,7 +1023,9 @@ TEST_F(RemoteTestWindow, APauseAndAnAbortAreToldWithTheWarningTheWindowShows) {
   };
   run();
   const std::string warning = frmTest::kRemoteWarning;
-  EXPECT_EQ(NoticesHeard::told(),
+  // Each click is answered at once; the end, a moment after the abort, waits until it was heard.
+  ASSERT_TRUE(NoticesHeard::waitForTurns(5));
+  EXPECT_EQ(NoticesHeard::turns(),
             (std::vector<std::string>{"Tests started at 14:05:09.", "Tests paused. Resume continues them. " + warning,
                                       "Tests resumed.", "Tests aborting. The Abort button now reads Close. " + warning,
                                       "Tests ended at 14:05:09 after 0 seconds. Close closes the window."}));

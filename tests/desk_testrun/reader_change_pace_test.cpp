@@ -175,7 +175,10 @@ class RunWithAReader : public ::testing::Test {
     overall_ = window_->findChild<QProgressBar*>("pbOverallProgress");
     ASSERT_TRUE(name_ && parameters_ && current_ && overall_);
     scrollBar_->setObjectName("scrollBar");
-    for (const QObject* object : changing()) told_.watch(object);
+    for (const QObject* object : {static_cast<const QObject*>(scrollBar_), static_cast<const QObject*>(current_),
+                                  static_cast<const QObject*>(overall_), static_cast<const QObject*>(name_),
+                                  static_cast<const QObject*>(parameters_)})
+      told_.watch(object);
   }
   void TearDown() override {
     if (engine_) engine_->EventSink(nullptr);
@@ -186,18 +189,14 @@ class RunWithAReader : public ::testing::Test {
     batchLogState() = BatchLogState{};
   }
 
-  std::vector<const QObject*> changing() const { return {scrollBar_, current_, overall_, name_, parameters_}; }
-
-  // "scroll bar <v> | current <v> | overall <v> | name <text> | parameters <text>", as the window
-  // shows it, and as a reader was last told it.
+  // "name <text> | parameters <text>", as the window shows it, and as a reader was last told it.
+  // The bars' values are told in the window's notices, never as value changes, and the scroll
+  // bar's not at all.
   std::string shown() const {
-    return "scroll bar " + std::to_string(scrollBar_->value()) + " | current " + std::to_string(current_->value()) +
-           " | overall " + std::to_string(overall_->value()) + " | name " + name_->text().toStdString() +
-           " | parameters " + parameters_->text().toStdString();
+    return "name " + name_->text().toStdString() + " | parameters " + parameters_->text().toStdString();
   }
   std::string toldState() const {
-    return "scroll bar " + told_.last(scrollBar_) + " | current " + told_.last(current_) + " | overall " +
-           told_.last(overall_) + " | name " + told_.last(name_) + " | parameters " + told_.last(parameters_);
+    return "name " + told_.last(name_) + " | parameters " + told_.last(parameters_);
   }
 
   void scriptTheRun() {
@@ -226,34 +225,42 @@ class RunWithAReader : public ::testing::Test {
   QProgressBar* overall_ = nullptr;
 };
 
-// In each second of the run a reader is told at most about 30 changes of the five in all, and of
-// each of them at least one, so it hears how the run goes without falling behind; once the run
-// has ended and the pace's interval passed, what it was last told of each is what the window
-// shows: the newest line in view, the last progress, the last test's name and parameters.
-TEST_F(RunWithAReader, AReaderIsToldAtMostThirtyChangesASecondAndTheExactStateAtTheEnd) {
+// In each second of the run a reader is told at most a few changes of the two paced labels in all,
+// and of each of them at least one, so it hears how the run goes without falling behind, and no
+// value change of the bars or the list's scroll bar (the bars' values are told by name in the
+// window's notices); once the run has ended and the pace's interval passed, what it was last told
+// of each label is what the window shows: the last test's name and parameters.
+TEST_F(RunWithAReader, AReaderIsToldAFewChangesASecondAndTheExactStateAtTheEnd) {
   scriptTheRun();
   clock_.advanceSteady(1s);   // a quiet spell before the run
   const auto start = clock_.steadyNow();
   window_->tmStart_Timer();
 
   std::map<int64_t, std::pair<int, std::set<const QObject*>>> perSecond;
+  int barValues = 0;
   for (const ReaderTold::Told& told : told_.heard()) {
+    if (told.object == current_ || told.object == overall_ || told.object == scrollBar_) {
+      barValues += told.type == QAccessible::ValueChanged;
+      continue;
+    }
     if (told.type != QAccessible::ValueChanged && told.type != QAccessible::NameChanged) continue;
     auto& second = perSecond[std::chrono::duration_cast<std::chrono::seconds>(told.at - start).count()];
     ++second.first;
     second.second.insert(told.object);
   }
-  for (const auto& [second, changes] : perSecond) EXPECT_LE(changes.first, 30) << "changes told in second " << second;
+  for (const auto& [second, changes] : perSecond)
+    EXPECT_LE(changes.first, kReaderChangesAtOnce + kReaderChangesPerSecond) << "changes told in second " << second;
   for (int64_t second = 0; second < 6; ++second) {
-    EXPECT_EQ(perSecond[second].second.size(), 5u) << "parts told of in second " << second;
+    EXPECT_EQ(perSecond[second].second.size(), 2u) << "parts told of in second " << second;
   }
+  EXPECT_EQ(barValues, 0);
 
   clock_.advanceSteady(1s);
   EXPECT_TRUE(QTest::qWaitFor([&] { return toldState() == shown(); }, 10000));
   EXPECT_EQ(toldState(), shown());
-  EXPECT_EQ(shown(), "scroll bar " + std::to_string(scrollBar_->maximum()) + " | current " +
-                         std::to_string((kLines - 1) % 101) + " | overall 100 | name Test 30 | parameters Pass 1500");
+  EXPECT_EQ(shown(), "name Test 30 | parameters Pass 1500");
   EXPECT_GT(scrollBar_->maximum(), 0);
+  EXPECT_EQ(scrollBar_->value(), scrollBar_->maximum()) << "the window shows the newest line";
 }
 
 }  // namespace

@@ -176,6 +176,26 @@ TEST_F(CleanupWindow, LocalProgramsListedAfterTheRetryAndRemovalLeftToThePackage
   EXPECT_TRUE(remote_.requests.empty());
 }
 
+// A desktop's fifteen hundred programs fill every list past 32,000 bytes: all are listed, and
+// the last line's details are the last program's.
+TEST_F(CleanupWindow, EveryInstalledProgramIsListed) {
+  library_.names.clear();
+  library_.keys.clear();
+  library_.commands.clear();
+  for (int i = 0; i < 1500; ++i) {
+    library_.names.push_back("desktop-package-" + std::to_string(i) + " 2:1.24.0-3+deb12u1");
+    library_.keys.push_back("desktop-package-" + std::to_string(i) + ":amd64");
+    library_.commands.push_back("apt-get remove desktop-package-" + std::to_string(i) + ":amd64");
+  }
+  ASSERT_GT(platform::joinItemList(library_.keys).size(), 32000u);
+  frmCleanupTools window(services());
+  window.Image1_Click();
+  EXPECT_EQ(lines(window.lstPrograms()), library_.names);
+  window.lstPrograms()->setCurrentRow(1499);
+  EXPECT_EQ(window.lblProgramsMoreInfo()->text().toStdString(),
+            "Register key :\ndesktop-package-1499:amd64\n\nUninstall string:\napt-get remove desktop-package-1499:amd64");
+}
+
 TEST_F(CleanupWindow, RemotePathOnlyWhenConnectedAndListsStayInStep) {
   remote_.status = 1;   // listening: no tested computer to ask
   frmCleanupTools window(services());

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -13,6 +15,7 @@
 
 #include "cleanup/cleanup_list_parser.h"
 #include "cleanup/cleanup_lists.h"
+#include "cleanup/library_lists.h"
 #include "desk/tools/cleanup_folders.h"
 #include "desk/tools/file_types.h"
 #include "desk/tools/temp_file_search.h"
@@ -26,7 +29,10 @@
 using hvx::cleanup::ProgramsListXml;
 using hvx::cleanup::ShortcutsListXml;
 using hvx::cleanup::CCleanUPToolsXMLParse;
+using hvx::cleanup::ICleanupLibrary;
 using hvx::cleanup::kCleanupListCapacity;
+using hvx::cleanup::kCleanupListCutLine;
+using hvx::cleanup::ListInstalledPrograms;
 using hvx::cleanup::ShortcutDisplayName;
 using hvx::cleanup::ShortcutFolder;
 using hvx::cleanup::storeAlignedLists;
@@ -64,9 +70,10 @@ TEST(CleanupLists, ItemsAndShortcutNames) {
 }
 
 TEST(CleanupLists, LongListsAreCutAtTheSameWholeItem) {
+  // Names of a kilobyte each, more of them than the capacity holds.
   std::vector<std::string> names, keys;
-  for (int i = 0; i < 3000; ++i) {
-    names.push_back("program number " + std::to_string(i));
+  for (size_t i = 0; i < kCleanupListCapacity / 1000 + 100; ++i) {
+    names.push_back("program number " + std::to_string(i) + " " + std::string(1000, 'n'));
     keys.push_back("k" + std::to_string(i));
   }
   const auto stored = storeAlignedLists({platform::joinItemList(names), platform::joinItemList(keys)});
@@ -80,6 +87,130 @@ TEST(CleanupLists, LongListsAreCutAtTheSameWholeItem) {
   const auto removed = removeEntry({nul("A|B|C||"), nul("1|2|3||")}, 2);
   EXPECT_EQ(removed[0], nul("A|C||"));
   EXPECT_EQ(removed[1], nul("1|3||"));
+}
+
+// The library's side of the lengths: a call whose buffers cannot hold even one whole item of
+// every list writes nothing and gives back the lengths the whole lists need; otherwise every list
+// is written cut to the same count of whole items that fit.
+class SizedProgramsLibrary final : public ICleanupLibrary {
+ public:
+  std::vector<std::string> names, keys, commands, paths, targets;
+  std::vector<std::vector<int32_t>> calls;
+
+  int32_t GetAddRemovePrograms(char* n, int32_t* nl, char* k, int32_t* kl, char* u, int32_t* ul) override {
+    calls.push_back({*nl, *kl, *ul});
+    return deliver({{n, nl}, {k, kl}, {u, ul}}, {&names, &keys, &commands});
+  }
+  int32_t GetInvalidStartMenuShortcuts(char* p, int32_t* pl, char* t, int32_t* tl) override {
+    calls.push_back({*pl, *tl});
+    return deliver({{p, pl}, {t, tl}}, {&paths, &targets});
+  }
+  int32_t DeleteInvalidARP(const std::string&, int32_t) override { return 0; }
+  int32_t DeleteInvalidShortcut(const std::string&) override { return 0; }
+
+ private:
+  static int32_t deliver(const std::vector<std::pair<char*, int32_t*>>& out,
+                         const std::vector<const std::vector<std::string>*>& items) {
+    size_t count = SIZE_MAX;
+    for (size_t i = 0; i < out.size(); ++i)
+      count = std::min(count, platform::itemsThatFit(*items[i], static_cast<size_t>(*out[i].second)));
+    if (count == 0 && !items[0]->empty()) {
+      for (size_t i = 0; i < out.size(); ++i)
+        *out[i].second = static_cast<int32_t>(platform::joinItemList(*items[i]).size());
+      return 0;
+    }
+    for (size_t i = 0; i < out.size(); ++i) {
+      const std::string list = platform::joinFirstItems(*items[i], count);
+      std::memcpy(out[i].first, list.data(), list.size());
+      *out[i].second = static_cast<int32_t>(list.size());
+    }
+    return 1;
+  }
+};
+
+// Fifteen hundred programs, every list past 32,000 bytes: asked with lengths of 1, then once
+// more with buffers of the lengths reported plus 100, and all of them come.
+TEST(InstalledProgramLists, ComeWholeInBuffersOfTheLengthsReported) {
+  SizedProgramsLibrary library;
+  for (int i = 0; i < 1500; ++i) {
+    library.names.push_back("desktop-package-" + std::to_string(i) + " 2:1.24.0-3+deb12u1");
+    library.keys.push_back("desktop-package-" + std::to_string(i) + ":amd64");
+    library.commands.push_back("apt-get remove desktop-package-" + std::to_string(i) + ":amd64");
+  }
+  const auto lists = ListInstalledPrograms(library);
+  ASSERT_TRUE(lists.has_value());
+  EXPECT_EQ(lists->names, platform::joinItemList(library.names));
+  EXPECT_EQ(lists->keys, platform::joinItemList(library.keys));
+  EXPECT_EQ(lists->uninstall, platform::joinItemList(library.commands));
+  ASSERT_EQ(library.calls.size(), 2u);
+  EXPECT_EQ(library.calls[0], (std::vector<int32_t>{1, 1, 1}));
+  EXPECT_EQ(library.calls[1], (std::vector<int32_t>{static_cast<int32_t>(lists->names.size()) + 100,
+                                                    static_cast<int32_t>(lists->keys.size()) + 100,
+                                                    static_cast<int32_t>(lists->uninstall.size()) + 100}));
+
+  // Nothing listed by either call: no lists.
+  SizedProgramsLibrary refusing;
+  refusing.names = {"x"};
+  refusing.keys = {std::string(2 * kCleanupListCapacity, 'k')};
+  refusing.commands = {"c"};
+  EXPECT_FALSE(ListInstalledPrograms(refusing).has_value());
+}
+
+// Fifteen hundred invalid shortcuts, both lists past 32,000 bytes: fetched the same way, and all
+// of them come.
+TEST(InvalidShortcutLists, ComeWholeInBuffersOfTheLengthsReported) {
+  SizedProgramsLibrary library;
+  for (int i = 0; i < 1500; ++i) {
+    library.paths.push_back("/home/user/.local/share/applications/gone-program-" + std::to_string(i) + ".desktop");
+    library.targets.push_back("/opt/gone-program-" + std::to_string(i) + "/bin/start");
+  }
+  const auto lists = hvx::cleanup::ListInvalidShortcuts(library);
+  ASSERT_TRUE(lists.has_value());
+  EXPECT_EQ(platform::splitItemList(lists->paths).size(), library.paths.size());
+  EXPECT_TRUE(lists->paths == platform::joinItemList(library.paths)) << "every path, in order";
+  EXPECT_TRUE(lists->targets == platform::joinItemList(library.targets)) << "every target, in order";
+  ASSERT_EQ(library.calls.size(), 2u);
+  EXPECT_EQ(library.calls[0], (std::vector<int32_t>{1, 1}));
+}
+
+// A library that writes its lists whatever length it is told, within the 32,000 bytes its callers
+// have always given it, writes into the buffers (the sanitizer sees any byte past them).
+TEST(InstalledProgramLists, ALibraryThatOverlooksTheLengthsStillWritesInsideTheBuffers) {
+  struct Careless final : ICleanupLibrary {
+    int32_t GetAddRemovePrograms(char* n, int32_t*, char* k, int32_t*, char* u, int32_t*) override {
+      for (char* buffer : {n, k, u}) std::memcpy(buffer, "alpha\0beta\0\0", 13);
+      return 1;
+    }
+    int32_t GetInvalidStartMenuShortcuts(char*, int32_t*, char*, int32_t*) override { return 0; }
+    int32_t DeleteInvalidARP(const std::string&, int32_t) override { return 0; }
+    int32_t DeleteInvalidShortcut(const std::string&) override { return 0; }
+  } careless;
+  const auto lists = ListInstalledPrograms(careless);
+  ASSERT_TRUE(lists.has_value());
+  EXPECT_EQ(lists->keys, platform::joinItemList({"alpha", "beta"}));
+}
+
+// Lists past the capacity (only a broken source makes them) are cut at the same whole item, and
+// the names end with the line that says so, which names nothing to remove.
+TEST(InstalledProgramLists, ListsPastTheCapacityEndWithTheLineThatSaysSo) {
+  SizedProgramsLibrary library;
+  for (size_t i = 0; i < kCleanupListCapacity / 1000 + 100; ++i) {
+    library.names.push_back("p" + std::to_string(i) + " " + std::string(1000, 'v'));
+    library.keys.push_back("p" + std::to_string(i));
+    library.commands.push_back("apt-get remove p" + std::to_string(i));
+  }
+  const auto lists = ListInstalledPrograms(library);
+  ASSERT_TRUE(lists.has_value());
+  const auto names = platform::splitItemList(lists->names);
+  const auto keys = platform::splitItemList(lists->keys);
+  ASSERT_GT(names.size(), 1000u);
+  ASSERT_LT(names.size(), library.names.size());
+  EXPECT_EQ(names.back(), kCleanupListCutLine);
+  EXPECT_EQ(keys.size(), names.size() - 1);
+  EXPECT_EQ(platform::splitItemList(lists->uninstall).size(), keys.size());
+  EXPECT_EQ(names[names.size() - 2], library.names[keys.size() - 1]) << "the last program kept is whole";
+  const auto stored = storeAlignedLists({lists->names, lists->keys, lists->uninstall});
+  EXPECT_EQ(stored[0], lists->names) << "the window keeps the line";
 }
 
 // The tested computer writes its lists with the writer; the parser here must read back the

@@ -23,6 +23,7 @@
 #include "platform/sysroot.h"
 #include "platform/unique_fd.h"
 #include "tests/support/command.h"
+#include "tests/support/package_database.h"
 #include "tests/support/temp_folder.h"
 
 namespace hvx::utils {
@@ -56,11 +57,18 @@ struct Counts {
   size_t tool = 0;
 };
 
+// The states in which dpkg counts a package's files as on the machine: configured, or
+// configured and waiting only for triggers. What is wanted of the package (install, hold,
+// deinstall) and a reinstallation it needs do not change that.
+bool installedState(const std::string& state) {
+  return state == "installed" || state == "triggers-pending" || state == "triggers-awaited";
+}
+
 // The database at `adminDir` copied into a root of its own, then counted by the program
 // (through that root) and by dpkg-query (--admindir): two readers of the same bytes, never two
 // moments of the machine. The reason when it cannot be counted.
 std::optional<std::string> countOneState(const std::string& adminDir, Counts& counts) {
-  const std::string dpkgQuery = testsupport::findTool("dpkg-query");
+  const std::string dpkgQuery = testsupport::requireTool("dpkg-query", "dpkg");
   if (dpkgQuery.empty()) return std::string("dpkg-query is not installed");
   std::string status;
   if (auto reason = readStatus(adminDir, status)) return reason;
@@ -68,22 +76,35 @@ std::optional<std::string> countOneState(const std::string& adminDir, Counts& co
   const std::string copy = root.path() + kDatabaseInRoot;
   testsupport::WriteFile(copy + "/status", status);
   const testsupport::CommandResult listed =
-      testsupport::runCommand({dpkgQuery, "--admindir=" + copy, "-W", "-f=${Status} ${Package}\\n"});
+      testsupport::runCommand({dpkgQuery, "--admindir=" + copy, "-W", "-f=${db:Status-Status} ${Package}\\n"});
   if (!listed.succeeded()) return "dpkg-query failed on a copy of the database: " + listed.output;
   counts.tool = 0;
   std::istringstream lines(listed.output);
-  for (std::string line; std::getline(lines, line);) counts.tool += line.rfind("install ok installed ", 0) == 0 ? 1 : 0;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t blank = line.find(' ');
+    counts.tool += blank != std::string::npos && installedState(line.substr(0, blank)) ? 1 : 0;
+  }
   counts.program = installedPrograms(platform::SysRoot(root.path())).size();
   return std::nullopt;
 }
 
 TEST(InstalledPrograms, LiveCountAgreesWithDpkgQuery) {
-  if (::access((std::string(kDatabase) + "/status").c_str(), F_OK) != 0) {
-    GTEST_SKIP() << "no package database on this machine";
-  }
   Counts counts;
-  if (const auto reason = countOneState(kDatabase, counts)) GTEST_SKIP() << *reason;
+  const auto reason = countOneState(kDatabase, counts);
+  ASSERT_FALSE(reason) << *reason;
   if (counts.tool == 0) GTEST_SKIP() << "dpkg-query lists no installed package";
+  EXPECT_EQ(counts.program, counts.tool);
+}
+
+// A desktop's worth of packages in every state: held packages, ones chosen for removal and ones
+// waiting for triggers are installed; half-installed ones and left configuration files are not.
+TEST(InstalledPrograms, CountOfEveryStateAgreesWithDpkgQuery) {
+  TempFolder database("hvx-dpkg-states");
+  testsupport::WriteFile(database.path() + "/status", testsupport::packageStatus(1500));
+  Counts counts;
+  const auto reason = countOneState(database.path(), counts);
+  ASSERT_FALSE(reason) << *reason;
+  EXPECT_EQ(counts.tool, 1500u);
   EXPECT_EQ(counts.program, counts.tool);
 }
 
@@ -135,11 +156,8 @@ class PackageComesAndGoes {
 // taken over and over: each time both views are of one state, and both states are seen.
 TEST(InstalledPrograms, CountsAgreeWhileAPackageIsInstalledAndRemoved) {
   std::string base;
-  if (::access((std::string(kDatabase) + "/status").c_str(), F_OK) != 0) {
-    GTEST_SKIP() << "no package database on this machine";
-  }
-  if (const auto reason = readStatus(kDatabase, base)) GTEST_SKIP() << *reason;
   if (testsupport::requireTool("dpkg-query", "dpkg").empty()) return;
+  if (const auto reason = readStatus(kDatabase, base)) FAIL() << *reason;
   while (!base.empty() && base.back() == '\n') base.pop_back();
   const std::string without = base + "\n";
   const std::string with = base +

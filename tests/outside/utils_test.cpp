@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "cleanup/library_lists.h"
 #include "outside/utils/installed_programs.h"
 #include "outside/utils/menu_shortcuts.h"
 #include "platform/item_list.h"
 #include "platform/sysroot.h"
+#include "tests/support/package_database.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
@@ -143,11 +145,13 @@ TEST_F(Shortcuts, DeletionOnlyOfTheUsersOwnInvalidShortcuts) {
 // The flat exports, loaded as a caller loads them.
 class Exports : public Shortcuts {
  protected:
+  // The system tree whose package database the library reads.
+  virtual std::string systemRoot() { return fixture("sysroot"); }
   void SetUp() override {
     Shortcuts::SetUp();
     // The library reads the package database through its own system root, set by the variable
     // at its first use.
-    sysroot_ = std::make_unique<ScopedEnv>("HVX_SYSROOT", fixture("sysroot").c_str());
+    sysroot_ = std::make_unique<ScopedEnv>("HVX_SYSROOT", systemRoot().c_str());
     const std::string lib = std::string(std::getenv("HVX_BIN_DIR")) + "/libHVXUtils.so";
     handle_ = ::dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle_, nullptr) << ::dlerror();
@@ -224,6 +228,57 @@ TEST_F(Exports, ShortcutListsStayInStepWhateverBytesAnEntryHolds) {
   }
   EXPECT_EQ(pathItems[5], userApps() + "/quoted.desktop");
   EXPECT_EQ(targetItems[5], "/opt/no such dir/halvex app");
+}
+
+// The exports as the clean-up lists' callers reach the library.
+class ExportedPrograms final : public cleanup::ICleanupLibrary {
+ public:
+  explicit ExportedPrograms(int32_t (*programs)(char*, int32_t*, char*, int32_t*, char*, int32_t*))
+      : programs_(programs) {}
+  int32_t GetAddRemovePrograms(char* n, int32_t* nl, char* k, int32_t* kl, char* u, int32_t* ul) override {
+    return programs_(n, nl, k, kl, u, ul);
+  }
+  int32_t GetInvalidStartMenuShortcuts(char*, int32_t*, char*, int32_t*) override { return 0; }
+  int32_t DeleteInvalidARP(const std::string&, int32_t) override { return 0; }
+  int32_t DeleteInvalidShortcut(const std::string&) override { return 0; }
+
+ private:
+  int32_t (*programs_)(char*, int32_t*, char*, int32_t*, char*, int32_t*);
+};
+
+// A desktop's fifteen hundred installed packages: every list is longer than 32,000 bytes, the
+// buffers in which the clean-up lists were once fetched (and cut).
+class DesktopExports : public Exports {
+ protected:
+  std::string systemRoot() override {
+    hvx::testsupport::WriteFile(root_.path() + "/var/lib/dpkg/status", hvx::testsupport::packageStatus(1500));
+    return root_.path();
+  }
+  TempFolder root_{"hvx-desktop-root"};
+};
+
+TEST_F(DesktopExports, EveryInstalledPackageIsListedInBuffersOfTheLengthsReported) {
+  std::vector<char> names(32000, '\0'), keys(32000, '\0'), commands(32000, '\0');
+  int32_t n = 32000, k = 32000, c = 32000;
+  ASSERT_EQ(programs_(names.data(), &n, keys.data(), &k, commands.data(), &c), 1);
+  EXPECT_LT(platform::splitItemList(std::string(names.data(), names.size())).size(), 1500u)
+      << "32,000-byte buffers hold only part of the lists";
+
+  ExportedPrograms library(programs_);
+  const auto lists = cleanup::ListInstalledPrograms(library);
+  ASSERT_TRUE(lists.has_value());
+  const auto nameItems = platform::splitItemList(lists->names);
+  const auto keyItems = platform::splitItemList(lists->keys);
+  const auto commandItems = platform::splitItemList(lists->uninstall);
+  ASSERT_EQ(nameItems.size(), 1500u);
+  ASSERT_EQ(keyItems.size(), 1500u);
+  ASSERT_EQ(commandItems.size(), 1500u);
+  for (const std::string* list : {&lists->names, &lists->keys, &lists->uninstall}) EXPECT_GT(list->size(), 32000u);
+  // Item n of each list is package n, to the last.
+  EXPECT_EQ(nameItems.back(), "halvex-fixture-desktop-package-01499 2:1.24.0-3+deb12u1");
+  EXPECT_EQ(keyItems.back(), "halvex-fixture-desktop-package-01499:amd64");
+  EXPECT_EQ(commandItems.back(), "apt-get remove halvex-fixture-desktop-package-01499:amd64");
+  EXPECT_EQ(keyItems[1497], "halvex-fixture-desktop-package-01497") << "architecture-independent";
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ void BatchTestTree::tellExpansion(QTreeWidgetItem* group) {
 void BatchTestTree::tell(const QString& text) {
   if (untold_ > 0 || !QAccessible::isActive() || !isVisible()) return;
   if (!notice_) notice_ = new platform::qt::ReaderNotice(window());
-  notice_->tell(text);
+  notice_->answer(text);
 }
 
 }  // namespace hvx::desk
