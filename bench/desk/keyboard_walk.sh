@@ -29,6 +29,7 @@
 state=$here/walk_state.py
 source "$here/walk_runs.sh"
 source "$here/walk_batch.sh"   # steps 19-20, and walk_step_wanted (WALK_STEPS)
+source "$here/walk_help.sh"   # steps 17-18
 
 # The batch the walk loads: tests that only read (processor tests; a memory test would take most
 # of the machine's free memory), each an id and the name the processor's test page gives it.
@@ -254,6 +255,7 @@ walk_part() {
   walk_voice_steps
   fi
   walk_run_steps
+  walk_help_steps
   walk_batch_steps
 
   orca_stop

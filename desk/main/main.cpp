@@ -8,6 +8,7 @@
 #include "platform/file_size_signal.h"
 #include "platform/paths.h"
 #include "platform/qt/active_window_keeper.h"
+#include "platform/qt/control_after_document.h"
 #include "platform/qt/focus_after_close.h"
 #include "platform/qt/focus_mark.h"
 #include "platform/qt/qt_seams.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   hvx::platform::qt::useProgramFocusMark();
   hvx::platform::qt::keepActiveWindowAcrossPopups(app);
   hvx::platform::qt::tellFocusAfterWindowsClose(app);
+  hvx::platform::qt::tellControlsAfterTheirDocument();
   hvx::platform::qt::makeRadioGroupsOneTabStop(app);
   // Before anything in the data folder is touched: a second program on it ends here.
   hvx::desk::DataFolderLock dataFolder;

@@ -1,5 +1,8 @@
 #include "desk/pages/reading_keys.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace hvx::desk {
 
 const char* readingKeysScript() {
@@ -12,6 +15,7 @@ const char* readingKeysScript() {
   window.__hvxReadingKeys = true;
   var HEADINGS = 'h1,h2,h3,h4,h5,h6';
   var LINES = HEADINGS + ',caption,tr,p,li,dt,dd';
+  var WORDS = 'caption,p,li,dt,dd';
   var FOLLOWING = 4, PRECEDING = 2;   // Node.DOCUMENT_POSITION_*
   function shown(e) { return e.getClientRects().length > 0 && (e.textContent || '').trim() !== ''; }
   function move(selector, step) {
@@ -28,6 +32,10 @@ const char* readingKeysScript() {
     }
     if (!next) return false;
     if (!next.hasAttribute('tabindex')) next.setAttribute('tabindex', '-1');
+    // A paragraph, a list item or a caption has no name of its own, and a reader names only
+    // what the focus comes to: its words become its name.
+    if (next.matches(WORDS) && !next.hasAttribute('aria-label'))
+      next.setAttribute('aria-label', next.textContent.replace(/\s+/g, ' ').trim());
     next.focus();
     return true;
   }
@@ -44,6 +52,23 @@ const char* readingKeysScript() {
   });
 })();
 )JS";
+}
+
+QString scriptString(const QString& text) {
+  // A JSON string literal is a valid JavaScript string literal.
+  const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+  return QString::fromUtf8(json.mid(1, json.size() - 2));   // the array's one string
+}
+
+QString readingKeysSwitch(bool on) {
+  return QStringLiteral("document.documentElement.toggleAttribute('%1', %2);")
+      .arg(QString::fromLatin1(kReadingKeysOn), on ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QString readingFocusScript(const QString& element) {
+  return QStringLiteral("(function(){var e=%1; if (!e) return; "
+                        "if (!e.hasAttribute('tabindex')) e.setAttribute('tabindex','-1'); e.focus();})();")
+      .arg(element);
 }
 
 }  // namespace hvx::desk

@@ -2,9 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonValue>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -94,13 +91,7 @@ class PaneWebPage : public QWebEnginePage {
   WebPageView* view_;
 };
 
-QString jsString(const std::string& s) {
-  // A JSON string literal is a valid JavaScript string literal.
-  QJsonValue v(QString::fromStdString(s));
-  QByteArray json = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
-  json = json.mid(1, json.size() - 2);   // strip the array brackets
-  return QString::fromUtf8(json);
-}
+QString jsString(const std::string& s) { return scriptString(QString::fromStdString(s)); }
 
 }  // namespace
 
@@ -127,8 +118,7 @@ bool WebPageView::readerRuns() const { return readerWatch_ && readerWatch_->read
 
 void WebPageView::readerChanged(bool on) {
   if (outside_) return;
-  runScript(QStringLiteral("document.documentElement.toggleAttribute('%1', %2);")
-                .arg(QString::fromLatin1(kReadingKeysOn), on ? QStringLiteral("true") : QStringLiteral("false")));
+  runScript(readingKeysSwitch(on));
 }
 
 void WebPageView::installBridge() {
@@ -218,8 +208,7 @@ void WebPageView::focusPage() {
   setFocus(Qt::OtherFocusReason);
   // The page's heading (the body on a page without one) takes the focus, made focusable by the
   // script alone: a reader speaks the page's name, and the next Tab goes on from the top.
-  runScript(QStringLiteral("(function(){var e=document.getElementById('tdTitleText') || document.body; if (!e) return; "
-                           "if (!e.hasAttribute('tabindex')) e.setAttribute('tabindex','-1'); e.focus();})();"));
+  runScript(readingFocusScript(QStringLiteral("document.getElementById('tdTitleText') || document.body")));
 }
 
 void WebPageView::showOutsidePage(const std::string& url) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <deque>
 
+#include "platform/qt/update_chain.h"
 #include "runtime/clock.h"
 
 namespace hvx::desk {
@@ -155,16 +156,7 @@ class Pacer {
     });
   }
 
-  void handOn(QAccessibleEvent* event) {
-    if (previous_) {
-      previous_(event);
-      return;
-    }
-    // No handler before this one: only the toolkit's own dispatch reaches the platform's bridge.
-    QAccessible::installUpdateHandler(nullptr);
-    QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(&handle);
-  }
+  void handOn(QAccessibleEvent* event) { platform::qt::handOnUpdate(event, previous_, &handle); }
 
   QAccessible::UpdateHandler previous_ = nullptr;
   QHash<const QObject*, Waiting> paced_;

@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include "platform/qt/focused_item.h"
 #include "platform/qt/widget_of.h"
 
 namespace hvx::platform::qt {
@@ -27,18 +28,6 @@ bool closesLikeAWindow(const QWidget* widget) {
   }
 }
 
-// The innermost item that holds the focus: a control that keeps a focus of its own inside it (a
-// web view's focused element) answers it as its focus child.
-QAccessibleInterface* focusedItem(QWidget* focus) {
-  QAccessibleInterface* item = QAccessible::queryAccessibleInterface(focus);
-  for (int depth = 0; item != nullptr && depth < 64; ++depth) {
-    QAccessibleInterface* inner = item->focusChild();
-    if (inner == nullptr || inner == item || !inner->isValid()) break;
-    item = inner;
-  }
-  return item;
-}
-
 class FocusAfterClose final : public QObject {
  public:
   using QObject::QObject;
@@ -55,6 +44,9 @@ class FocusAfterClose final : public QObject {
         if (closed_) {
           if (const QWidget* widget = widgetOf(watched); widget != nullptr && widget->isWindow()) tellLater();
         }
+        return false;
+      case QEvent::WindowDeactivate:
+        if (const QWidget* widget = widgetOf(watched); widget != nullptr && widget->isWindow()) told_ = false;
         return false;
       case QEvent::FocusIn:
         if (closed_ && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason) tellLater();
@@ -75,22 +67,32 @@ class FocusAfterClose final : public QObject {
  private:
   // Once the activation is over, and with it what the toolkit tells of it (the window, then the
   // control it gives the focus), so that this comes last.
-  void tellLater() { QMetaObject::invokeMethod(this, &FocusAfterClose::tell, Qt::QueuedConnection); }
+  // One activation sends its event to every window it activates and a focus event to each control
+  // that takes the focus back: they all ask for one telling.
+  void tellLater() {
+    if (queued_ || told_) return;
+    queued_ = true;
+    QMetaObject::invokeMethod(this, &FocusAfterClose::tell, Qt::QueuedConnection);
+  }
 
   void tell() {
+    queued_ = false;
     if (!closed_ || !QAccessible::isActive()) return;
     QWidget* active = QApplication::activeWindow();
     QWidget* focus = QApplication::focusWidget();
     if (active == nullptr || focus == nullptr || focus->window() != active) return;   // not back yet
-    QAccessibleInterface* item = focusedItem(focus);
+    QAccessibleInterface* item = innermostFocus(QAccessible::queryAccessibleInterface(focus));
     if (item == nullptr) return;
+    told_ = true;
     QAccessibleEvent told(item, QAccessible::Focus);
     QAccessible::updateAccessibility(&told);
   }
 
   // A window closed, and the user has pressed nothing since: each activation that gives the focus
-  // back is followed by the focus told. A reader takes a focus told twice as one.
+  // back is followed by the focus told, once. A reader speaks a focus told twice twice.
   bool closed_ = false;
+  bool queued_ = false;   // a telling waits for the activation to end
+  bool told_ = false;     // the window active now has been told its focus; a new activation clears it
 };
 
 }  // namespace

@@ -13,10 +13,10 @@ namespace hvx::platform::qt {
 // only the window. So once the window beneath has become the active one after a window closed, its
 // focus is told again, after the activation has been told: the control that holds the focus, or
 // where that control holds a focus of its own (a web page's focused element), that one. This goes
-// on for every activation until the user presses a key or a mouse button; a reader that already
-// names the item takes a focus told again as no change. Popups, tool tips and menus are not
-// windows that close here: the popup's owner tells its own focus. Installed once, on the
-// application, for the life of the process.
+// on for every activation until the user presses a key or a mouse button, told once for each
+// activation however many windows and controls it reaches: a reader speaks every focus told.
+// Popups, tool tips and menus are not windows that close here: the popup's owner tells its own
+// focus. Installed once, on the application, for the life of the process.
 void tellFocusAfterWindowsClose(QApplication& app);
 
 }  // namespace hvx::platform::qt

@@ -10,7 +10,10 @@
 #include <QTreeWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,7 +27,9 @@
 #include "desk/main/settings_store.h"
 #include "desk/pages/test_page_controls.h"
 #include "desk/pages/web_page_view.h"
+#include "platform/fakes/fake_screen_reader_watch.h"
 #include "platform/fakes/recording_ui.h"
+#include "platform/qt/focused_item.h"
 #include "runtime/native_binding.h"
 #include "tests/support/cpu_brand.h"
 #include "tests/support/listening_bridge.h"
@@ -35,6 +40,7 @@ namespace hvx::desk {
 namespace {
 
 using hvx::testsupport::evaluate;
+using hvx::testsupport::press;
 using hvx::testsupport::cpuBrandString;
 using hvx::testsupport::waitFor;
 
@@ -196,6 +202,87 @@ TEST_F(Program, HelpOpensTheHelpPageBesideTheProgram) {
   window_->menuItem("mnuHelpIndex")->trigger();
   EXPECT_EQ(shownHelpView(), help);
   EXPECT_EQ(help->url().fragment(), "index");
+  help->window()->close();
+}
+
+// The help page's focused element, asked in the program's world (the file's own runs no script).
+QString helpFocus(QWebEngineView& help) {
+  return hvx::testsupport::focusedElement(*help.page(), QWebEngineScript::ApplicationWorld);
+}
+
+// The name a reader is told of the item that holds the focus inside the view.
+__attribute__((no_sanitize("vptr"))) QString toldFocusName(QWebEngineView& view) {
+  QAccessibleInterface* item = platform::qt::innermostFocus(QAccessible::queryAccessibleInterface(view.focusProxy()));
+  return item ? item->text(QAccessible::Name) : QString();
+}
+
+// With a screen reader running, Help opens with the keyboard on its first heading (Index on the
+// index's), the reader's keys move through it as through the program's pages, the key table by its
+// rows too, and Escape closes it and gives the keyboard back to the page where it was.
+TEST_F(Program, HelpIsReadWithTheReadersKeysAndEscapeGivesTheKeyboardBack) {
+  platform::fakes::FakeScreenReaderWatch reader;
+  reader.setReaderRuns(true);
+  hvx::testing::ListeningBridge bridge;   // the engine builds the page's items for a bridge
+  ASSERT_TRUE(start());
+  window_->activateWindow();
+  ASSERT_TRUE(waitFor([&] { return window_->isActiveWindow(); }));
+  auto inPage = [&] {
+    QWidget* focused = QApplication::focusWidget();
+    return focused && (focused == view_ || focused == view_->focusProxy());
+  };
+  ASSERT_TRUE(waitFor([&] { return inPage() && evaluate(*view_, "document.activeElement.id") == "tdTitleText"; }));
+
+  // A help file of the test's own: its words stay what the test expects, whatever the shipped
+  // help comes to say.
+  hvx::testsupport::TempFolder folder;
+  const std::string file = folder.path() + "/help.html";
+  std::ofstream(file) << "<!DOCTYPE html><html><head><title>Help</title></head><body><h1>Help</h1>"
+                         "<p>What it is.</p><h2><a name=\"contents\"></a>Contents</h2>"
+                         "<ul><li>First place</li><li>Second place</li></ul><h2>Keys</h2>"
+                         "<table><tr><th>Command</th><th>Keys</th></tr><tr><td>Back</td><td>Ctrl+B</td></tr></table>"
+                         "<h2><a name=\"index\"></a>Index</h2><p>Words.</p><ul id=\"search\"><li>Word</li></ul></body></html>";
+  ShowHelpContents(window_, file);
+  QWebEngineView* help = shownHelpView();
+  ASSERT_NE(help, nullptr);
+  ASSERT_TRUE(waitFor([&] { return help->window()->isActiveWindow(); }));
+  EXPECT_TRUE(waitFor([&] { return helpFocus(*help) == "H1 Help"; })) << helpFocus(*help).toStdString();
+  const hvx::testsupport::ReadingMove moves[] = {
+      {Qt::Key_H, "h", Qt::NoModifier, "H2 Contents"},
+      {Qt::Key_Down, "", Qt::NoModifier, "LI First place"},
+      {Qt::Key_H, "H", Qt::ShiftModifier, "H2 Contents"},
+      {Qt::Key_Up, "", Qt::NoModifier, "P What it is."},
+      {Qt::Key_H, "h", Qt::NoModifier, "H2 Contents"},
+      {Qt::Key_H, "h", Qt::NoModifier, "H2 Keys"},
+      {Qt::Key_Down, "", Qt::NoModifier, "TR Command"},
+      {Qt::Key_Down, "", Qt::NoModifier, "TR Back"},
+  };
+  for (const auto& move : moves) {
+    press(move.key, move.text, move.modifiers);
+    EXPECT_TRUE(waitFor([&] { return helpFocus(*help) == move.focused; }, 10000))
+        << move.focused << ": " << helpFocus(*help).toStdString();
+    // A reader is told the line by its words, the paragraph's and the list item's too.
+    const QString words = QString::fromUtf8(move.focused).section(' ', 1);
+    EXPECT_TRUE(waitFor([&] { return toldFocusName(*help).startsWith(words); }, 10000))
+        << move.focused << ": told " << toldFocusName(*help).toStdString();
+  }
+
+  press(Qt::Key_Escape);
+  EXPECT_TRUE(waitFor([&] { return shownHelpView() == nullptr; })) << "Escape left the help open";
+  window_->windowHandle()->requestActivate();   // as the window manager does once the help has gone
+  EXPECT_TRUE(waitFor([&] { return window_->isActiveWindow() && inPage(); }));
+  EXPECT_EQ(evaluate(*view_, "document.activeElement.id"), "tdTitleText");
+
+  ShowHelpIndex(window_, file);
+  help = shownHelpView();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(waitFor([&] { return helpFocus(*help) == "H2 Index"; })) << helpFocus(*help).toStdString();
+  // The open window shown again on its start: the same document, back on its first heading.
+  ShowHelpContents(window_, file);
+  EXPECT_EQ(shownHelpView(), help);
+  EXPECT_TRUE(waitFor([&] { return helpFocus(*help) == "H1 Help"; })) << helpFocus(*help).toStdString();
+  // A place that is no heading (Search's list): the heading of its section.
+  ShowHelpSearch(window_, file);
+  EXPECT_TRUE(waitFor([&] { return helpFocus(*help) == "H2 Index"; })) << helpFocus(*help).toStdString();
   help->window()->close();
 }
 

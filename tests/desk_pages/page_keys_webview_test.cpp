@@ -23,6 +23,7 @@
 #include "desk/pages/page_table.h"
 #include "desk/pages/web_page_view.h"
 #include "pane_services.h"
+#include "platform/qt/control_after_document.h"
 #include "runtime/native_binding.h"
 #include "tests/support/contrast.h"
 #include "tests/support/listening_bridge.h"
@@ -33,6 +34,7 @@ namespace {
 
 
 using hvx::testsupport::evaluate;
+using hvx::testsupport::press;
 using hvx::testsupport::waitFor;
 
 // Every page id the main window's pane can show.
@@ -82,16 +84,6 @@ struct KeyedPane : testing::PaneServices, IPageViewListener {
   }
   void elementChanged(const std::string& id, const std::string& value) override { host.elementChanged(id, value); }
 };
-
-// A key as the keyboard gives it to whatever has the focus.
-void press(Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QWidget* target = QApplication::focusWidget();
-  ASSERT_NE(target, nullptr);
-  QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
-  QCoreApplication::sendEvent(target, &down);
-  QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
-  QCoreApplication::sendEvent(target, &up);
-}
 
 bool pageHasFocus(KeyedPane& pane) {
   QWidget* focused = QApplication::focusWidget();
@@ -294,6 +286,53 @@ TEST(PageKeys, TheFirstTabIntoThePageReachesItsFirstControlAndShiftTabItsLast) {
         << last.toStdString() << " (last handled control " << controls.back() << ")";
     press(Qt::Key_Tab);
     EXPECT_TRUE(waitFor([&] { return after->hasFocus(); }, 10000)) << "Tab from the page's last stop leaves it";
+  }
+}
+
+// What a reader is told has the focus, in order: each item's role and name.
+std::vector<HeardFocus> focusTold;
+__attribute__((no_sanitize("vptr"))) void hearEveryFocus(QAccessibleEvent* event, QAccessibleInterface* item) {
+  if (event->type() == QAccessible::Focus && item && item->isValid())
+    focusTold.push_back({item->role(), item->text(QAccessible::Name)});
+}
+
+// The first Tab into a page from outside it puts the keyboard on Print, and a reader hears Print:
+// the engine tells the page's document as the focus right after it, and Print is told again
+// after that. Shift+Tab from after the page reaches its last control, told the same way.
+TEST(PageKeys, TheFirstTabIntoThePageIsToldAsTheControlItReaches) {
+  hvx::testing::ListeningBridge reader(&hearEveryFocus);
+  platform::qt::tellControlsAfterTheirDocument();   // in front of the bridge, as the program has it
+  KeyedPane pane;
+  pane.forward = false;
+  auto* after = new QLineEdit(&pane.window);
+  pane.window.layout()->addWidget(after);
+  after->show();
+  ASSERT_TRUE(pane.open(201));
+  struct Case {
+    QLineEdit* from;
+    bool back;
+    const char* reached;
+    const char* told;
+  };
+  const Case cases[] = {{pane.field, false, "hdPrint", "Print"}, {after, true, "imgSelectAllTests", "Select All"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    c.from->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return c.from->hasFocus(); }));
+    focusTold.clear();
+    ASSERT_EQ(tabOn(pane, QStringLiteral("(outside)"), c.back).toStdString(), c.reached);
+    auto lastDocument = [] {
+      for (auto it = focusTold.rbegin(); it != focusTold.rend(); ++it)
+        if (it->role == QAccessible::WebDocument) return true;
+      return false;
+    };
+    // The engine tells the document with the control; once it has, the control is told last.
+    const bool told = waitFor([&] {
+      return lastDocument() && focusTold.back().role == QAccessible::Button && focusTold.back().name == c.told;
+    }, 10000);
+    QStringList heard;
+    for (const HeardFocus& f : focusTold) heard << QStringLiteral("%1 %2").arg(f.role).arg(f.name);
+    EXPECT_TRUE(told) << "told in turn: " << heard.join(", ").toStdString();
   }
 }
 

@@ -178,9 +178,7 @@ void press(WebPageView& view, Qt::Key key, const QString& text, Qt::KeyboardModi
 }
 
 // The element the page's keyboard focus is on: its tag and text ("BODY" on none).
-QString focusedElement(WebPageView& view) {
-  return evaluate(view, "var e = document.activeElement; e.tagName + (e === document.body ? '' : ' ' + e.innerText.trim().split('\\n')[0].split('\\t')[0])");
-}
+QString focusedElement(WebPageView& view) { return hvx::testsupport::focusedElement(*view.page()); }
 
 // The page's vertical scroll position, and how far it can go.
 int scrollY(WebPageView& view) { return evaluate(view, "String(Math.round(window.scrollY))").toInt(); }
@@ -260,20 +258,14 @@ TEST(WebPageView, WithAReaderOnHAndDownMoveThroughThePage) {
   // The reader comes while the page is shown; the page hears of it.
   pane.reader.setReaderRuns(true);
   ASSERT_TRUE(waitFor([&] { return evaluate(pane.view, "String(document.documentElement.hasAttribute('data-hvx-reading'))") == "true"; }));
-  struct Move {
-    Qt::Key key;
-    const char* text;
-    Qt::KeyboardModifiers modifiers;
-    const char* focused;
-  };
-  const Move moves[] = {
+  const hvx::testsupport::ReadingMove moves[] = {
       {Qt::Key_H, "h", Qt::NoModifier, "H3 Operating system"},
       {Qt::Key_H, "h", Qt::NoModifier, "H3 Computer"},
       {Qt::Key_H, "H", Qt::ShiftModifier, "H3 Operating system"},
       {Qt::Key_Down, "", Qt::NoModifier, "TR Operating system"},
       {Qt::Key_Up, "", Qt::NoModifier, "H3 Operating system"},
   };
-  for (const Move& move : moves) {
+  for (const auto& move : moves) {
     press(pane.view, move.key, move.text, move.modifiers);
     EXPECT_TRUE(waitFor([&] { return focusedElement(pane.view) == move.focused; }, 10000))
         << move.focused << ": " << focusedElement(pane.view).toStdString();

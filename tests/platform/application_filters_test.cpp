@@ -33,9 +33,10 @@ TEST(ApplicationFilters, PassTheEventsOfAnObjectWithoutTypeInformation) {
   QObject owner;
   int seen = 0;
   QObject* foreign = hvx::platform::qt::testing::newObjectWithoutTypeInfo(&owner, &seen);
-  const QEvent::Type types[] = {QEvent::Show,     QEvent::Hide,           QEvent::FocusIn,
-                                QEvent::FocusOut, QEvent::WindowActivate, QEvent::Polish,
-                                QEvent::KeyPress, QEvent::EnabledChange,  QEvent::User};
+  const QEvent::Type types[] = {QEvent::Show,           QEvent::Hide,             QEvent::FocusIn,
+                                QEvent::FocusOut,       QEvent::WindowActivate,   QEvent::WindowDeactivate,
+                                QEvent::Polish,         QEvent::EnabledChange,    QEvent::KeyPress,
+                                QEvent::User};
   int sent = 0;
   for (const QEvent::Type type : types) {
     SCOPED_TRACE(type);

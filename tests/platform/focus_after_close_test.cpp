@@ -169,14 +169,21 @@ class OwnerWithPage : public ::testing::Test {
 class FocusAfterClose : public OwnerWithPage, public ::testing::WithParamInterface<Closing> {};
 
 // After each kind of window closes and the owner is active again (as a window manager makes it),
-// the page's focused element is told as the focus, not only the view that holds it.
-TEST_P(FocusAfterClose, TheFocusedElementOfTheWindowBeneathIsTold) {
+// the page's focused element is told as the focus, not only the view that holds it, and told
+// once: the activation reaches the owner, its page and the owner's other window (a tool window
+// that stays open), and each would have it told.
+TEST_P(FocusAfterClose, TheFocusedElementOfTheWindowBeneathIsToldOnce) {
+  QWidget palette(&owner, Qt::Tool);   // activated with its owner
+  palette.show();
   GetParam().openAndClose(&owner);
   focusTold().clear();
   owner.windowHandle()->requestActivate();   // as the window manager does
   ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &owner; }, 30000));
 
   EXPECT_TRUE(QTest::qWaitFor([] { return !focusTold().empty() && focusTold().back() == "Run Tests"; }, 30000))
+      << "told: " << ::testing::PrintToString(focusTold());
+  QCoreApplication::sendPostedEvents();   // whatever else the activation queued is told now
+  EXPECT_EQ(std::count(focusTold().begin(), focusTold().end(), "Run Tests"), 1)
       << "told: " << ::testing::PrintToString(focusTold());
   EXPECT_TRUE(page.hasFocus());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -67,6 +68,29 @@ QString evaluate(desk::WebPageView& view, const QString& script) {
   });
   waitFor([&] { return done; }, 10000);
   return result;
+}
+
+QString focusedElement(QWebEnginePage& page, quint32 world) {
+  QString result;
+  bool done = false;
+  page.runJavaScript(
+      "var e = document.activeElement; "
+      "e.tagName + (e === document.body ? '' : ' ' + e.innerText.trim().split('\\n')[0].split('\\t')[0])",
+      world, [&](const QVariant& value) {
+        result = value.toString();
+        done = true;
+      });
+  waitFor([&] { return done; }, 10000);
+  return result;
+}
+
+void press(Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers) {
+  QWidget* target = QApplication::focusWidget();
+  ASSERT_NE(target, nullptr) << "no widget has the focus";
+  QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+  QCoreApplication::sendEvent(target, &down);
+  QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+  QCoreApplication::sendEvent(target, &up);
 }
 
 }  // namespace hvx::testsupport

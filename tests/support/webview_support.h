@@ -4,6 +4,7 @@
 // one widget application the web engine needs, made before the first test and deleted after
 // the last, before the process ends.
 #include <QString>
+#include <qnamespace.h>
 
 #include <functional>
 #include <optional>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "desk/pages/commands/save_as.h"
+
+class QWebEnginePage;
 
 namespace hvx::desk {
 class WebPageView;
@@ -33,5 +36,22 @@ bool waitFor(const std::function<bool()>& done, int milliseconds = 30000);
 
 // The result of a script in the page the view shows, as text.
 QString evaluate(desk::WebPageView& view, const QString& script);
+
+// The element that holds the page's keyboard focus: its tag and its first words ("BODY" on none),
+// asked in the script world `world` (a page that runs no script of its own answers in the
+// program's world only).
+QString focusedElement(QWebEnginePage& page, quint32 world = 0 /* the main world */);
+
+// A reader's key on a page and the element it must put the focus on ("H3 Computer").
+struct ReadingMove {
+  Qt::Key key;
+  const char* text;
+  Qt::KeyboardModifiers modifiers;
+  const char* focused;
+};
+
+// A key pressed and released as the keyboard gives it to whatever has the focus (which must be
+// something).
+void press(Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 }  // namespace hvx::testsupport
