@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/qt/widget_of.h"
+
 namespace hvx::platform::qt {
 namespace {
 
@@ -17,8 +19,9 @@ class ActiveWindowKeeper final : public QObject {
  protected:
   // Every event passes here: only a popup's hiding is looked at, by its type first.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Hide && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->windowType() == Qt::Popup)
+    if (event->type() != QEvent::Hide) return false;
+    const QWidget* widget = widgetOf(watched);
+    if (widget != nullptr && widget->windowType() == Qt::Popup)
       // Once the hiding is over: the popup may still count as open while it is told.
       QMetaObject::invokeMethod(this, &ActiveWindowKeeper::mend, Qt::QueuedConnection);
     return false;

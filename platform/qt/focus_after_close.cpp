@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "platform/qt/focused_item.h"
+#include "platform/qt/widget_of.h"
 
 namespace hvx::platform::qt {
 namespace {
@@ -37,13 +38,15 @@ class FocusAfterClose final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
       case QEvent::Hide:
-        if (watched->isWidgetType() && closesLikeAWindow(static_cast<QWidget*>(watched))) closed_ = true;
+        if (const QWidget* widget = widgetOf(watched); widget != nullptr && closesLikeAWindow(widget)) closed_ = true;
         return false;
       case QEvent::WindowActivate:
-        if (closed_ && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) tellLater();
+        if (closed_) {
+          if (const QWidget* widget = widgetOf(watched); widget != nullptr && widget->isWindow()) tellLater();
+        }
         return false;
       case QEvent::WindowDeactivate:
-        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) told_ = false;
+        if (const QWidget* widget = widgetOf(watched); widget != nullptr && widget->isWindow()) told_ = false;
         return false;
       case QEvent::FocusIn:
         if (closed_ && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason) tellLater();

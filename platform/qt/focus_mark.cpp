@@ -11,6 +11,8 @@
 #include <QStyleOption>
 #include <QWidget>
 
+#include "platform/qt/widget_of.h"
+
 namespace hvx::platform::qt {
 namespace {
 
@@ -147,12 +149,15 @@ class OpeningCountsAsKeys final : public QObject {
   using QObject::QObject;
 
  protected:
+  // Every event passes here: only a showing and a focus given are looked at, by type first.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!watched->isWidgetType()) return false;
-    auto* widget = static_cast<QWidget*>(watched);
-    if (event->type() == QEvent::Show && widget->isWindow()) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::FocusIn) return false;
+    QWidget* widget = widgetOf(watched);
+    if (widget == nullptr) return false;
+    if (type == QEvent::Show && widget->isWindow()) {
       widget->setProperty(kOpening, true);
-    } else if (event->type() == QEvent::FocusIn && !widget->isWindow()) {
+    } else if (type == QEvent::FocusIn && !widget->isWindow()) {
       // (a window itself is told of the focus too as it activates; a control is what counts)
       QWidget* window = widget->window();
       if (!window->property(kOpening).toBool()) return false;

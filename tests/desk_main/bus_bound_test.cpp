@@ -68,6 +68,8 @@ class Desk {
     if (::testing::Test::HasFailure())
       std::fprintf(stderr, "---- what the program printed ----\n%s\n---- end ----\n", output().c_str());
   }
+  // Until the program has been started, it counts as not running: wait for that first.
+  bool started() { return process_.waitForStarted(30000); }
   bool running() {
     process_.waitForFinished(0);
     return process_.state() == QProcess::Running;
@@ -124,6 +126,7 @@ TEST(BusesThatDoNotAnswer, HoldNeitherTheMainWindowNorTheProgramsEnd) {
     TempFolder home;
     WriteFile(home.path() + "/config/Halvex/HalvexDesk.ini", "[Settings]\nStartupWizard=0\nStartupTips=false\n");
     Desk desk(display->display(), c.sessionBus, c.accessibilityBus, home);
+    ASSERT_TRUE(desk.started()) << desk.output();
     EXPECT_TRUE(waitFor([&] { return showsTheMainWindow(*display) || !desk.running(); }) &&
                 showsTheMainWindow(*display))
         << "no main window";
