@@ -50,11 +50,12 @@ class HelpPage : public QWebEnginePage {
   void show(const QUrl& page) {
     const QUrl file = page.adjusted(QUrl::RemoveFragment);
     place_ = page.fragment();
-    const bool sameDocument = loaded_ && file == file_;
+    // Another place of the file shown: the keyboard's move to its heading brings it into view.
+    // No navigation, whose document could be the one in place while the move runs.
+    if (loaded_ && file == file_) return arrive();
     file_ = file;
-    if (!sameDocument) loaded_ = false;
+    loaded_ = false;
     setUrl(page);
-    if (sameDocument) arrive();
   }
 
  protected:

@@ -61,7 +61,8 @@ QString scriptString(const QString& text) {
 }
 
 QString readingKeysSwitch(bool on) {
-  return QStringLiteral("document.documentElement.toggleAttribute('%1', %2);")
+  // (between two documents there is no element to mark; the next document's load sets it again)
+  return QStringLiteral("if (document.documentElement) document.documentElement.toggleAttribute('%1', %2);")
       .arg(QString::fromLatin1(kReadingKeysOn), on ? QStringLiteral("true") : QStringLiteral("false"));
 }
 

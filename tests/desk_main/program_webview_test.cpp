@@ -191,6 +191,8 @@ QString plainTextOf(QWebEngineView& view) {
   return text;
 }
 
+QString helpFocus(QWebEngineView& help);
+
 TEST_F(Program, HelpOpensTheHelpPageBesideTheProgram) {
   ASSERT_TRUE(start());
   window_->menuItem("mnuHelpContents")->trigger();
@@ -199,9 +201,11 @@ TEST_F(Program, HelpOpensTheHelpPageBesideTheProgram) {
   ASSERT_NE(help, nullptr);
   EXPECT_TRUE(help->url().toLocalFile().endsWith("Help/HalvexController.html")) << help->url().toString().toStdString();
   EXPECT_TRUE(waitFor([&] { return plainTextOf(*help).contains("Moving between pages"); }));
+  // Index: the same window and document, the keyboard on the index's heading (moving there
+  // brings it into view, with no navigation whose focus step could come after the move).
   window_->menuItem("mnuHelpIndex")->trigger();
   EXPECT_EQ(shownHelpView(), help);
-  EXPECT_EQ(help->url().fragment(), "index");
+  EXPECT_TRUE(waitFor([&] { return helpFocus(*help) == "H2 Index"; })) << helpFocus(*help).toStdString();
   help->window()->close();
 }
 
