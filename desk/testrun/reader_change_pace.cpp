@@ -156,7 +156,7 @@ class Pacer {
     });
   }
 
-  void handOn(QAccessibleEvent* event) { platform::qt::handOnUpdate(event, previous_, &handle); }
+  void handOn(QAccessibleEvent* event) { platform::qt::handOnUpdate(event, previous_); }
 
   QAccessible::UpdateHandler previous_ = nullptr;
   QHash<const QObject*, Waiting> paced_;

@@ -51,7 +51,7 @@ __attribute__((no_sanitize("vptr"))) void tellControl() {
 }
 
 __attribute__((no_sanitize("vptr"))) void handle(QAccessibleEvent* event) {
-  handOnUpdate(event, previous, &handle);
+  handOnUpdate(event, previous);
   if (event->type() != QAccessible::Focus) return;
   QAccessibleInterface* item = event->accessibleInterface();
   lastFocus = item != nullptr ? QAccessible::uniqueId(item) : 0;

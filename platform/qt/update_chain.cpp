@@ -2,14 +2,14 @@
 
 namespace hvx::platform::qt {
 
-void handOnUpdate(QAccessibleEvent* event, QAccessible::UpdateHandler previous, QAccessible::UpdateHandler self) {
+void handOnUpdate(QAccessibleEvent* event, QAccessible::UpdateHandler previous) {
   if (previous) {
     previous(event);
     return;
   }
-  QAccessible::installUpdateHandler(nullptr);
+  const QAccessible::UpdateHandler front = QAccessible::installUpdateHandler(nullptr);
   QAccessible::updateAccessibility(event);
-  QAccessible::installUpdateHandler(self);
+  QAccessible::installUpdateHandler(front);
 }
 
 }  // namespace hvx::platform::qt

@@ -5,9 +5,10 @@
 
 namespace hvx::platform::qt {
 
-// Hands `event` on from the handler `self`: to `previous`, the handler that stood in front before
-// `self` was put there, or, where none did, to the toolkit's own dispatch, which reaches the
-// platform's bridge (with `self` put back in front afterwards).
-void handOnUpdate(QAccessibleEvent* event, QAccessible::UpdateHandler previous, QAccessible::UpdateHandler self);
+// Hands `event` on: to `previous`, the handler that stood in front before the caller was put
+// there, or, where none did, to the toolkit's own dispatch, which reaches the platform's bridge.
+// Whichever handler stands in front then (the caller, or one put in front of it since) stands
+// there again afterwards: the last of the chain never takes the place of those before it.
+void handOnUpdate(QAccessibleEvent* event, QAccessible::UpdateHandler previous);
 
 }  // namespace hvx::platform::qt
