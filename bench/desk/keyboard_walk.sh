@@ -440,7 +440,8 @@ walk_voice_steps() {
 
   # 12: those tests run; Pause and Resume by keys, the start, the turns and the end heard; Escape.
   # While the tests run, a key waits at most a few seconds for Orca to be idle, and its words are
-  # taken for a few seconds, so that the run is still on when Pause comes.
+  # taken for a few seconds, so that the run is still on when Pause comes (the window tells the
+  # current test about once a second, so Orca is seldom idle while it runs).
   local tabs
   voiceFrom=$(log_lines)   # the session log's lines before this run: the batch's end
   what="Run Tests by keys; Tab to Pause and Space, Space again (Resume); the run's end; Escape closes the test window"
@@ -448,7 +449,7 @@ walk_voice_steps() {
     step_note 12 "$what" "not tried: the page or its ticks were not reached"
   elif ! walk_keys 12 "shift+Tab~Run Tests"; then
     stop 12 "$what" "Shift+Tab never reached Run Tests"
-  elif ! { keysWatched=$orca,$launcher keysSettle=5 keysBound=10; walk_keys 12 Return && until_true 30 window '^Test$'; }; then
+  elif ! { keysWatched=$orca,$launcher keysSettle=2 keysBound=3; walk_keys 12 Return && until_true 30 window '^Test$'; }; then
     stop 12 "$what" "no test window within 30 s of Return on Run Tests"
   else
     heard 12 "the run's start" "Tests started"
